@@ -163,6 +163,7 @@ void TStrList::Insert(int index, const QString &text)
 {
     if (index < 0 || index > Count())
         throw EListError(index);
+    ++m_changes;
     m_entries.insert(m_entries.begin() + index, Entry{text, QVariant(), 0.0});
 }
 
@@ -170,6 +171,7 @@ void TStrList::Delete(int index)
 {
     if (index < 0 || index >= Count())
         throw EListError(index);
+    ++m_changes;
     m_entries.erase(m_entries.begin() + index);
 }
 
@@ -184,16 +186,33 @@ void TStrList::Exchange(int index1, int index2)
 
 void TStrList::Clear()
 {
+    ++m_changes;
     m_entries.clear();
 }
 
 int TStrList::IndexOf(const QString &text) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        if (EntryAt(i).text.compare(text, Qt::CaseInsensitive) == 0)
-            return i;
+    // A short list is walked: hashing would cost more than it saves.
+    constexpr int kKeyedFrom = 16;
+    if (Count() < kKeyedFrom) {
+        for (int i = 0; i < Count(); ++i) {
+            if (EntryAt(i).text.compare(text, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    if (m_keysAt != m_changes) {
+        m_keys.clear();
+        m_keys.reserve(Count());
+        for (int i = 0; i < Count(); ++i) {
+            const QString key = EntryAt(i).text.toCaseFolded();
+            if (!m_keys.contains(key))
+                m_keys.insert(key, i);
+        }
+        m_keysAt = m_changes;
+    }
+    const auto found = m_keys.constFind(text.toCaseFolded());
+    return found == m_keys.constEnd() ? -1 : found.value();
 }
 
 QVariant TStrList::Objects(int index) const
@@ -256,6 +275,7 @@ void TStrList::SetValue(const QString &name, const QString &value)
 
 void TStrList::Sort()
 {
+    ++m_changes;
     std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
         return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
     });
@@ -348,11 +368,23 @@ bool TStrList::SaveToFile(const QString &fileName, bool windows1252) const
 
 void TStrList::GrowTo(int index)
 {
+    if (index >= Count())
+        ++m_changes;
     GrowContainer(m_entries, index, Entry{});
 }
 
 int TStrList::AddEntry(Entry entry)
 {
+    // An append keeps a valid lookup valid: the new line joins it unless an
+    // equal line comes before it.
+    const bool keyed = m_keysAt == m_changes;
+    ++m_changes;
+    if (keyed) {
+        const QString key = entry.text.toCaseFolded();
+        if (!m_keys.contains(key))
+            m_keys.insert(key, Count());
+        m_keysAt = m_changes;
+    }
     m_entries.push_back(std::move(entry));
     return Count() - 1;
 }
@@ -373,7 +405,7 @@ double TStrNumList::GetNumber(int index) const
 void TStrNumList::SetNumber(int index, double value)
 {
     GrowTo(index);
-    EntryAt(index).number = value;
+    NumberAt(index) = value;
 }
 
 int TStrNumList::AddToNumber(const QString &text, double value)
@@ -381,7 +413,7 @@ int TStrNumList::AddToNumber(const QString &text, double value)
     const int index = IndexOf(text);
     if (index < 0)
         return AddNumber(text, value);
-    EntryAt(index).number += value;
+    NumberAt(index) += value;
     return index;
 }
 

@@ -10,11 +10,13 @@
 // (EListError). Each list owns what it holds. Not thread-safe: the lists live
 // on the window thread.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -110,7 +112,11 @@ private:
 // A string list whose indexed read gives the empty text beyond the end and
 // whose indexed write grows the list. Each line may carry an object (a
 // QVariant). Searches by text ignore case, as they always have in this
-// program (IndexOf, name=value access).
+// program (IndexOf, name=value access). IndexOf of a longer list is a keyed
+// lookup on the case-folded texts, built when first needed and kept up to
+// date by appends; any other change of the texts rebuilds it at the next
+// search. It finds the first of equal lines, as the walk through the list
+// did.
 class TStrList {
 public:
     TStrList() = default;
@@ -181,12 +187,23 @@ protected:
         double number = 0.0;
     };
     void GrowTo(int index);
-    Entry &EntryAt(int index) { return m_entries[static_cast<std::size_t>(index)]; }
+    // Gives a line to change: the keyed lookup is rebuilt at the next search.
+    Entry &EntryAt(int index)
+    {
+        ++m_changes;
+        return m_entries[static_cast<std::size_t>(index)];
+    }
     const Entry &EntryAt(int index) const { return m_entries[static_cast<std::size_t>(index)]; }
+    // The number of a line, to change without touching its text.
+    double &NumberAt(int index) { return m_entries[static_cast<std::size_t>(index)].number; }
     int AddEntry(Entry entry);
 
 private:
     std::vector<Entry> m_entries;
+    // Changes of the texts; the lookup is valid while m_keysAt equals it.
+    std::uint64_t m_changes = 0;
+    mutable std::uint64_t m_keysAt = ~std::uint64_t(0);
+    mutable QHash<QString, int> m_keys;
 };
 
 // A string list in which every line carries a real number (0 unless set).

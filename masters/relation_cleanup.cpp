@@ -586,7 +586,9 @@ std::vector<TRelationReference> RelationReferences()
     add("BESTEL", {4});
     add("BSTRGL", {16});
     add("ONTVNG", {4});
-    add("OVERZK", {7});
+    // Not OVERZK field 7: it is the number of relations a saved overview
+    // selection holds (the relations themselves are its OVERZS lines), and
+    // renumbering it changed the count.
     add("OVERZT", {4});
     add("PROD", {21});
     add("RELPROD", {1});

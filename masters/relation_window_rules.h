@@ -17,9 +17,11 @@
 class TDbfTb;
 
 // The (table, field) pairs that hold a relation number: a relation still
-// named in one of them cannot be deleted.
+// named in one of them cannot be deleted. OVERZK field 7 is not one of them:
+// it counts the relations of an overview selection, and relation 3 could not
+// be deleted while some selection held three relations.
 inline constexpr const char *kRelationWindowReferences
-    = "ORDER,4,ORDER,5,ORDER,6,ORDER,7,ORDER,43,OVERZK,7,OVERZT,4,PROD,21,RELATIE,45,RELPROD,1,AFLOC,1,APERAK,9,"
+    = "ORDER,4,ORDER,5,ORDER,6,ORDER,7,ORDER,43,OVERZT,4,PROD,21,RELATIE,45,RELPROD,1,AFLOC,1,APERAK,9,"
       "ARCFAK,4,ARCHIEF,3,ARCHIEF,18,BEDRF,39,BEDRF,55,BESTEL,4,BSTRGL,16,DAGBUY,3,DAGPTY,24,DAGPTY,44,DCSALDO,11,"
       "FEORD,23,FEORD,32,FEORD,50,ONTVNG,4,SBLNK,4,SBLNK,5,SBLNK,6,SBLNK,7";
 

@@ -68,13 +68,6 @@ void ReportJobMissing(TLinesJobKind kind)
     ShowGlyphMessage(2, text, QStringList(), 10);
 }
 
-void ReportNoPrinterSelection()
-{
-    ShowGlyphMessage(2,
-        u"Het kiezen van een printerselectie is in deze versie nog niet beschikbaar. Er is niets "
-          "afgedrukt."_s,
-        QStringList(), 10);
-}
 
 bool JobAvailable(TLinesJobKind kind)
 {
@@ -200,9 +193,8 @@ void PrintButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
     if (!model.Setup().PackageSwitch(54)) {
         PrintOrderDeliveryNotes(model, window, 0);
     } else if (window.openPrinterSelection) {
+        // Printed once a selection is chosen; Esc there prints nothing.
         window.openPrinterSelection(999);
-    } else {
-        ReportNoPrinterSelection();
     }
 }
 
@@ -333,9 +325,8 @@ void PickListButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
     if (!model.Setup().PackageSwitch(55)) {
         PrintPickingList(model, window, 0);
     } else if (window.openPrinterSelection) {
+        // Printed once a selection is chosen; Esc there prints nothing.
         window.openPrinterSelection(998);
-    } else {
-        ReportNoPrinterSelection();
     }
 }
 

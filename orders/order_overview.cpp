@@ -455,9 +455,10 @@ private:
             const double measure = m_measure == QLatin1String("AAN") ? quantity
                 : m_measure == QLatin1String("OMZ")                  ? revenue
                                                                      : 0.0;
-            const bool byCode = daySales && m_measure == QLatin1String("RC ")
-                && (m_variant.group == TGroupBy::Buyer || m_variant.group == TGroupBy::Product);
-            m_lists.groupSortValue.AddToNumber(byCode ? row.Get(kRegistrationCode) + key : key, measure);
+            // Under the group's own key, whatever the sort order: a key made of
+            // the registration code and the group matches no group, and the
+            // group's lines would never be reported.
+            m_lists.groupSortValue.AddToNumber(key, measure);
         }
         m_lists.productQuantity.AddToNumber(row.Get(kProduct), quantity);
         m_lists.productRevenue.AddToNumber(row.Get(kProduct), revenue);

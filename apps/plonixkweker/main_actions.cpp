@@ -47,6 +47,7 @@
 #include "orders/ui/order_line_tabs.h"
 #include "orders/ui/tracking_window.h"
 #include "printing/ui/printer_definitions_window.h"
+#include "reports/print/printer_selection.h"
 #include "products/ui/code_list_windows.h"
 #include "products/ui/florecom_update_window.h"
 #include "products/ui/ftp_window.h"
@@ -54,7 +55,9 @@
 #include "products/ui/photo_window.h"
 #include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
+#include "reports/analysis/ui/per_m2_window.h"
 #include "reports/question/question_starts.h"
+#include "reports/statistics/ui/sales_statistics_window.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -62,6 +65,7 @@
 #include <QPointer>
 #include <QHash>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -206,6 +210,9 @@ void TfrmMainPlonixKweker::BuildActions()
     BindDeliveryDocketPrint();
     BindCompanyWindowClasses();
     BindPrintingWindowClasses();
+    // "Printerselecties": the selections the order lines window prints through.
+    BindPrinterSelectionWindowClasses();
+    DeclareWindowTables(QStringLiteral("TDrslMut"), {QStringLiteral("DRKGEG")});
     DeclareWindowTables(QStringLiteral("TBdrMut"), {QStringLiteral("BEDRFLOC"), QStringLiteral("LAND"),
                                                     QStringLiteral("BDRMEMO"), QStringLiteral("VALUTA"),
                                                     QStringLiteral("RELATIE"), QStringLiteral("KEUZE")});
@@ -241,6 +248,26 @@ void TfrmMainPlonixKweker::BuildActions()
         auto *check = new TfrmVerkoopcontrole(&window);
         check->show();
     });
+    // The sales statistics: a new maximized child window for every use, freed
+    // when it closes.
+    BindMainWindowJob(
+        QStringLiteral("aVerkoopstatistiek"),
+        [](TfrmMainPlonixKweker &window, QAction *) {
+            auto *statistics = new TfrmVerkoopStatistiek;
+            QMdiSubWindow *frame = window.MdiArea()->addSubWindow(statistics);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            // A window that closes itself (F12) leaves no empty frame; queued,
+            // so a frame that is going itself is not closed again.
+            QObject::connect(statistics, &QObject::destroyed, frame, [frame] { frame->close(); },
+                             Qt::QueuedConnection);
+            frame->showMaximized();
+        },
+        [] {
+            return TablesDefinedInDictionary({QStringLiteral("DAGPTY"), QStringLiteral("DAGBUY"),
+                                              QStringLiteral("DAGTLT"), QStringLiteral("PROD"),
+                                              QStringLiteral("RELATIE"), QStringLiteral("ORDER"),
+                                              QStringLiteral("ORDREG")});
+        });
     BindMainWindowJob(QStringLiteral("aFTPClient2"), [](TfrmMainPlonixKweker &window, QAction *) {
         TfrmFTP ftp(&window);
         ftp.setWindowState(Qt::WindowMaximized);
@@ -322,6 +349,20 @@ void TfrmMainPlonixKweker::BuildActions()
     RegisterJobWindow(QStringLiteral("TKoppelTeeltenAanDagAfs"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
                           return RunCropYieldsJob(window, &mainWindow, request.top);
+                      });
+    // "&Koper- en teeltopbrengst per m2" (kind 1) and "&Teelt weektotalen
+    // overzicht per m2" (kind 2).
+    DeclareWindowTables(QStringLiteral("TOvztmMut"), {QStringLiteral("OVZTM2")});
+    RegisterJobWindow(QStringLiteral("TOvztmMut"),
+                      [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          return new TOvztmMut(&window, &mainWindow, request.top, request.left, request.tableId,
+                                               request.kindWord, request.caption);
+                      });
+    // "&BI mutaties": the first 150 information lines of the day statements.
+    RegisterJobWindow(QStringLiteral("TBITbl"),
+                      [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          return OpenBiMutationList(&window, &mainWindow, request.top, request.left,
+                                                    request.caption);
                       });
     RegisterJobWindow(QStringLiteral("TTrEnTrTbl"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {

@@ -23,6 +23,7 @@
 #include "products/product_installation.h"
 #include "products/product_stock.h"
 #include "products/sort_characteristics.h"
+#include "reports/analysis/revenue_overview.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "edi/cycle/pass_installation.h"
 #include "florecom/order_conversion.h"
@@ -111,6 +112,8 @@ void InstallProgramServices()
     InstallOfferServices();
     // Last of its version, after the order conversions, as it always ran.
     RegisterLinnaeusUpdateConversion(VersionConversions());
+    // The overview selections' crop counts emptied by the data update.
+    revenue_overview::RegisterRevenueOverviewConversions(VersionConversions());
     // The day-statement tables' update steps and the sales check's observers.
     InstallDayStatementServices();
     // The check of the day statements against the orders, after a pass that
@@ -136,6 +139,10 @@ void InstallProgramServices()
     InstallFeOrderFileExport();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
+    // The automatic day-statement print of the day-statement timer.
+    InstallDayStatementReports();
+    // The packaging and employee lists of "Lijsten uit stambestanden".
+    InstallMasterListReports();
     // The day-statement grid behind the delivery-note registration and the
     // question window's day-statement functions.
     InstallDayStatementWindows();

@@ -8,6 +8,10 @@
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/ui/window_helpers.h"
+#include "apps/plonixkweker/main_timers.h"
+#include "reports/print/day_statement_automatic.h"
+#include "reports/print/rejected_notes.h"
+#include "reports/print/master_lists.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_window.h"
@@ -284,4 +288,48 @@ void InstallQuestionWindow()
     // The reports and jobs that are built start from their function
     // numbers; the others stay off until their start is registered.
     RegisterBuiltQuestionStarts();
+}
+
+void InstallDayStatementReports()
+{
+    SetAutomaticDayStatementPrint([](QObject *mainObject) {
+        auto *mainWindow = dynamic_cast<TfrmMainPlonixKweker *>(mainObject);
+        if (mainWindow == nullptr) {
+            return;
+        }
+        // A run that was broken off leaves its window open; the next run
+        // closes it.
+        static QPointer<TAlgChldVen> previousRun;
+        QPointer<TfrmMainPlonixKweker> main(mainWindow);
+        TDayStatementStatusPanel panel;
+        panel.text = [main] { return main ? main->StatusPanelText(1) : QString(); };
+        panel.setText = [main](const QString &text) {
+            if (main) {
+                main->SetStatusPanel(1, text);
+            }
+        };
+        previousRun = StartAutomaticDayStatementPrint(mainWindow, previousRun.data(), panel);
+    });
+    // Overview 1 of the main window.
+    BindReportWindowClass(QStringLiteral("TDrukAfgDagaf"),
+                          [](TAlgChldVen *owner, const TReportWindowRequest &request) -> TAlgWrkr * {
+                              QStringList answers;
+                              for (int i = 0; i < request.answers.Count(); ++i) {
+                                  answers << request.answers.Get(i);
+                              }
+                              auto *job = new TDrukAfgDagaf(owner, request.maker, request.top, request.title, answers);
+                              QPointer<TAlgChldVen> window(owner);
+                              owner->Werker = job;
+                              return job->Start() && window ? job : nullptr;
+                          });
+}
+
+void InstallMasterListReports()
+{
+    BindReportWindowClass(QStringLiteral("TFusten"), [](TAlgChldVen *owner, const TReportWindowRequest &request) {
+        return OpenPackagingList(owner, request.maker, request.top, request.title);
+    });
+    BindReportWindowClass(QStringLiteral("TMedewerkers"), [](TAlgChldVen *owner, const TReportWindowRequest &request) {
+        return OpenEmployeeList(owner, request.maker, request.top, request.title);
+    });
 }

@@ -54,6 +54,11 @@ const TQuestionWindowClass &QuestionWindowClass();
 // function 1 (the company choice, whose confirmation reports to the main
 // window itself).
 void InstallQuestionWindow();
+// The day-statement prints the main window starts itself: the automatic
+// print of its day-statement timer and the menu action (progress in status
+// panel 1), and the rejected delivery notes as report class
+// "TDrukAfgDagaf".
+void InstallDayStatementReports();
 
 // What a report window is opened with.
 struct TReportWindowRequest {
@@ -68,6 +73,8 @@ using TReportWindowClass = std::function<TAlgWrkr *(TAlgChldVen *owner, const TR
 // Binds a report class ("TDrukAfgDagaf", "TFusten", "TMedewerkers") by name.
 void BindReportWindowClass(const QString &className, TReportWindowClass reportClass);
 TReportWindowClass ReportWindowClass(const QString &className);
+// Binds the packaging and employee lists ("TFusten", "TMedewerkers").
+void InstallMasterListReports();
 // The class of overview 1, 2 or 3; empty for another number.
 QString OverviewReportClassName(int overview);
 // The title of the overview window.

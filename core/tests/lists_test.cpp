@@ -197,4 +197,39 @@ TEST(TStrNumListTest, NumbersStayWithTheirLines)
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST(TStrNumListTest, KeyedLookupFollowsEveryChangeOfALongList)
+{
+    // Long enough for the keyed lookup; each change of the texts is seen by
+    // the next search, which finds the first of equal lines.
+    TStrNumList list;
+    for (int i = 0; i < 40; ++i) {
+        list.AddToNumber(u"Prod%1"_s.arg(i), i);
+    }
+    EXPECT_EQ(list.IndexOf(u"PROD7"_s), 7);
+    EXPECT_EQ(list.AddToNumber(u"prod7"_s, 1), 7);
+    EXPECT_EQ(list.NumberOf(u"Prod7"_s), 8.0);
+    list.Add(u"prod7"_s); // a later equal line is not found before the first
+    EXPECT_EQ(list.IndexOf(u"Prod7"_s), 7);
+    list.Insert(0, u"Nieuw"_s);
+    EXPECT_EQ(list.IndexOf(u"Prod7"_s), 8);
+    EXPECT_EQ(list.IndexOf(u"nieuw"_s), 0);
+    list.Delete(0);
+    EXPECT_EQ(list.IndexOf(u"nieuw"_s), -1);
+    list.Put(3, u"Ander"_s);
+    EXPECT_EQ(list.IndexOf(u"Prod3"_s), -1);
+    EXPECT_EQ(list.IndexOf(u"ANDER"_s), 3);
+    list.Exchange(3, 4);
+    EXPECT_EQ(list.IndexOf(u"Ander"_s), 4);
+    EXPECT_EQ(list.NumberOf(u"Prod4"_s), 4.0);
+    list.SetValue(u"Prod5"_s, u"x"_s); // no "=" yet: appended
+    EXPECT_EQ(list.IndexOf(u"Prod5=x"_s), list.Count() - 1);
+    list.Sort();
+    EXPECT_EQ(list.Get(list.IndexOf(u"ander"_s)), u"Ander"_s);
+    EXPECT_EQ(list.IndexOf(u"Prod10"_s) + 1, list.IndexOf(u"Prod11"_s));
+    list.Clear();
+    EXPECT_EQ(list.IndexOf(u"Prod1"_s), -1);
+    list.AddNumber(u"Prod1"_s, 2);
+    EXPECT_EQ(list.NumberOf(u"prod1"_s), 2.0);
+}
+
 } // namespace

@@ -50,9 +50,13 @@ TEST_F(RelationCleanupTest, MergesDuplicatesAndRenumbersTheirOrders)
     AddOrder(100, {{4, Num(1)}, {5, Num(2)}});
     AddOrder(101, {{4, Num(2)}, {7, Num(2)}});
     AddOrder(102, {{4, Num(5)}, {6, Num(6)}});
+    // A saved overview selection of two relations: field 7 is how many it
+    // holds, not a relation, and must not follow relation 2 to 1.
+    AddRecord(u"OVERZK"_s, {{1, Num(1, 6)}, {2, u"Twee kopers"_s}, {7, Num(2, 5)}});
 
     const TRelationCleanupResult result = Run();
     ASSERT_TRUE(result.ran);
+    EXPECT_EQ(Rows(u"OVERZK"_s, {1, 7}), QStringList{u"1|2"_s});
     EXPECT_EQ(result.deletedUnused, 1);
     EXPECT_EQ(result.merged, 1);
 
@@ -100,10 +104,13 @@ TEST_F(RelationCleanupTest, ReferencesCoverEveryRelationField)
         return false;
     };
     for (const auto &[table, field] : std::vector<std::pair<const char *, int>>{
-             {"PROD", 21}, {"BEDRF", 39}, {"BEDRF", 55}, {"APERAK", 9}, {"ARCFAK", 4}, {"SBLNK", 7}, {"OVERZK", 7},
+             {"PROD", 21}, {"BEDRF", 39}, {"BEDRF", 55}, {"APERAK", 9}, {"ARCFAK", 4}, {"SBLNK", 7},
              {"OVERZT", 4}, {"LOCATIE", 35}, {"RELATIE", 45}, {"RELATIE", 70}, {"RELATIE", 88}, {"RELATIE", 90}}) {
         EXPECT_TRUE(has(table, field)) << table << " " << field;
     }
+    // The overview selections hold their relations in lines of their own;
+    // field 7 of the selection is the count of them.
+    EXPECT_FALSE(has("OVERZK", 7));
 }
 
 } // namespace

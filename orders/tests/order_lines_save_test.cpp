@@ -699,30 +699,58 @@ TEST_F(OrderLinesSaveTest, PreviewShowsPrintedLettersQueuesNothingAndSavesOnlyCh
     }
 }
 
-TEST_F(OrderLinesSaveTest, APrinterSelectionOrTrolleyNumbersThatCannotBeAskedPrintNothing)
+TEST_F(OrderLinesSaveTest, TrolleyNumbersThatCannotBeAskedPrintNothing)
 {
-    for (int sw : { 33, 54 }) {
+    std::vector<bool> switches(100, false);
+    switches[33] = true;
+    Header(u"KLK"_s);
+    TOrderLinesModel &model = Window(0, switches);
+    int jobs = 0;
+    DeliveryNoteJobHook() = [&](QObject *, const TLinesJob &) { return ++jobs, true; };
+    bool closed = false;
+    TLinesWindowActions window;
+    window.save = [](int) { return true; };
+    window.closeWindow = [&] { closed = true; };
+    PrintButtonClick(model, window);
+    DeliveryNoteJobHook() = {};
+    EXPECT_EQ(jobs, 0);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(
+        Shown().MessageTexts().contains(u"Het venster Invoer stapelwagennummers is in deze versie "
+                                          "nog niet beschikbaar. Er is niets afgedrukt."_s));
+}
+
+// Package switch 54 (delivery notes) and 55 (pick list) ask the printer
+// selection first: the button prints nothing itself, it opens the selection
+// with its search code.
+TEST_F(OrderLinesSaveTest, WithAPrinterSelectionSwitchTheButtonsOnlyOpenTheSelection)
+{
+    for (int sw : { 54, 55 }) {
+        SCOPED_TRACE(sw);
         std::vector<bool> switches(100, false);
         switches[std::size_t(sw)] = true;
         Header(u"KLK"_s);
         TOrderLinesModel &model = Window(0, switches);
         int jobs = 0;
         DeliveryNoteJobHook() = [&](QObject *, const TLinesJob &) { return ++jobs, true; };
+        std::vector<int> opened;
         bool closed = false;
         TLinesWindowActions window;
         window.save = [](int) { return true; };
+        window.exitCell = [](int) { return true; };
         window.closeWindow = [&] { closed = true; };
-        PrintButtonClick(model, window);
+        window.openPrinterSelection = [&](int code) { opened.push_back(code); };
+        if (sw == 54) {
+            PrintButtonClick(model, window);
+        } else {
+            PickListButtonClick(model, window);
+        }
         DeliveryNoteJobHook() = {};
-        EXPECT_EQ(jobs, 0) << sw;
-        EXPECT_FALSE(closed) << sw;
+        EXPECT_EQ(opened, std::vector<int>{ sw == 54 ? 999 : 998 });
+        EXPECT_EQ(jobs, 0);
+        EXPECT_FALSE(closed);
     }
-    EXPECT_TRUE(
-        Shown().MessageTexts().contains(u"Het venster Invoer stapelwagennummers is in deze versie "
-                                          "nog niet beschikbaar. Er is niets afgedrukt."_s));
-    EXPECT_TRUE(
-        Shown().MessageTexts().contains(u"Het kiezen van een printerselectie is in deze versie "
-                                          "nog niet beschikbaar. Er is niets afgedrukt."_s));
+    EXPECT_TRUE(Shown().MessageTexts().filter(u"printerselectie"_s).isEmpty());
 }
 
 TEST_F(OrderLinesSaveTest, RequeueOfAnUnchangedOrderOnlySaysSo)

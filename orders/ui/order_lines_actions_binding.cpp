@@ -106,6 +106,9 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
             guard->StickersStarted(jobWindow);
         }
     };
+    // Package switches 54 and 55 print through a printer selection chosen
+    // first; the choice comes back through the window's ReceiveChoice.
+    actions.openPrinterSelection = [&window](int searchCode) { window.OpenPrinterSelection(searchCode); };
     actions.markModified = [&window] { window.Modified = true; };
     actions.discardChanges = [&window] { window.Modified = false; };
     return actions;
@@ -116,6 +119,16 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
 void InstallOrderLinesStore()
 {
     TOrdrTbl::OrderLinesStoreHook() = [](TOrdrTbl &window) { return SaveWindow(window, 1); };
+}
+
+void PrintWithPrinterSelection(TOrdrTbl &window, int searchCode, int selection)
+{
+    auto actions = ActionsOf(window);
+    if (searchCode == kPrinterSelectionDeliveryNotes) {
+        order_lines::PrintOrderDeliveryNotes(window.Model(), actions, selection);
+    } else if (searchCode == kPrinterSelectionPickList) {
+        order_lines::PrintPickingList(window.Model(), actions, selection);
+    }
 }
 
 void DeleteOrderOfLinesWindow(TOrdrTbl &window)

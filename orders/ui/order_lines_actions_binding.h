@@ -47,6 +47,15 @@ void InstallOrderLinesStore();
 // buttons); called once the window is shown.
 void AddOrderLinesActionButtons(TOrdrTbl &window);
 
+// The search codes of the printer selection: the delivery notes and the pick
+// list.
+inline constexpr int kPrinterSelectionDeliveryNotes = 999;
+inline constexpr int kPrinterSelectionPickList = 998;
+// Prints the delivery notes (999) or the pick list (998) of the window's
+// order through the printer selection chosen for it (DRKSEL field 2 as a
+// number, 0 none).
+void PrintWithPrinterSelection(TOrdrTbl &window, int searchCode, int selection);
+
 // The window's delete: the whole order, with the delete messages of its sent
 // delivery notes first.
 void DeleteOrderOfLinesWindow(TOrdrTbl &window);

@@ -852,6 +852,19 @@ void TOrdrTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStr
     }
     int printer = -1;
     const int logical = UpperCount() + CurrentRow;
+    if ((tag == kPrinterSelectionDeliveryNotes || tag == kPrinterSelectionPickList)) {
+        m_model->ReceiveChoice(tag, logical, table, keyText, printer);
+        if (printer >= 0) {
+            // The print may close the window.
+            const QPointer<TAlgChldVen> window = Venster;
+            PrintWithPrinterSelection(*this, tag, printer);
+            if (!window || window->IsClosing()) {
+                return;
+            }
+        }
+        EnterCell();
+        return;
+    }
     if (m_model->ReceiveChoice(tag, logical, table, keyText, printer)) {
         Modified = true;
         const auto way = tag == lf::kProductSearchCode ? order_lines::TExitWay::Chosen : order_lines::TExitWay::Move;
@@ -864,6 +877,16 @@ void TOrdrTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStr
     }
     m_lastInfoRow = -1;
     EnterCell();
+}
+
+bool TOrdrTbl::OpenPrinterSelection(int searchCode)
+{
+    TTblLabel *label = Label(CurrentColumn, CurrentRow);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    TBrowseSearchArguments arguments;
+    arguments.returnField = 2;
+    arguments.indexNr = 1;
+    return OpenRecordSearch(TableIdDRKSEL, point, arguments, QString(), searchCode);
 }
 
 void TOrdrTbl::RowColours(TTblRegel &row)

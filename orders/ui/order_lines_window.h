@@ -75,6 +75,11 @@ public:
     bool CellSearch(int column, int row, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                        const QString &fieldText) override;
+    // The record search over the printer selections (DRKSEL) that printing
+    // with package switch 54 (search code 999, the delivery notes) or 55 (998,
+    // the pick list) asks first; a chosen selection prints through it, Esc
+    // prints nothing. False when the search could not open.
+    bool OpenPrinterSelection(int searchCode);
     void RowColours(TTblRegel &row) override;
     void FormResize() override;
     void EnterCell() override;

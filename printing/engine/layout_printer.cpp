@@ -504,7 +504,15 @@ void TLayoDrkr::FinishDocument(int closingSection, bool fillToFooter, bool abort
         if (fillToFooter && m_currentLine <= m_lastDetailLine) {
             m_currentLine = m_lastDetailLine + 1;
         }
-        PrintSection(closingSection);
+        if (closingSection == kSectionFollowHeader) {
+            // The follow-on header closing a group (a page per group): it
+            // ends the page where the page ends, not over the page's head,
+            // as PrintSection would put a header.
+            m_markers.EvaluateAll();
+            PrintSectionLines(closingSection);
+        } else {
+            PrintSection(closingSection);
+        }
         m_pageHasOutput = true;
     }
     m_xOffset = 0;

@@ -179,6 +179,26 @@ TEST_F(PageBreakTest, ASecondDocumentStartsOnANewPageWithItsOwnTotals)
     EXPECT_TRUE(records.contains(u"  1RT  1.417  0.833      3.00"_s));
 }
 
+// A group closed with section 4 (its own page, the next group on a new
+// one): the section goes at the foot of the page, not over its head.
+TEST_F(PageBreakTest, AGroupClosedWithTheFollowOnHeaderEndsItsPageAtTheFoot)
+{
+    TFrmlDrkr printer;
+    Open(printer, u"OVERZ"_s);
+    ASSERT_TRUE(printer.BeginDocument());
+    printer.ProgramValues().Put(1, u"1"_s);
+    printer.ProgramValues().Put(2, u"1"_s);
+    printer.PrintDetail(2);
+    printer.FinishDocument(4, true, false);
+    printer.PrintDetail(2);
+    printer.FinishDocument(5, true, false);
+    printer.EndDocument();
+    const QStringList records = Records(printer, true);
+    EXPECT_TRUE(records.contains(u"  1LT  0.000  0.833Vervolg "_s));
+    EXPECT_FALSE(records.contains(u"  1LT  0.000  0.000Vervolg "_s));
+    EXPECT_TRUE(records.contains(u"  2LT  0.000  0.000Overzicht "_s));
+}
+
 TEST_F(PageBreakTest, AnAbortedDocumentEndsWithTheEscLine)
 {
     TFrmlDrkr printer;

@@ -258,3 +258,58 @@ TEST_F(OrderLinesPrintJobsTest, AWindowThatWentFirstIsNotCalledBack)
 }
 
 } // namespace
+
+namespace {
+
+// Package switch 54: "&Afdrukken" opens the search over the printer
+// selections; the chosen selection's printer code goes to the delivery-note
+// print as its number, and Esc in the search prints nothing.
+TEST_F(OrderLinesPrintJobsTest, WithSwitch54TheDeliveryNotesPrintThroughTheChosenPrinterSelection)
+{
+    {
+        auto settings = plonix::testing::OpenDataTable(u"PAKKET"_s);
+        settings->First();
+        settings->EditWithRetry(2000);
+        settings->SetFieldText(54, u"J"_s);
+        settings->Post();
+    }
+    Add(u"DRKSEL"_s, {{1, u"AFL"_s}, {2, u"   7"_s}, {3, u"Afleverbonnen"_s}});
+    std::vector<order_lines::TLinesJob> jobs;
+    order_lines::DeliveryNoteJobHook() = [&](QObject *, const order_lines::TLinesJob &job) {
+        jobs.push_back(job);
+        return true;
+    };
+    for (bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "chosen" : "Esc");
+        QPointer<TAlgChldVen> window;
+        TOrdrTbl *lines = Open(window);
+        ASSERT_NE(lines, nullptr);
+        CompleteLines(*lines);
+        window->findChild<QPushButton *>(u"Afdrukken"_s)->click();
+        Settle();
+        EXPECT_TRUE(jobs.empty()) << "nothing printed before a selection is chosen";
+        ASSERT_TRUE(lines->Helper) << "the printer selection is open";
+        const QPointer<TAlgChldVen> search = lines->Helper;
+        if (!choose) {
+            search->close();
+            Settle();
+            EXPECT_TRUE(jobs.empty());
+            lines->Modified = false;
+            window->close();
+            Settle();
+            continue;
+        }
+        auto selections = plonix::testing::OpenDataTable(u"DRKSEL"_s);
+        selections->SetIndexNr(1);
+        const QString key[1] = {u"AFL "_s};
+        ASSERT_TRUE(selections->FindKeyValues(key));
+        lines->ReceiveChoice(search.data(), selections.get(), 999, u"AFL"_s, u"   7"_s);
+        Settle();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs.front().kind, order_lines::TLinesJobKind::Print);
+        EXPECT_EQ(jobs.front().selection.trimmed(), u"7"_s);
+        EXPECT_TRUE(!window || window->IsClosing()) << "a printed order closes its lines window";
+    }
+}
+
+} // namespace

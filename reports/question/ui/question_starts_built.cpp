@@ -8,4 +8,6 @@ void RegisterBuiltQuestionStarts()
     RegisterPrintReportStarts();
     RegisterArchiveStarts();
     RegisterExportStarts();
+    RegisterSalesReportStarts();
+    RegisterMasterListStarts();
 }

@@ -23,3 +23,8 @@ void RegisterArchiveStarts();
 // The exports and windows of the day statements and the web shop (48, 51,
 // 57) and the offer lists (24, 25).
 void RegisterExportStarts();
+// The sales overviews (6, 7, 8, 29, 21) and the stock list (36).
+void RegisterSalesReportStarts();
+// The master-data lists: relations per type (12) and per mailing code (13),
+// products per product kind (31).
+void RegisterMasterListStarts();

@@ -1,10 +1,12 @@
 // The report jobs on the layout engine that the question window starts:
-// the day-statement print (function 4).
+// the day-statement print (function 4) and the rejected delivery notes
+// (function 9).
 
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "core/tables/temp_tables.h"
 #include "reports/print/day_statement_print.h"
+#include "reports/print/rejected_notes.h"
 #include "reports/question/question_host.h"
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_starts_p.h"
@@ -56,4 +58,7 @@ void RegisterPrintReportStarts()
         },
         { u"DAGBUY"_s, u"DAGPTY"_s, u"PROD"_s, u"VBNPROD"_s, u"RELATIE"_s, u"INSTEL"_s, u"VBNSCD"_s, u"ORDER"_s,
             u"ORDREG"_s, u"ORDSORT"_s, u"BEDRF"_s, u"LOCATIE"_s });
+    RegisterQuestionStart(9,
+        [](TQuestionStartContext &context) { return context.StartReport(GeneralReport<TDrukAfgDagaf>(), 1); },
+        { u"DAGPTY"_s });
 }

@@ -7,7 +7,9 @@
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
+#include "apps/plonixkweker/main_timers.h"
 #include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/window_services.h"
 
 #include "core/command_line.h"
 #include "core/general/file_functions.h"
@@ -25,8 +27,11 @@
 #include "core/tests/template_data_directory.h"
 #include "edi/message_processor.h"
 #include "offers/ui/sales_check_window.h"
+#include "reports/statistics/ui/sales_statistics_window.h"
 #include "platform/ini/ini_file.h"
+#include "printing/engine/output_stage.h"
 #include "printing/ui/printer_definitions_window.h"
+#include "reports/print/master_lists.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -37,6 +42,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +53,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -299,6 +306,44 @@ TEST_F(MainWindowTest, SalesCheckOpensFreeStandingAndGoesWhenClosed)
     EXPECT_TRUE(check.isNull());
 }
 
+TEST_F(MainWindowTest, SalesStatisticsOpensANewMaximizedWindowEveryTime)
+{
+    StartWindow();
+    QAction *action = Action("aVerkoopstatistiek");
+    ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+    action->trigger();
+    action->trigger();
+    plonix::testing::FlushWindowEvents();
+    const QList<TfrmVerkoopStatistiek *> windows = m_window->findChildren<TfrmVerkoopStatistiek *>();
+    ASSERT_EQ(windows.size(), 2);
+    for (TfrmVerkoopStatistiek *statistics : windows) {
+        ASSERT_NE(qobject_cast<QMdiSubWindow *>(statistics->parentWidget()), nullptr);
+        EXPECT_EQ(statistics->windowTitle(), u"Verkoopstatistiek"_s);
+    }
+    // The work area shows the newest one maximized.
+    EXPECT_EQ(m_window->MdiArea()->activeSubWindow(), windows.last()->parentWidget());
+    EXPECT_TRUE(m_window->MdiArea()->activeSubWindow()->isMaximized());
+    QPointer<TfrmVerkoopStatistiek> closed = windows.first();
+    QPointer<QWidget> frame = closed->parentWidget();
+    closed->aSluiten->trigger();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(m_window->findChildren<TfrmVerkoopStatistiek *>().size(), 1);
+    // Closed by itself (F12 closes the window), its frame goes with it.
+    QPointer<TfrmVerkoopStatistiek> other = m_window->findChildren<TfrmVerkoopStatistiek *>().first();
+    QPointer<QWidget> otherFrame = other->parentWidget();
+    other->close();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(other.isNull());
+    EXPECT_TRUE(otherFrame.isNull());
+    EXPECT_TRUE(m_window->findChildren<TfrmVerkoopStatistiek *>().isEmpty());
+}
+
 TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
 {
     StartWindow();
@@ -335,6 +380,64 @@ TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
     EXPECT_FALSE(m_window->FindWorkWindow(u"TStdcMut"_s, 4, uncertain, found, true));
     EXPECT_TRUE(m_window->ActiveChildHasWorker(u"TStdcMut"_s, 0, uncertain, found, false));
     EXPECT_EQ(found, first);
+}
+
+TEST_F(MainWindowTest, ThePackagingAndEmployeeListsOpenFromTheMenuWithTheirCaptions)
+{
+    InstallMasterListReports();
+    StartWindow();
+    const struct {
+        const char *action;
+        const char *caption;
+        const char *className;
+    } cases[] = {
+        {"aAfdrukkenFusten", "Overzicht Fusten", "TFusten"},
+        {"aAfdrukkenMedewerkers", "Overzicht Medewerkers", "TMedewerkers"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *action = Action(c.action);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+        TAlgDruk *list = nullptr;
+        for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>()) {
+            if (window->Werker != nullptr && !window->IsClosing()
+                && QLatin1String(window->Werker->metaObject()->className()) == QLatin1String(c.className)) {
+                list = dynamic_cast<TAlgDruk *>(window->Werker);
+            }
+        }
+        ASSERT_NE(list, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+        EXPECT_EQ(list->DocumentName(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(list->Maker.data(), m_window.get());
+        EXPECT_EQ(list->State(), TAlgDruk::MenuShown);
+    }
+    EXPECT_FALSE(m_ui->texts.contains(u"Overzicht kon Niet gemaakt worden"_s));
+}
+
+TEST_F(MainWindowTest, ThePrinterSelectionsAndTheBiListOpenFromTheMenu)
+{
+    StartWindow();
+    const struct {
+        const char *action;
+        const char *className;
+    } cases[] = {
+        {"aPrinterSelecties", "TDrslMut"},
+        {"aDagafsBIMutaties", "TBITbl"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *action = Action(c.action);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+        bool found = false;
+        for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>()) {
+            found = found || (window->Werker != nullptr && !window->IsClosing() &&
+                              QLatin1String(window->Werker->metaObject()->className()) == QLatin1String(c.className));
+        }
+        EXPECT_TRUE(found) << m_ui->texts.join(u"|"_s).toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, AWindowThatCannotBeMadeIsReportedAndLeavesNothingBehind)
@@ -385,6 +488,54 @@ TEST_F(MainWindowTest, TheProcessingTimerStartsNoPassWhileOneRuns)
     EXPECT_EQ(userPasses, 0);
     EXPECT_EQ(m_window->State().ProcessingRunCounter, 1);
     m_window->State().ProcessingRunCounter = 0;
+}
+
+// The program's automatic day-statement print on the day-statement timer:
+// the new statement of today is printed once and marked, and the status
+// panel shows the run and gets its own text back.
+TEST_F(MainWindowTest, TheDayStatementTimerPrintsTheNewStatementsOnce)
+{
+    StartWindow();
+    InstallDayStatementReports();
+    const QString pdf = m_dir.Root() + u"/dagafschriften.pdf"_s;
+    int documents = 0;
+    TDrkrOutput::SetDeviceFactory([&](QObject *, const TStrList &, bool, int) {
+        ++documents;
+        return std::make_unique<TPdfOutputDevice>(pdf, 600, u"Dagafschriften"_s);
+    });
+    const auto restore = qScopeGuard([] {
+        TDrkrOutput::SetDeviceFactory({});
+        SetAutomaticDayStatementPrint({});
+    });
+    using plonix::testing::AddDataRecord;
+    using plonix::testing::OpenDataTable;
+    AddDataRecord(u"BEDRF"_s, {{1, u"001"_s}});
+    AddDataRecord(u"LOCATIE"_s, {{1, u"FH    "_s}, {2, u"N"_s}});
+    {
+        auto settings = OpenDataTable(u"INSTEL"_s);
+        if (settings->Eof()) {
+            AddDataRecord(u"INSTEL"_s, {{34, u"J"_s}});
+        } else {
+            settings->SetFieldAndPost(34, u"J"_s);
+        }
+    }
+    AddDataRecord(u"FORMLR"_s, {{1, u"DAGAFS"_s}, {2, u"ALG"_s}, {6, u"Brief=DAGPTY,2\r\n"_s},
+                                {7, u"//KOP\r\nDagafschriften\r\n//REGELS\r\nPartij @1\r\n"_s}});
+    const QString today = QDate::currentDate().toString(u"yyyyMMdd"_s);
+    AddDataRecord(u"DAGPTY"_s, {{1, u"P1"_s}, {2, u"000100"_s}, {6, u"FH"_s}, {9, u"K"_s}, {12, today},
+                                {19, u"J"_s}, {20, u"N"_s}, {43, u"001"_s}, {51, u"N"_s}});
+    m_window->SetStatusPanel(1, u"Dagafschriften    60 sec."_s);
+
+    m_window->AutoPrintTimerTick();
+    plonix::testing::FlushWindowEvents();
+    EXPECT_EQ(documents, 1);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(OpenDataTable(u"DAGPTY"_s)->GetFieldText(51), u"J"_s);
+    EXPECT_EQ(m_window->StatusPanelText(1), u"Dagafschriften    60 sec."_s);
+
+    m_window->AutoPrintTimerTick();
+    plonix::testing::FlushWindowEvents();
+    EXPECT_EQ(documents, 1);
 }
 
 TEST_F(MainWindowTest, WithoutProcessorTheTimerWarnsAndGoesOn)

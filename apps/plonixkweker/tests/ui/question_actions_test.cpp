@@ -201,6 +201,9 @@ TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
     AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
     AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    1"_s}, {3, u"Naaldwijk"_s}});
     AddRecord(u"RELTYP"_s, {{1, u"KWK"_s}, {2, u"Kwekers"_s}});
+    // Function 12 stands for any function of the menu: without its start
+    // registered it is off.
+    UnregisterQuestionStart(12);
     StartWindow();
     QAction *types = QuestionAction(12);
     ASSERT_NE(types, nullptr);

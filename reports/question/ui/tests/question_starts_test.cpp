@@ -28,6 +28,7 @@
 #include "printing/tests/printing_test_support.h"
 #include "products/product.h"
 #include "reports/print/day_statement_print.h"
+#include "reports/print/rejected_notes.h"
 #include "reports/question/question_host.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/answer_checks.h"
@@ -192,6 +193,22 @@ TEST_F(QuestionStartsTest, DayStatementsWithoutSelectionPrintEveryAuctionCentre)
     EXPECT_EQ(selection->SelectionCount(), 2);
     const QString aalsmeer[2] = { u"FH    "_s, u"A"_s };
     EXPECT_TRUE(selection->FindSelection(aalsmeer));
+}
+
+// Function 9 lists the rejected delivery notes of its period directly,
+// without a selection, in mode 1 (its output menu).
+TEST_F(QuestionStartsTest, RejectedDayStatementsStartTheirOverview)
+{
+    TTestHost host(9, &m_main);
+    TTestContext context(host, &m_main);
+    ASSERT_TRUE(Run(host, context));
+    ASSERT_EQ(context.made.size(), 1u);
+    EXPECT_FALSE(context.made.front().selectionReport);
+    EXPECT_EQ(context.made.front().mode, 1);
+    auto *job = dynamic_cast<TDrukAfgDagaf *>(context.made.front().worker);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->DocumentName(), u"Overzicht afgekeurde Aanvoerbrieven"_s);
+    EXPECT_EQ(QuestionStartTables(9), QStringList { u"DAGPTY"_s });
 }
 
 // ---- functions 5 and 61 ----

@@ -1,0 +1,277 @@
+// The starts of the sales reports, each run through a question window of
+// the test's own: the report of the function is made in its window with the
+// product selection it takes over and the window's relation selection,
+// which stays the window's.
+
+#include "core/tables/temp_tables.h"
+#include "printing/tests/printing_test_support.h"
+#include "reports/print/sales_overview.h"
+#include "reports/print/sales_overview_lines.h"
+#include "reports/print/stock_list.h"
+#include "reports/question/question_host.h"
+#include "reports/question/question_starts.h"
+#include "reports/question/ui/answer_checks.h"
+#include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_window.h"
+#include "windows/ui/child_window.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+
+#include <map>
+#include <stdexcept>
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace printing_test;
+
+class TSalesHost : public TQuestionHost {
+public:
+    TSalesHost(int function, QWidget *main)
+        : m_function(function)
+        , m_window(new TAlgChldVen(main))
+    {
+    }
+    ~TSalesHost() override { delete m_window.data(); }
+
+    int FunctionNumber() const override { return m_function; }
+    const std::vector<int> &ShownFields() const override { return m_shown; }
+    QString FieldText(int field) const override
+    {
+        const auto found = m_fields.find(field);
+        return found == m_fields.end() ? QString() : found->second;
+    }
+    void SetFieldText(int field, const QString &text) override
+    {
+        m_fields[field] = text;
+        m_shown.push_back(field);
+    }
+    QString FieldDescription(int) const override { return QString(); }
+    void SetFieldDescription(int, const QString &) override { }
+    int FieldWidth(int) const override { return 10; }
+    TRcSlTb *RecordSelection() const override { return m_selection.get(); }
+    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override { m_selection = std::move(selection); }
+    std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
+    TRcSlTb *RelationSelection() const override { return m_relations.get(); }
+    void SetRelationSelection(std::unique_ptr<TRcSlTb> selection) override { m_relations = std::move(selection); }
+    TAnswerState &AnswerState() override { return m_state; }
+    void SetModified(bool) override { }
+    TAlgMut &Editor() override { throw std::logic_error("the starts do not use the editor"); }
+    QWidget *Window() override { return m_window.data(); }
+    void CloseWindow() override { }
+
+private:
+    int m_function;
+    QPointer<TAlgChldVen> m_window;
+    std::map<int, QString> m_fields;
+    std::vector<int> m_shown;
+    std::unique_ptr<TRcSlTb> m_selection;
+    std::unique_ptr<TRcSlTb> m_relations;
+    TAnswerState m_state;
+};
+
+// Hands the report the answers and both selections as the question window
+// does.
+class TSalesContext : public TQuestionStartContext {
+public:
+    TSalesContext(TSalesHost &host, QWidget *main)
+        : m_host(host)
+        , m_main(main)
+    {
+    }
+    TQuestionHost &Host() override { return m_host; }
+    bool StartReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, false); }
+    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, true); }
+
+    QPointer<TAlgChldVen> window;
+    TAlgWrkr *worker = nullptr;
+    bool selectionReport = false;
+
+private:
+    bool Start(const TQuestionReportMaker &make, int mode, bool selection)
+    {
+        selectionReport = selection;
+        window = new TAlgChldVen(m_main);
+        TQuestionReportArgs args;
+        args.maker = m_host.Window();
+        args.answers << QString();
+        for (int field = 1; field <= 136; ++field) {
+            args.answers << m_host.FieldText(field);
+        }
+        args.mode = mode;
+        if (selection) {
+            args.selection = m_host.TakeRecordSelection();
+            args.relationSelection = m_host.RelationSelection();
+        }
+        worker = make(window, args);
+        return worker != nullptr;
+    }
+
+    TSalesHost &m_host;
+    QWidget *m_main;
+};
+
+class QuestionStartsSalesTest : public PrintingTest {
+protected:
+    void SetUp() override
+    {
+        PrintingTest::SetUp();
+        CurrentCompanyNumber = u"001"_s;
+        AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s } });
+        RegisterBuiltQuestionStarts();
+    }
+    void TearDown() override
+    {
+        for (QWidget *child : m_main.findChildren<TAlgChldVen *>(Qt::FindDirectChildrenOnly)) {
+            delete child;
+        }
+        PrintingTest::TearDown();
+    }
+    static std::unique_ptr<TRcSlTb> Selection(int tableId, const QString &key)
+    {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, tableId);
+        EXPECT_TRUE(ok);
+        const QString values[1] = { key };
+        selection->ToggleSelection(values);
+        return selection;
+    }
+
+    QWidget m_main;
+};
+
+TEST_F(QuestionStartsSalesTest, EachSalesOverviewGetsBothSelections)
+{
+    struct Case {
+        int function;
+        const std::type_info *type;
+        int productTable;
+    };
+    const Case cases[] = {
+        { 6, &typeid(TDrukOpbrSelRel), TableIdPROD },
+        { 7, &typeid(TDrukOpbrSelPrd), TableIdPROD },
+        { 8, &typeid(TDrukOpbrSelVBNPrd), TableIdVBNPROD },
+        { 29, &typeid(TDrukOpbrSelRegCd), TableIdPROD },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.function);
+        TSalesHost host(c.function, &m_main);
+        host.SetFieldText(12, u"01-12-26"_s);
+        host.SetRecordSelection(Selection(c.productTable, u"     12"_s));
+        host.SetRelationSelection(Selection(TableIdRELATIE, u"     5"_s));
+        TRcSlTb *relations = host.RelationSelection();
+        TSalesContext context(host, &m_main);
+        const TQuestionStart *start = QuestionStart(c.function);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE((*start)(context));
+        ASSERT_NE(context.worker, nullptr);
+        EXPECT_TRUE(typeid(*context.worker) == *c.type) << typeid(*context.worker).name();
+        auto *job = dynamic_cast<TExpExcelDruk *>(context.worker);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->Answers().value(12), u"01-12-26"_s);
+        EXPECT_NE(job->SelectionDataset(), nullptr) << "the product selection is the job's now";
+        EXPECT_EQ(host.RecordSelection(), nullptr);
+        EXPECT_EQ(host.RelationSelection(), relations) << "the relation selection stays the window's";
+        EXPECT_EQ(job->Menu()->LineCount(), 2) << "no template: no export entry";
+        for (const QString &table : QuestionStartTables(c.function)) {
+            EXPECT_TRUE(QFile::exists(DataDirectory + table + u".DBF"_s)
+                || QFile::exists(DataDirectory + table.toLower() + u".dbf"_s))
+                << table.toStdString() << " is not a table of the default dictionary";
+        }
+        delete context.window.data();
+    }
+}
+
+TEST_F(QuestionStartsSalesTest, TheStockListAndTheSalesOverviewOfLinesStartWithoutSelection)
+{
+    struct Case {
+        int function;
+        const std::type_info *type;
+    };
+    const Case cases[] = { { 21, &typeid(TDrukVerkOvz) }, { 36, &typeid(TVoorraadDruk) } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.function);
+        TSalesHost host(c.function, &m_main);
+        host.SetFieldText(43, u"J"_s);
+        TSalesContext context(host, &m_main);
+        const TQuestionStart *start = QuestionStart(c.function);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE((*start)(context));
+        EXPECT_FALSE(context.selectionReport);
+        ASSERT_NE(context.worker, nullptr);
+        EXPECT_TRUE(typeid(*context.worker) == *c.type) << typeid(*context.worker).name();
+        auto *job = dynamic_cast<TAlgDruk *>(context.worker);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->Answers().value(43), u"J"_s);
+        EXPECT_EQ(job->Menu()->LineCount(), 2);
+        for (const QString &table : QuestionStartTables(c.function)) {
+            EXPECT_TRUE(QFile::exists(DataDirectory + table + u".DBF"_s)
+                || QFile::exists(DataDirectory + table.toLower() + u".dbf"_s))
+                << table.toStdString();
+        }
+        delete context.window.data();
+    }
+}
+
+// Through the question window itself, as the menu opens it: function 6
+// confirmed with a period prints the period's sales.
+TEST_F(QuestionStartsSalesTest, FunctionSixFromTheQuestionWindowPrintsTheSalesOfThePeriod)
+{
+    AddRecord(u"PAKKET"_s, { { 35, u"J"_s } });
+    AddRecord(u"INSTEL"_s, { { 1, u" "_s } });
+    AddRecord(u"RELATIE"_s, { { 1, u"     5"_s }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
+    AddRecord(u"PROD"_s, { { 1, u"     12"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"ROOS"_s } });
+    AddRecord(u"ORDER"_s,
+        { { 1, u"001"_s }, { 2, u"     1"_s }, { 4, u"     5"_s }, { 14, u"FAC"_s }, { 21, u"20261215"_s },
+            { 22, u"20261215"_s } });
+    AddRecord(u"ORDREG"_s,
+        { { 1, u"001     1"_s }, { 3, u"  1"_s }, { 6, u"      12"_s }, { 7, u"ROOS"_s }, { 13, u"     750"_s },
+            { 16, u"230.00"_s }, { 41, u"L"_s } });
+    AddForm(u"OV_V_REL"_s, u"ALG"_s, Text({ "Naam=PROGWAARDE,7", "Aantal=PROGWAARDE,11", "Prijs=PROGWAARDE,12" }),
+        Text({ "//KOP", "Verkopen", "//REGELS", "Regel @1                 @2          @3", "//SLOT", "Einde" }));
+    const QString pdf = m_dir.Root() + u"/verkopen.pdf"_s;
+    TDrkrOutput::SetDeviceFactory([pdf](QObject *, const TStrList &, bool, int) {
+        return std::make_unique<TPdfOutputDevice>(pdf, 600, u"Verkopen"_s);
+    });
+    QMdiArea main;
+    main.resize(1200, 900);
+    main.show();
+    QPointer<TAlgChldVen> questions = OpenWorkerWindow<TVrgnMut>(
+        &main, TQuestionAnswersCallback {}, 6, u"Vragen 6"_s, TableIdVRAGEN, 0, 0, static_cast<QWidget *>(&main));
+    ASSERT_TRUE(questions);
+    auto *window = dynamic_cast<TVrgnMut *>(questions->Werker);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(12, u"01-12-26"_s);
+    window->SetFieldText(13, u"31-12-26"_s);
+    // The product column, which the window leaves off.
+    window->SetFieldText(67, u"J"_s);
+    window->Save();
+    ASSERT_TRUE(window->Bzgven);
+    auto *job = dynamic_cast<TDrukOpbrSelRel *>(window->Bzgven->Werker);
+    ASSERT_NE(job, nullptr);
+    job->DoeAfdruk(2);
+    QProcess text;
+    text.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+    ASSERT_TRUE(text.waitForFinished(10000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(printed.contains(u"Regel Roos Avalanche 750 0.307"_s)) << printed.toStdString();
+    for (QMdiSubWindow *sub : main.subWindowList()) {
+        if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget())) {
+            if (auto *worker = dynamic_cast<TAlgMut *>(child->Werker)) {
+                worker->Model().SetModified(false);
+            }
+            child->close();
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace

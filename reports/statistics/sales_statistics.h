@@ -1,0 +1,128 @@
+#pragma once
+
+// The rows of the sales statistics (STAT): one row per sale, from the
+// auction day statements (DAGPTY with its buyers in DAGBUY, or its crops in
+// DAGTLT) and from the invoiced sales orders (ORDER with ORDREG), and what
+// the statistics window does with them: the pivot fields, their first
+// areas and the eight layouts of "Layout".
+//
+// Each window keeps its own rows in memory. (The statistics once went
+// through one temporary table per user, so a refresh in one window emptied
+// the table under every other window of that user.)
+//
+// Numbers read as text are taken as the nearest whole number where a whole
+// number is asked, a half going to the even number. Errors of the table
+// layer reach the caller (the window reports them); the progress display
+// is closed in every case. Window thread only.
+
+#include "reports/statistics/pivot_model.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QObject;
+class TDbList;
+
+// The STAT columns in their order.
+enum class TStatColumn {
+    StatId,
+    Datum,
+    Week,
+    Maand,
+    RelatieNr,
+    RelatieZoekCd,
+    RelatieNaam,
+    ProdZoekCd,
+    ProdNr,
+    ProdOms,
+    VeilCentr,
+    Fust,
+    Kwal,
+    RegCd,
+    VerkWz,
+    Sort1,
+    Sort2,
+    Sort3,
+    Sort4,
+    Teelt,
+    Teeltlocatie,
+    Decorum,
+    Aantal,
+    Omzet,
+};
+inline constexpr int kStatColumnCount = 24;
+
+struct TStatRow {
+    int StatId = 0;
+    QDate Datum;
+    int RelatieNr = 0;
+    QString RelatieZoekCd;
+    QString RelatieNaam;
+    QString ProdZoekCd;
+    int ProdNr = 0;
+    QString ProdOms;
+    QString VeilCentr;
+    QString Fust;
+    QString Kwal;
+    QString RegCd;
+    QString VerkWz;
+    QString Sort[4];
+    QString Teelt;
+    int Teeltlocatie = 0;
+    // Filled by no source; the column stays empty.
+    std::optional<int> Decorum;
+    std::int64_t Aantal = 0;
+    double Omzet = 0;
+};
+
+// The pivot fields: one per STAT column, named after it.
+std::vector<std::pair<QString, TPivotFieldType>> StatPivotFields();
+TPivotData StatPivotData(const std::vector<TStatRow> &rows);
+
+// "Datumsoort": which order date the invoiced orders are selected on.
+enum class TStatDateKind { Invoer = 0, AanvoerAflever = 1, VeilVerreken = 2 };
+
+struct TStatSelection {
+    QDate from;
+    QDate to;
+    TStatDateKind dateKind = TStatDateKind::VeilVerreken;
+    bool dayStatements = true; // "Dagafschriften"
+    bool allFinal = true; // "Definitief": every batch, else only final ones
+    bool invoices = true; // "Facturen"
+    // Day-statement batches give one row per crop instead of per buyer.
+    bool cropRows = false;
+};
+
+// The tables the collection reads, opened into the list (DAGPTY, DAGBUY,
+// DAGTLT, PROD, RELATIE, ORDER, ORDREG); false when one could not be opened
+// (the table layer has reported it).
+bool OpenStatisticsTables(QObject *owner, TDbList &tables);
+
+// The rows of the current company for the selection, numbered from 1 on
+// across both sources, with the busy display "Bezig met verzamelen
+// gegevens". The tables must be open (OpenStatisticsTables); when one is
+// not, std::runtime_error with a Dutch text.
+std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables);
+
+// The message when a date of the period is missing.
+inline constexpr const char *kStatNoPeriod = "Geef eerst een datumbereik op.";
+inline constexpr const char *kStatBusyText = "Bezig met verzamelen gegevens";
+
+// The fields' first areas: columns Maand, Week; rows ProdOms, ProdNr; data
+// Aantal; the rest in the filter area.
+void SetInitialStatisticsAreas(TPivotModel &model);
+
+// The choices of "Layout", position 0 to 7.
+QStringList StatisticsLayoutNames();
+// Applies a choice: the eight main fields to the filter area, Omzet (odd)
+// or Aantal (even) first in the data area, Maand and Week first in the
+// column area, and the choice's fields first in the row area. Other fields
+// keep their areas. Positions outside 0..7 change nothing.
+void ApplyStatisticsLayout(TPivotModel &model, int position);
+// Whether a refresh reads the crops of the batches: Teelt stands in the row
+// or the column area.
+bool StatisticsWantsCropRows(const TPivotModel &model);
