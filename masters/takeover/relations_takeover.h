@@ -1,0 +1,28 @@
+#pragma once
+
+// The take-over of the other package's company locations (BEDRFLOC) and of
+// its configuration (the letter-number password).
+//
+// A company location that BEDRFLOC holds already for the current company is
+// passed over with a log line, so a second run adds no location twice. The
+// password is kept in the module only and never written to a log line.
+//
+// ImportCompanyLocations returns the records that could not be stored
+// (logged); ETakeOverError (a table that cannot be opened) ends the run.
+
+#include <QString>
+
+class TdmOrderAssist;
+class TReadSet;
+
+int ImportCompanyLocations(TdmOrderAssist &module);
+// Sets the module's letter-number password from config id "BRFPSSWD";
+// returns 0.
+int ImportConfiguration(TdmOrderAssist &module);
+
+// The address of a naw record: the garden address when its street is not
+// blank, else the postal address.
+struct TNawAddress {
+    QString street, postalCode, place, country, phone, fax;
+};
+TNawAddress AddressOfNawRecord(const TReadSet &addresses, int row);

@@ -1,0 +1,15 @@
+#pragma once
+
+// The take-over of the other package's auction settings and printers: the
+// image-bank account of each auction location (LOCATIE fields 14 to 16,
+// only for locations that exist) and three printer definitions (DRKGEG) per
+// printer of the other package.
+//
+// ImportPrinters returns the records that could not be stored (logged);
+// ETakeOverError (a table that cannot be opened) ends the run. The image-bank
+// password is never written to a log line.
+
+class TdmOrderAssist;
+
+void ImportAuctionLocations(TdmOrderAssist &module);
+int ImportPrinters(TdmOrderAssist &module);
