@@ -16,15 +16,7 @@ namespace {
 
 } // namespace
 
-int ImportCompanyLocations(TdmOrderAssist &) { NotAvailable("bedrijfslocaties"); }
-int ImportConfiguration(TdmOrderAssist &) { NotAvailable("de configuratie"); }
 int ImportRelations(TdmOrderAssist &) { NotAvailable("relaties"); }
-void ImportAuctionLocations(TdmOrderAssist &) { NotAvailable("veilinglocaties"); }
-int ImportProducts(TdmOrderAssist &) { NotAvailable("producten"); }
 int ImportStandardLines(TdmOrderAssist &) { NotAvailable("standaardregels"); }
-int ImportPrinters(TdmOrderAssist &) { NotAvailable("printers"); }
 int ImportCommunicationSettings(TdmOrderAssist &) { NotAvailable("communicatie-instellingen"); }
-int ImportCultivations(TdmOrderAssist &) { NotAvailable("teelten"); }
-int ImportPrivaAuctionGroups(TdmOrderAssist &) { NotAvailable("veilgroepen"); }
-int ImportPackaging(TdmOrderAssist &) { NotAvailable("fust"); }
 int ImportLetterTypes(TdmOrderAssist &) { NotAvailable("brieftypes"); }
