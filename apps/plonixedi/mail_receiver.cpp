@@ -237,6 +237,7 @@ void TMailboxWork::ReceiveMessages()
                                           ? QStringLiteral("MSG")
                                           : m_current.INST_IN_ENVELOP_EXTENSION.trimmed();
     int stored = 0;
+    TransferStep(count);
     for (int n = 1; n <= count && !m_cancelAccount; ++n) {
         TPop3Header header;
         try {
@@ -304,9 +305,12 @@ void TMailboxWork::ReceiveMessages()
             }
         };
         try {
-            if (mailbox.Size(n) > kMaxMessageBytes)
+            const qint64 size = mailbox.Size(n);
+            if (size > kMaxMessageBytes)
                 throw EMessageRefused(QStringLiteral("Het bericht is groter dan %1 MB.").arg(kMaxMessageBytes / (1024 * 1024)));
-            const TPop3Message message = mailbox.Retrieve(n);
+            TransferBegin(size);
+            const TPop3Message message = mailbox.Retrieve(n, [this](qint64 done, qint64) { TransferWork(done); });
+            TransferEnd();
             if (message.singlePart) {
                 QString name;
                 if (m_current.INST_IN_ORIGINAL_FILENAME)

@@ -46,6 +46,17 @@ private:
     std::function<void(const QString &)> m_listener;
 };
 
+// What the window's two transfer bars follow, called on the cycle thread:
+// the number of messages a send or receive step will move, the start of
+// one transfer with its expected size in bytes, the bytes moved so far,
+// and its end. A hook left empty is not called.
+struct TTransferHooks {
+    std::function<void(int count)> stepBegin;
+    std::function<void(qint64 expected)> workBegin;
+    std::function<void(qint64 done)> work;
+    std::function<void()> workEnd;
+};
+
 class TMailboxWork {
 public:
     TMailboxWork(TdmMain &dmMain, const TProgramSettings &settings, const QString &iniFile);
@@ -69,6 +80,8 @@ public:
     TConnectionDialer &Dialer() { return *m_dialer; }
     // The connection's SMTP timeout in seconds (20; tests shorten it).
     void SetMailTimeout(int seconds) { m_mailTimeout = seconds; }
+    // Set before a cycle starts, not while one runs.
+    void SetTransferHooks(TTransferHooks hooks) { m_transfer = std::move(hooks); }
 
     // ---- state ----
     void SetBackgroundMode(bool background) { m_background = background; }
@@ -190,6 +203,10 @@ private:
     void LogEscapedError(const QString &text);
     void DoAccountWork(int mode);
     void SetConnectionText(const QString &text);
+    void TransferStep(int count);
+    void TransferBegin(qint64 expected);
+    void TransferWork(qint64 done);
+    void TransferEnd();
 
     TdmMain &m_dmMain;
     TProgramSettings m_settings;
@@ -200,6 +217,7 @@ private:
     std::function<void(const QString &)> m_exceptionLog;
     std::unique_ptr<TConnectionDialer> m_dialer;
     int m_mailTimeout = 20;
+    TTransferHooks m_transfer;
 
     TAccount m_current;
     bool m_background = false;

@@ -205,6 +205,7 @@ TMailboxWork::TSendResult TMailboxWork::SendOne(const QByteArray &message, const
     mail.from = m_current.INST_SENDER_EMAIL;
     mail.recipients = recipients;
     mail.message = message;
+    mail.progress = [this](qint64 sent, qint64) { TransferWork(sent); };
     if (m_settings.intercept) {
         mail.trace = [this](TMailTraceDirection direction, const QString &text) {
             switch (direction) {
@@ -223,7 +224,34 @@ TMailboxWork::TSendResult TMailboxWork::SendOne(const QByteArray &message, const
             }
         };
     }
-    return TSendResult{SendPreparedMail(mail)};
+    TransferBegin(message.size());
+    TSendResult result{SendPreparedMail(mail)};
+    TransferEnd();
+    return result;
+}
+
+void TMailboxWork::TransferStep(int count)
+{
+    if (m_transfer.stepBegin)
+        m_transfer.stepBegin(count);
+}
+
+void TMailboxWork::TransferBegin(qint64 expected)
+{
+    if (m_transfer.workBegin)
+        m_transfer.workBegin(expected);
+}
+
+void TMailboxWork::TransferWork(qint64 done)
+{
+    if (m_transfer.work)
+        m_transfer.work(done);
+}
+
+void TMailboxWork::TransferEnd()
+{
+    if (m_transfer.workEnd)
+        m_transfer.workEnd();
 }
 
 void TMailboxWork::SendSupportNotice(const QString &file, const QString &error)
@@ -455,6 +483,7 @@ void TMailboxWork::SendEnvelopes()
     const QStringList envelopes =
         folder.isEmpty() ? QStringList() : FilesMatching(folder, QStringLiteral("*.") + extension);
     int sent = 0;
+    TransferStep(int(envelopes.size()));
     if (envelopes.isEmpty()) {
         m_results.Add(QStringLiteral("Er zijn geen berichten te versturen."));
     } else {

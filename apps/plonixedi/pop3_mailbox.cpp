@@ -30,6 +30,20 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
+class TRetrieveProgress : public vmime::utility::progressListener {
+public:
+    explicit TRetrieveProgress(const std::function<void(qint64, qint64)> &progress) : m_progress(progress) {}
+    void start(const size_t predictedTotal) override { m_progress(0, qint64(predictedTotal)); }
+    void progress(const size_t current, const size_t currentTotal) override
+    {
+        m_progress(qint64(current), qint64(currentTotal));
+    }
+    void stop(const size_t total) override { m_progress(qint64(total), qint64(total)); }
+
+private:
+    const std::function<void(qint64, qint64)> &m_progress;
+};
+
 class TTimeoutFactory : public vmime::net::timeoutHandlerFactory {
 public:
     explicit TTimeoutFactory(int seconds) : m_seconds(seconds) {}
@@ -244,13 +258,14 @@ TPop3Header TPop3Mailbox::Header(int n)
     }
 }
 
-TPop3Message TPop3Mailbox::Retrieve(int n)
+TPop3Message TPop3Mailbox::Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress)
 {
     try {
         auto remote = d->Message(n);
         std::string raw;
         vmime::utility::outputStreamStringAdapter out(raw);
-        remote->extract(out);
+        TRetrieveProgress listener(progress);
+        remote->extract(out, progress ? &listener : nullptr);
         vmime::shared_ptr<vmime::message> parsed = vmime::make_shared<vmime::message>();
         parsed->parse(raw);
         TPop3Message result;

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -82,7 +83,9 @@ public:
     // The size the server gives for message n (1-based).
     qint64 Size(int n);
     TPop3Header Header(int n);
-    TPop3Message Retrieve(int n);
+    // `progress`, when given, hears the bytes of the message as they come
+    // (received so far, the expected size).
+    TPop3Message Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress = {});
     void MarkDeleted(int n);
     // Ends the session: with `undoDeletes` the marks are undone first (RSET);
     // then QUIT. An error while undoing is raised and the connection is

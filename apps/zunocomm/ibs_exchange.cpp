@@ -1,7 +1,7 @@
 #include "apps/zunocomm/ibs_exchange.h"
 
 #include "core/message_windows.h"
-#include "products/ftp_client.h"
+#include "platform/ftp/ftp_client.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,10 +4,16 @@
 #include "apps/zunocomm/helper_routines.h"
 #include "apps/zunocomm/session_semaphore.h"
 #include "apps/zunocomm/mail/mail_errors.h"
+#include "apps/zunocomm/zunocomm_tables.h"
 #include "core/lists.h"
 #include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_list.h"
 
 #include <QDir>
+
+#include <stdexcept>
 
 namespace zunocomm {
 
@@ -42,6 +48,24 @@ TIMSHandler::TIMSHandler(TSemaphore &semaphore, QString company) : m_semaphore(s
     m_pop.SetDefaultPort(110);
     SetTimeOut(60);
     m_smtp.SetMailMessage(&m_message);
+    m_ras.SetForceService(true);
+    m_ras.SetMinimizeAtConnect(false);
+    m_ras.SetRemovePassword(false);
+    m_ras.SetTimeOut(120);
+    m_ras.OnStatusChange = [this](const QString &status) {
+        if (m_status)
+            m_status(status);
+    };
+    m_ras.OnDisconnected = [this] {
+        if (m_status)
+            m_status(QStringLiteral("Verbinding verbroken"));
+    };
+}
+
+void TIMSHandler::Info(const QString &text) const
+{
+    if (m_info)
+        m_info(text);
 }
 
 void TIMSHandler::SetTimeOut(int seconds)
@@ -52,6 +76,9 @@ void TIMSHandler::SetTimeOut(int seconds)
 
 bool TIMSHandler::InitMailComponents()
 {
+    // The line of a session stays as it is: its settings are in use.
+    if (!m_ras.Service().isEmpty() && m_ras.Connected())
+        return true;
     if (!m_semaphore.Wait(500)) {
         ShowGlyphMessage(3, QStringLiteral("Communicatie initialisatie is mislukt, doordat het programma nog bezig is met "
                                            "communicatie.Sluit het programma af en start het programma opnieuw nadat de "
@@ -68,13 +95,72 @@ bool TIMSHandler::InitMailComponents()
     m_pop.SetMessageDirectory(Folder(GetReceiveDir(nullptr, m_company)));
     m_smtp.SetServer(MailServerAddress(TrimRight(GetSmtpServer(nullptr, m_company)), GetSmtpPort(nullptr, m_company)));
     m_message.Sender().SetAddress(TrimRight(GetSenderAddress(nullptr, m_company)).left(255));
-    const QString entry = TrimRight(GetDialUpEntry(nullptr, m_company)).trimmed();
-    if (!entry.isEmpty())
-        ShowGlyphMessage(2, QStringLiteral("De ingestelde externe toegangsservice '") + entry +
-                                QStringLiteral("' is niet (meer) beschikbaar. Verbinding via externe toegang is niet mogelijk."),
-                         QStringList(), 0);
+    m_ras.SetService(QString());
+    const QString entry = TrimRight(GetDialUpEntry(nullptr, m_company));
+    if (!entry.isEmpty()) {
+        // An empty or missing phone book holds the entry no more than one
+        // that lost it: both are said, so the grower knows there is no
+        // dialling.
+        if (m_ras.Entries().contains(entry)) {
+            m_ras.SetService(entry);
+            const QString password = TrimRight(GetDialUpPassword(nullptr, m_company));
+            if (!password.isEmpty())
+                m_ras.SetPassword(password);
+        } else {
+            ShowGlyphMessage(2, QStringLiteral("De ingestelde externe toegangsservice '") + entry +
+                                    QStringLiteral("' is niet (meer) beschikbaar. Verbinding via externe toegang is niet "
+                                                   "mogelijk."),
+                             QStringList(), 0);
+        }
+    }
     m_semaphore.Release();
     return true;
+}
+
+bool TIMSHandler::RefreshDialUpEntries()
+{
+    TDbList list;
+    if (!OpenDbfTbls(nullptr, {TTableSpec(int(kTableRASSERV))}, false, list))
+        return false;
+    TDbfTb *table = list.GetTable(kTableRASSERV);
+    try {
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (!table->GetFieldText(1).trimmed().isEmpty() || !table->GetFieldText(2).trimmed().isEmpty())
+                table->BlankRecord();
+        }
+        const QStringList entries = m_ras.Entries();
+        const int width = table->FieldWidth(1);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            TStrList values;
+            values.Put(1, QString::number(i + 1).rightJustified(width, QLatin1Char(' ')));
+            values.Put(2, entries.at(i));
+            table->SaveListByKey(values, 2, TKeyFields{1, 1});
+        }
+    } catch (const std::exception &) {
+        if (table->Active())
+            table->Cancel();
+        return false;
+    }
+    return true;
+}
+
+void TIMSHandler::Dial()
+{
+    if (m_ras.Service().isEmpty() || m_ras.Connected())
+        return;
+    Info(QStringLiteral("Bezig met bellen inbelverbinding ") + m_ras.Service().trimmed());
+    m_ras.Connect();
+    if (!m_ras.Connected())
+        throw std::runtime_error("Er kan geen verbinding tot stand gebracht worden met de provider.");
+}
+
+void TIMSHandler::HangUp()
+{
+    if (m_ras.Service().isEmpty() || !m_ras.Connected())
+        return;
+    Info(QStringLiteral("Bezig met verbreken inbelverbinding: ") + m_ras.Service().trimmed());
+    m_ras.HangUp();
 }
 
 TSendSettings TIMSHandler::SendSettings() const
@@ -124,6 +210,10 @@ void TIMSHandler::StopAll()
             // Closing is all that is asked; the session's own failure counts.
         }
     }
+    // A dial still waiting is given up; a line that is up goes down.
+    if (m_ras.Dialled() && !m_ras.Connected())
+        m_ras.Cancel();
+    HangUp();
 }
 
 void TIMSHandler::ReportFailure(const QString &incoming, bool showDialog)
@@ -158,6 +248,8 @@ bool TIMSHandler::RunSession(TSessionKind kind, bool interactive, bool automatic
         ReportFailure(text, dialog && interactive);
     };
     try {
+        HangUp();
+        Dial();
         if (kind == TSessionKind::Send || kind == TSessionKind::SendAndReceive) {
             TSendSettings send = SendSettings();
             send.logSession = logSession;
@@ -178,6 +270,9 @@ bool TIMSHandler::RunSession(TSessionKind kind, bool interactive, bool automatic
     } catch (const ESocketError &e) {
         Fail(QStringLiteral("Fout opgetreden bij het verbinden met de server. Controleer de communicatie-instellingen. "
                             "Melding: ") + e.Message(), true);
+    } catch (const ERASError &e) {
+        Fail(QStringLiteral("Er kan geen verbinding tot stand worden gebracht met de externe toegangsserver. Melding: ") +
+                 e.Message(), true);
     } catch (const EServerError &e) {
         Fail(QStringLiteral("De server retourneert een fout. Melding: ") + e.Message(), true);
     } catch (const EMessageError &e) {

@@ -7,13 +7,19 @@
 //
 // Every dialog goes through the message service; a failure is always a log
 // line and a dialog only for a session the user started. Passwords go to
-// the mail components only, never into a text. Dial-up is not run here yet:
-// a dial-up entry in the settings is reported and the session goes on over
-// the existing network. Window thread only.
+// the mail and dial-up components only, never into a text.
+//
+// Dial-up: the company's entry (INSTEL field 28) is looked up in the phone
+// book of our dial-up layer (platform/dialup); a session brings its line up
+// before any mail is moved and hangs it up at the end, also after a
+// failure. An entry the phone book does not hold is reported when the
+// components are set up, and the sessions then run over the network as it
+// is. Window thread only; the dial waits in a local event loop.
 
 #include "apps/zunocomm/receive_mail.h"
 #include "apps/zunocomm/send_outbox.h"
 
+#include "apps/zunocomm/mail/ag_ras.h"
 #include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/remote_pop.h"
 #include "apps/zunocomm/mail/smtp_client.h"
@@ -35,8 +41,18 @@ public:
     TIMSHandler &operator=(const TIMSHandler &) = delete;
 
     // The company's settings into the components; refused with its dialog
-    // while a session runs.
+    // while a session runs. Skipped (true) while a dialled line is up.
     bool InitMailComponents();
+    // Fills RASSERV anew from the phone book: one record per entry, its
+    // 1-based place and its name; every other record blanked. False when
+    // the table cannot be opened or written.
+    bool RefreshDialUpEntries();
+    // Brings the entry's line up when one is set and it is not up; raises
+    // ERASError (or the time-out or cancel) when dialling fails, and a plain
+    // error when the line is still not up afterwards.
+    void Dial();
+    // Hangs up the entry's line when one is set and it is up.
+    void HangUp();
     // One session; false when it could not start or failed.
     bool RunSession(TSessionKind kind, bool interactive, bool automatic);
     void StopAll();
@@ -44,6 +60,10 @@ public:
     void ReportFailure(const QString &text, bool showDialog);
 
     void SetLog(TLogLine log) { m_log = std::move(log); }
+    // The progress window's step text and the main window's status panel 0
+    // (the dial-up states); nothing is shown while none is set.
+    void SetInfoText(std::function<void(const QString &)> show) { m_info = std::move(show); }
+    void SetStatusText(std::function<void(const QString &)> show) { m_status = std::move(show); }
     void SetSoundPlayer(TSoundPlayer sound) { m_sound = std::move(sound); }
     // The time-out of the mail components in seconds (60; tests less).
     void SetTimeOut(int seconds);
@@ -56,18 +76,23 @@ public:
     TmsSMTP &Smtp() { return m_smtp; }
     TmsRemotePOP &Pop() { return m_pop; }
     TmsMessage &Message() { return m_message; }
+    TagRas &Ras() { return m_ras; }
 
 private:
     TSendSettings SendSettings() const;
     TReceiveSettings ReceiveSettings() const;
+    void Info(const QString &text) const;
 
     TSemaphore &m_semaphore;
     QString m_company;
     TmsMessage m_message;
     TmsSMTP m_smtp;
     TmsRemotePOP m_pop;
+    TagRas m_ras;
     QString m_invalidDir;
     TLogLine m_log;
+    std::function<void(const QString &)> m_info;
+    std::function<void(const QString &)> m_status;
     TSoundPlayer m_sound;
     int m_imageTimeOut = 120000;
 };

@@ -20,6 +20,7 @@ struct CurlSlistDeleter {
 struct UploadState {
     const QByteArray *bytes = nullptr;
     qsizetype position = 0;
+    const TPreparedMail *mail = nullptr;
 };
 
 size_t ReadMessage(char *buffer, size_t size, size_t count, void *user)
@@ -31,6 +32,8 @@ size_t ReadMessage(char *buffer, size_t size, size_t count, void *user)
     if (n > 0)
         std::memcpy(buffer, state->bytes->constData() + state->position, static_cast<size_t>(n));
     state->position += n;
+    if (n > 0 && state->mail && state->mail->progress)
+        state->mail->progress(state->position, state->bytes->size());
     return static_cast<size_t>(n);
 }
 
@@ -146,7 +149,7 @@ TPreparedMailResult SendPreparedMail(const TPreparedMail &mail)
         }
     }
     curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, list.get());
-    UploadState upload{&mail.message, 0};
+    UploadState upload{&mail.message, 0, &mail};
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, &ReadMessage);
     curl_easy_setopt(handle, CURLOPT_READDATA, &upload);

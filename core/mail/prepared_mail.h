@@ -36,6 +36,9 @@ struct TPreparedMail {
     QStringList recipients;
     QByteArray message;
     std::function<void(TMailTraceDirection, const QString &)> trace;
+    // Called while the message goes out, on the sending thread: the bytes
+    // handed to the connection so far and the message's size.
+    std::function<void(qint64 sent, qint64 total)> progress;
 };
 
 struct TPreparedMailResult {

@@ -4,7 +4,7 @@
 // of the system settings (the maintenance server and the FlorEcom
 // code-list server), browsing, download (with resume), upload, delete and
 // new folders, a proxy, and the connection trace. The protocol work is
-// TFtpClient's (products/ftp_client.h); this window shows it.
+// TFtpClient's (platform/ftp/ftp_client.h); this window shows it.
 //
 // The same class runs unattended and never shown: DownloadCodeListUpdate
 // fetches a FlorEcom update file into the FlorEcom local folder and writes

@@ -94,8 +94,35 @@ TEST_F(ReceiveTest, RoutesBySubjectThenSenderAndWritesReceiveEnvelopesTheReaderT
     // 3: matches nothing: stays on the server.
     m_server.Deliver("From: iemand@elders.nl\r\nSubject: Hallo\r\n\r\nTekst\r\n");
     auto work = Work();
+    // The window's bars: the step's count, then per fetched message its
+    // size, the bytes as they come and the end.
+    QStringList transfers;
+    TTransferHooks hooks;
+    hooks.stepBegin = [&transfers](int count) { transfers << QStringLiteral("step %1").arg(count); };
+    hooks.workBegin = [&transfers](qint64 expected) { transfers << QStringLiteral("begin %1").arg(expected); };
+    hooks.work = [&transfers](qint64 done) { transfers << QStringLiteral("at %1").arg(done); };
+    hooks.workEnd = [&transfers] { transfers << QStringLiteral("end"); };
+    work->SetTransferHooks(hooks);
     work->ReceiveMessages();
     const QString pane = Pane(*work);
+    ASSERT_GE(transfers.size(), 1);
+    EXPECT_EQ(transfers.first(), QStringLiteral("step 3"));
+    int ended = 0;
+    for (qsizetype i = 1; i < transfers.size(); ++i) {
+        if (transfers[i] != QLatin1String("end"))
+            continue;
+        ++ended;
+        // The last position before the end is the whole message (the
+        // server's size may count fewer line ends than arrive; the bar
+        // stops at its end).
+        qsizetype begin = i;
+        while (begin > 0 && !transfers[begin].startsWith(QLatin1String("begin ")))
+            --begin;
+        EXPECT_GE(transfers[i - 1].mid(3).toLongLong(), transfers[begin].mid(6).toLongLong())
+            << transfers.join(u'|').toStdString();
+        EXPECT_GT(transfers[begin].mid(6).toLongLong(), 0);
+    }
+    EXPECT_GE(ended, 2) << transfers.join(u'|').toStdString();
     EXPECT_TRUE(pane.contains(QStringLiteral("Er zijn 3 berichten aanwezig in de postbus."))) << pane.toStdString();
     EXPECT_TRUE(pane.contains(QStringLiteral("Berichtonderwerp: Prijslijst caf\u00e9"))) << pane.toStdString();
     EXPECT_TRUE(pane.contains(QStringLiteral("Bericht 3 van 3 heeft geen geldig onderwerp."))) << pane.toStdString();

@@ -3,6 +3,7 @@
 #include "apps/plonixedi/dial_up_dialer.h"
 #include "apps/plonixedi/ui/postbus_controleren.h"
 #include "apps/plonixedi/ui/progress_cyl.h"
+#include "apps/plonixedi/ui/settings_window.h"
 #include "apps/plonixedi/ui/speed_list_button.h"
 #include "core/interaction.h"
 
@@ -22,6 +23,9 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace plonix::edimail {
 
@@ -80,6 +84,30 @@ TfrmMain::TfrmMain(TdmMain &dmMain, const QString &iniFile, QWidget *parent)
 
     BuildActions();
     BuildWindow();
+    // The transfer bars: the hooks come from the cycle's thread, the bars
+    // are the window's. Queued calls keep their order.
+    TTransferHooks transfer;
+    transfer.stepBegin = [this](int count) {
+        QMetaObject::invokeMethod(this, [this, count] {
+            m_overallBar->SetPosition(0);
+            m_overallBar->SetMax(qMax(1, count));
+        }, Qt::QueuedConnection);
+    };
+    transfer.workBegin = [this](qint64 expected) {
+        QMetaObject::invokeMethod(this, [this, expected] {
+            m_transferBar->SetPosition(0);
+            m_transferBar->SetMax(int(std::clamp<qint64>(expected, 1, std::numeric_limits<int>::max())));
+        }, Qt::QueuedConnection);
+    };
+    transfer.work = [this](qint64 done) {
+        QMetaObject::invokeMethod(this, [this, done] { m_transferBar->SetPosition(int(std::min<qint64>(done, std::numeric_limits<int>::max()))); },
+                                  Qt::QueuedConnection);
+    };
+    transfer.workEnd = [this] {
+        QMetaObject::invokeMethod(this, [this] { m_overallBar->SetPosition(m_overallBar->Position() + 1); },
+                                  Qt::QueuedConnection);
+    };
+    m_work->SetTransferHooks(std::move(transfer));
     connect(&m_clock, &QTimer::timeout, this, &TfrmMain::ClockTick);
     m_clock.setInterval(1000);
     connect(&m_control, &QTimer::timeout, this, [this] {
@@ -169,8 +197,6 @@ void TfrmMain::BuildActions()
     aCancelAccount->setEnabled(false);
     aCancelAll->setEnabled(false);
     aStart->setVisible(false);
-    // Opening the settings comes with its window.
-    aInstellingen->setEnabled(false);
 }
 
 void TfrmMain::BuildWindow()
@@ -441,10 +467,16 @@ void TfrmMain::ClockTick()
 
 void TfrmMain::aInstellingenExecute()
 {
-    if (!showSettings)
+    // The settings window edits on the connection a cycle uses.
+    if (m_work->Busy() || m_cycleRunning)
         return;
     m_schedule->settingsWindowOpen = true;
-    showSettings(*this);
+    if (showSettings) {
+        showSettings(*this);
+    } else {
+        TfrmSettings settings(m_dmMain, this);
+        settings.exec();
+    }
     m_schedule->settingsWindowOpen = false;
     m_reloadSchedule();
     m_schedule->SetScheduleState(m_dmMain.qryInits().INIT_AUTO_CHECK, m_schedule->CurrentInterval());

@@ -70,6 +70,8 @@ public:
     QPlainTextEdit *Results() const { return m_results; }
     QString TotalsText() const;
     QSystemTrayIcon *TrayIcon() const { return m_tray; }
+    TProgressCyl *TransferBar() const { return m_transferBar; }
+    TProgressCyl *OverallBar() const { return m_overallBar; }
     // Hook of the settings window and the mailbox inspector (the window
     // classes that show them modally).
     std::function<void(TfrmMain &)> showSettings;

@@ -1,7 +1,7 @@
 #include "apps/zunocomm/ibs_exchange.h"
 #include "apps/zunocomm/tests/zunocomm_test_support.h"
 
-#include "products/tests/ftp_test_server.h"
+#include "platform/ftp/tests/ftp_test_server.h"
 #include "testing/required_tool.h"
 
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <QThread>
 
 using namespace zunocomm;
-using products_test::TFtpTestServer;
+using plonix::testing::TFtpTestServer;
 
 namespace {
 

@@ -3,8 +3,13 @@
 #include "apps/zunocomm/session_semaphore.h"
 #include "apps/zunocomm/tests/zunocomm_test_support.h"
 
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "platform/dialup/dialup.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace zunocomm;
 
@@ -151,3 +156,189 @@ TEST_F(ZunoCommDataTest, PasswordNeverInAFailureText)
     EXPECT_FALSE(m_interaction->Shown()[0].text.contains(QStringLiteral("Tulp2027!")));
     qunsetenv("PLONIX_LOCK_DIR");
 }
+
+namespace {
+
+// A phone book of the test's own whose commands are scripts that write
+// what they were asked into a trace file.
+class ZunoCommDialUpTest : public ZunoCommDataTest {
+protected:
+    void SetUp() override
+    {
+        ZunoCommDataTest::SetUp();
+        qputenv("PLONIX_LOCK_DIR", Path(QStringLiteral("locks")).toLocal8Bit());
+        QDir().mkpath(Path(QStringLiteral("send")));
+        m_up = Script(QStringLiteral("up.sh"), "echo \"up $PLONIX_DIALUP_PASSWORD\" >> \"$0.trace\"\nexit 0\n");
+        m_fails = Script(QStringLiteral("fails.sh"), "echo fails >> \"$0.trace\"\nexit 1\n");
+        m_down = Script(QStringLiteral("down.sh"), "echo down >> \"$0.trace\"\nexit 0\n");
+    }
+    void TearDown() override
+    {
+        qunsetenv("PLONIX_LOCK_DIR");
+        ZunoCommDataTest::TearDown();
+    }
+    QString Script(const QString &name, const QByteArray &body)
+    {
+        const QString path = Path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // Everything the scripts were asked, in order.
+    QString Trace() const
+    {
+        QString trace;
+        for (const QString &script : {m_up, m_fails, m_down}) {
+            QFile file(script + QStringLiteral(".trace"));
+            if (file.open(QIODevice::ReadOnly))
+                trace += QString::fromUtf8(file.readAll());
+        }
+        return trace.trimmed().replace(QLatin1Char('\n'), QLatin1Char('|'));
+    }
+    void WritePhoneBook(const QString &connect)
+    {
+        QFile book(Path(QStringLiteral("dialup.ini")));
+        ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+        book.write(QStringLiteral("[Thuis LAN]\n[Inbellen KPN]\nConnect=%1\nHangUp=%2\n[Reserve]\nConnect=%1\n")
+                       .arg(connect, m_down)
+                       .toUtf8());
+    }
+    // The company's settings: a sender, an empty send folder, the entry.
+    void Settings(const QString &entry, const QString &smtp = QString(), const QString &perFile = QStringLiteral("J"))
+    {
+        ASSERT_TRUE(SaveSettingsRecord(nullptr, QStringLiteral("1"),
+                                       SettingsValues({{zunocomm::kInstelSenderAddress, QStringLiteral("kweker@t.nl")},
+                                                       {zunocomm::kInstelSendDir, Path(QStringLiteral("send"))},
+                                                       {zunocomm::kInstelSmtpServer, smtp},
+                                                       {zunocomm::kInstelDialUpName, entry},
+                                                       {zunocomm::kInstelDialUpPassword, QStringLiteral("Bel-2027")},
+                                                       {zunocomm::kInstelSmtpPerFile, perFile}})));
+    }
+    std::unique_ptr<TIMSHandler> Handler()
+    {
+        auto handler = std::make_unique<TIMSHandler>(m_semaphore, QStringLiteral("1"));
+        handler->Ras().SetPhoneBookPath(Path(QStringLiteral("dialup.ini")));
+        handler->SetLog([this](const QString &line) { m_log << line; });
+        handler->SetInfoText([this](const QString &text) { m_info << text; });
+        handler->SetStatusText([this](const QString &text) { m_status << text; });
+        handler->SetTimeOut(5);
+        return handler;
+    }
+
+    TSemaphore m_semaphore{QStringLiteral("CSEMAPHORE")};
+    QString m_up, m_fails, m_down;
+    QStringList m_log, m_info, m_status;
+};
+
+TEST_F(ZunoCommDialUpTest, ASessionDialsBeforeTheMailAndHangsUpAfterItAlsoAfterAFailure)
+{
+    WritePhoneBook(m_up);
+    Settings(QStringLiteral("Inbellen KPN"));
+    auto handler = Handler();
+    ASSERT_TRUE(handler->InitMailComponents());
+    EXPECT_TRUE(m_interaction->Shown().empty());
+    EXPECT_EQ(handler->Ras().Service(), QStringLiteral("Inbellen KPN"));
+    EXPECT_TRUE(handler->RunSession(TSessionKind::Send, true, false)) << m_log.join(u'|').toStdString();
+    // The password of the settings reaches the command, not its line.
+    EXPECT_EQ(Trace(), QStringLiteral("up Bel-2027|down"));
+    EXPECT_TRUE(m_info.contains(QStringLiteral("Bezig met bellen inbelverbinding Inbellen KPN"))) << m_info.join(u'|').toStdString();
+    EXPECT_TRUE(m_info.contains(QStringLiteral("Bezig met verbreken inbelverbinding: Inbellen KPN")));
+    EXPECT_TRUE(m_status.contains(QStringLiteral("Successfully connected"))) << m_status.join(u'|').toStdString();
+    EXPECT_EQ(m_status.last(), QStringLiteral("Verbinding verbroken"));
+    EXPECT_FALSE(handler->Ras().Connected());
+
+    // The mail step fails (nothing listens on the SMTP port): the line is
+    // hung up all the same, and the failure is the socket's.
+    QFile::remove(m_up + QStringLiteral(".trace"));
+    QFile::remove(m_down + QStringLiteral(".trace"));
+    Settings(QStringLiteral("Inbellen KPN"), QStringLiteral("127.0.0.1:1"), QStringLiteral("N"));
+    ASSERT_TRUE(handler->InitMailComponents());
+    EXPECT_FALSE(handler->RunSession(TSessionKind::Send, false, true));
+    EXPECT_EQ(Trace(), QStringLiteral("up Bel-2027|down"));
+    ASSERT_FALSE(m_log.isEmpty());
+    EXPECT_TRUE(m_log.last().startsWith(QStringLiteral("Fout opgetreden bij het verbinden met de server."))) << m_log.last().toStdString();
+    for (const QString &line : m_log + m_info + m_status)
+        EXPECT_FALSE(line.contains(QStringLiteral("Bel-2027"))) << line.toStdString();
+}
+
+TEST_F(ZunoCommDialUpTest, AFailingConnectCommandGivesTheDialUpTextAndMovesNoMail)
+{
+    WritePhoneBook(m_fails);
+    Settings(QStringLiteral("Inbellen KPN"), QStringLiteral("127.0.0.1:1"), QStringLiteral("N"));
+    QFile waiting(Path(QStringLiteral("send/A.EDI")));
+    ASSERT_TRUE(waiting.open(QIODevice::WriteOnly));
+    waiting.write("[recipient]a@t.nl\r\n[subject]S\r\nUNB'\r\n");
+    waiting.close();
+    auto handler = Handler();
+    ASSERT_TRUE(handler->InitMailComponents());
+    EXPECT_FALSE(handler->RunSession(TSessionKind::SendAndReceive, true, false));
+    // A half-made line is hung up at once.
+    EXPECT_EQ(Trace(), QStringLiteral("fails|down"));
+    const QString expected = QStringLiteral("Er kan geen verbinding tot stand worden gebracht met de externe "
+                                            "toegangsserver. Melding: ") +
+                             plonix::dialup::ErrorText(plonix::dialup::kErrorDeviceFailed);
+    ASSERT_EQ(m_log.size(), 1) << m_log.join(u'|').toStdString();
+    EXPECT_EQ(m_log[0], expected);
+    // The user started it: the dialog says the same.
+    ASSERT_EQ(m_interaction->Shown().size(), 1u);
+    EXPECT_EQ(m_interaction->Shown()[0].text, expected);
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("send/A.EDI"))));
+    EXPECT_TRUE(m_semaphore.Wait(0)) << "the semaphore is free after the failure";
+    m_semaphore.Release();
+}
+
+TEST_F(ZunoCommDialUpTest, AnEntryThePhoneBookLacksIsSaidAndTheSessionRunsWithoutDialling)
+{
+    WritePhoneBook(m_up);
+    Settings(QStringLiteral("Oude modem"));
+    auto handler = Handler();
+    ASSERT_TRUE(handler->InitMailComponents());
+    ASSERT_EQ(m_interaction->Shown().size(), 1u);
+    EXPECT_EQ(m_interaction->Shown()[0].text,
+              QStringLiteral("De ingestelde externe toegangsservice 'Oude modem' is niet (meer) beschikbaar. Verbinding via "
+                             "externe toegang is niet mogelijk."));
+    EXPECT_TRUE(handler->RunSession(TSessionKind::Send, false, true)) << m_log.join(u'|').toStdString();
+    EXPECT_EQ(Trace(), QString());
+    // The entry without a connect command is the network as it is: a
+    // session over it runs no command either.
+    m_interaction->Clear();
+    Settings(QStringLiteral("Thuis LAN"));
+    ASSERT_TRUE(handler->InitMailComponents());
+    EXPECT_TRUE(m_interaction->Shown().empty());
+    EXPECT_TRUE(handler->RunSession(TSessionKind::Send, false, true)) << m_log.join(u'|').toStdString();
+    EXPECT_EQ(Trace(), QString());
+}
+
+TEST_F(ZunoCommDialUpTest, RefreshDialUpEntriesNumbersThePhoneBookIntoRasserv)
+{
+    // An older list of five; the phone book now holds three.
+    {
+        TDbList list;
+        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(zunocomm::kTableRASSERV))}, false, list));
+        TDbfTb *table = list.GetTable(zunocomm::kTableRASSERV);
+        for (int i = 1; i <= 5; ++i) {
+            TStrList values;
+            values.Put(1, QString::number(i).rightJustified(3, QLatin1Char(' ')));
+            values.Put(2, QStringLiteral("Oud %1").arg(i));
+            table->SaveListByKey(values, 2, TKeyFields{1, 1});
+        }
+    }
+    WritePhoneBook(m_up);
+    auto handler = Handler();
+    ASSERT_TRUE(handler->RefreshDialUpEntries());
+    TDbList list;
+    ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(zunocomm::kTableRASSERV))}, false, list));
+    TDbfTb *table = list.GetTable(zunocomm::kTableRASSERV);
+    table->SetIndexNr(0);
+    QStringList rows;
+    for (table->First(); !table->Eof(); table->Next())
+        rows << table->GetFieldPadded(1) + QLatin1Char('=') + table->GetFieldText(2).trimmed();
+    // The blanked records are used again; the two left over stay blank.
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("  1=Thuis LAN"), QStringLiteral("  2=Inbellen KPN"),
+                                 QStringLiteral("  3=Reserve"), QStringLiteral("   ="), QStringLiteral("   =")}));
+}
+
+}  // namespace

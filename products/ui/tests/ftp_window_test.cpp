@@ -5,7 +5,7 @@
 #include "products/ui/ftp_window.h"
 
 #include "masters/system_settings.h"
-#include "products/tests/ftp_test_server.h"
+#include "platform/ftp/tests/ftp_test_server.h"
 #include "products/tests/products_test_support.h"
 #include "products/ui/florecom_update_window.h"
 
@@ -64,7 +64,7 @@ protected:
     }
 
     QString m_root;
-    products_test::TFtpTestServer m_server;
+    plonix::testing::TFtpTestServer m_server;
 };
 
 TEST_F(FtpWindowTest, BrowsesWithTheStoredProfiles)

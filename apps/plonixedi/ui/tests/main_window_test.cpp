@@ -5,6 +5,7 @@
 #include "apps/plonixedi/dial_up_dialer.h"
 #include "apps/plonixedi/tests/plonixedi_test_support.h"
 #include "apps/plonixedi/ui/main_window.h"
+#include "apps/plonixedi/ui/progress_cyl.h"
 #include "platform/ini/ini_file.h"
 
 #include <QApplication>
@@ -109,6 +110,55 @@ TEST_F(MainWindowTest, ResetCountsWritesZeroAtOnceAndInterceptReachesTheCycle)
     // F6 without accounts: the cycle's closing line shows in the pane.
     QTest::keyClick(window.get(), Qt::Key_F6);
     EXPECT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }));
+}
+
+TEST_F(MainWindowTest, F7MailsThroughTheServerShowsTheTrafficMaskedAndDrivesTheBars)
+{
+    SmtpServer server;
+    PLONIX_REQUIRE_TOOL(server.Start(QStringLiteral("gebruiker-7"), QStringLiteral("juist-42")),
+                        "python3-aiosmtpd: " + server.StartError());
+    WriteIni(QStringLiteral("[LOG]\r\nIntercept=1\r\n[PLONIX]\r\nSMTPPort=%1\r\n").arg(server.Port()).toUtf8());
+    const QString outbox = Path(QStringLiteral("out/"));
+    QDir().mkpath(outbox);
+    // Two messages: the overall bar counts two transfers.
+    const QByteArray payload = "UNB+UNOA:3+8712345678901:14'\r\n" + QByteArray(40000, 'X') + "\r\n";
+    ASSERT_TRUE(WriteFile(outbox + QStringLiteral("A.edi"), "[recipient]a@t.nl\r\n[subject]S1\r\n" + payload));
+    ASSERT_TRUE(WriteFile(outbox + QStringLiteral("B.edi"), "[recipient]b@t.nl\r\n[subject]S2\r\nUNB'\r\n"));
+    TAccount account;
+    account.INST_CODE = QStringLiteral("ACC1");
+    account.INST_ORDER = 1;
+    account.INST_USE_SETTING = true;
+    account.INST_OUT_FOLDER = outbox;
+    account.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
+    account.INST_SENDER_EMAIL = QStringLiteral("kweker@plonix.nl");
+    account.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
+    account.INST_SMTP_AUTHENTICATION = true;
+    account.INST_SMTP_USERNAME = QStringLiteral("gebruiker-7");
+    account.INST_SMTP_PASSWORD = QStringLiteral("juist-42");
+    StoreAccount(Tx(), account);
+
+    auto window = Window();
+    window->Work().SetMailTimeout(5);
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    ASSERT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }))
+        << Pane(*window).toStdString();
+    QCoreApplication::processEvents();
+    const QString pane = Pane(*window);
+    ASSERT_EQ(server.Count(), 2) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(QStringLiteral("---> Send intercept    : AUTH LOGIN"))) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(QStringLiteral("<--- Receive intercept : 235"))) << pane.toStdString();
+    for (const QByteArray &secret : {QByteArray("gebruiker-7"), QByteArray("juist-42")}) {
+        EXPECT_FALSE(pane.contains(QString::fromLatin1(secret.toBase64()))) << secret.constData();
+        EXPECT_FALSE(pane.contains(QString::fromLatin1(secret))) << secret.constData();
+    }
+    // The transfer bar ends full on the last (small) message; the overall
+    // bar counted both transfers.
+    EXPECT_EQ(window->TransferBar()->Position(), window->TransferBar()->Max());
+    EXPECT_GT(window->TransferBar()->Max(), 100);
+    EXPECT_LT(window->TransferBar()->Max(), 40000);
+    EXPECT_EQ(window->OverallBar()->Max(), 2);
+    EXPECT_EQ(window->OverallBar()->Position(), 2);
+    EXPECT_EQ(window->TotalsText(), QStringLiteral("0 2 0 2"));
 }
 
 TEST_F(MainWindowTest, ACancelledSaveDialogWritesNothing)

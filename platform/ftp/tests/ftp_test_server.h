@@ -1,17 +1,18 @@
 #pragma once
 
-// The FTP server of the tests: products/tests/fixtures/ftp_test_server.py
+// The FTP server of the tests: platform/ftp/tests/fixtures/ftp_test_server.py
 // (python3-pyftpdlib) on 127.0.0.1 and a free port, serving a folder of the
-// test's to one user. Stopped by its process when the object goes.
+// test's to one user. Stopped by its process when the object goes. Any
+// folder's tests may use it: the script is found from the source root.
 
-#include "testing/data_directory.h"
+#include "testing/build_paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 
-namespace products_test {
+namespace plonix::testing {
 
 class TFtpTestServer {
 public:
@@ -36,7 +37,7 @@ public:
     {
         QDir().mkpath(root);
         m_process.setProgram(Python());
-        m_process.setArguments({plonix::testing::FixtureDir() + QStringLiteral("/ftp_test_server.py"), root,
+        m_process.setArguments({SourcePath(QStringLiteral("platform/ftp/tests/fixtures/ftp_test_server.py")), root,
                                 user, password});
         if (!certificateFile.isEmpty()) {
             m_process.setArguments(m_process.arguments() << certificateFile);
@@ -80,4 +81,4 @@ private:
     int m_port = 0;
 };
 
-} // namespace products_test
+}  // namespace plonix::testing
