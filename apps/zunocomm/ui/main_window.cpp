@@ -23,6 +23,7 @@
 #include "core/ui/about_window.h"
 #include "core/ui/qt_interaction.h"
 #include "core/ui/standard_dialogs.h"
+#include "core/ui/text_search_window.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
 #include "windows/ui/child_window.h"
@@ -114,6 +115,7 @@ TfrmMainZunoComm::TfrmMainZunoComm(QStringList arguments, QString programFile, Q
         return m_ims ? m_ims->RunSession(kind, interactive, automatic) : false;
     };
     OpenLogFile = [](const QString &file) { return zunocomm::ShellOpen(file, QString()); };
+    TextSearch = [this](const QString &folder) { ShowTextSearch(this, folder); };
     m_scheduler = std::make_unique<zunocomm::TConnectionScheduler>(
         [this] { return Clock(); },
         [this](zunocomm::TConnectionSchedule &schedule, const QTime &now) {

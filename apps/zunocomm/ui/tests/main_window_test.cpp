@@ -223,6 +223,20 @@ TEST_F(ZunoCommMainWindowTest, TheCompanyWindowPausesTheScheduleAndCreatesANewCo
     EXPECT_TRUE(window.EDIContrTimer()->isActive());
 }
 
+TEST_F(ZunoCommMainWindowTest, TheTextSearchOpensOnTheReceiveFolder)
+{
+    const QString receive = m_dir.filePath(u"In"_s);
+    QDir().mkpath(receive);
+    Prepare(u"1"_s, true, true, {{kInstelReceiveDir, receive}});
+    TfrmMainZunoComm &window = Make();
+    ASSERT_TRUE(window.Startup());
+    QStringList folders;
+    window.TextSearch = [&folders](const QString &folder) { folders.append(folder); };
+    window.ActionNamed(u"&Zoeken naar tekst in bestand"_s)->trigger();
+    window.SpeedButton(u"spbZoeken"_s)->click();
+    EXPECT_EQ(folders, (QStringList{receive + u'/', receive + u'/'}));
+}
+
 TEST_F(ZunoCommMainWindowTest, ASecondStartEndsAndTheFirstRunsOn)
 {
     TfrmMainZunoComm &first = Started();
