@@ -140,6 +140,10 @@ TCInstMut::TCInstMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int 
     : TAlgMut(owner)
 {
     m_main = qobject_cast<TfrmMainZunoComm *>(maker);
+    // The filter grid, made while this window builds, asks its window for
+    // the company and the lock holder.
+    if (Venster && Venster->Werker == nullptr)
+        Venster->Werker = this;
     // The schedule stays off while the settings are being changed.
     if (m_main != nullptr) {
         m_main->PauseCommunication();
@@ -506,7 +510,7 @@ TCInstMut *TBerfTbl::Owner() const
 QString TBerfTbl::Company() const
 {
     const TCInstMut *owner = Owner();
-    return owner != nullptr ? owner->Company() : KeyValues().Get(kInstelCompany).trimmed();
+    return owner != nullptr ? owner->Company() : QString();
 }
 
 bool TBerfTbl::DefineColumns()
@@ -536,8 +540,9 @@ bool TBerfTbl::LoadRows()
     if (company.isEmpty())
         return true;
     auto rows = std::make_shared<std::vector<TFilterRow>>();
-    const int holder = owner != nullptr ? owner->FilterLockWindowId() : LockWindowId();
-    if (!LoadMessageFilterRows(holder, company, *rows)) {
+    if (owner == nullptr || owner->FilterLockWindowId() == 0)
+        return false;
+    if (!LoadMessageFilterRows(owner->FilterLockWindowId(), company, *rows)) {
         m_lockRefused = true;
         MaySave = false;
         return false;

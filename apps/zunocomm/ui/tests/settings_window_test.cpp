@@ -116,6 +116,8 @@ TEST_F(ZunoCommSettingsWindowTest, SavingANewCompanyInsertsItsRecordAndReloadsTh
     EXPECT_FALSE(window.EDIContrTimer()->isActive());
     // A second request finds the same window.
     EXPECT_EQ(window.CommunicatieInstellingen1Click(), m_child.data());
+    // A company without settings: its filter rows are the window's all the same.
+    EXPECT_FALSE(LockWorkstationItem(NewLockWindowId(), FilterLockItem(u"1"_s), kLockAcquire, false));
 
     // A required field may not be passed while blank.
     ASSERT_FALSE(Accepted(worker, kInstelPop3Server, QString()));
@@ -350,8 +352,15 @@ TEST_F(ZunoCommSettingsWindowTest, FilterRowsHeldElsewhereOpenTheWindowReadOnlyA
     worker = OpenSettings(window);
     ASSERT_NE(worker, nullptr);
     EXPECT_FALSE(worker->ReadOnly());
+    // Now this window holds the rows, until it closes.
+    const int third = NewLockWindowId();
+    EXPECT_FALSE(LockWorkstationItem(third, FilterLockItem(u"1"_s), kLockAcquire, false));
     ASSERT_TRUE(Accepted(worker, kInstelSmtpServer, u"smtp2.kwekerij.nl"_s));
     SaveConfirmed(worker, m_interaction.Get());
+    Settle();
+    EXPECT_TRUE(m_child.isNull());
+    EXPECT_TRUE(LockWorkstationItem(third, FilterLockItem(u"1"_s), kLockAcquire, false));
+    LockWorkstationItem(third, QString(), kLockReleaseAll, false);
     EXPECT_EQ(GetSmtpServer(nullptr, u"1"_s).trimmed(), u"smtp2.kwekerij.nl"_s);
     ASSERT_EQ(LoadFilterRows(u"1"_s).size(), 1u);
     EXPECT_EQ(LoadFilterRows(u"1"_s).front().sender.trimmed(), u"veiling"_s);
