@@ -11,9 +11,10 @@
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "apps/plonixkweker/main_window.h"
 #include "apps/plonixkweker/package_settings.h"
-#include "apps/plonixkweker/text_search.h"
 #include "core/globals.h"
 #include "core/ui/standard_dialogs.h"
+#include "core/ui/text_search_window.h"
+#include "masters/company.h"
 
 #include <QAction>
 
@@ -100,7 +101,10 @@ void WireMainWindowParts(TfrmMainPlonixKweker &mainWindow)
     BindMainWindowJob(QStringLiteral("aPakketInst"),
                       [](TfrmMainPlonixKweker &window, QAction *) { ShowPackageSettings(&window); });
     BindMainWindowJob(QStringLiteral("aZoekNaarTekstInBestanden"),
-                      [](TfrmMainPlonixKweker &window, QAction *) { ShowTextSearch(&window); });
+                      [](TfrmMainPlonixKweker &window, QAction *) {
+                          // The EDI receive folder of the current company.
+                          ShowTextSearch(&window, GetCompanyEdiReceiveDir(nullptr, CurrentCompanyNumber));
+                      });
     const auto fontsAvailable = [] { return GlobVens != nullptr; };
     BindMainWindowJob(
         QStringLiteral("aLettertypeMuteerVenster"),

@@ -217,7 +217,13 @@ bool SaveSettingsRecord(TDbfTb *table, const QString &company, const QStringList
     stored[kInstelCompany - 1] = company;
     try {
         for (int field : {int(kInstelPop3Password), int(kInstelDialUpPassword), int(kInstelIbsPassword)}) {
-            const QString plain = stored[field - 1];
+            // A record window hands its fields padded to their width; the
+            // blanks are no part of the password, and protected they would
+            // no longer fit the field.
+            QString plain = stored[field - 1];
+            while (plain.endsWith(QLatin1Char(' ')))
+                plain.chop(1);
+            stored[field - 1] = plain;
             if (!plain.isEmpty() && !plonix::security::IsProtectedSecret(plain))
                 stored[field - 1] = plonix::security::EncryptStoredSecret(plain, SettingsSecretKeyFile());
         }
@@ -226,6 +232,12 @@ bool SaveSettingsRecord(TDbfTb *table, const QString &company, const QStringList
     }
     bool written = false;
     WithRecord(table, company, [&](TDbfTb &t, bool found) {
+        // A protected password cut to the field could never be read back:
+        // such a record is not written at all.
+        for (int field : {int(kInstelPop3Password), int(kInstelDialUpPassword), int(kInstelIbsPassword)}) {
+            if (field <= t.FieldCount() && stored[field - 1].size() > t.FieldWidth(field))
+                return;
+        }
         if (found)
             t.EditWithRetry(5000);
         else

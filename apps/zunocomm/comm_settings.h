@@ -136,8 +136,9 @@ struct TIbsSettings {
 bool GetIbsSettings(TDbfTb *table, const QString &company, TIbsSettings &settings);
 
 // Stores the 60 values (item N-1 = field N) as the company's record, adding
-// it when missing; the passwords go in protected. False when the table
-// cannot be opened or written.
+// it when missing; the passwords go in protected, without trailing blanks.
+// False when the table cannot be opened or written, or when a protected
+// password would not fit its field (then nothing is written).
 bool SaveSettingsRecord(TDbfTb *table, const QString &company, const QStringList &values);
 
 // The program-wide schedule of the automatic connections.

@@ -60,6 +60,9 @@ public:
     void ReportFailure(const QString &text, bool showDialog);
 
     void SetLog(TLogLine log) { m_log = std::move(log); }
+    // The company whose settings the components take from now on (the
+    // company choice); InitMailComponents applies them.
+    void SetCompany(QString company) { m_company = std::move(company); }
     // The progress window's step text and the main window's status panel 0
     // (the dial-up states); nothing is shown while none is set.
     void SetInfoText(std::function<void(const QString &)> show) { m_info = std::move(show); }

@@ -70,6 +70,20 @@ TEST_F(ZunoCommDataTest, PasswordsAreStoredProtectedAndReadInClear)
     EXPECT_EQ(GetPop3Server(nullptr, QStringLiteral("1")).trimmed(), QStringLiteral("pop.example.nl"));
 }
 
+TEST_F(ZunoCommDataTest, APaddedPasswordIsStoredWithoutItsBlanksAndOneTooLongIsRefused)
+{
+    // As a record window hands it: padded to the field's width.
+    ASSERT_TRUE(SaveSettingsRecord(nullptr, QStringLiteral("1"),
+                                   SettingsValues({{kInstelPop3Password, QStringLiteral("sesame").leftJustified(120)}})));
+    EXPECT_EQ(GetPop3Password(nullptr, QStringLiteral("1")), QStringLiteral("sesame"));
+    // Protected, a long password no longer fits: nothing is written.
+    EXPECT_FALSE(SaveSettingsRecord(nullptr, QStringLiteral("1"),
+                                    SettingsValues({{kInstelPop3Server, QStringLiteral("pop.example.nl")},
+                                                    {kInstelPop3Password, QString(110, QLatin1Char('x'))}})));
+    EXPECT_EQ(GetPop3Password(nullptr, QStringLiteral("1")), QStringLiteral("sesame"));
+    EXPECT_TRUE(GetPop3Server(nullptr, QStringLiteral("1")).trimmed().isEmpty());
+}
+
 TEST_F(ZunoCommDataTest, PlainPasswordOfAnOlderTableIsReadAndProtectedOnTheNextSave)
 {
     // An older table holds the password as it was typed.

@@ -5,7 +5,9 @@
 #include "apps/zunocomm/comm_settings.h"
 #include "apps/zunocomm/company_table.h"
 #include "apps/zunocomm/helper_routines.h"
+#include "apps/zunocomm/ui/company_choice_window.h"
 #include "apps/zunocomm/ui/company_window.h"
+#include "apps/zunocomm/ui/settings_window.h"
 #include "apps/zunocomm/zunocomm_tables.h"
 #include "core/data_version_update.h"
 #include "core/general/file_functions.h"
@@ -21,6 +23,7 @@
 #include "core/ui/about_window.h"
 #include "core/ui/qt_interaction.h"
 #include "core/ui/standard_dialogs.h"
+#include "core/ui/text_search_window.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
 #include "windows/ui/child_window.h"
@@ -33,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -50,7 +54,6 @@ using zunocomm::TSessionKind;
 
 namespace {
 
-const QString kNotAvailable = u"Dit onderdeel is in deze versie nog niet beschikbaar."_s;
 const QString kTitle = u"Plonix Software - Zuno Communicatie"_s;
 
 // The tray's icons: a green dot while the schedule runs ("CONN"), a grey
@@ -87,6 +90,7 @@ TfrmMainZunoComm::TfrmMainZunoComm(QStringList arguments, QString programFile, Q
     auto *text = new QLabel(this);
     text->setObjectName(u"StatusPanel0"_s);
     text->setMinimumWidth(300);
+    m_statusText = text;
     m_progress->setFixedWidth(100);
     auto *last = new QLabel(this);
     last->setMinimumWidth(50);
@@ -111,6 +115,7 @@ TfrmMainZunoComm::TfrmMainZunoComm(QStringList arguments, QString programFile, Q
         return m_ims ? m_ims->RunSession(kind, interactive, automatic) : false;
     };
     OpenLogFile = [](const QString &file) { return zunocomm::ShellOpen(file, QString()); };
+    TextSearch = [this](const QString &folder) { ShowTextSearch(this, folder); };
     m_scheduler = std::make_unique<zunocomm::TConnectionScheduler>(
         [this] { return Clock(); },
         [this](zunocomm::TConnectionSchedule &schedule, const QTime &now) {
@@ -129,13 +134,6 @@ QAction *TfrmMainZunoComm::AddItem(QMenu *menu, const QString &caption, const st
     if (handler)
         connect(action, &QAction::triggered, this, handler);
     return action;
-}
-
-void TfrmMainZunoComm::SetNotAvailable(QAction *action)
-{
-    action->setEnabled(false);
-    action->setToolTip(kNotAvailable);
-    action->setStatusTip(kNotAvailable);
 }
 
 void TfrmMainZunoComm::BuildButtons()
@@ -171,25 +169,20 @@ void TfrmMainZunoComm::BuildButtons()
     });
     connect(m_resumeButton, &QToolButton::clicked, this, [this] { ResumeCommunication(); });
     connect(m_pauseButton, &QToolButton::clicked, this, [this] { PauseCommunication(); });
-    // The settings window and the text search come with their own windows
-    // in a later version.
-    for (QToolButton *b : {m_settingsButton, m_searchButton}) {
-        b->setEnabled(false);
-        b->setToolTip(b->toolTip() + u" - "_s + kNotAvailable);
-    }
+    connect(m_settingsButton, &QToolButton::clicked, this, [this] { CommunicatieInstellingen1Click(); });
+    connect(m_searchButton, &QToolButton::clicked, this, [this] { Zoekennaartekstinbestand1Click(); });
 }
 
 void TfrmMainZunoComm::BuildMenu()
 {
     QMenuBar *bar = menuBar();
     QMenu *program = bar->addMenu(u"&Programma"_s);
-    // The company choice window comes in a later version.
-    SetNotAvailable(AddItem(program, u"&Kies Bedrijf"_s, {}));
+    m_chooseCompany = AddItem(program, u"&Kies Bedrijf"_s, [this] { ChooseCompany(); });
     QMenu *system = program->addMenu(u"&Systeem Funkties"_s);
     AddItem(system, u"&Lettertype Muteervenster..."_s, [this] { Lettertype1Click(); });
     AddItem(system, u"Lettertype &Zoekvenster..."_s, [this] { ZoekVenletter1Click(); });
     AddItem(system, u"&Herindexeren Bestanden"_s, [this] { HerindexerenBestanden1Click(); });
-    SetNotAvailable(AddItem(system, u"&Zoeken naar tekst in bestand"_s, {}));
+    AddItem(system, u"&Zoeken naar tekst in bestand"_s, [this] { Zoekennaartekstinbestand1Click(); });
     m_quit = AddItem(program, u"A&fsluiten"_s, [this] { Afsluiten1Click(); });
 
     QMenu *comm = bar->addMenu(u"&Communicatie"_s);
@@ -206,11 +199,10 @@ void TfrmMainZunoComm::BuildMenu()
     AddItem(comm, u"Lo&gbestand Klaarzetten voor Service"_s, [this] { LogbestandKlaarzetten1Click(); });
     AddItem(comm, u"&Verwerk Berichten Handmatig"_s, [this] { VerwerkEdiberichten1Click(); });
 
-    // The settings window comes in a later version.
     QMenu *settings = bar->addMenu(u"&Instellingen"_s);
     m_companyData = AddItem(settings, u"&Bedrijfsgegevens"_s, [this] { Bedrijfsgegevens1Click(); });
-    m_commSettings = AddItem(settings, u"&Communicatie Instellingen"_s, {});
-    SetNotAvailable(m_commSettings);
+    m_commSettings =
+        AddItem(settings, u"&Communicatie Instellingen"_s, [this] { CommunicatieInstellingen1Click(); });
 
     QMenu *windows = bar->addMenu(u"&Vensters"_s);
     AddItem(windows, u"&Info"_s, [this] { Info1Click(); });
@@ -307,6 +299,11 @@ bool TfrmMainZunoComm::Startup()
     step(u"Create IMS handler"_s);
     m_ims = std::make_unique<zunocomm::TIMSHandler>(*m_semaphore, m_settings.companyNumber);
     m_ims->SetImageProgramTimeOut(m_settings.imageTimeoutText.trimmed().toInt());
+    // The dial-up states in the first panel of the status bar.
+    m_ims->SetStatusText([this](const QString &text) {
+        if (m_statusText)
+            m_statusText->setText(text);
+    });
 
     // The tray icon, when the desktop has a notification area; without one
     // the window minimises as any other.
@@ -361,31 +358,37 @@ bool TfrmMainZunoComm::Startup()
 
     step(u"Create Log-file"_s);
     m_log = std::make_unique<zunocomm::TZunoCommLog>();
+    m_ims->SetLog([this](const QString &line) {
+        if (m_log)
+            m_log->AddLine(line);
+    });
     if (!m_settings.companyNumber.isEmpty()) {
-        m_log->SetEnabled(zunocomm::IsAnyLogSwitchOn(nullptr, m_settings.companyNumber));
-        const QString folder = zunocomm::GetLogDir(nullptr, m_settings.companyNumber).trimmed();
-        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-            m_log->SetDirectory(folder);
-            m_log->AddLine(QString(80, u'='));
-            if (zunocomm::GetLogStartUp(nullptr, m_settings.companyNumber) == u"J"_s)
-                m_log->AddLine(zunocomm::StampedLogLine(u"Opstarten:"_s, Clock()));
-            m_log->Flush();
-            m_log->PurgeOldLogs();
-        } else if (m_log->Enabled()) {
-            ShowGlyphMessage(2,
-                             u"Er is geen directory voor de logbestanden opgegeven in de 'Communicatie "
-                             u"Instellingen'. Het programma legt geen logbestand aan."_s,
-                             QStringList(), 0);
-        }
-        m_ims->SetLog([this](const QString &line) {
-            if (m_log)
-                m_log->AddLine(line);
-        });
+        InitLog(true);
         step(u"Load Winsock"_s);
         m_ims->InitMailComponents();
     }
     step(u"- END INIT -"_s);
     return true;
+}
+
+void TfrmMainZunoComm::InitLog(bool atStart)
+{
+    const QString company = m_settings.companyNumber;
+    m_log->SetEnabled(zunocomm::IsAnyLogSwitchOn(nullptr, company));
+    const QString folder = zunocomm::GetLogDir(nullptr, company).trimmed();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        m_log->SetDirectory(folder);
+        m_log->AddLine(QString(80, u'='));
+        if (atStart && zunocomm::GetLogStartUp(nullptr, company) == u"J"_s)
+            m_log->AddLine(zunocomm::StampedLogLine(u"Opstarten:"_s, Clock()));
+        m_log->Flush();
+        m_log->PurgeOldLogs();
+    } else if (m_log->Enabled()) {
+        ShowGlyphMessage(2,
+                         u"Er is geen directory voor de logbestanden opgegeven in de 'Communicatie "
+                         u"Instellingen'. Het programma legt geen logbestand aan."_s,
+                         QStringList(), 0);
+    }
 }
 
 void TfrmMainZunoComm::StartCompany()
@@ -401,11 +404,32 @@ void TfrmMainZunoComm::StartCompany()
     ActivateCompany();
 }
 
+TAlgChldVen *TfrmMainZunoComm::CompanyChoiceWindow() const
+{
+    return FindChildWindow<TVrgnMut>(const_cast<TfrmMainZunoComm *>(this), 1, true);
+}
+
 void TfrmMainZunoComm::ChooseCompany()
 {
-    // The company choice window is not in this version: the program stays
-    // without a company, the automatic communication off.
-    ShowGlyphMessage(1, kNotAvailable, QStringList(), 5);
+    bool uncertain = false;
+    if (TAlgChldVen *open = FindChildWindow<TVrgnMut>(this, 1, true, &uncertain)) {
+        BringChildWindowToFront(open);
+        return;
+    }
+    if (uncertain)
+        return;
+    try {
+        TAlgChldVen *child = OpenWorkerWindow<TVrgnMut>(
+            this, this, 0, 0, int(zunocomm::kTableVRAGEN), 0, u"Kies Bedrijf"_s, QStringList(), quint16(1),
+            TOnChosen([this](QWidget *, TDbfTb *, const QStringList &answers) { CompanyChosen(answers); }));
+        if (child != nullptr) {
+            QWidget *frame = qobject_cast<QMdiSubWindow *>(child->parentWidget()) != nullptr ? child->parentWidget()
+                                                                                              : child;
+            frame->move(60, 60);
+        }
+    } catch (const std::exception &) {
+        ShowGlyphMessage(3, u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), 5);
+    }
 }
 
 void TfrmMainZunoComm::CompanyChosen(const QStringList &record)
@@ -414,8 +438,21 @@ void TfrmMainZunoComm::CompanyChosen(const QStringList &record)
     if (choice.chosen) {
         m_settings.companyNumber = choice.companyNumber;
         setWindowTitle(choice.companyName + u"  -  "_s + m_savedTitle);
+        if (m_ims) {
+            // The session object works for the chosen company from now on.
+            m_ims->SetCompany(m_settings.companyNumber);
+            if (m_log)
+                InitLog(false);
+            m_ims->InitMailComponents();
+        }
     }
     ActivateCompany();
+}
+
+void TfrmMainZunoComm::EndWithoutCompany()
+{
+    m_closing = true;
+    close();
 }
 
 void TfrmMainZunoComm::ActivateCompany()
@@ -479,6 +516,9 @@ void TfrmMainZunoComm::ResumeCommunication()
 
 void TfrmMainZunoComm::SetSessionCommands(bool running, bool automatic)
 {
+    for (QAction *a : {m_companyData, m_commSettings})
+        a->setEnabled(!running);
+    m_settingsButton->setEnabled(!running);
     if (running) {
         DisableManualCommands();
         m_quit->setEnabled(false);
@@ -724,6 +764,38 @@ TAlgChldVen *TfrmMainZunoComm::Bedrijfsgegevens1Click()
         ShowGlyphMessage(3, u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), 5);
     }
     return nullptr;
+}
+
+TAlgChldVen *TfrmMainZunoComm::CommunicatieInstellingen1Click()
+{
+    if (m_settings.companyNumber.trimmed().isEmpty())
+        return nullptr;
+    // One settings window: a second one would wait on the first one's lock
+    // of the company's filter rows.
+    bool uncertain = false;
+    if (TAlgChldVen *open = FindChildWindow<TCInstMut>(this, 1, false, &uncertain)) {
+        BringChildWindowToFront(open);
+        return open;
+    }
+    if (uncertain)
+        return nullptr;
+    const QString caption = BuildWindowCaption(m_commSettings, 1, nullptr);
+    try {
+        return OpenWorkerWindow<TCInstMut>(this, this, 0, 0, int(zunocomm::kTableINSTEL), 0, caption, QStringList(),
+                                           quint16(1), TOnChosen());
+    } catch (const std::exception &) {
+        ShowGlyphMessage(3, u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), 5);
+    }
+    return nullptr;
+}
+
+void TfrmMainZunoComm::Zoekennaartekstinbestand1Click()
+{
+    QString folder = zunocomm::GetReceiveDir(nullptr, m_settings.companyNumber).trimmed();
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    if (TextSearch)
+        TextSearch(folder);
 }
 
 void TfrmMainZunoComm::Info1Click()

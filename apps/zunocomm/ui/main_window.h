@@ -84,6 +84,15 @@ public:
     void HerindexerenBestanden1Click();
     // The company window, found again when open; none when it could not be made.
     TAlgChldVen *Bedrijfsgegevens1Click();
+    // The communication settings window, found again when open; none when
+    // it could not be made (or without a company).
+    TAlgChldVen *CommunicatieInstellingen1Click();
+    // The company choice window, when one is open.
+    TAlgChldVen *CompanyChoiceWindow() const;
+    // The text search on the company's receive folder.
+    void Zoekennaartekstinbestand1Click();
+    // Escape in the company choice before any company was chosen.
+    void EndWithoutCompany();
     void Info1Click();
     void Trapsgewijs1Click();
 
@@ -93,6 +102,8 @@ public:
     // Opens a file in the desktop's text viewer; false when it cannot start.
     std::function<bool(const QString &file)> OpenLogFile;
     std::function<QDateTime()> Clock;
+    // Shows the text search window on the folder, modally.
+    std::function<void(const QString &folder)> TextSearch;
 
     // ---- state, for the tests ----
     QAction *ActionNamed(const QString &caption) const;
@@ -102,8 +113,13 @@ public:
     QMdiArea *MdiArea() const { return m_mdi; }
     QTimer *EDIContrTimer() const { return m_timer; }
     QSystemTrayIcon *TrayIcon() const { return m_tray; }
+    QLabel *StatusPanel0() const { return m_statusText; }
+    zunocomm::TIMSHandler *Ims() const { return m_ims.get(); }
+    zunocomm::TZunoCommLog *Log() const { return m_log.get(); }
     const QString &CompanyNumber() const { return m_settings.companyNumber; }
     bool Supervisor() const { return m_supervisor; }
+    // True from a successful start until the program shut down.
+    bool Running() const { return m_started; }
     zunocomm::TConnectionScheduler &Scheduler() { return *m_scheduler; }
 
 protected:
@@ -114,7 +130,8 @@ private:
     void BuildMenu();
     void BuildButtons();
     QAction *AddItem(QMenu *menu, const QString &caption, const std::function<void()> &handler);
-    void SetNotAvailable(QAction *action);
+    // The company's log: its switch, its folder and the start line.
+    void InitLog(bool atStart);
     void SetSessionCommands(bool running, bool automatic);
     void ShowScheduleText();
     void SetTrayIcon(bool connected);
@@ -143,6 +160,7 @@ private:
 
     QMdiArea *m_mdi = nullptr;
     QLabel *m_scheduleLabel = nullptr;
+    QLabel *m_statusText = nullptr;
     QProgressBar *m_progress = nullptr;
     QTimer *m_timer = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
@@ -156,6 +174,7 @@ private:
     QAction *m_resume = nullptr;
     QAction *m_companyData = nullptr;
     QAction *m_commSettings = nullptr;
+    QAction *m_chooseCompany = nullptr;
     QAction *m_quit = nullptr;
     QToolButton *m_sendReceiveButton = nullptr;
     QToolButton *m_cancelButton = nullptr;

@@ -1,9 +1,7 @@
-#include "apps/plonixkweker/text_search.h"
+#include "core/ui/text_search_window.h"
 
-#include "apps/plonixkweker/text_search_files.h"
-#include "core/globals.h"
+#include "core/text_search_files.h"
 #include "core/interaction.h"
-#include "masters/company.h"
 #include "platform/os/process.h"
 
 #include <QCheckBox>
@@ -159,9 +157,6 @@ TfrmZoekTekstBestand::TfrmZoekTekstBestand(QWidget *parent)
         list->installEventFilter(this);
     }
 
-    // FormCreate: the EDI receive folder of the current company.
-    SetDirectory(GetCompanyEdiReceiveDir(nullptr, CurrentCompanyNumber).trimmed());
-    FillFileList();
 }
 
 void TfrmZoekTekstBestand::SetDirectory(const QString &folder)
@@ -257,8 +252,10 @@ bool TfrmZoekTekstBestand::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void ShowTextSearch(QWidget *owner)
+void ShowTextSearch(QWidget *owner, const QString &folder)
 {
     TfrmZoekTekstBestand window(owner);
+    window.SetDirectory(folder.trimmed());
+    window.FillFileList();
     window.exec();
 }

@@ -2,7 +2,7 @@
 // case folding of a to z only, both code pages, unreadable files; and the
 // file list and dates of the search window.
 
-#include "apps/plonixkweker/text_search_files.h"
+#include "core/text_search_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // with its warning, the date labels, an empty folder, the folder chooser and
 // opening a file with or without the text editor.
 
-#include "apps/plonixkweker/text_search.h"
+#include "core/ui/text_search_window.h"
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
 

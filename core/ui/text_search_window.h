@@ -1,9 +1,11 @@
 #pragma once
 
 // The text search window "Zoeken naar tekst in bestand"
-// (TfrmZoekTekstBestand): the files of a folder (at first the EDI receive
-// folder of the current company) and the files among them that contain a
-// text. The search itself is FindTextInFile (text_search_files.h).
+// (TfrmZoekTekstBestand): the files of a folder and the files among them
+// that contain a text. The search itself is FindTextInFile
+// (core/text_search_files.h). Both the main program and ZunoComm open it,
+// each on the receive folder of its own company: the opener gives the
+// folder. Window thread only.
 
 #include <QDialog>
 
@@ -58,6 +60,5 @@ private:
     QString m_directory;
 };
 
-// The main window's action "&Zoek naar tekst in bestanden": the window,
-// modally.
-void ShowTextSearch(QWidget *owner);
+// The window on the folder, modally; released afterwards.
+void ShowTextSearch(QWidget *owner, const QString &folder);

@@ -1,4 +1,4 @@
-#include "apps/plonixkweker/text_search_files.h"
+#include "core/text_search_files.h"
 
 #include <QDir>
 #include <QFile>
