@@ -1,12 +1,11 @@
 #include "apps/kalvor32/ui/selection_layout_editor.h"
 
 #include "apps/kalvor32/selection_definition.h"
-#include "apps/kalvor32/ui/layout_printers.h"
+#include "apps/kalvor32/ui/layout_text_editors.h"
 #include "core/globals.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
-#include "printing/engine/layout_printer.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 
@@ -55,14 +54,9 @@ TSelLayoMmo::TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, const QString &sele
 
 void TSelLayoMmo::Measure()
 {
-    m_markerLines.clear();
-    m_widths.clear();
-    const auto printer = MakeKalvorLayoutPrinter(TKalvorLayout::Form, nullptr);
     // A table a DBVELD line names that cannot be opened gives no markers:
     // the text is then edited without padding.
-    m_markerLines = printer->CheckDefinitions(m_definitionLines.join(u"\r\n"_s));
-    for (const QString &line : m_markerLines)
-        m_widths.push_back(line.right(4).trimmed().toInt());
+    m_widths = MeasureLayoutMarkers(m_definitionLines, &m_markerLines);
 }
 
 void TSelLayoMmo::WriteHeader()

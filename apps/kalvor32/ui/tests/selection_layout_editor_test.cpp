@@ -1,9 +1,11 @@
 // The selection layout editor on a data directory the tool made: the
 // layout of the header shown with the padding of its references (widths
 // from the "M" lines), a "~" of the author kept, and saving writes the
-// header's layout; a code without header gives its message.
+// header's layout; a code without header gives its message. The form
+// layout lines window pads the same way and shows another record's lines.
 
 #include "apps/kalvor32/selection_definition.h"
+#include "apps/kalvor32/ui/layout_text_editors.h"
 #include "apps/kalvor32/ui/selection_layout_editor.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
 #include "core/scripted_interaction.h"
@@ -110,6 +112,31 @@ TEST_F(SelectionLayoutEditorTest, AMissingHeaderIsReported)
     OpenSelectionLayoutEditor(&m_main, u"77"_s);
     EXPECT_EQ(Editor(), nullptr);
     EXPECT_TRUE(m_interaction->MessageTexts().contains(u"Selectie-Definitie 77 Niet Gevonden"_s));
+}
+
+TEST_F(SelectionLayoutEditorTest, TheFormLayoutLinesWindowPadsAndRefreshes)
+{
+    QObject owner;
+    QStringList lines { u"@1          x ~"_s, u"@2 y"_s };
+    int saved = 0;
+    const QStringList definitions { u"naam=PROGWAARDE,1  L:=10"_s, u"nr=PROGWAARDE,2  L:=2"_s };
+    TAlgChldVen *window = OpenWorkerWindow<TLayoRglMmo>(
+        &m_main, &m_main, definitions, [&saved] { ++saved; }, &owner, &lines, u"LayOut voor Formulier  FACTUUR-PDF"_s);
+    ASSERT_NE(window, nullptr);
+    auto *editor = dynamic_cast<TLayoRglMmo *>(window->Werker);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Memo()->toPlainText(), u"@1~~~~~~~~  x ~\n@2 y"_s);
+    editor->Memo()->selectAll();
+    editor->Memo()->insertPlainText(u"@1~~~~~~~~  x ~\n@1~~~~~~~~z"_s);
+    EXPECT_TRUE(editor->TakeOverText());
+    EXPECT_EQ(lines, QStringList({ u"@1          x ~"_s, u"@1        z"_s }));
+    EXPECT_EQ(saved, 0);
+
+    lines = QStringList { u"@1 a"_s };
+    editor->RefreshLayoutText({ u"kort=PROGWAARDE,1  L:=4"_s }, u"LayOut voor Formulier  FACTUUR-ALG"_s);
+    EXPECT_EQ(editor->Memo()->toPlainText(), u"@1~~a"_s);
+    EXPECT_EQ(window->windowTitle(), u"LayOut voor Formulier  FACTUUR-ALG"_s);
+    EXPECT_FALSE(editor->Modified());
 }
 
 } // namespace
