@@ -228,14 +228,16 @@ void TMainForm::BuildMenu()
     item = AddItem(tables, u"Verwijderen Lege Records"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 7, false); });
 
-    // The layout editors come in a later version too.
+    // The layout editors and the find in layouts come in a later version;
+    // the copies run.
     QMenu *layouts = bar->addMenu(u"LayOut's"_s);
-    SetNotAvailable(layouts->menuAction());
     SetNotAvailable(AddItem(layouts, u"Formulier LayOut"_s, QKeySequence(u"Ctrl+F"_s), {}));
     SetNotAvailable(AddItem(layouts, u"Etiket LayOut"_s, QKeySequence(u"Ctrl+E"_s), {}));
     SetNotAvailable(AddItem(layouts, u"Zoeken in LayOut's"_s, {}, {}));
-    SetNotAvailable(AddItem(layouts, u"Uit - Kopieëren LayOut"_s, {}, {}));
-    SetNotAvailable(AddItem(layouts, u"In  - Kopieëren LayOut"_s, {}, {}));
+    item = AddItem(layouts, u"Uit - Kopieëren LayOut"_s, {}, {});
+    connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 9, false); });
+    item = AddItem(layouts, u"In  - Kopieëren LayOut"_s, {}, {});
+    connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 10, false); });
 
     QMenu *windows = bar->addMenu(u"Vensters"_s);
     AddItem(windows, u"Info"_s, {}, [this] { Info1Click(); });

@@ -1,13 +1,19 @@
 #include "apps/kalvor32/ui/operations_dialog.h"
 
 #include "apps/kalvor32/kalvor_tables.h"
+#include "apps/kalvor32/selection_copy.h"
+#include "apps/kalvor32/selection_definition.h"
 #include "core/general/text_functions.h"
+#include "core/globals.h"
 #include "core/interaction.h"
 #include "core/message_windows.h"
 #include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
 #include "platform/os/paths.h"
+#include "printing/layout_copy.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/edit_class_registry.h"
@@ -275,10 +281,102 @@ bool TDoener::CheckRow(int field)
         }
         return !RowText(2).isEmpty()
             && m_accessTables.contains(RowText(2).toUpper().leftJustified(kAccessNameWidth, u' '));
+    case 9:
+    case 10:
+        if (field == 1)
+            return LayoutFileTable(text) != 0;
+        return CheckLayoutRow();
+    case 11:
+        return CheckSelectionRow(field);
     default:
-        // The layout and selection rows are checked by their windows.
         return !text.isEmpty();
     }
+}
+
+int TDoener::LayoutFileTable(const QString &path) const
+{
+    const QString file = path.trimmed();
+    if (file.isEmpty() || plonix::os::IsWindowsPath(file) || !QFileInfo(plonix::os::ResolvePath(file)).isFile())
+        return 0;
+    const QString name = QFileInfo(file).fileName().toUpper();
+    for (const int id : { TableIdFORMLR, TableIdETIKS }) {
+        if (name == TableNameOf(id).toUpper() + u".DBF"_s)
+            return id;
+    }
+    return 0;
+}
+
+// The other directory's table of the file in row 1, opened directly; none
+// when it cannot be opened (the table layer says why).
+std::unique_ptr<TDbfTb> TDoener::OpenFileTable(int tableId)
+{
+    bool ok = false;
+    const QFileInfo file(plonix::os::ResolvePath(RowText(1).trimmed()));
+    auto table = OpenDictionaryTable(nullptr, file.absolutePath(), tableId, ok);
+    return ok ? std::move(table) : nullptr;
+}
+
+bool TDoener::CheckLayoutRow()
+{
+    SetFieldDescription(2, QString());
+    const int tableId = LayoutFileTable(RowText(1));
+    const QString typed = GetFieldText(2);
+    if (tableId == 0 || IsBlank(typed))
+        return false;
+    // The layout must be in the source of the copy: the tool's own table
+    // going out, the chosen file coming in.
+    TDbList own;
+    std::unique_ptr<TDbfTb> file;
+    TDbfTb *table = nullptr;
+    if (m_code == 9) {
+        if (OpenDbfTbls(nullptr, { TTableSpec(tableId) }, false, own))
+            table = own.GetTable(tableId);
+    } else {
+        file = OpenFileTable(tableId);
+        table = file.get();
+    }
+    if (table == nullptr)
+        return false;
+    table->SetIndexNr(1);
+    const int width1 = table->FieldSize(1);
+    const int width2 = table->FieldSize(2);
+    const QString key[2] = { typed.left(width1).leftJustified(width1, u' '),
+        typed.mid(width1, 12).leftJustified(width2, u' ').left(width2) };
+    if (!table->FindKeyFields(key, TKeyFields { 2, 1, 2 }) || table->GetFieldPadded(1) != key[0]
+        || table->GetFieldPadded(2) != key[1])
+        return false;
+    SetFieldDescription(2, table->GetFieldText(3).trimmed());
+    return true;
+}
+
+bool TDoener::CheckSelectionRow(int field)
+{
+    const QString text = RowText(field).trimmed();
+    if (field == 1) {
+        return !text.isEmpty() && !plonix::os::IsWindowsPath(text) && QFileInfo(plonix::os::ResolvePath(text)).isFile()
+            && QFileInfo(text).fileName().toUpper() == TableNameOf(TableIdSELDEF).toUpper() + u".DBF"_s;
+    }
+    SetFieldDescription(field, QString());
+    if (text.isEmpty())
+        return false;
+    TDbList own;
+    std::unique_ptr<TDbfTb> file;
+    TDbfTb *seldef = nullptr;
+    if (field == 2) {
+        if (!CheckSelectionRow(1))
+            return false;
+        file = OpenFileTable(TableIdSELDEF);
+        seldef = file.get();
+    } else if (OpenDbfTbls(nullptr, { TTableSpec(TableIdSELDEF) }, false, own)) {
+        seldef = own.GetTable(TableIdSELDEF);
+    }
+    const bool found = seldef != nullptr && FindSelectionHeader(*seldef, text);
+    if (found)
+        SetFieldDescription(field, seldef->GetFieldText(kSelName).trimmed());
+    if (field == 2 && found && RowText(3).trimmed().isEmpty())
+        SetFieldText(3, text);
+    // The target need not exist yet; the source must.
+    return field == 3 || found;
 }
 
 int TDoener::FieldExit(int field, int mode)
@@ -379,6 +477,23 @@ bool TDoener::FieldSearch(int field, int)
         if (chosen.isEmpty())
             return false;
         break;
+    case 9:
+    case 10:
+    case 11: {
+        if (field != 1)
+            return false;
+        const QString directory = text.isEmpty() ? DataDirectory : QFileInfo(text).absolutePath();
+        request.title = Model().Row(1).prompt;
+        request.directory = directory;
+        request.filter = m_code == 11
+            ? QString(u"Selectiedefinitie-Bestanden ("_s + TableNameOf(TableIdSELDEF) + u".DBF)"_s)
+            : QString(u"LayOut-Bestanden ("_s + TableNameOf(TableIdFORMLR) + u".DBF "_s + TableNameOf(TableIdETIKS)
+                + u".DBF)"_s);
+        chosen = ChooseFile(request);
+        if (chosen.isEmpty())
+            return false;
+        break;
+    }
     default:
         return false;
     }
@@ -498,8 +613,21 @@ void TDoener::RunOperation()
         maker.DefinitionFromTable(RowText(1), table);
         break;
     }
+    case 9:
+    case 10: {
+        if (ConfirmDataCorrect(Venster.data()) != kChoiceFirst)
+            break;
+        CopyLayout(RowText(1).trimmed(), GetFieldText(2),
+            m_code == 9 ? TLayoutCopyDirection::Outward : TLayoutCopyDirection::Inward);
+        break;
+    }
+    case 11:
+        if (Model().Modified() && ConfirmDataCorrect(Venster.data()) != kChoiceFirst)
+            break;
+        CopySelectionDefinition(RowText(1).trimmed(), RowText(2), RowText(3));
+        CloseDialog();
+        return;
     default:
-        ShowGlyphMessage(2, u"Dit onderdeel is in deze versie nog niet beschikbaar."_s, QStringList(), 5);
         break;
     }
     Model().SetModified(false);

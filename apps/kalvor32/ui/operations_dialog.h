@@ -13,8 +13,9 @@
 //   3 create one table             7 delete empty records
 //   4 copy a definition            8 a definition from a table
 //
-// Codes 9 to 11 (layouts and selection definitions) have their rows; their
-// operations come with the layout and selection windows.
+//   9 copy a layout out to a file 10 copy a layout in from a file
+//  11 copy a selection definition in from another SELDEF
+// (printing/layout_copy.h, selection_copy.h).
 //
 // Code 6 opens the record browser by its class name "TDbvrTbl" through the
 // edit-class registry, on the slot DBVDB that takes the chosen table's name.
@@ -28,6 +29,8 @@
 #include "windows/ui/record_edit.h"
 
 #include <QStringList>
+
+#include <memory>
 
 class TDoener : public TAlgMut {
     Q_OBJECT
@@ -62,6 +65,12 @@ private:
     std::vector<TRowSpec> RowsOf(int code) const;
     bool IsTableRow(int field) const;
     bool CheckTableName(int field, const QStringList &tables);
+    // Codes 9 and 10: the layout table a file is (FORMLR or ETIKS), 0 for
+    // any other or a missing file.
+    int LayoutFileTable(const QString &path) const;
+    std::unique_ptr<TDbfTb> OpenFileTable(int tableId);
+    bool CheckLayoutRow();
+    bool CheckSelectionRow(int field);
     bool ChooseFromList(int field, const QString &title, const QStringList &items, const std::vector<int> &widths);
     QString ChooseFile(const TFileRequest &request);
     void RunOperation();

@@ -1,10 +1,119 @@
 #include "apps/kalvor32/ui/selection_layout_editor.h"
 
+#include "apps/kalvor32/selection_definition.h"
+#include "apps/kalvor32/ui/layout_text_editors.h"
+#include "core/globals.h"
 #include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_list.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Memo lines as the tables keep them: CR LF between lines.
+QStringList SplitMemo(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QRegularExpression(u"\r\n|\n"_s));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool OpenSeldef(TDbList &tables, TDbfTb *&seldef)
+{
+    seldef = nullptr;
+    if (OpenDbfTbls(nullptr, { TTableSpec(TableIdSELDEF) }, false, tables))
+        seldef = tables.GetTable(TableIdSELDEF);
+    return seldef != nullptr;
+}
+
+} // namespace
+
+TSelLayoMmo::TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, const QString &selectionCode,
+    const QStringList &definitionLines, const QStringList &layoutLines, const QString &caption)
+    : TRglMmo(
+        owner, maker, this, &m_layoutLines, [this] { WriteHeader(); }, u"Courier New,10,Normaal"_s, caption, 80, 20, -1,
+        -1, 13, false)
+    , m_code(selectionCode)
+    , m_definitionLines(definitionLines)
+    , m_layoutLines(layoutLines)
+{
+    if (!Venster || Venster->IsClosing())
+        return;
+    Memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Measure();
+    ReloadText();
+}
+
+void TSelLayoMmo::Measure()
+{
+    // A table a DBVELD line names that cannot be opened gives no markers:
+    // the text is then edited without padding.
+    m_widths = MeasureLayoutMarkers(m_definitionLines, &m_markerLines);
+}
+
+void TSelLayoMmo::WriteHeader()
+{
+    TDbList tables;
+    TDbfTb *seldef = nullptr;
+    try {
+        if (!OpenSeldef(tables, seldef))
+            return;
+        if (!FindSelectionHeader(*seldef, m_code)) {
+            ShowMessageWindow(u"Selectie-Definitie "_s + m_code.trimmed() + u" Niet Gevonden"_s, 0);
+            return;
+        }
+        seldef->EditWithRetry(3000);
+        seldef->SetFieldText(kSelLayout, m_layoutLines.join(u"\r\n"_s) + (m_layoutLines.isEmpty() ? u""_s : u"\r\n"_s));
+        seldef->Post();
+    } catch (const std::exception &error) {
+        if (seldef != nullptr) {
+            try {
+                seldef->Cancel();
+            } catch (const std::exception &) {
+            }
+        }
+        ShowGlyphMessage(
+            3, u"Het bewaren van de LayOut is niet gelukt."_s, QStringList { QString::fromUtf8(error.what()) }, 0);
+    }
+}
 
 void OpenSelectionLayoutEditor(QWidget *owner, const QString &selectionCode)
 {
-    (void)owner;
-    (void)selectionCode;
-    ShowMessageWindow(QStringLiteral("Dit onderdeel is in deze versie nog niet beschikbaar."), 4);
+    QStringList definitions;
+    QStringList layout;
+    QString description;
+    {
+        TDbList tables;
+        TDbfTb *seldef = nullptr;
+        if (!OpenSeldef(tables, seldef))
+            return;
+        if (!FindSelectionHeader(*seldef, selectionCode)) {
+            ShowMessageWindow(u"Selectie-Definitie "_s + selectionCode.trimmed() + u" Niet Gevonden"_s, 0);
+            return;
+        }
+        description = seldef->GetFieldText(kSelName).trimmed();
+        layout = SplitMemo(seldef->GetFieldText(kSelLayout));
+        // Line n of the definitions defines marker n: the "M" lines by line
+        // number, a missing number as an empty marker.
+        for (bool on = FirstSelectionLine(*seldef, QLatin1Char('M'), selectionCode); on;
+             seldef->Next(), on = OnSelectionLine(*seldef, QLatin1Char('M'), selectionCode)) {
+            const int number = seldef->GetFieldText(kSelLineNumber).trimmed().toInt();
+            if (number < 1 || number > 999)
+                continue;
+            while (definitions.size() < number - 1)
+                definitions.append(u"leeg=()"_s);
+            if (definitions.size() < number)
+                definitions.append(seldef->GetFieldText(kSelText).trimmed());
+        }
+    }
+    OpenWorkerWindow<TSelLayoMmo>(
+        owner, owner, selectionCode, definitions, layout, u"LayOut voor Selectie:  "_s + description);
 }

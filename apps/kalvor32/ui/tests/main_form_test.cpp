@@ -333,6 +333,8 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         { "Gebruikte Printers", "", true },
         { "Formulier LayOut", "Ctrl+F", false },
         { "Etiket LayOut", "Ctrl+E", false },
+        { "Uit - Kopieëren LayOut", "", true },
+        { "In  - Kopieëren LayOut", "", true },
         { "Uitvoeren Selectie", "", true },
         { "Kopiëren Selectiedefinitie", "", false },
     };

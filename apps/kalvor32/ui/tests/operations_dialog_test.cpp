@@ -6,15 +6,19 @@
 // holds the last table, and code 2 sets the directory list.
 
 #include "apps/kalvor32/ui/operations_dialog.h"
+#include "apps/kalvor32/selection_definition.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
 #include "core/message_routing.h"
 #include "core/scripted_interaction.h"
+#include "core/tests/template_data_directory.h"
 #include "core/tables/table_registry.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/edit_class_registry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QPushButton>
 
@@ -217,6 +221,82 @@ TEST_F(OperationsDialogTest, TheDirectoriesDialogSetsEachKey)
     EXPECT_FALSE(window);
     EXPECT_EQ(DirectoryKeys->Values(u"L"_s), other + u'/');
     EXPECT_EQ(DirectoryKeys->IndexOfName(u"T"_s), -1);
+}
+
+} // namespace
+
+namespace {
+
+// The table files of one table copied into another directory (an empty
+// table of the same structure when the data directory's one is empty).
+void CopyTableFiles(const QString &from, const QString &to, const QString &name)
+{
+    for (const QString &file : QDir(from).entryList({ name + u".*"_s }, QDir::Files))
+        QFile::copy(QDir(from).filePath(file), QDir(to).filePath(file.toUpper()));
+}
+
+std::unique_ptr<TDbfTb> OpenIn(const QString &directory, const QString &file)
+{
+    auto table = std::make_unique<TDbfTb>();
+    table->SetDatabaseName(directory);
+    table->SetTableName(file);
+    table->Open();
+    table->SetIndexNr(1);
+    return table;
+}
+
+TEST_F(OperationsDialogTest, LayoutsGoOutAndSelectionDefinitionsComeIn)
+{
+    const QString other = m_dir.path() + u"/elders/"_s;
+    ASSERT_TRUE(QDir().mkpath(other));
+    CopyTableFiles(m_data, other, u"FORMLR"_s);
+    CopyTableFiles(m_data, other, u"SELDEF"_s);
+    plonix::testing::AddDataRecord(u"FORMLR"_s, { { 1, u"FACTUUR"_s }, { 2, u"PDF"_s }, { 3, u"Factuur"_s } });
+
+    // Code 9: the file must be a layout table, the layout must be ours.
+    TDoener *out = Open(9);
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(Leave(out, 1, other + u"SELDEF.DBF"_s));
+    EXPECT_TRUE(Leave(out, 1, u" "_s + other + u"FORMLR.DBF"_s));
+    EXPECT_FALSE(Leave(out, 2, u"ONBEKEND  ALG"_s));
+    EXPECT_TRUE(Leave(out, 2, u"FACTUUR   PDF"_s));
+    EXPECT_EQ(out->GetFieldDescription(2), u"Factuur"_s);
+    m_interaction->AddAnswers({ kChoiceFirst });
+    out->Save();
+    {
+        auto copied = OpenIn(other, u"FORMLR.DBF"_s);
+        const QString key[2] = { u"FACTUUR   "_s, u"PDF"_s };
+        ASSERT_TRUE(copied->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
+        EXPECT_EQ(copied->GetFieldText(3).trimmed(), u"Factuur"_s);
+    }
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(u"Formulier-LayOut  FACTUUR   -PDF  Gekopieerd"_s));
+    EXPECT_TRUE(IsOpen(out));
+
+    // Code 11: an empty target row takes the source's number.
+    {
+        auto source = OpenIn(other, u"SELDEF.DBF"_s);
+        source->Append();
+        source->SetFieldText(1, u"D"_s);
+        source->SetFieldText(2, SelectionCode(*source, u"4"_s));
+        source->SetFieldText(4, u"Van elders"_s);
+        source->Post();
+    }
+    TDoener *in = Open(11);
+    ASSERT_NE(in, nullptr);
+    EXPECT_TRUE(Leave(in, 1, other + u"SELDEF.DBF"_s));
+    EXPECT_FALSE(Leave(in, 2, u"5"_s));
+    EXPECT_TRUE(Leave(in, 2, u"4"_s));
+    EXPECT_EQ(in->GetFieldDescription(2), u"Van elders"_s);
+    EXPECT_EQ(in->RowText(3).trimmed(), u"4"_s);
+    m_interaction->AddAnswers({ kChoiceFirst });
+    in->Save();
+    FlushEvents();
+    {
+        auto own = OpenIn(m_data, u"SELDEF.DBF"_s);
+        ASSERT_TRUE(FindSelectionHeader(*own, u"4"_s));
+        EXPECT_EQ(own->GetFieldText(4).trimmed(), u"Van elders"_s);
+    }
+    EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
 }
 
 } // namespace

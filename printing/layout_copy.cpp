@@ -1,4 +1,4 @@
-#include "logistics/layout_copy.h"
+#include "printing/layout_copy.h"
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
@@ -23,6 +23,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kEditTimeoutMs = 3000;
+// The message window's teal (blue-green-red order of the colour values).
+constexpr TColor kMessageTeal = 0x808000;
 
 struct TLayoutKey {
     QString part1;
@@ -72,8 +74,8 @@ QString LayoutText(const QString &kind, const TLayoutKey &key, const char *tail)
 // Steps 3 and 4 of a copy, the same in both directions: the target record
 // found or made, the fields from 3 on copied. 1 copied, 0 kept (the user
 // said no), -1 failed.
-int CopyRecord(TDbfTb &source, TDbfTb &target, bool targetIndexed, const TLayoutKey &key,
-    const QString &kind, bool silent)
+int CopyRecord(
+    TDbfTb &source, TDbfTb &target, bool targetIndexed, const TLayoutKey &key, const QString &kind, bool silent)
 {
     if (FindLayout(target, key, targetIndexed)) {
         if (!silent
@@ -162,7 +164,7 @@ bool MakeEmptyLayoutTable(const QString &tableName, const QString &workPath)
 void ReportCopied(bool silent, const QString &kind, const TLayoutKey &key)
 {
     if (!silent) {
-        ShowColouredMessageWindow(LayoutText(kind, key, "  Gekopieerd"), kMessageGreen, 0);
+        ShowColouredMessageWindow(LayoutText(kind, key, "  Gekopieerd"), kMessageTeal, 0);
     }
 }
 
@@ -175,8 +177,9 @@ void ReportFile(bool silent, const QString &path)
 
 } // namespace
 
-bool CopyPrintLayout(const QString &fileName, const QString &layoutKey, bool import, bool silent)
+bool CopyLayout(const QString &fileName, const QString &layoutKey, TLayoutCopyDirection direction, bool silent)
 {
+    const bool import = direction == TLayoutCopyDirection::Inward;
     const QFileInfo info(fileName.trimmed());
     const QString upperName = info.fileName().toUpper();
     QString tableName;

@@ -4,13 +4,16 @@
 // (ETIKS), between the program's own layout table and a layout table file
 // elsewhere, in either direction.
 //
-// Into the program (import) the layout record is written in place in the
-// shared table, under its record lock. Out to a file (export) the file is
+// Into the program (inward) the layout record is written in place in the
+// shared table, under its record lock. Out to a file (outward) the file is
 // never changed in place: its files (.DBF, .DBT, .MDX) are copied into a
 // work folder beside it, or made anew there from the program's table
 // definition when the file does not exist yet, the layout is written into
 // the copy, and the copies then replace the files by rename; a failure
 // leaves the file as it was.
+//
+// The main program and Kalvor32 (its operations "Uit - Kopieëren LayOut"
+// and "In  - Kopieëren LayOut") both copy through CopyLayout.
 //
 // Questions and messages go through the message service unless silent.
 // Window thread only.
@@ -24,4 +27,8 @@
 // in the source, the other file cannot be opened or made, or the layout
 // could not be written; true when it was copied or the user chose to keep
 // the existing layout.
-bool CopyPrintLayout(const QString &fileName, const QString &layoutKey, bool import, bool silent);
+enum class TLayoutCopyDirection {
+    Inward, // from the file into the program's table
+    Outward, // from the program's table into the file
+};
+bool CopyLayout(const QString &fileName, const QString &layoutKey, TLayoutCopyDirection direction, bool silent = false);

@@ -1,0 +1,41 @@
+#pragma once
+
+// TLayoRglMmo: the text window of a form or label layout's lines, opened by
+// the layout record editors on the record's line list. Every marker
+// reference is shown followed by "~" up to its marker's print width,
+// measured from the (already resolved) definition lines; storing turns only
+// that padding back into blanks (layout_tildes.h), so a "~" the layout
+// prints survives opening and saving.
+//
+// MeasureLayoutMarkers is the measuring both layout text windows share.
+// Window thread only.
+
+#include "apps/kalvor32/layout_tildes.h"
+#include "windows/ui/line_list_memo.h"
+
+// The layout check of the definition lines (one line per marker: number,
+// name, width or "????") and the print width per marker; a table a DBVELD
+// line names that cannot be opened gives no markers.
+TMarkerWidths MeasureLayoutMarkers(const QStringList &definitionLines, QStringList *markerLines = nullptr);
+
+class TLayoRglMmo : public TRglMmo {
+    Q_OBJECT
+public:
+    TLayoRglMmo(TAlgChldVen *owner, QWidget *maker, const QStringList &definitionLines, TLinesSaved onSaved,
+        QObject *listOwner, QStringList *lines, const QString &caption, int columns = 88, int lineCount = 20,
+        int left = -1, int top = -1);
+
+    // The owner loaded another record: measured and shown again.
+    void RefreshLayoutText(const QStringList &definitionLines, const QString &caption);
+    const TMarkerWidths &MarkerWidths() const { return m_widths; }
+    const QStringList &MarkerLines() const { return m_markerLines; }
+
+protected:
+    QStringList ShownLines(const QStringList &lines) override { return m_tildes.Show(lines, m_widths); }
+    QStringList StoredLines(const QStringList &shown) override { return m_tildes.Store(shown); }
+
+private:
+    QStringList m_markerLines;
+    TMarkerWidths m_widths;
+    TLayoutTildeText m_tildes;
+};
