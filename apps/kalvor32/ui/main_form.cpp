@@ -218,11 +218,12 @@ void TMainForm::BuildMenu()
     item = AddItem(tables, u"Inhoud van Bestanden"_s, QKeySequence(u"Ctrl+I"_s), {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 6, true); });
     AddItem(tables, u"Repareer Bestand"_s, QKeySequence(u"Ctrl+R"_s), [this] { RepareerBestand1Click(); });
-    // Selections run from their definition window; editing and copying
-    // definitions come in a later version.
+    // Selections run from their definition window and are copied from
+    // another directory's definitions; editing them comes in a later version.
     QMenu *selections = tables->addMenu(u"Selecties uit Bestanden"_s);
-    for (const QString &caption : { u"Invoeren / Wijzigen Selectie"_s, u"Kopiëren Selectiedefinitie"_s })
-        SetNotAvailable(AddItem(selections, caption, {}, {}));
+    SetNotAvailable(AddItem(selections, u"Invoeren / Wijzigen Selectie"_s, {}, {}));
+    item = AddItem(selections, u"Kopiëren Selectiedefinitie"_s, {}, {});
+    connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 11, false); });
     item = AddItem(selections, u"Uitvoeren Selectie"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { UitvoerenSelectieClick(item); });
     item = AddItem(tables, u"Verwijderen Lege Records"_s, {}, {});

@@ -336,7 +336,7 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         { "Uit - Kopieëren LayOut", "", true },
         { "In  - Kopieëren LayOut", "", true },
         { "Uitvoeren Selectie", "", true },
-        { "Kopiëren Selectiedefinitie", "", false },
+        { "Kopiëren Selectiedefinitie", "", true },
     };
     for (const auto &entry : items) {
         QAction *action = form.ActionNamed(QString::fromUtf8(entry.item));
