@@ -234,6 +234,12 @@ bool TSearchRows::RecordInUse() const
     return used;
 }
 
+bool TSearchRows::FilterLeadsIndex() const
+{
+    const TKeyFields &key = CurrentIndex().keyFields;
+    return m_filtered && KeyPartCount(key) >= 1 && key[1] == m_filterField;
+}
+
 void TSearchRows::GoToFirst()
 {
     if (m_filtered) {
@@ -308,6 +314,24 @@ void TSearchRows::SeekKeyText(const QString &text)
         }
     }
     GoToFirst();
+}
+
+QString TSearchRows::AlignedNumber(const QString &text) const
+{
+    const TKeyFields &key = CurrentIndex().keyFields;
+    const int part = FilterLeadsIndex() ? 2 : 1;
+    const QString number = text.trimmed();
+    if (part > KeyPartCount(key) || number.isEmpty() || !m_definition.HoldsNumbers(key[std::size_t(part)])) {
+        return text;
+    }
+    const bool numberText = std::all_of(number.begin(), number.end(), [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-');
+    });
+    if (!numberText) {
+        return text;
+    }
+    const int width = m_definition.FieldWidth(key[std::size_t(part)]);
+    return PadLeft(number.left(width), std::uint16_t(width), QLatin1Char(' '));
 }
 
 void TSearchRows::SelectIndex(int indexNr)
@@ -498,7 +522,8 @@ void TSearchRows::Start(int indexNr, const QString &startText, std::span<const Q
             }
         }
         SelectIndex(m_indexNr);
-        SeekKeyText(number ? startText.toUpper() : TrimLeftSpaces(startText).toUpper());
+        const QString text = number ? startText.toUpper() : TrimLeftSpaces(startText).toUpper();
+        SeekKeyText(number && CurrentIndex().kind != QLatin1Char('N') ? AlignedNumber(text) : text);
     }
     if (startAtEnd) {
         FillBackwards();
@@ -513,6 +538,8 @@ void TSearchRows::SearchTypedText(const QString &typed)
     if (index.kind == QLatin1Char('N') && !IsBlank(text)) {
         const int width = std::max(0, index.keyWidth);
         text = PadLeft(text.left(width), std::uint16_t(width), QLatin1Char(' '));
+    } else {
+        text = AlignedNumber(text);
     }
     if (IsBlank(text)) {
         GoToFirst();

@@ -18,6 +18,11 @@
 // indexes to those whose column list starts with the filter field, hides
 // that column, and cuts typed text into the key parts after it.
 //
+// A number typed on an index whose first typed key field holds numbers
+// right-aligned (a number picture) is sought as that field stores it:
+// right-aligned in the field's width. An index the dictionary marks "N"
+// right-aligns it to the whole key width instead.
+//
 // A linked lookup table adds columns: an index's column list in the data
 // dictionary names field F of the linked table as 1000 + F. The linked
 // record is found by the link key fields of the listed record, never
@@ -192,6 +197,12 @@ private:
     };
 
     bool RecordInUse() const;
+    // The index in use begins with the filter field: the filter value's
+    // records lie together and are sought as the key's first part.
+    bool FilterLeadsIndex() const;
+    // The typed text as the first typed key field stores it: a number on a
+    // field of numbers, right-aligned in its width.
+    QString AlignedNumber(const QString &text) const;
     void GoToFirst();
     void GoToLast();
     void SeekKeyText(const QString &text);

@@ -287,6 +287,83 @@ TEST_F(SearchRowsTest, AFilterFieldThatStartsNoIndexLeavesEveryIndexAndColumn)
     }
 }
 
+// Products of the default dictionary: PRNR (7) and the supplier PRRLNRLEV
+// (6) hold numbers right-aligned, the index on UPPER(PROMS) text. Products
+// 1..50, a blank (free) record first; supplier n % 4 + 1; field 39 "J"
+// (active) except for every third product and product 50; two products
+// with a name that begins with a number.
+void MakeProducts()
+{
+    CreateTable(QStringLiteral("PROD"));
+    TDbfTb table;
+    table.SetDatabaseName(DataDirectory);
+    table.SetTableName(QStringLiteral("PROD.DBF"));
+    table.Open();
+    table.Append();
+    table.Post();
+    for (int n = 1; n <= 50; ++n) {
+        table.Append();
+        table.SetFieldText(1, QString::number(n).rightJustified(7, QLatin1Char(' ')));
+        const QString name = n == 12 ? QStringLiteral("12 Rozen")
+                             : n == 5 ? QStringLiteral("5 Tulpen")
+                                      : QStringLiteral("Product %1").arg(n, 2, 10, QLatin1Char('0'));
+        table.SetFieldText(3, name);
+        table.SetFieldText(21, QString::number(n % 4 + 1).rightJustified(6, QLatin1Char(' ')));
+        table.SetFieldText(39, n % 3 == 0 || n == 50 ? QStringLiteral("N") : QStringLiteral("J"));
+        table.Post();
+    }
+}
+
+// Relations of the default dictionary: RLNR (6) right-aligned, 1..20.
+void MakeRelations()
+{
+    CreateTable(QStringLiteral("RELATIE"));
+    std::vector<QStringList> relations;
+    for (int n = 1; n <= 20; ++n) {
+        relations.push_back({QString::number(n).rightJustified(6, QLatin1Char(' ')),
+                             QStringLiteral("ZC%1").arg(n), QStringLiteral("Relatie %1").arg(n)});
+    }
+    AddRecords(QStringLiteral("RELATIE"), relations);
+}
+
+TEST_F(SearchRowsTest, ANumberTypedOnAKeyOfNumbersIsSoughtRightAlignedInTheFieldsWidth)
+{
+    MakeProducts();
+    MakeRelations();
+    struct Case {
+        const char *table;
+        int index;
+        const char *typed;
+        int field;         // the column that tells the first row
+        const char *first; // its text, trimmed
+    };
+    const Case cases[] = {
+        {"PROD", 1, "42", 1, "42"},
+        {"PROD", 1, "7", 1, "7"},
+        {"PROD", 1, " 13 ", 1, "13"},    // blanks around the number
+        {"PROD", 1, "100", 1, "1"},      // past every number: the first product
+        {"RELATIE", 1, "13", 1, "13"},
+        {"RELATIE", 1, "2", 1, "2"},
+        {"PROD", 6, "3", 21, "3"},       // the supplier part of supplier + product
+        {"PROD", 5, "5", 3, "5 Tulpen"}, // a text key: as typed
+        {"PROD", 5, "12", 3, "12 Rozen"},
+        {"PROD", 5, "PRODUCT 4", 3, "Product 40"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.index) + " '" + c.typed + "'");
+        TSearchRows &rows = Start(QString::fromLatin1(c.table), QString(), c.index);
+        ASSERT_EQ(rows.IndexNr(), c.index);
+        rows.SearchTypedText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(Cell(rows, 1, c.field).trimmed(), QString::fromLatin1(c.first));
+    }
+    // A start text as a record window passes it, without its leading blanks.
+    TSearchRows &started = Start(QStringLiteral("PROD"), QStringLiteral("42"));
+    EXPECT_EQ(started.IndexNr(), 1);
+    EXPECT_EQ(FirstCode(started).trimmed(), QStringLiteral("42"));
+    TSearchRows &relation = Start(QStringLiteral("RELATIE"), QStringLiteral("13"));
+    EXPECT_EQ(FirstCode(relation).trimmed(), QStringLiteral("13"));
+}
+
 TEST_F(SearchRowsTest, ALinkedTableFillsItsColumnsAndBlanksAMissingRecord)
 {
     TSearchRows &rows = Open(QStringLiteral("ZKREGEL"));
