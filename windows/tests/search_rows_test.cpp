@@ -282,6 +282,7 @@ TEST_F(SearchRowsTest, AFilterFieldThatStartsNoIndexLeavesEveryIndexAndColumn)
     EXPECT_EQ(rows.FirstIndexNr(), 1);
     EXPECT_EQ(rows.LastIndexNr(), 3);
     EXPECT_EQ(rows.CurrentColumns(), (std::vector<int>{1, 2, 3, 1002}));
+    EXPECT_EQ(rows.FilledRows(), 1) << "order 100001 line 2 alone holds A01";
     for (int r = 1; r <= rows.FilledRows(); ++r) {
         EXPECT_EQ(Cell(rows, r, 3), Code(1));
     }
@@ -362,6 +363,102 @@ TEST_F(SearchRowsTest, ANumberTypedOnAKeyOfNumbersIsSoughtRightAlignedInTheField
     EXPECT_EQ(FirstCode(started).trimmed(), QStringLiteral("42"));
     TSearchRows &relation = Start(QStringLiteral("RELATIE"), QStringLiteral("13"));
     EXPECT_EQ(FirstCode(relation).trimmed(), QStringLiteral("13"));
+}
+
+// Field 39 leads no index of PROD: the search walks the index in use and
+// lists only the active products, on every index.
+TEST_F(SearchRowsTest, AFilterOnAFieldThatLeadsNoIndexWalksTheIndexPastOtherValues)
+{
+    MakeProducts();
+    auto active = [](int n) { return n % 3 != 0 && n != 50; };
+    std::vector<int> listed;
+    for (int n = 1; n <= 50; ++n) {
+        if (active(n)) {
+            listed.push_back(n);
+        }
+    }
+    TSearchRows &rows = Open(QStringLiteral("PROD"));
+    rows.SetFilter(QStringLiteral("J"), 39, 1);
+    rows.Start(1, QString(), {}, false);
+    EXPECT_EQ(rows.FirstIndexNr(), 1);
+    EXPECT_EQ(rows.LastIndexNr(), 12);
+    EXPECT_EQ(rows.CurrentColumns(), (std::vector<int>{1, 3, 31}));
+    auto number = [&rows](int row) { return Cell(rows, row, 1).trimmed().toInt(); };
+    auto page = [&rows, &number]() {
+        std::vector<int> shown;
+        for (int r = 1; r <= rows.FilledRows(); ++r) {
+            shown.push_back(number(r));
+        }
+        return shown;
+    };
+    const int rowCount = rows.RowCount();
+    ASSERT_EQ(rowCount, 15);
+    EXPECT_EQ(page(), std::vector<int>(listed.begin(), listed.begin() + rowCount));
+
+    // Scrolling: a line, a page down and back up, both ends.
+    for (int r = 1; r < rowCount; ++r) {
+        ASSERT_TRUE(rows.LineScroll(2));
+    }
+    ASSERT_TRUE(rows.LineScroll(2));
+    EXPECT_EQ(page(), std::vector<int>(listed.begin() + 1, listed.begin() + 1 + rowCount));
+    ASSERT_TRUE(rows.LineScroll(1));
+    ASSERT_TRUE(rows.GoToFirstPage());
+    EXPECT_EQ(number(1), 1);
+    ASSERT_TRUE(rows.PageScroll(2));
+    EXPECT_EQ(page(), std::vector<int>(listed.begin() + rowCount - 1, listed.begin() + 2 * rowCount - 1));
+    ASSERT_TRUE(rows.PageScroll(1));
+    EXPECT_EQ(page(), std::vector<int>(listed.begin(), listed.begin() + rowCount));
+    ASSERT_TRUE(rows.GoToLastPage());
+    EXPECT_EQ(page(), std::vector<int>{49}) << "the last active product alone in row 1";
+    EXPECT_FALSE(rows.PageScroll(2));
+    ASSERT_TRUE(rows.LineScroll(1));
+    EXPECT_EQ(page(), (std::vector<int>{47, 49}));
+
+    // Typing: an inactive number gives the next active one, a number past
+    // the last active product that product.
+    struct Typed {
+        const char *typed;
+        int first;
+    };
+    const Typed typed[] = {{"42", 43}, {"3", 4}, {"48", 49}, {"50", 49}, {"", 1}};
+    for (const Typed &t : typed) {
+        rows.SearchTypedText(QString::fromLatin1(t.typed));
+        EXPECT_EQ(number(1), t.first) << t.typed;
+        for (int r = 1; r <= rows.FilledRows(); ++r) {
+            EXPECT_TRUE(active(number(r))) << t.typed << " row " << r;
+        }
+    }
+
+    // Another index: the names, still only the active products.
+    rows.SearchTypedText(QStringLiteral("45"));  // 46 on top
+    ASSERT_TRUE(rows.SwitchIndex(2));
+    ASSERT_TRUE(rows.ShowIndex(5));
+    EXPECT_EQ(number(1), 46);
+    rows.SearchTypedText(QStringLiteral("PRODUCT 3"));
+    EXPECT_EQ(number(1), 31) << "Product 30 is not active";
+    rows.SearchTypedText(QStringLiteral("12"));
+    EXPECT_EQ(Cell(rows, 1, 3), QStringLiteral("5 Tulpen")) << "12 Rozen is not active";
+    rows.SetCurrentRow(2);
+    const auto choice = rows.Choose(39);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->fieldText, QStringLiteral("J"));
+    EXPECT_EQ(choice->keyText, QStringLiteral("      1")) << "Product 01 follows 5 Tulpen";
+
+    // The other value lists the other records; a value nobody holds nothing.
+    TSearchRows &inactive = Open(QStringLiteral("PROD"));
+    inactive.SetFilter(QStringLiteral("N"), 39, 1);
+    inactive.Start(1, QString(), {}, true);
+    EXPECT_EQ(inactive.CurrentRow(), 14);
+    EXPECT_EQ(Cell(inactive, 14, 1).trimmed(), QStringLiteral("50"));
+    EXPECT_EQ(Cell(inactive, 1, 1).trimmed(), QStringLiteral("12")) << "the rows above hold 12 .. 48";
+    TSearchRows &none = Open(QStringLiteral("PROD"));
+    none.SetFilter(QStringLiteral("X"), 39, 1);
+    none.Start(1, QString(), {}, false);
+    EXPECT_EQ(none.FilledRows(), 0);
+    none.SearchTypedText(QStringLiteral("4"));
+    EXPECT_EQ(none.FilledRows(), 0);
+    EXPECT_FALSE(none.GoToLastPage());
+    EXPECT_FALSE(none.LineScroll(1));
 }
 
 TEST_F(SearchRowsTest, ALinkedTableFillsItsColumnsAndBlanksAMissingRecord)
