@@ -43,6 +43,11 @@ QChar TSelectionDefinition::FieldType(int field) const
     return field >= 0 && field < fieldTypes.size() ? fieldTypes.at(field) : QLatin1Char(' ');
 }
 
+bool TSelectionDefinition::HoldsNumbers(int field) const
+{
+    return field >= 0 && field < int(numberFields.size()) && numberFields[std::size_t(field)];
+}
+
 bool ReadSelectionDefinition(TDbfTb &table, const QString &tableName, TSelectionDefinition &definition,
                              QString &message)
 {
@@ -64,12 +69,15 @@ bool ReadSelectionDefinition(TDbfTb &table, const QString &tableName, TSelection
     const bool hasHeaders = dbfs.FieldCount() > 8;
     definition.fieldWidths.assign(1, 1);
     definition.fieldTypes = QStringLiteral(" ");
+    definition.numberFields.assign(1, false);
     definition.columnHeaders = QStringList{QString()};
     SeekDictionary(tableName, QStringLiteral("F"));
     for (; onTable() && dbfs.GetFieldText(kDbfsSrtRec).startsWith(QLatin1Char('F')); dbfs.Next()) {
         definition.fieldWidths.push_back(std::max(1, NumberOf(dbfs.GetFieldText(kDbfsVeldLengte))));
         const QString type = dbfs.GetFieldText(kDbfsSrtVeldOfi);
         definition.fieldTypes += type.isEmpty() ? QLatin1Char(' ') : type.at(0);
+        definition.numberFields.push_back(type.startsWith(QLatin1Char('N')) ||
+                                          type.mid(1).trimmed().startsWith(QLatin1Char('N')));
         definition.columnHeaders.append(hasHeaders ? TrimRightSpaces(dbfs.GetFieldText(kDbfsKolomSchr)) : QString());
     }
 

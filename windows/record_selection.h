@@ -57,11 +57,16 @@ struct TSelectionDefinition {
     int wantedRows = 0;
     std::vector<int> fieldWidths;   // by field number (item 0 unused), at least 1
     QString fieldTypes;             // by field number (character 0 unused)
+    // By field number: the field holds numbers right-aligned in its width
+    // (type "N", or a number picture "N" or "NN"), as the record windows
+    // store them.
+    std::vector<bool> numberFields;
     QStringList columnHeaders;      // by field number (item 0 unused)
     std::vector<TSelectionIndex> indexes;  // item 0 is index 1
 
     int FieldWidth(int field) const;
     QChar FieldType(int field) const;
+    bool HoldsNumbers(int field) const;
     QString ColumnHeader(int field) const { return columnHeaders.value(field); }
 };
 

@@ -130,13 +130,14 @@ void TSearchRows::ApplyFilterToIndexes(int requested)
             last = k;
         }
     }
-    // Typed text only covers the key parts after the filter field.
+    // Typed text only covers the key parts after the filter field; on an
+    // index that the filter field does not lead it covers the whole key.
     for (int k = 1; k <= count; ++k) {
         TSelectionIndex &index = m_definition.indexes[std::size_t(k - 1)];
         if (qualifies(k)) {
             index.columns.erase(index.columns.begin());
         }
-        if (KeyPartCount(index.keyFields) >= 1) {
+        if (KeyPartCount(index.keyFields) >= 1 && index.keyFields[1] == m_filterField) {
             index.keyWidth -= m_definition.FieldWidth(index.keyFields[1]);
         }
     }
@@ -234,9 +235,104 @@ bool TSearchRows::RecordInUse() const
     return used;
 }
 
+bool TSearchRows::FilterLeadsIndex() const
+{
+    const TKeyFields &key = CurrentIndex().keyFields;
+    return m_filtered && KeyPartCount(key) >= 1 && key[1] == m_filterField;
+}
+
+bool TSearchRows::Walking() const
+{
+    // The date-range selection's test starts its list at its own leading
+    // value and is never walked.
+    return m_filtered && !m_recordTest && !FilterLeadsIndex();
+}
+
+bool TSearchRows::PassedOver() const
+{
+    if (m_table.RecNo() == 0 || m_table.GetFieldPadded(m_filterField) == m_filterValue) {
+        return false;
+    }
+    const TKeyFields &key = m_definition.indexes.front().keyFields;
+    for (int part = 1; part <= KeyPartCount(key); ++part) {
+        if (!IsBlank(m_table.GetFieldText(key[std::size_t(part)]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSearchRows::StepForward()
+{
+    if (!Walking()) {
+        m_table.Next();
+        return !m_table.Eof();
+    }
+    const std::uint32_t from = m_table.RecNo();
+    for (;;) {
+        m_table.Next();
+        if (m_table.Eof()) {
+            break;
+        }
+        if (!PassedOver()) {
+            return true;
+        }
+    }
+    // As a plain step at the end: the cursor stays on the record it left.
+    if (from != 0) {
+        m_table.Engine().GoTo(from);
+    }
+    return false;
+}
+
+bool TSearchRows::StepBack()
+{
+    if (!Walking()) {
+        m_table.Prior();
+        return !m_table.Bof();
+    }
+    const std::uint32_t from = m_table.RecNo();
+    for (;;) {
+        m_table.Prior();
+        if (m_table.Bof()) {
+            break;
+        }
+        if (!PassedOver()) {
+            return true;
+        }
+    }
+    if (from != 0) {
+        m_table.Engine().GoTo(from);
+    }
+    return false;
+}
+
+void TSearchRows::WalkToListed()
+{
+    if (!Walking()) {
+        return;
+    }
+    if (m_table.RecNo() == 0 || m_table.Eof()) {
+        GoToLast();
+        return;
+    }
+    while (PassedOver()) {
+        m_table.Next();
+        if (m_table.Eof()) {
+            GoToLast();
+            return;
+        }
+    }
+}
+
 void TSearchRows::GoToFirst()
 {
-    if (m_filtered) {
+    if (Walking()) {
+        m_table.GoToFirstUsedOfIndex();
+        while (!m_table.Eof() && PassedOver()) {
+            m_table.Next();
+        }
+    } else if (m_filtered) {
         m_table.GoToFirstWithLeadingKey(m_filterValue);
     } else {
         m_table.GoToFirstUsedOfIndex();
@@ -245,10 +341,21 @@ void TSearchRows::GoToFirst()
 
 void TSearchRows::GoToLast()
 {
-    if (!m_filtered) {
+    if (!m_filtered || Walking()) {
         m_table.Last();
         m_table.Prior();
         m_table.Next();
+        if (Walking()) {
+            while (m_table.RecNo() != 0 && PassedOver()) {
+                m_table.Prior();
+                if (m_table.Bof()) {
+                    break;
+                }
+            }
+            if (!RecordInUse()) {
+                GoToFirst();
+            }
+        }
         return;
     }
     const TKeyFields &key = m_table.KeyMap();
@@ -286,7 +393,8 @@ void TSearchRows::SeekKeyText(const QString &text)
     std::vector<QString> values(static_cast<std::size_t>(parts));
     int position = 0;
     int firstPart = 1;
-    if (m_filtered) {
+    const bool leading = m_filtered && !Walking();
+    if (leading) {
         values[0] = m_filterValue;
         firstPart = 2;
     }
@@ -297,10 +405,12 @@ void TSearchRows::SeekKeyText(const QString &text)
         position += width;
     }
     m_table.FindKeyValues(values);
+    // Typed past the last listed record: a walk stands on that record.
+    WalkToListed();
     if (RecordInUse()) {
         return;
     }
-    if (m_filtered) {
+    if (leading) {
         // Typed past the filter value's last record: that record.
         m_table.Prior();
         if (RecordInUse()) {
@@ -308,6 +418,24 @@ void TSearchRows::SeekKeyText(const QString &text)
         }
     }
     GoToFirst();
+}
+
+QString TSearchRows::AlignedNumber(const QString &text) const
+{
+    const TKeyFields &key = CurrentIndex().keyFields;
+    const int part = FilterLeadsIndex() ? 2 : 1;
+    const QString number = text.trimmed();
+    if (part > KeyPartCount(key) || number.isEmpty() || !m_definition.HoldsNumbers(key[std::size_t(part)])) {
+        return text;
+    }
+    const bool numberText = std::all_of(number.begin(), number.end(), [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-');
+    });
+    if (!numberText) {
+        return text;
+    }
+    const int width = m_definition.FieldWidth(key[std::size_t(part)]);
+    return PadLeft(number.left(width), std::uint16_t(width), QLatin1Char(' '));
 }
 
 void TSearchRows::SelectIndex(int indexNr)
@@ -320,14 +448,12 @@ int TSearchRows::MoveBy(int count)
 {
     int moved = 0;
     for (; count > 0; --count, ++moved) {
-        m_table.Next();
-        if (m_table.Eof()) {
+        if (!StepForward()) {
             break;
         }
     }
     for (; count < 0; ++count, ++moved) {
-        m_table.Prior();
-        if (m_table.Bof()) {
+        if (!StepBack()) {
             break;
         }
     }
@@ -376,13 +502,14 @@ void TSearchRows::FillRows()
 {
     m_filledRows = 0;
     bool reachedEnd = false;
+    bool stepFailed = false;
     for (int r = 1; r <= m_rowCount; ++r) {
         Row &row = m_rows[std::size_t(r)];
         if (!reachedEnd && !m_table.Eof() && RecordInUse()) {
             FillRow(row);
             ++m_filledRows;
-            m_table.Next();
-            reachedEnd = m_table.Eof();
+            stepFailed = !StepForward();
+            reachedEnd = stepFailed;
         } else {
             row = Row();
             reachedEnd = true;
@@ -390,9 +517,9 @@ void TSearchRows::FillRows()
     }
     // Back to the record of row 1: at the end the cursor stayed on the last
     // filled record, otherwise it stands on the one after the rows.
-    const int back = m_table.Eof() ? m_filledRows - 1 : m_filledRows;
+    const int back = stepFailed ? m_filledRows - 1 : m_filledRows;
     for (int i = 0; i < back; ++i) {
-        m_table.Prior();
+        StepBack();
     }
     // A cursor that still reports its end would fill no row next time.
     if (m_table.Eof() && m_table.RecNo() != 0) {
@@ -410,9 +537,9 @@ void TSearchRows::FillBackwards()
     int k = 0;
     bool noEarlier = false;
     while (k < m_rowCount - 1) {
-        m_table.Prior();
+        const bool stepped = StepBack();
         ++k;
-        if (m_table.Bof()) {
+        if (!stepped) {
             noEarlier = true;
             break;
         }
@@ -423,7 +550,7 @@ void TSearchRows::FillBackwards()
     if (k == 0) {
         k = 1;
     } else if (!noEarlier) {
-        m_table.Next();
+        StepForward();
     }
     m_currentRow = k;
 }
@@ -498,7 +625,8 @@ void TSearchRows::Start(int indexNr, const QString &startText, std::span<const Q
             }
         }
         SelectIndex(m_indexNr);
-        SeekKeyText(number ? startText.toUpper() : TrimLeftSpaces(startText).toUpper());
+        const QString text = number ? startText.toUpper() : TrimLeftSpaces(startText).toUpper();
+        SeekKeyText(number && CurrentIndex().kind != QLatin1Char('N') ? AlignedNumber(text) : text);
     }
     if (startAtEnd) {
         FillBackwards();
@@ -513,6 +641,8 @@ void TSearchRows::SearchTypedText(const QString &typed)
     if (index.kind == QLatin1Char('N') && !IsBlank(text)) {
         const int width = std::max(0, index.keyWidth);
         text = PadLeft(text.left(width), std::uint16_t(width), QLatin1Char(' '));
+    } else {
+        text = AlignedNumber(text);
     }
     if (IsBlank(text)) {
         GoToFirst();
@@ -542,7 +672,7 @@ bool TSearchRows::LineScroll(int direction)
                 FillRows();
                 return true;
             }
-            m_table.Next();
+            StepForward();
         }
         return false;
     }
@@ -596,7 +726,7 @@ bool TSearchRows::GoToFirstPage()
             FillRows();
             moved = true;
         } else {
-            m_table.Next();
+            StepForward();
         }
     }
     m_currentRow = 1;
@@ -648,7 +778,7 @@ void TSearchRows::ForEachRowRecord(const std::function<void(int row)> &visit)
     for (int row = 1; row <= m_filledRows; ++row) {
         visit(row);
         if (row < m_filledRows) {
-            m_table.Next();
+            StepForward();
         }
     }
     MoveBy(-(std::max(1, m_filledRows) - 1));
@@ -669,7 +799,9 @@ void TSearchRows::ForEachListedRecord(const std::function<bool()> &visit)
 {
     GoToFirst();
     while (!m_table.Eof() && RecordInUse() && visit()) {
-        m_table.Next();
+        if (!StepForward()) {
+            break;
+        }
     }
 }
 
@@ -737,6 +869,7 @@ void TSearchRows::EditWindowDone(std::span<const QString> keyValues)
         m_table.FindKeyValues(keyValues);
         m_table.SetIndexNr(m_indexNr);
     }
+    WalkToListed();
     if (m_table.Eof() || !RecordInUse()) {
         GoToFirst();
     }
@@ -762,6 +895,7 @@ bool TSearchRows::GoToKeyValues(std::span<const QString> keyValues, int directio
     }
     if (!remembered.empty()) {
         m_table.FindKeyValues(remembered);
+        WalkToListed();
     }
     if (!RecordInUse()) {
         if (direction != 0) {

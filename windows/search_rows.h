@@ -16,7 +16,16 @@
 //
 // The filter (TRcdFZkr and the lower part of a two-part window) narrows the
 // indexes to those whose column list starts with the filter field, hides
-// that column, and cuts typed text into the key parts after it.
+// that column, and cuts typed text into the key parts after it. A filter on
+// a field that leads no index (the products offered, field 39 "J") keeps
+// every index and walks the one in use, passing over the records of other
+// values; it reads only as far as the rows in view need, so a large table
+// still opens and scrolls a page at a time.
+//
+// A number typed on an index whose first typed key field holds numbers
+// right-aligned (a number picture) is sought as that field stores it:
+// right-aligned in the field's width. An index the dictionary marks "N"
+// right-aligns it to the whole key width instead.
 //
 // A linked lookup table adds columns: an index's column list in the data
 // dictionary names field F of the linked table as 1000 + F. The linked
@@ -192,6 +201,23 @@ private:
     };
 
     bool RecordInUse() const;
+    // The index in use begins with the filter field: the filter value's
+    // records lie together and are sought as the key's first part.
+    bool FilterLeadsIndex() const;
+    // A filter that the index in use does not lead: the rows walk it.
+    bool Walking() const;
+    // A record in use that the walk passes over (another filter value).
+    bool PassedOver() const;
+    // One record on in the list's order (over the records a walk passes
+    // over): false, the cursor back where it was, when there is none.
+    bool StepForward();
+    bool StepBack();
+    // A walk that stands on a record it passes over moves on to the next
+    // listed record, or back to the last one when none follows.
+    void WalkToListed();
+    // The typed text as the first typed key field stores it: a number on a
+    // field of numbers, right-aligned in its width.
+    QString AlignedNumber(const QString &text) const;
     void GoToFirst();
     void GoToLast();
     void SeekKeyText(const QString &text);

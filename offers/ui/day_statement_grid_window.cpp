@@ -367,11 +367,10 @@ bool TDgAfsTbl::CellSearch(int column, int row, int mode)
         return OpenRecordSearch(TableIdRELATIE, point, arguments, text, column);
     switch (field) {
     case 25:
-        // By number, or by name for a typed text. The search lists a filter
-        // only along an index that the filtered field leads; no index of
-        // PROD begins with field 39, so every product is offered.
+        // The active products (field 39 "J"), by number, or by name for a
+        // typed text.
         arguments.indexNr = text.isEmpty() || StartsLikeNumber(text) ? 1 : 5;
-        return OpenRecordSearch(TableIdPROD, point, arguments, text, column);
+        return OpenFilteredRecordSearch(TableIdPROD, point, arguments, text, column, u"J"_s, 39);
     case 17:
         return OpenRecordSearch(TableIdFUST, point, arguments, text, column);
     case 21:

@@ -260,11 +260,10 @@ bool TDgAfsMut::FieldSearch(int field, int mode)
     case 21:
         return OpenRecordSearch(TableIdKWAL, point, field, text, 2, 1);
     case 25:
-        // By number (index 1) when the text starts like one, else by name
-        // (index 5). The search lists a filter only along an index that the
-        // filtered field leads, and no index of PROD begins with field 39:
-        // every product is offered, as the field's check accepts any.
-        return OpenRecordSearch(TableIdPROD, point, field, text, 3, text.isEmpty() || StartsLikeNumber(text) ? 1 : 5);
+        // The active products (field 39 "J"), by number (index 1) when the
+        // text starts like one, else by name (index 5).
+        return OpenFilteredRecordSearch(TableIdPROD, point, field, text, 3,
+                                        text.isEmpty() || StartsLikeNumber(text) ? 1 : 5, none, u"J"_s, 39);
     case 32:
     case 33:
     case 34:

@@ -282,9 +282,183 @@ TEST_F(SearchRowsTest, AFilterFieldThatStartsNoIndexLeavesEveryIndexAndColumn)
     EXPECT_EQ(rows.FirstIndexNr(), 1);
     EXPECT_EQ(rows.LastIndexNr(), 3);
     EXPECT_EQ(rows.CurrentColumns(), (std::vector<int>{1, 2, 3, 1002}));
+    EXPECT_EQ(rows.FilledRows(), 1) << "order 100001 line 2 alone holds A01";
     for (int r = 1; r <= rows.FilledRows(); ++r) {
         EXPECT_EQ(Cell(rows, r, 3), Code(1));
     }
+}
+
+// Products of the default dictionary: PRNR (7) and the supplier PRRLNRLEV
+// (6) hold numbers right-aligned, the index on UPPER(PROMS) text. Products
+// 1..50, a blank (free) record first; supplier n % 4 + 1; field 39 "J"
+// (active) except for every third product and product 50; two products
+// with a name that begins with a number.
+void MakeProducts()
+{
+    CreateTable(QStringLiteral("PROD"));
+    TDbfTb table;
+    table.SetDatabaseName(DataDirectory);
+    table.SetTableName(QStringLiteral("PROD.DBF"));
+    table.Open();
+    table.Append();
+    table.Post();
+    for (int n = 1; n <= 50; ++n) {
+        table.Append();
+        table.SetFieldText(1, QString::number(n).rightJustified(7, QLatin1Char(' ')));
+        const QString name = n == 12 ? QStringLiteral("12 Rozen")
+                             : n == 5 ? QStringLiteral("5 Tulpen")
+                                      : QStringLiteral("Product %1").arg(n, 2, 10, QLatin1Char('0'));
+        table.SetFieldText(3, name);
+        table.SetFieldText(21, QString::number(n % 4 + 1).rightJustified(6, QLatin1Char(' ')));
+        table.SetFieldText(39, n % 3 == 0 || n == 50 ? QStringLiteral("N") : QStringLiteral("J"));
+        table.Post();
+    }
+}
+
+// Relations of the default dictionary: RLNR (6) right-aligned, 1..20.
+void MakeRelations()
+{
+    CreateTable(QStringLiteral("RELATIE"));
+    std::vector<QStringList> relations;
+    for (int n = 1; n <= 20; ++n) {
+        relations.push_back({QString::number(n).rightJustified(6, QLatin1Char(' ')),
+                             QStringLiteral("ZC%1").arg(n), QStringLiteral("Relatie %1").arg(n)});
+    }
+    AddRecords(QStringLiteral("RELATIE"), relations);
+}
+
+TEST_F(SearchRowsTest, ANumberTypedOnAKeyOfNumbersIsSoughtRightAlignedInTheFieldsWidth)
+{
+    MakeProducts();
+    MakeRelations();
+    struct Case {
+        const char *table;
+        int index;
+        const char *typed;
+        int field;         // the column that tells the first row
+        const char *first; // its text, trimmed
+    };
+    const Case cases[] = {
+        {"PROD", 1, "42", 1, "42"},
+        {"PROD", 1, "7", 1, "7"},
+        {"PROD", 1, " 13 ", 1, "13"},    // blanks around the number
+        {"PROD", 1, "100", 1, "1"},      // past every number: the first product
+        {"RELATIE", 1, "13", 1, "13"},
+        {"RELATIE", 1, "2", 1, "2"},
+        {"PROD", 6, "3", 21, "3"},       // the supplier part of supplier + product
+        {"PROD", 5, "5", 3, "5 Tulpen"}, // a text key: as typed
+        {"PROD", 5, "12", 3, "12 Rozen"},
+        {"PROD", 5, "PRODUCT 4", 3, "Product 40"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.index) + " '" + c.typed + "'");
+        TSearchRows &rows = Start(QString::fromLatin1(c.table), QString(), c.index);
+        ASSERT_EQ(rows.IndexNr(), c.index);
+        rows.SearchTypedText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(Cell(rows, 1, c.field).trimmed(), QString::fromLatin1(c.first));
+    }
+    // A start text as a record window passes it, without its leading blanks.
+    TSearchRows &started = Start(QStringLiteral("PROD"), QStringLiteral("42"));
+    EXPECT_EQ(started.IndexNr(), 1);
+    EXPECT_EQ(FirstCode(started).trimmed(), QStringLiteral("42"));
+    TSearchRows &relation = Start(QStringLiteral("RELATIE"), QStringLiteral("13"));
+    EXPECT_EQ(FirstCode(relation).trimmed(), QStringLiteral("13"));
+}
+
+// Field 39 leads no index of PROD: the search walks the index in use and
+// lists only the active products, on every index.
+TEST_F(SearchRowsTest, AFilterOnAFieldThatLeadsNoIndexWalksTheIndexPastOtherValues)
+{
+    MakeProducts();
+    auto active = [](int n) { return n % 3 != 0 && n != 50; };
+    std::vector<int> listed;
+    for (int n = 1; n <= 50; ++n) {
+        if (active(n)) {
+            listed.push_back(n);
+        }
+    }
+    TSearchRows &rows = Open(QStringLiteral("PROD"));
+    rows.SetFilter(QStringLiteral("J"), 39, 1);
+    rows.Start(1, QString(), {}, false);
+    EXPECT_EQ(rows.FirstIndexNr(), 1);
+    EXPECT_EQ(rows.LastIndexNr(), 12);
+    EXPECT_EQ(rows.CurrentColumns(), (std::vector<int>{1, 3, 31}));
+    auto number = [&rows](int row) { return Cell(rows, row, 1).trimmed().toInt(); };
+    auto page = [&rows, &number]() {
+        std::vector<int> shown;
+        for (int r = 1; r <= rows.FilledRows(); ++r) {
+            shown.push_back(number(r));
+        }
+        return shown;
+    };
+    const int rowCount = rows.RowCount();
+    ASSERT_EQ(rowCount, 15);
+    EXPECT_EQ(page(), std::vector<int>(listed.begin(), listed.begin() + rowCount));
+
+    // Scrolling: a line, a page down and back up, both ends.
+    for (int r = 1; r < rowCount; ++r) {
+        ASSERT_TRUE(rows.LineScroll(2));
+    }
+    ASSERT_TRUE(rows.LineScroll(2));
+    EXPECT_EQ(page(), std::vector<int>(listed.begin() + 1, listed.begin() + 1 + rowCount));
+    ASSERT_TRUE(rows.LineScroll(1));
+    ASSERT_TRUE(rows.GoToFirstPage());
+    EXPECT_EQ(number(1), 1);
+    ASSERT_TRUE(rows.PageScroll(2));
+    EXPECT_EQ(page(), std::vector<int>(listed.begin() + rowCount - 1, listed.begin() + 2 * rowCount - 1));
+    ASSERT_TRUE(rows.PageScroll(1));
+    EXPECT_EQ(page(), std::vector<int>(listed.begin(), listed.begin() + rowCount));
+    ASSERT_TRUE(rows.GoToLastPage());
+    EXPECT_EQ(page(), std::vector<int>{49}) << "the last active product alone in row 1";
+    EXPECT_FALSE(rows.PageScroll(2));
+    ASSERT_TRUE(rows.LineScroll(1));
+    EXPECT_EQ(page(), (std::vector<int>{47, 49}));
+
+    // Typing: an inactive number gives the next active one, a number past
+    // the last active product that product.
+    struct Typed {
+        const char *typed;
+        int first;
+    };
+    const Typed typed[] = {{"42", 43}, {"3", 4}, {"48", 49}, {"50", 49}, {"", 1}};
+    for (const Typed &t : typed) {
+        rows.SearchTypedText(QString::fromLatin1(t.typed));
+        EXPECT_EQ(number(1), t.first) << t.typed;
+        for (int r = 1; r <= rows.FilledRows(); ++r) {
+            EXPECT_TRUE(active(number(r))) << t.typed << " row " << r;
+        }
+    }
+
+    // Another index: the names, still only the active products.
+    rows.SearchTypedText(QStringLiteral("45"));  // 46 on top
+    ASSERT_TRUE(rows.SwitchIndex(2));
+    ASSERT_TRUE(rows.ShowIndex(5));
+    EXPECT_EQ(number(1), 46);
+    rows.SearchTypedText(QStringLiteral("PRODUCT 3"));
+    EXPECT_EQ(number(1), 31) << "Product 30 is not active";
+    rows.SearchTypedText(QStringLiteral("12"));
+    EXPECT_EQ(Cell(rows, 1, 3), QStringLiteral("5 Tulpen")) << "12 Rozen is not active";
+    rows.SetCurrentRow(2);
+    const auto choice = rows.Choose(39);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->fieldText, QStringLiteral("J"));
+    EXPECT_EQ(choice->keyText, QStringLiteral("      1")) << "Product 01 follows 5 Tulpen";
+
+    // The other value lists the other records; a value nobody holds nothing.
+    TSearchRows &inactive = Open(QStringLiteral("PROD"));
+    inactive.SetFilter(QStringLiteral("N"), 39, 1);
+    inactive.Start(1, QString(), {}, true);
+    EXPECT_EQ(inactive.CurrentRow(), 14);
+    EXPECT_EQ(Cell(inactive, 14, 1).trimmed(), QStringLiteral("50"));
+    EXPECT_EQ(Cell(inactive, 1, 1).trimmed(), QStringLiteral("12")) << "the rows above hold 12 .. 48";
+    TSearchRows &none = Open(QStringLiteral("PROD"));
+    none.SetFilter(QStringLiteral("X"), 39, 1);
+    none.Start(1, QString(), {}, false);
+    EXPECT_EQ(none.FilledRows(), 0);
+    none.SearchTypedText(QStringLiteral("4"));
+    EXPECT_EQ(none.FilledRows(), 0);
+    EXPECT_FALSE(none.GoToLastPage());
+    EXPECT_FALSE(none.LineScroll(1));
 }
 
 TEST_F(SearchRowsTest, ALinkedTableFillsItsColumnsAndBlanksAMissingRecord)

@@ -321,6 +321,8 @@ TEST_F(DayStatementGridWindowTest, TheColumnsSearchTheirTablesAndKindFourNone)
     Add(u"SRTKM"_s, {{1, u"S20"_s}, {2, u"Lengte"_s}});
     Add(u"SRTKMGW"_s, {{1, u"S05"_s}, {2, u"001"_s}});
     Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}, {3, u"60 cm"_s}});
+    Add(u"PROD"_s, {{1, u"     40"_s}, {3, u"Anjer"_s}, {39, u"N"_s}});  // not offered
+    Add(u"PROD"_s, {{1, u"     42"_s}, {3, u"Roos"_s}, {39, u"J"_s}});
     TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, Period(), 1, u"Corrigeren Dagafschriften"_s, 0, 0);
     ASSERT_NE(window, nullptr);
     auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
@@ -331,7 +333,10 @@ TEST_F(DayStatementGridWindowTest, TheColumnsSearchTheirTablesAndKindFourNone)
         const char *table;
         const char *chosen;
     };
-    const Case cases[] = {{TDgAfsTbl::kBuyerColumn, 2, "RELATIE", "10"}, {6, 1, "SRTKM", "S20"}, {10, 1, "SRTKMGW", "060"}};
+    const Case cases[] = {{TDgAfsTbl::kBuyerColumn, 2, "RELATIE", "10"},
+                          {6, 1, "SRTKM", "S20"},
+                          {10, 1, "SRTKMGW", "060"},
+                          {3, 1, "PROD", "42"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.column);
         EXPECT_NE(grid.Grid.Columns(c.column)->Button, nullptr);
@@ -341,6 +346,10 @@ TEST_F(DayStatementGridWindowTest, TheColumnsSearchTheirTablesAndKindFourNone)
         auto *search = dynamic_cast<TRcdZkr *>(grid.Helper->Werker);
         ASSERT_NE(search, nullptr);
         EXPECT_EQ(search->Table()->BaseTableName().toUpper(), QString::fromLatin1(c.table));
+        if (c.column == 3) {
+            EXPECT_EQ(search->FilterField(), 39) << "the active products only";
+            EXPECT_EQ(search->FilterValue(), u"J"_s);
+        }
         search->Choose();
         Settle();
         EXPECT_EQ(grid.GetCell(c.column, c.row).trimmed(), QString::fromLatin1(c.chosen));

@@ -272,6 +272,7 @@ TEST_F(DayStatementWindowTest, TheSearchesOfferWhatTheFieldMayHoldAndTheChoiceIs
     Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}, {3, u"60 cm"_s}});
     Add(u"BEDRFLOC"_s, {{1, u"000"_s}, {2, u"    1"_s}, {3, u"Andere kas"_s}});
     Add(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    7"_s}, {3, u"Kas Zeven"_s}});
+    Add(u"PROD"_s, {{1, u"     40"_s}, {3, u"Anjer"_s}, {39, u"N"_s}});  // not offered
     Add(u"PROD"_s, {{1, u"     41"_s}, {3, u"Aster"_s}, {39, u"J"_s}});
     Add(u"PROD"_s, {{1, u"     42"_s}, {3, u"Roos"_s}, {39, u"J"_s}});
     TDgAfsMut *window = Open();
@@ -291,8 +292,9 @@ TEST_F(DayStatementWindowTest, TheSearchesOfferWhatTheFieldMayHoldAndTheChoiceIs
         {20, "", "LOCATIE", 1, "FH    ", "N", "Naaldwijk"},
         {32, "", "SRTKMGW", 1, "S20", "060", "60 cm"},
         {53, "", "BEDRFLOC", 1, "001", "7", "Kas Zeven"},
-        {25, "", "PROD", 0, "", "41", "Aster"},
-        {25, "ro", "PROD", 0, "", "42", "Roos"},
+        {25, "", "PROD", 39, "J", "41", "Aster"},
+        {25, "an", "PROD", 39, "J", "41", "Aster"},
+        {25, "ro", "PROD", 39, "J", "42", "Roos"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::number(c.field).toStdString() + " " + c.typed);
