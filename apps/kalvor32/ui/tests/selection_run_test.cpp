@@ -385,6 +385,37 @@ TEST_F(SelectionRunTest, AListWithTwoSortKeysPrintsFootersAndHeadersOnEachChange
     delete m_window.data();
 }
 
+// A footer closes its group: its markers show the group that ends, also
+// the last one, never the record that starts the next group.
+TEST_F(SelectionRunTest, GroupFootersShowTheGroupTheyClose)
+{
+    QString layout = kListLayout;
+    layout.replace(u"EINDGROEP\n"_s, u"EINDGROEP @4\n"_s).replace(u"EINDPLAATS\n"_s, u"EINDPLAATS @2\n"_s);
+    Header(u"L"_s, layout);
+    StandardLines();
+    SortKey(2, false);
+    SortKey(4, false);
+    TInteractionScope<TScriptedInteraction> interaction;
+    const QString pdf = m_dir.FilePath(u"voet.pdf"_s);
+    TSlctDruk *job = OpenJob(1);
+    job->FormPrinter()->Output().SetPdfFile(pdf, u"Kwekerlijst"_s);
+    job->DoeAfdruk(2);
+    kalvor_test::FlushEvents();
+    bool ran = false;
+    const QStringList pages = PdfPages(pdf, &ran);
+    ASSERT_TRUE(ran) << "pdftotext (poppler-utils)";
+    ASSERT_EQ(pages.size(), 1) << pages.join(u"\n----\n").toStdString();
+    QStringList footers;
+    for (const QString &line : pages[0].split(u'\n')) {
+        if (line.startsWith(u"EIND"_s))
+            footers << line;
+    }
+    EXPECT_EQ(footers, (QStringList { u"EINDGROEP"_s, u"EINDGROEP Snijbloemen"_s, u"EINDPLAATS Aalsmeer"_s,
+        u"EINDGROEP Bollen"_s, u"EINDPLAATS Naaldwijk"_s, u"EINDGROEP Snijbloemen"_s,
+        u"EINDPLAATS Rijnsburg"_s, u"EINDE LIJST"_s }));
+    delete m_window.data();
+}
+
 TEST_F(SelectionRunTest, ABreakFlagStartsAPageWithHeaderAndGroupHeaders)
 {
     Header(u"L"_s, kListLayout);
@@ -551,5 +582,6 @@ TEST_F(SelectionRunTest, TheRunModeWindowAsksTheCodeAndRunsOnOk)
     delete window.data();
     kalvor_test::FlushEvents();
 }
+
 
 } // namespace
