@@ -334,6 +334,11 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         { "Formulier LayOut", "Ctrl+F", false },
         { "Etiket LayOut", "Ctrl+E", false },
         { "Uitvoeren Selectie", "", true },
+        { "Selecties uit Bestanden/Uitvoeren Selectie", "", true },
+        // A "/" inside the item's own caption.
+        { "Invoeren / Wijzigen Selectie", "", false },
+        { "Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", false },
+        { "Bestanden/Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", false },
         { "Kopiëren Selectiedefinitie", "", false },
     };
     for (const auto &entry : items) {
