@@ -253,8 +253,13 @@ void TSFrmDrkr::PrintSelectionRecord(TDbfTb &resultTable)
             first = k + 1;
         }
         if (first < levels) {
+            // The footers close the group of the record before: their
+            // markers read that record, not the one that starts the next
+            // group.
+            resultTable.Prior();
             for (int section = levels + 11; section >= first + 12; --section)
                 PrintSelectionSection(section);
+            resultTable.Next();
             for (int section = first + 1; section <= levels; ++section)
                 headerLines += m_sections.Counts.Get(section);
         }

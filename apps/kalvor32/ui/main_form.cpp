@@ -247,17 +247,23 @@ void TMainForm::BuildMenu()
 
 QAction *TMainForm::ActionNamed(const QString &caption) const
 {
-    const QStringList parts = caption.split(u'/');
+    // An item's own caption may hold "/" ("Invoeren / Wijzigen Selectie"):
+    // the whole text is tried as the item first, then what precedes the
+    // item's caption as the menu path, ending in its parent menu's title.
     const QList<QAction *> actions = findChildren<QAction *>();
     for (QAction *action : actions) {
-        if (action->text() != parts.constLast())
+        const QString text = action->text();
+        if (text.isEmpty())
             continue;
-        if (parts.size() == 1)
+        if (text == caption)
             return action;
-        // The parent menu's title.
+        if (!caption.endsWith(u'/' + text))
+            continue;
+        const QString path = caption.left(caption.size() - text.size() - 1);
         const QList<QObject *> widgets = action->associatedObjects();
         for (QObject *widget : widgets) {
-            if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->title() == parts.at(parts.size() - 2))
+            auto *menu = qobject_cast<QMenu *>(widget);
+            if (menu != nullptr && (menu->title() == path || path.endsWith(u'/' + menu->title())))
                 return action;
         }
     }

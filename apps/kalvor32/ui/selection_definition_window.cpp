@@ -1,6 +1,7 @@
 #include "apps/kalvor32/ui/selection_definition_window.h"
 
 #include "apps/kalvor32/selection_definition.h"
+#include "apps/kalvor32/ui/selection_questions_window.h"
 #include "apps/kalvor32/ui/selection_start_window.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
@@ -39,6 +40,13 @@ TSelDefMut::TSelDefMut(TAlgChldVen *owner, QWidget *maker, int top, int left, in
         SaveButton()->setText(u"Ok"_s);
     Model().SetModified(false);
     EnterField(kSelCode);
+}
+
+TSelDefMut::~TSelDefMut()
+{
+    // The questions window writes its answers into this window's list.
+    if (m_questionsWindow)
+        m_questionsWindow->close();
 }
 
 bool TSelDefMut::CheckCode()
@@ -82,6 +90,14 @@ void TSelDefMut::Save()
         QApplication::beep();
         EnterField(kSelCode);
         return;
+    }
+    if (m_questionsWindow) {
+        auto *questions = dynamic_cast<TSlvrgMut *>(m_questionsWindow->Werker);
+        if (questions != nullptr && questions->KeyValues.value(1).trimmed() == GetFieldText(kSelCode).trimmed()) {
+            BringChildWindowToFront(m_questionsWindow.data());
+            return;
+        }
+        m_questionsWindow->close();
     }
     QWidget *owner = Eignr ? Eignr.data() : Venster->OwnerWindow();
     if (!StartSelectionRun(GetFieldText(kSelCode), owner, Venster.data(), m_answers, m_runWindow, m_questionsWindow))

@@ -3,9 +3,11 @@
 // TSelDefMut: the selection definition window over the headers of SELDEF.
 // This version has its run mode (kind 5, "Uitvoeren Selectie"): only the
 // code is asked, an unknown code is not accepted, the description shows
-// beside it, and Ok starts the run (StartSelectionRun). The window stays
-// open for further runs; Ok while its run window is open brings that
-// window to the front. Nothing is ever written in this mode.
+// beside it, and Ok starts the run (StartSelectionRun), through the
+// questions window when the criteria ask values. The window stays open for
+// further runs; Ok while its run window, or the questions window of the
+// same code, is open brings that window to the front. Closing the window
+// closes its questions window. Nothing is ever written in this mode.
 //
 // Window thread only; the child window owns the worker.
 
@@ -21,6 +23,7 @@ class TSelDefMut : public TAlgMut {
 public:
     TSelDefMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
         const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    ~TSelDefMut() override;
 
     int FieldExit(int field, int mode) override;
     void Save() override;
@@ -28,6 +31,7 @@ public:
 
     // The run window started last; none when it was closed.
     TAlgChldVen *RunWindow() const { return m_runWindow.data(); }
+    TAlgChldVen *QuestionsWindow() const { return m_questionsWindow.data(); }
     const QStringList &Answers() const { return m_answers; }
 
 private:

@@ -5,10 +5,8 @@
 // and the run's job window opens at a tenth of the owner's size from its
 // top left corner, titled "Uitvoeren Selectie : " and the description.
 //
-// A definition whose criteria ask values at run time needs the questions
-// window first; that window is not in this version, and such a start says
-// so ("Dit onderdeel is in deze versie nog niet beschikbaar.") and opens
-// nothing.
+// A definition whose criteria ask values at run time opens the questions
+// window (TSlvrgMut) at that place instead; it starts the run on Ok.
 //
 // Window thread only; the windows are MDI children of the owner form and
 // own their jobs.
@@ -17,9 +15,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/lists.h"
+
 class QWidget;
 class TAlgChldVen;
 
 // True when a window was opened; the run window comes back in runWindow.
 bool StartSelectionRun(const QString &code, QWidget *ownerForm, QWidget *maker, QStringList &answers,
     QPointer<TAlgChldVen> &runWindow, QPointer<TAlgChldVen> &questionsWindow);
+
+// The run's job window over a definition's header (parameters, item i =
+// field i) with the answers, as an MDI child of ownerForm; true when it
+// opened, the window in runWindow.
+bool OpenSelectionRunWindow(QWidget *ownerForm, const QStringList &answers, const TStrList &parameters,
+    const QString &title, int top, QWidget *maker, QPointer<TAlgChldVen> &runWindow);

@@ -336,6 +336,11 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         { "Uit - Kopieëren LayOut", "", true },
         { "In  - Kopieëren LayOut", "", true },
         { "Uitvoeren Selectie", "", true },
+        { "Selecties uit Bestanden/Uitvoeren Selectie", "", true },
+        // A "/" inside the item's own caption.
+        { "Invoeren / Wijzigen Selectie", "", false },
+        { "Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", false },
+        { "Bestanden/Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", false },
         { "Kopiëren Selectiedefinitie", "", true },
     };
     for (const auto &entry : items) {

@@ -11,6 +11,7 @@
 #include "apps/kalvor32/selection_start.h"
 #include "apps/kalvor32/tests/selection_test_support.h"
 #include "apps/kalvor32/ui/selection_definition_window.h"
+#include "apps/kalvor32/ui/selection_questions_window.h"
 #include "apps/kalvor32/ui/selection_run_job.h"
 #include "apps/kalvor32/ui/selection_start_window.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
@@ -25,6 +26,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -385,6 +387,37 @@ TEST_F(SelectionRunTest, AListWithTwoSortKeysPrintsFootersAndHeadersOnEachChange
     delete m_window.data();
 }
 
+// A footer closes its group: its markers show the group that ends, also
+// the last one, never the record that starts the next group.
+TEST_F(SelectionRunTest, GroupFootersShowTheGroupTheyClose)
+{
+    QString layout = kListLayout;
+    layout.replace(u"EINDGROEP\n"_s, u"EINDGROEP @4\n"_s).replace(u"EINDPLAATS\n"_s, u"EINDPLAATS @2\n"_s);
+    Header(u"L"_s, layout);
+    StandardLines();
+    SortKey(2, false);
+    SortKey(4, false);
+    TInteractionScope<TScriptedInteraction> interaction;
+    const QString pdf = m_dir.FilePath(u"voet.pdf"_s);
+    TSlctDruk *job = OpenJob(1);
+    job->FormPrinter()->Output().SetPdfFile(pdf, u"Kwekerlijst"_s);
+    job->DoeAfdruk(2);
+    kalvor_test::FlushEvents();
+    bool ran = false;
+    const QStringList pages = PdfPages(pdf, &ran);
+    ASSERT_TRUE(ran) << "pdftotext (poppler-utils)";
+    ASSERT_EQ(pages.size(), 1) << pages.join(u"\n----\n").toStdString();
+    QStringList footers;
+    for (const QString &line : pages[0].split(u'\n')) {
+        if (line.startsWith(u"EIND"_s))
+            footers << line;
+    }
+    EXPECT_EQ(footers, (QStringList { u"EINDGROEP"_s, u"EINDGROEP Snijbloemen"_s, u"EINDPLAATS Aalsmeer"_s,
+        u"EINDGROEP Bollen"_s, u"EINDPLAATS Naaldwijk"_s, u"EINDGROEP Snijbloemen"_s,
+        u"EINDPLAATS Rijnsburg"_s, u"EINDE LIJST"_s }));
+    delete m_window.data();
+}
+
 TEST_F(SelectionRunTest, ABreakFlagStartsAPageWithHeaderAndGroupHeaders)
 {
     Header(u"L"_s, kListLayout);
@@ -549,6 +582,166 @@ TEST_F(SelectionRunTest, TheRunModeWindowAsksTheCodeAndRunsOnOk)
     EXPECT_EQ(runs, 1);
     delete run.data();
     delete window.data();
+    kalvor_test::FlushEvents();
+}
+
+// Asked values reach the criteria they belong to: three questions for the
+// three database-field criteria with "@" (not for the one on the title
+// line), each with its field's picture and width, the number's as "NA" so
+// letters and wildcards may be typed; Ok runs with them and hands them
+// back to the definition window, and a second Ok only fronts the run.
+TEST_F(SelectionRunTest, TheQuestionsWindowAsksTheRunTimeCriteriaAndRunsWithTheAnswers)
+{
+    Header(u"L"_s, kListLayout);
+    StandardLines();
+    Line(7, u"NUMMER"_s, u"KWEKER"_s, 1);
+    Criterion(u"ALS"_s, 2, u"="_s, u"@"_s);
+    Criterion(u"EN"_s, 6, u"="_s, u"@"_s);
+    Criterion(u"EN"_s, 1, u"="_s, u"@"_s);
+    Criterion(u"OF"_s, 7, u">="_s, u"@"_s);
+    TInteractionScope<TScriptedInteraction> interaction;
+    QMdiArea main;
+    main.resize(1000, 800);
+    main.show();
+    QPointer<TAlgChldVen> window = OpenWorkerWindow<TSelDefMut>(&main, &main, 0, 0, TableIdSELDEF, 0,
+        u"Uitvoeren Selectie"_s, QStringList(), quint16(5), TOnChosen());
+    ASSERT_FALSE(window.isNull());
+    auto *definition = dynamic_cast<TSelDefMut *>(window->Werker);
+    ASSERT_NE(definition, nullptr);
+    definition->SetFieldText(kSelCode, u"5"_s);
+    definition->Save();
+    EXPECT_EQ(definition->RunWindow(), nullptr);
+    QPointer<TAlgChldVen> asked = definition->QuestionsWindow();
+    ASSERT_FALSE(asked.isNull());
+    for (const TShownItem &item : interaction->Shown())
+        EXPECT_NE(item.text, u"Dit onderdeel is in deze versie nog niet beschikbaar."_s);
+    auto *questions = dynamic_cast<TSlvrgMut *>(asked->Werker);
+    ASSERT_NE(questions, nullptr);
+    EXPECT_EQ(asked->windowTitle(), u"Uitvoeren Selectie : Kwekerlijst"_s);
+    EXPECT_EQ(questions->SaveButton()->text(), u"Ok"_s);
+    ASSERT_EQ(questions->QuestionCount(), 3);
+    const struct {
+        const char *prompt;
+        const char *picture;
+        int width;
+    } expected[] = { { "PLAATS  =", "A", 12 }, { "NAAM  =", "A", 20 }, { "NUMMER  >=", "NA", 4 } };
+    for (int i = 1; i <= 3; ++i) {
+        const auto &want = expected[i - 1];
+        EXPECT_EQ(questions->Model().Row(i).prompt, QString::fromUtf8(want.prompt)) << i;
+        EXPECT_EQ(questions->Model().Row(i).picture, QString::fromUtf8(want.picture)) << i;
+        EXPECT_EQ(questions->Model().Row(i).width, want.width) << i;
+        EXPECT_EQ(questions->QuestionTableIds[std::size_t(i - 1)], TableIdOf(u"KWEKER"_s)) << i;
+    }
+    EXPECT_TRUE(questions->ValueLabel(3)->RightAligned);
+
+    questions->SetFieldText(1, u"AALSMEER"_s);
+    questions->SetFieldText(2, u"V*"_s);
+    // Letters and wildcards on the number's line: typed, kept, right-aligned.
+    questions->EnterField(3);
+    ASSERT_NE(questions->ActiveEditor(), nullptr);
+    QTest::keyClicks(questions->ActiveEditor(), u"9*"_s);
+    questions->Save();
+    const QStringList answers { QString(), u"AALSMEER    "_s, u"V*"_s.leftJustified(20), u"  9*"_s };
+    EXPECT_EQ(questions->Answers(), answers);
+    EXPECT_EQ(definition->Answers(), answers);
+    QPointer<TAlgChldVen> run = questions->RunWindow();
+    ASSERT_FALSE(run.isNull());
+    auto *job = dynamic_cast<TSlctDruk *>(run->Werker);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->Run().Answers, answers);
+    // Ok again while the run is open, from either window, opens nothing new.
+    questions->Save();
+    definition->Save();
+    EXPECT_EQ(questions->RunWindow(), run.data());
+    EXPECT_EQ(definition->QuestionsWindow(), asked.data());
+    int runs = 0;
+    int asking = 0;
+    for (TAlgChldVen *child : main.findChildren<TAlgChldVen *>()) {
+        runs += dynamic_cast<TSlctDruk *>(child->Werker) != nullptr ? 1 : 0;
+        asking += dynamic_cast<TSlvrgMut *>(child->Werker) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(asking, 1);
+    // The answers that fit reach the criteria: Visser of Aalsmeer.
+    QStringList names;
+    for (const QString &row : RunRows({ QString(), u"AALSMEER    "_s, u"V*"_s.leftJustified(20), u"   9"_s }))
+        names << row.section(u'|', 0, 0);
+    EXPECT_EQ(names, QStringList { u"Visser"_s });
+
+    delete run.data();
+    // Closing the definition window closes its questions window.
+    window->close();
+    kalvor_test::FlushEvents();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(asked.isNull());
+}
+
+// Answers of an earlier run come back only while their number and lengths
+// still fit the questions one for one.
+TEST_F(SelectionRunTest, EarlierAnswersAreOfferedOnlyWhenTheyFit)
+{
+    Header(u"L"_s, kListLayout);
+    StandardLines();
+    Criterion(u"ALS"_s, 2, u"="_s, u"@"_s);
+    Criterion(u"EN"_s, 1, u"="_s, u"@"_s);
+    TInteractionScope<TScriptedInteraction> interaction;
+    QMdiArea main;
+    main.resize(1000, 800);
+    main.show();
+    const QString place = u"RIJNSBURG   "_s;
+    const QString name = u"DE*"_s.leftJustified(20);
+    const struct {
+        QStringList answers;
+        bool offered;
+    } cases[] = {
+        { { QString(), place, name }, true },
+        { { QString(), place }, false },
+        { { QString(), place, name, u"X"_s }, false },
+        { { QString(), place.trimmed(), name }, false },
+    };
+    for (const auto &c : cases) {
+        QStringList answers = c.answers;
+        QPointer<TAlgChldVen> run;
+        QPointer<TAlgChldVen> asked;
+        ASSERT_TRUE(StartSelectionRun(u"5"_s, &main, &main, answers, run, asked));
+        EXPECT_TRUE(run.isNull());
+        ASSERT_FALSE(asked.isNull());
+        auto *questions = dynamic_cast<TSlvrgMut *>(asked->Werker);
+        ASSERT_NE(questions, nullptr);
+        ASSERT_EQ(questions->QuestionCount(), 2);
+        EXPECT_EQ(questions->GetFieldText(1).trimmed(), c.offered ? place.trimmed() : QString()) << c.answers.join(u'|').toStdString();
+        EXPECT_EQ(questions->GetFieldText(2).trimmed(), c.offered ? name.trimmed() : QString()) << c.answers.join(u'|').toStdString();
+        // Ok hands the answers back into the starter's list, item 0 kept.
+        questions->SetFieldText(1, place);
+        questions->SetFieldText(2, name);
+        answers[0] = u"kop"_s;
+        questions->Save();
+        EXPECT_EQ(answers, (QStringList { u"kop"_s, place, name }));
+        delete questions->RunWindow();
+        delete asked.data();
+        kalvor_test::FlushEvents();
+    }
+}
+
+// A definition whose only "@" criterion is on a line the run does not build
+// asks nothing and runs at once.
+TEST_F(SelectionRunTest, ARunTimeCriterionOffTheDatabaseLinesAsksNothing)
+{
+    Header(u"L"_s, kListLayout);
+    StandardLines();
+    Criterion(u"ALS"_s, 6, u"="_s, u"@"_s);
+    TInteractionScope<TScriptedInteraction> interaction;
+    QMdiArea main;
+    main.resize(1000, 800);
+    main.show();
+    QStringList answers;
+    QPointer<TAlgChldVen> run;
+    QPointer<TAlgChldVen> asked;
+    ASSERT_TRUE(StartSelectionRun(u"5"_s, &main, &main, answers, run, asked));
+    EXPECT_TRUE(asked.isNull());
+    ASSERT_FALSE(run.isNull());
+    EXPECT_NE(dynamic_cast<TSlctDruk *>(run->Werker), nullptr);
+    delete run.data();
     kalvor_test::FlushEvents();
 }
 
