@@ -12,6 +12,7 @@
 #include "masters/package_switches.h"
 #include "offers/day_statement_check_run.h"
 #include "orders/order_line_routines.h"
+#include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -26,12 +27,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -414,8 +419,42 @@ void TfrmBetalingscontrole::FormShow()
             m_relations = m_tables->GetTable(TableIdRELATIE);
         connect(edtDatumVA, &QDateEdit::dateChanged, this, [this] { RunReported([this] { PeriodChange(); }); });
         connect(edtDatumTM, &QDateEdit::dateChanged, this, [this] { RunReported([this] { PeriodChange(); }); });
+        PlaceInMainClientArea();
     }
     PeriodChange();
+}
+
+void TfrmBetalingscontrole::PlaceInMainClientArea()
+{
+    // The main window's client area is its MDI area: menu bar, speed bar,
+    // status bar and the main window's margins lie outside it already, so
+    // the window fills that area from its top left corner.
+    QMdiSubWindow *frame = nullptr;
+    QMainWindow *main = nullptr;
+    for (QWidget *w = parentWidget(); w && !main; w = w->parentWidget()) {
+        if (!frame)
+            frame = qobject_cast<QMdiSubWindow *>(w);
+        main = qobject_cast<QMainWindow *>(w);
+    }
+    if (!main)
+        return;
+    QWidget *clientWidget = main->centralWidget() ? main->centralWidget() : main;
+    if (auto *area = qobject_cast<QMdiArea *>(clientWidget))
+        clientWidget = area->viewport();
+    const QRect client = clientWidget->rect();
+    if (frame) {
+        frame->setGeometry(QRect(QPoint(0, 0), client.size()));
+        return;
+    }
+    // A window of its own over the main window: the same rectangle on the
+    // screen, its frame included.
+    const QPoint topLeft = clientWidget->mapToGlobal(QPoint(0, 0));
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const int extraWidth = outer.width() - inner.width();
+    const int extraHeight = outer.height() - inner.height();
+    move(topLeft);
+    resize(std::max(client.width() - extraWidth, 0), std::max(client.height() - extraHeight, 0));
 }
 
 QString TfrmBetalingscontrole::FromYmd() const { return edtDatumVA->date().toString(u"yyyyMMdd"_s); }
@@ -561,24 +600,39 @@ bool TfrmBetalingscontrole::Recheck()
         return false;
     }
     m_abort = false;
+    // The check itself shows nothing: its progress is the job window in the
+    // middle of this window, whose Esc or close sets the abort flag.
     std::unique_ptr<TDgAfsVbrVglkr> worker;
     try {
-        worker = std::make_unique<TDgAfsVbrVglkr>(u"Controleren Dagafschrift"_s, 11, &m_abort);
+        worker = std::make_unique<TDgAfsVbrVglkr>(u"Controleren Dagafschrift"_s, 1, &m_abort);
     } catch (const std::exception &error) {
         ShowGlyphMessage(3, QString::fromUtf8(error.what()), QStringList(), 0);
         return false;
     }
-    if (m_rejectedLayout) {
-        const QVariantList lot = cdsDagPty->CurrentValues();
+    QPointer<TAlgChldVen> job = OpenJobWindow();
+    const auto checkRow = [&](int row) {
+        const QVariantList lot = row < 0 ? cdsDagPty->CurrentValues() : RowOf(*cdsDagPty, row);
+        StepBusyWindow(job, 1);
+        if (m_abort)
+            return;
         CheckDayStatementsAgainstOrders(*worker, 1, lot[lf::kCompany - 1].toString(), lot[lf::kNumber - 1].toString());
-    } else {
-        for (int row = 0; row < cdsDagPty->rowCount() && !m_abort; ++row) {
-            const QVariantList lot = RowOf(*cdsDagPty, row);
-            CheckDayStatementsAgainstOrders(
-                *worker, 1, lot[lf::kCompany - 1].toString(), lot[lf::kNumber - 1].toString());
+    };
+    try {
+        if (m_rejectedLayout) {
+            checkRow(-1);
+        } else {
+            for (int row = 0; row < cdsDagPty->rowCount() && !m_abort; ++row)
+                checkRow(row);
         }
+    } catch (...) {
+        if (job)
+            job->close();
+        throw;
     }
     worker.reset();
+    // An aborted run closed its window already.
+    if (!m_abort && job)
+        job->close();
     if (m_rejectedLayout) {
         QVariantList lot = cdsDagPty->CurrentValues();
         if (!lot.isEmpty() && RereadDayStatementMarks(*m_lots, lot)) {
@@ -604,6 +658,21 @@ bool TfrmBetalingscontrole::Recheck()
         LoadOrderLineDetails();
     }
     return true;
+}
+
+QPointer<TAlgChldVen> TfrmBetalingscontrole::OpenJobWindow()
+{
+    QPointer<TAlgChldVen> job
+        = OpenBusyWindow(this, this, -1, u"Controleren Dagafschrift"_s, 1, &m_abort);
+    if (!job)
+        return job;
+    job->setWindowTitle(u"Controleren Dagafschrift"_s);
+    // Centred in this window: half its client height less half the job
+    // window's height, and as far from either side.
+    const QRect frame = job->FrameGeometry();
+    const QPoint at = mapToGlobal(QPoint((width() - frame.width()) / 2, height() / 2 - frame.height() / 2));
+    job->SetFrameGeometry(at.x(), at.y(), frame.width(), frame.height());
+    return job;
 }
 
 void TfrmBetalingscontrole::SetCurrentValue(TPaymentCheckDataSet *list, int column, const QVariant &value)
@@ -726,14 +795,23 @@ void TfrmBetalingscontrole::OpenRecordWindow(
     while (request.keyValues.size() < kEditClassKeyCount)
         request.keyValues.append(QString());
     request.kind = kind;
-    if (onClosed)
-        request.onChosen = [onClosed](QWidget *, TDbfTb *, const QStringList &) { onClosed(); };
     auto *window = new TAlgChldVen(this);
     QPointer<TAlgChldVen> guard(window);
+    // The caller hears of the window's closing, saved or not: the record may
+    // have been changed and saved before, or by the window's own actions. A
+    // window that could not be made is no closing.
+    auto made = std::make_shared<bool>(false);
+    if (onClosed)
+        connect(window, &QObject::destroyed, this, [this, onClosed, made] {
+            // Afterwards: the closing window is still being taken apart.
+            if (*made)
+                QMetaObject::invokeMethod(this, onClosed, Qt::QueuedConnection);
+        });
     try {
         TAlgWrkr *worker = constructor(window, request);
         if (guard && guard->Werker == nullptr)
             guard->Werker = worker;
+        *made = true;
     } catch (const std::exception &error) {
         delete guard.data();
         // A window that could not be made is an error, not a passing note.

@@ -19,6 +19,8 @@
 #include "dataforms/ui/grid_form.h"
 #include "reports/analysis/payment_check.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QSplitter;
+class TAlgChldVen;
 class TDbList;
 class TDbfTb;
 class TcxGridDBTableView;
@@ -109,6 +112,11 @@ private:
     // focused one (layout 1); false when it could not run.
     bool Recheck();
     void TogglePayment(bool approve);
+    // The re-check's job window, centred in this window; none when it could
+    // not be made (the check then runs without one).
+    QPointer<TAlgChldVen> OpenJobWindow();
+    // At the top left of the main window's client area, filling it.
+    void PlaceInMainClientArea();
     QString FromYmd() const;
     QString ToYmd() const;
     void OpenRecordWindow(

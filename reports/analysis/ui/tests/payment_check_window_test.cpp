@@ -1,6 +1,8 @@
 // The payment check window offscreen over real tables: the period question,
 // that looking writes nothing, "Betalen (F4)" on an open and on a paid line,
-// and the order window's key and failure message of the double-click.
+// and the order window's key and failure message of the double-click; where
+// the window and the re-check's job window stand, and the refresh when the
+// day-statement window it opened closes.
 
 #include "dataforms/form_saver.h"
 #include "dataforms/framework_globals.h"
@@ -8,6 +10,9 @@
 #include "dataforms/ui/grid_view.h"
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "reports/analysis/ui/payment_check_window.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
+#include "windows/ui/worker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +21,13 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 
 using namespace Qt::StringLiterals;
 namespace oc = payment_order_columns;
@@ -292,6 +304,129 @@ TEST_F(PaymentCheckWindowTest, ApprovingAStatementPaysOnlyTheCompanysLinesNearTh
     EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"002000003"_s, 55), QString());
     EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000002"_s, 55), QString());
     EXPECT_EQ(Stored(u"DAGPTY"_s, lf::kNumber, u"A2"_s, lf::kAccepted), u"N"_s);
+}
+
+} // namespace
+
+namespace {
+
+// A main window as the program has it: menu bar, speed bar, status bar and
+// the MDI area as its client area.
+struct TMainWindowFixture {
+    TMainWindowFixture()
+    {
+        main.menuBar()->addMenu(u"&Bestand"_s);
+        main.addToolBar(u"Snelbalk"_s)->addAction(u"Orders"_s);
+        main.statusBar()->showMessage(u"Gereed"_s);
+        area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.setGeometry(40, 30, 1500, 640);
+        main.show();
+        QApplication::processEvents();
+    }
+    QMainWindow main;
+    QMdiArea *area = nullptr;
+};
+
+TEST_F(PaymentCheckWindowTest, TheWindowFillsTheMainWindowsClientArea)
+{
+    TMainWindowFixture fixture;
+    const QRect client = fixture.area->viewport()->rect();
+    ASSERT_LT(client.height(), 640 - fixture.main.menuBar()->height());
+
+    // As an MDI child: the sub window fills the area from its top left.
+    auto *child = new TfrmBetalingscontrole;
+    QMdiSubWindow *sub = fixture.area->addSubWindow(child);
+    sub->show();
+    QApplication::processEvents();
+    EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), client.size()));
+
+    // As the main window opens it, a window of its own over the main window:
+    // its frame covers the same rectangle on the screen.
+    auto *check = new TfrmBetalingscontrole(&fixture.main);
+    check->show();
+    QApplication::processEvents();
+    const QPoint topLeft = fixture.area->viewport()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(check->frameGeometry(), QRect(topLeft, client.size()));
+}
+
+TEST_F(PaymentCheckWindowTest, TheRecheckRunsInAJobWindowInTheMiddle)
+{
+    OpenWindow();
+    ASSERT_EQ(m_window->cdsDagPty->rowCount(), 1);
+    m_window->setGeometry(100, 80, 1000, 700);
+    QApplication::processEvents();
+    QRect job;
+    QString caption;
+    bool seen = false;
+    // Looks while the check runs: the job lets events run between steps.
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<TAlgChldVen *>(widget);
+            if (window && window->isVisible() && !seen) {
+                seen = true;
+                job = window->frameGeometry();
+                caption = window->windowTitle();
+            }
+        }
+    });
+    look.start();
+    m_interaction->Get().Clear();
+    m_window->aHercontrole->trigger();
+    look.stop();
+    QApplication::processEvents();
+    ASSERT_TRUE(seen) << Shown().join(u'\n').toStdString();
+    EXPECT_EQ(caption, u"Controleren Dagafschrift"_s);
+    const QRect own = m_window->geometry();
+    // The busy display settles its height by a few pixels after it is
+    // placed; the middle stays within that.
+    EXPECT_LE(std::abs(job.center().y() - own.center().y()), 3) << job.top() << " " << own.top();
+    EXPECT_LE(std::abs(job.center().x() - own.center().x()), 3);
+    EXPECT_GT(job.top(), own.top() + own.height() / 4);
+    // The check ran and its window closed.
+    EXPECT_FALSE(Stored(u"DAGPTY"_s, lf::kNumber, u"A1"_s, lf::kControlCode).isEmpty());
+    bool open = false;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        open |= qobject_cast<TAlgChldVen *>(widget) && widget->isVisible();
+    EXPECT_FALSE(open);
+}
+
+TEST_F(PaymentCheckWindowTest, ClosingTheDayStatementWindowUnsavedRefreshesTheList)
+{
+    // A day-statement window that is closed without saving.
+    struct TUnbind {
+        ~TUnbind() { BindEditClass(u"TDgAfsMut"_s, {}); }
+    } unbind;
+    QPointer<TAlgChldVen> opened;
+    BindEditClass(u"TDgAfsMut"_s, [&](TAlgChldVen *owner, const TEditClassRequest &) {
+        opened = owner;
+        owner->show();
+        return new TAlgWrkr(owner);
+    });
+    OpenWindow();
+    m_window->cbxSchermIndeling->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_EQ(m_window->cdsDagPty->rowCount(), 2);
+    m_window->OpenDayStatementWindow();
+    ASSERT_TRUE(opened);
+    // Meanwhile the other consignment is approved elsewhere.
+    auto lots = Open(u"DAGPTY"_s);
+    lots->SetIndexNr(0);
+    for (lots->First(); !lots->Eof(); lots->Next())
+        if (lots->GetFieldText(lf::kNumber).trimmed() == u"A2") {
+            lots->Edit();
+            lots->SetFieldText(lf::kAccepted, u"J"_s);
+            lots->Post();
+        }
+    EXPECT_EQ(m_window->cdsDagPty->rowCount(), 2);
+    opened->close();
+    for (int i = 0; i < 5 && opened; ++i)
+        QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(m_window->cdsDagPty->rowCount(), 1);
 }
 
 } // namespace
