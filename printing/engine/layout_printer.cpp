@@ -495,6 +495,13 @@ void TLayoDrkr::PrintDetail(int section)
     PrintSectionLines(section);
 }
 
+void TLayoDrkr::BreakPageBeforeNextDetail()
+{
+    if (m_pageNumber > 0 && m_currentLine <= m_lastDetailLine) {
+        m_currentLine = m_lastDetailLine + 1;
+    }
+}
+
 void TLayoDrkr::FinishDocument(int closingSection, bool fillToFooter, bool aborted)
 {
     if (aborted) {

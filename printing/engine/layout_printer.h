@@ -74,6 +74,12 @@ public:
     virtual bool SendDocument(const QString &recipientName, const QString &address, const bool *abort, bool moveMark,
                               const QString &reserved, const QString &subject);
     void ResetTotals();
+    // Makes the next PrintDetail start a new page (the continuation footer
+    // here, the follow-on header there) by moving the current line past the
+    // last detail line: for a job that must keep lines together, such as a
+    // group header with its first line. Before the first page, and when the
+    // current line is already past the last detail line, nothing changes.
+    void BreakPageBeforeNextDetail();
     bool BeginDocument();
     void NewPage();
     void EndDocument();

@@ -179,6 +179,35 @@ TEST_F(PageBreakTest, ASecondDocumentStartsOnANewPageWithItsOwnTotals)
     EXPECT_TRUE(records.contains(u"  1RT  1.417  0.833      3.00"_s));
 }
 
+// A job keeping lines together asks for the break before its next line:
+// the page ends with the continuation footer at the foot, the line opens the
+// next page under the follow-on header, and asking twice breaks once.
+TEST_F(PageBreakTest, ABreakAskedBeforeTheNextDetailEndsThePageThere)
+{
+    TFrmlDrkr printer;
+    Open(printer, u"OVERZ"_s);
+    ASSERT_TRUE(printer.BeginDocument());
+    printer.ProgramValues().Put(1, u"1"_s);
+    printer.PrintDetail(2);
+    EXPECT_EQ(printer.PageNumber(), 1);
+    EXPECT_EQ(printer.CurrentLine(), 2);
+    printer.BreakPageBeforeNextDetail();
+    printer.BreakPageBeforeNextDetail();
+    EXPECT_EQ(printer.CurrentLine(), printer.LastDetailLine() + 1);
+    printer.ProgramValues().Put(1, u"2"_s);
+    printer.PrintDetail(2);
+    EXPECT_EQ(printer.PageNumber(), 2);
+    EXPECT_EQ(printer.CurrentLine(), 2);
+    printer.FinishDocument(5, false, false);
+    printer.EndDocument();
+    const QStringList records = Records(printer, true);
+    EXPECT_TRUE(records.contains(u"  1LT  0.000  0.167Regel "_s));
+    EXPECT_TRUE(records.contains(u"  1LT  0.000  0.833Transport"_s));
+    EXPECT_TRUE(records.contains(u"  2LT  0.000  0.000Vervolg "_s));
+    EXPECT_TRUE(records.contains(u"  2LT  0.500  0.1672"_s));
+    EXPECT_FALSE(records.contains(u"  3PG  8.000  1.000"_s));
+}
+
 // A group closed with section 4 (its own page, the next group on a new
 // one): the section goes at the foot of the page, not over its head.
 TEST_F(PageBreakTest, AGroupClosedWithTheFollowOnHeaderEndsItsPageAtTheFoot)

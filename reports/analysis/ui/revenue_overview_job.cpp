@@ -200,12 +200,18 @@ private:
         Put(47, f.quantityChange);
         Put(48, f.amountChange);
     }
-    // A header line never stands alone at the foot of a page: when the
-    // header and one detail line do not fit, the next section starts a new
-    // page. The layout printer breaks the page itself once its current line
-    // passes the last usable one; it offers no way to move the line, so the
-    // rule is the printer's own.
-    void PageRule() {}
+    // A header line never stands alone at the foot of a page: when a header
+    // and a detail line no longer fit below the current line, the section
+    // that follows starts a new page, with the layout's footer and follow-on
+    // header. The same room is asked before every detail line, so a group's
+    // lines break where its header would.
+    void PageRule()
+    {
+        const int needed = m_printer.SectionLineCount(2) + m_printer.SectionLineCount(6);
+        if (m_printer.CurrentLine() + needed - 1 > m_printer.LastDetailLine()) {
+            m_printer.BreakPageBeforeNextDetail();
+        }
+    }
 
     TLayoDrkr &m_printer;
     TPrgWrds &m_values;

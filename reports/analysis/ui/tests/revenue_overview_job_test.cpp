@@ -83,7 +83,9 @@ protected:
         settings->SetFieldText(setting, file);
         settings->Post();
     }
-    void AddLayout(const QString &layoutCode)
+    // Lines per inch 0 is the layout printer's default of 6; fewer make a
+    // short page.
+    void AddLayout(const QString &layoutCode, int linesPerInch = 0)
     {
         const QString definitions =
             Lines({"Van=PROGWAARDE,1", "Tot=PROGWAARDE,2", "Nr=PROGWAARDE,11", "Code=PROGWAARDE,9",
@@ -104,7 +106,11 @@ protected:
                                      "Selectie @15                                                                  "
                                      "                                       ",
                                      "//BLOKBEGIN", "Subtotaal @20         @21         "});
-        Add(u"FORMLR"_s, {{1, u"OVZSAMENST"_s}, {2, layoutCode}, {6, definitions}, {7, lines}});
+        std::map<int, QString> record = {{1, u"OVZSAMENST"_s}, {2, layoutCode}, {6, definitions}, {7, lines}};
+        if (linesPerInch > 0) {
+            record[8] = QString::number(linesPerInch);
+        }
+        Add(u"FORMLR"_s, record);
     }
 
     template <class Job> Job *Open(const QStringList &selection)
@@ -130,6 +136,27 @@ protected:
             }
         }
         return lines.join(u'\n');
+    }
+    // The text of each page, its lines simplified, empty lines left out.
+    QList<QStringList> PdfPages()
+    {
+        QProcess process;
+        process.start(u"pdftotext"_s, {u"-layout"_s, m_pdf, u"-"_s});
+        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        QList<QStringList> pages;
+        for (const QString &page : QString::fromUtf8(process.readAllStandardOutput()).split(u'\f')) {
+            QStringList lines;
+            for (const QString &line : page.split(u'\n')) {
+                if (!line.trimmed().isEmpty()) {
+                    lines << line.simplified();
+                }
+            }
+            if (!lines.isEmpty()) {
+                pages << lines;
+            }
+        }
+        return pages;
     }
     static QString Cell(const QJsonObject &sheet, const char *cell)
     {
@@ -209,6 +236,33 @@ TEST_F(RevenueOverviewJobTest, PrintedOutputFollowsTheLayoutContract)
     EXPECT_FALSE(text.contains(u"Subtotaal"_s));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_window.isNull()) << "a printed overview closes its window";
+}
+
+TEST_F(RevenueOverviewJobTest, GroupHeaderAtTheFootOfAPageMovesToTheNextPageWithItsFirstLine)
+{
+    // One line per inch: an A4 page holds 11 lines, the last detail line is
+    // line 9 (the closing section keeps one), and the second group's header
+    // falls on it.
+    AddLayout(u"ORL"_s, 1);
+    TDrukOpbrSelVenNw *job = Open<TDrukOpbrSelVenNw>(Selection(u"ORL"_s, u"DTM"_s, {{23, u"2"_s}, {28, u"J"_s}}));
+    job->DoeAfdruk(2);
+    EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join(u'\n').toStdString();
+    const QList<QStringList> pages = PdfPages();
+    ASSERT_EQ(pages.size(), 2) << QStringList(pages.value(0) + pages.value(1)).join(u'\n').toStdString();
+    const QString first = pages[0].join(u'\n');
+    const QString second = pages[1].join(u'\n');
+    // The first group ends the page; the layout's footer (its closing
+    // section, no totals yet) stands below it.
+    ASSERT_GE(pages[0].size(), 2) << first.toStdString();
+    EXPECT_TRUE(pages[0][pages[0].size() - 2].startsWith(u"Groepstotaal 60 90.00"_s)) << first.toStdString();
+    EXPECT_FALSE(first.contains(u"Groep 2."_s)) << first.toStdString();
+    // The new page: the follow-on header, then the header with its line.
+    ASSERT_GE(pages[1].size(), 4) << second.toStdString();
+    EXPECT_EQ(pages[1][0], u"Kolommen PM RC"_s) << second.toStdString();
+    EXPECT_EQ(pages[1][1], u"Groep 2. 5102 PLANTENHANDEL tot"_s);
+    EXPECT_TRUE(pages[1][2].startsWith(u"Regel 2345 Tulp Strong Gold 5 15.00"_s)) << second.toStdString();
+    EXPECT_EQ(pages[1][3], u"Einde groep van een regel"_s);
+    EXPECT_TRUE(second.contains(u"Totaal 65 105.00"_s)) << second.toStdString();
 }
 
 TEST_F(RevenueOverviewJobTest, SheetOfTheCondensedRelationLayout)
