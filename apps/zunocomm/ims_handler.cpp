@@ -149,8 +149,16 @@ void TIMSHandler::Dial()
 {
     if (m_ras.Service().isEmpty() || m_ras.Connected())
         return;
+    const TSessionProgress progress = Progress();
+    progress.Animate(TComAnimation::Dial, true);
     Info(QStringLiteral("Bezig met bellen inbelverbinding ") + m_ras.Service().trimmed());
-    m_ras.Connect();
+    try {
+        m_ras.Connect();
+    } catch (...) {
+        progress.Animate(TComAnimation::Dial, false);
+        throw;
+    }
+    progress.Animate(TComAnimation::Dial, false);
     if (!m_ras.Connected())
         throw std::runtime_error("Er kan geen verbinding tot stand gebracht worden met de provider.");
 }
@@ -203,13 +211,29 @@ void TIMSHandler::RunImageProgram()
 
 void TIMSHandler::StopAll()
 {
-    for (TmsMailBase *client : {static_cast<TmsMailBase *>(&m_smtp), static_cast<TmsMailBase *>(&m_pop)}) {
-        try {
-            client->Disconnect();
-        } catch (const TMailError &) {
-            // Closing is all that is asked; the session's own failure counts.
-        }
+    const TSessionProgress progress = Progress();
+    for (TComAnimation animation : {TComAnimation::MailIn, TComAnimation::MailOut, TComAnimation::Dial})
+        progress.Animate(animation, false);
+    // The sockets are closed without a goodbye: a transfer waiting on one
+    // (the cancel buttons call this during a session) ends at once with its
+    // cancellation, and nothing waits on a server that does not answer.
+    const std::pair<TmsMailBase *, QString> clients[] = {
+        {&m_smtp, QStringLiteral("Bezig met sluiten SMTP socket")},
+        {&m_pop, QStringLiteral("Bezig met sluiten POP socket")}};
+    for (const auto &[client, text] : clients) {
+        if (!client->Connected())
+            continue;
+        Info(text);
+        client->Cancel();
     }
+    struct THide {
+        const TIMSHandler &handler;
+        ~THide()
+        {
+            if (handler.m_window)
+                handler.m_window(false);
+        }
+    } hide{*this};
     // A dial still waiting is given up; a line that is up goes down.
     if (m_ras.Dialled() && !m_ras.Connected())
         m_ras.Cancel();
@@ -248,16 +272,20 @@ bool TIMSHandler::RunSession(TSessionKind kind, bool interactive, bool automatic
         ReportFailure(text, dialog && interactive);
     };
     try {
+        if (interactive && m_window)
+            m_window(true);
         HangUp();
         Dial();
         if (kind == TSessionKind::Send || kind == TSessionKind::SendAndReceive) {
             TSendSettings send = SendSettings();
             send.logSession = logSession;
+            send.progress = Progress();
             SendOutboxFiles(send, m_smtp, m_message, m_log);
         }
         if (kind == TSessionKind::Receive || kind == TSessionKind::SendAndReceive) {
             TReceiveSettings receive = ReceiveSettings();
             receive.logSession = logSession;
+            receive.progress = Progress();
             const TReceiveCounts counts = ReceiveMail(receive, m_pop, m_message, m_log, m_sound);
             if (counts.fetched > 0)
                 RunProcessingProgram(TrimRight(GetProcessingProgram(nullptr, m_company)),

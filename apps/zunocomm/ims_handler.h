@@ -67,6 +67,10 @@ public:
     // (the dial-up states); nothing is shown while none is set.
     void SetInfoText(std::function<void(const QString &)> show) { m_info = std::move(show); }
     void SetStatusText(std::function<void(const QString &)> show) { m_status = std::move(show); }
+    // The progress window of an interactive session: shown (true) when the
+    // session starts, hidden (false) by StopAll; and its animations.
+    void SetProgressWindow(std::function<void(bool visible)> show) { m_window = std::move(show); }
+    void SetAnimation(std::function<void(TComAnimation, bool running)> animate) { m_animate = std::move(animate); }
     void SetSoundPlayer(TSoundPlayer sound) { m_sound = std::move(sound); }
     // The time-out of the mail components in seconds (60; tests less).
     void SetTimeOut(int seconds);
@@ -85,6 +89,7 @@ private:
     TSendSettings SendSettings() const;
     TReceiveSettings ReceiveSettings() const;
     void Info(const QString &text) const;
+    TSessionProgress Progress() const { return {m_info, m_animate}; }
 
     TSemaphore &m_semaphore;
     QString m_company;
@@ -96,6 +101,8 @@ private:
     TLogLine m_log;
     std::function<void(const QString &)> m_info;
     std::function<void(const QString &)> m_status;
+    std::function<void(bool)> m_window;
+    std::function<void(TComAnimation, bool)> m_animate;
     TSoundPlayer m_sound;
     int m_imageTimeOut = 120000;
 };

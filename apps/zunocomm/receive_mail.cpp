@@ -292,6 +292,8 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     if (TrimRight(settings.receiveDir).isEmpty())
         throw ESendConfigError(QStringLiteral("Ongeldige directory opgegeven bij 'Ontvang-Directory EDI-bestanden'in "
                                               "het stambestand 'Communicatie Instellingen'."));
+    const TSessionProgress &progress = settings.progress;
+    progress.Animate(TComAnimation::MailIn, true);
     TReceiveCounts counts;
     const std::vector<TFilterRow> rows = LoadFilterRows(settings.company);
     const bool noneActive =
@@ -302,7 +304,10 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     StoreReceivedFiles(settings, rows, message, log, counts);
 
     pop.SetMessageDirectory(settings.receiveDir);
+    progress.Info(QStringLiteral("Bezig met openen POP socket"));
     pop.RefreshInfo();
+    progress.Info(QStringLiteral("Bezig met controleren bericht(en)"));
+    QCoreApplication::processEvents();
     counts.onServer = pop.Info().Count();
     if (settings.logCounts)
         Log(QStringLiteral("Aantal berichten op de server: ") + QString::number(counts.onServer));
@@ -345,6 +350,8 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
         else
             Log(QStringLiteral("Geluid: ") + TrimRight(settings.soundFile));
     }
+    progress.Info(QString());
+    progress.Animate(TComAnimation::MailIn, false);
     if (settings.logSession)
         Log(Stamped(QStringLiteral("Einde ontvangen:")));
     return counts;

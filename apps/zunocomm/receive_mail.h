@@ -16,6 +16,7 @@
 // the ".EML" files not yet handled stay for the next session. Window thread
 // only.
 
+#include "apps/zunocomm/session_progress.h"
 #include "apps/zunocomm/send_outbox.h"
 
 #include <QString>
@@ -68,6 +69,7 @@ struct TReceiveSettings {
     bool fetchAll = false;
     bool logSession = false, logDetail = false, logCounts = false;
     QString soundFile;
+    TSessionProgress progress;
 };
 
 struct TReceiveCounts {

@@ -169,6 +169,9 @@ TSendCounts SendOutboxFiles(const TSendSettings &settings, TmsSMTP &smtp, TmsMes
             "Ongeldige directory opgegeven bij 'Verzend-Directory EDI-bestanden' in het stambestand 'Communicatie "
             "Instellingen'."));
 
+    const TSessionProgress &progress = settings.progress;
+    progress.Animate(TComAnimation::MailOut, true);
+    progress.Info(QStringLiteral("Bezig met verzenden bericht(en)"));
     TSendCounts counts;
     const QDir sendDir(settings.sendDir);
     QStringList names = sendDir.entryList({QStringLiteral("*.EDI"), QStringLiteral("*.edi")}, QDir::Files, QDir::Unsorted);
@@ -178,8 +181,15 @@ TSendCounts SendOutboxFiles(const TSendSettings &settings, TmsSMTP &smtp, TmsMes
     QStringList ediDirs = settings.ediDirs;
     ediDirs.append(settings.sendDir);
     const QString sender = TrimRight(settings.senderAddress);
-    if (!settings.smtpPerFile)
+    const auto OpenSmtp = [&] {
+        if (smtp.Connected())
+            return;
+        progress.Info(QStringLiteral("Bezig met openen SMTP socket"));
         smtp.Connect();
+    };
+    if (!settings.smtpPerFile)
+        OpenSmtp();
+    progress.Info(QStringLiteral("Bezig met verzenden"));
     struct TCloser {
         TmsSMTP &smtp;
         ~TCloser()
@@ -256,7 +266,7 @@ TSendCounts SendOutboxFiles(const TSendSettings &settings, TmsSMTP &smtp, TmsMes
                 part.SetTransferEncoding(kEncBase64);
         }
         if (settings.smtpPerFile)
-            smtp.Connect();
+            OpenSmtp();
         smtp.SendMessage();
         ProcessEvents();
         ++counts.sent;
@@ -284,6 +294,8 @@ TSendCounts SendOutboxFiles(const TSendSettings &settings, TmsSMTP &smtp, TmsMes
             Log(QStringLiteral("Aantal niet verzonden berichten zonder recipient(s)/subject: ") +
                 QString::number(counts.skipped));
     }
+    progress.Info(QString());
+    progress.Animate(TComAnimation::MailOut, false);
     if (settings.logSession)
         Log(Stamped(QStringLiteral("Einde verzenden:")));
     return counts;

@@ -18,6 +18,8 @@
 // SMTP, MIME and file errors pass through as the mail stack's exceptions;
 // the outbox file being sent and the files after it stay. Window thread only.
 
+#include "apps/zunocomm/session_progress.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -68,6 +70,7 @@ struct TSendSettings {
     bool smtpPerFile = false;
     bool pauseAfterFile = false;
     bool logSession = false, logDetail = false, logCounts = false;
+    TSessionProgress progress;
 };
 
 struct TSendCounts {

@@ -1,5 +1,7 @@
 #include "apps/zunocomm/ui/main_window.h"
 
+#include "apps/zunocomm/ui/com_info_form.h"
+
 #include "apps/shell/program_icon.h"
 #include "apps/shell/qt_texts.h"
 #include "apps/zunocomm/comm_settings.h"
@@ -82,6 +84,7 @@ TfrmMainZunoComm::TfrmMainZunoComm(QStringList arguments, QString programFile, Q
     setWindowTitle(kTitle);
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
+    m_comInfo = new TComInfoForm(this);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
@@ -303,6 +306,11 @@ bool TfrmMainZunoComm::Startup()
     m_ims->SetStatusText([this](const QString &text) {
         if (m_statusText)
             m_statusText->setText(text);
+    });
+    // The progress window, made with the window, follows this session.
+    m_comInfo->Attach(*m_ims, [this] {
+        if (m_progress)
+            m_progress->setValue(0);
     });
 
     // The tray icon, when the desktop has a notification area; without one

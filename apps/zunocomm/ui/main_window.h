@@ -39,6 +39,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class TAlgChldVen;
+class TComInfoForm;
 class TInfoVen;
 
 namespace plonix::os {
@@ -115,6 +116,7 @@ public:
     QSystemTrayIcon *TrayIcon() const { return m_tray; }
     QLabel *StatusPanel0() const { return m_statusText; }
     zunocomm::TIMSHandler *Ims() const { return m_ims.get(); }
+    TComInfoForm *ComInfoForm() const { return m_comInfo; }
     zunocomm::TZunoCommLog *Log() const { return m_log.get(); }
     const QString &CompanyNumber() const { return m_settings.companyNumber; }
     bool Supervisor() const { return m_supervisor; }
@@ -166,6 +168,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_popup = nullptr;
     QPointer<TInfoVen> m_about;
+    TComInfoForm *m_comInfo = nullptr;
 
     QAction *m_sendReceive = nullptr;
     QAction *m_receive = nullptr;
