@@ -240,8 +240,8 @@ bool TLayoMut::FieldSearch(int field, int mode)
             m_definitionsWindow->setFocus();
             return true;
         }
-        m_definitionsWindow = OpenWorkerWindow<TRglMmo>(Eignr.data(), Venster.data(), static_cast<QObject *>(this),
-            &m_definitionLines, TRglMmo::TLinesSaved([this] { SaveFromText(); }), u"Courier New,10,Normaal"_s,
+        m_definitionsWindow = OpenWorkerWindow<TVldnRglMmo>(Eignr.data(), Venster.data(), static_cast<QObject *>(this),
+            &m_definitionLines, TRglMmo::TLinesSaved([this] { SaveFromText(); }),
             MakeTextCaption(TText::Definitions), 80, 20, point.x(), point.y());
         return m_definitionsWindow != nullptr;
     }
