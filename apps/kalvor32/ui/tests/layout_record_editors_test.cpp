@@ -123,12 +123,11 @@ TEST_F(LayoutRecordEditorsTest, ANewFormLayoutIsAnnouncedAndSavedWithEmptyMemos)
     Type(editor, 4, QString::number(LayoutGroupNames().size() + 1));
     EXPECT_TRUE(editor->GetFieldDescription(4).isEmpty());
     Type(editor, 4, u"1"_s);
-    if (editor->Version() == 2) {
-        Type(editor, 5, u"0"_s);
-        EXPECT_EQ(editor->GetFieldText(5).trimmed(), u"12.00"_s);
-        Type(editor, 8, u""_s);
-        EXPECT_EQ(editor->GetFieldText(8).trimmed(), u"6.00"_s);
-    }
+    ASSERT_EQ(editor->Version(), 2) << "the tool makes FORMLR with 8 fields";
+    Type(editor, 5, u"0"_s);
+    EXPECT_EQ(editor->GetFieldText(5).trimmed(), u"12.00"_s);
+    Type(editor, 8, u""_s);
+    EXPECT_EQ(editor->GetFieldText(8).trimmed(), u"6.00"_s);
     Type(editor, 3, u"Proefformulier"_s);
     ASSERT_TRUE(editor->WriteRecord());
 
