@@ -28,6 +28,9 @@ TRglMmo::TRglMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QString
         Venster->close();
         return;
     }
+    // Without the wiring the window took no keys of its own (Esc, F7, the
+    // descendants' Tab) and closed without asking about a changed text.
+    WireEvents();
     if (load)
         ReloadText();
     Memo()->show();

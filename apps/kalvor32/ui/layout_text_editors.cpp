@@ -3,7 +3,18 @@
 #include "apps/kalvor32/ui/layout_printers.h"
 #include "printing/engine/layout_printer.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/choice_callback.h"
+#include "windows/ui/choice_list.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/file_viewer_memo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +44,93 @@ TLayoRglMmo::TLayoRglMmo(TAlgChldVen *owner, QWidget *maker, const QStringList &
 
 void TLayoRglMmo::RefreshLayoutText(const QStringList &definitionLines, const QString &caption)
 {
+    CloseFieldList();
     m_widths = MeasureLayoutMarkers(definitionLines, &m_markerLines);
     ReloadText(caption);
+}
+
+void TLayoRglMmo::CloseFieldList()
+{
+    if (m_fieldList)
+        m_fieldList->close();
+    m_fieldList = nullptr;
+}
+
+bool TLayoRglMmo::MemoKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier)
+        return ChooseDefinedField();
+    return TRglMmo::MemoKeyDown(event);
+}
+
+bool TLayoRglMmo::ChooseDefinedField()
+{
+    CloseFieldList();
+    if (m_markerLines.isEmpty())
+        return true;
+    // The marker lines hold number, name and width in these columns.
+    TIntList widths;
+    widths.Add(4);
+    widths.Add(36);
+    widths.Add(4);
+    const QPoint caret = Memo()->viewport()->mapToGlobal(Memo()->cursorRect().bottomLeft());
+    const int top = OwnerClientPoint(caret).y() + HelperLineHeight();
+    const std::array<quint16, 3> switches { 0, 0, 0 };
+    m_fieldList = OpenWorkerWindow<TKiezer>(Eignr.data(), Venster.data(), top, 4 + 36 + 4 + 2,
+        u"Gedefiniëerde Velden"_s, 1, QString(), m_markerLines, widths, u"ANaN"_s, 1,
+        std::span<const quint16>(switches), ChoiceCallbackOf(this));
+    if (m_fieldList)
+        Helper = m_fieldList.data();
+    return true;
+}
+
+void TLayoRglMmo::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+    const QString &fieldText)
+{
+    if (table != nullptr || tag != 1) {
+        TRglMmo::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    InsertDefinedField(fieldText.left(4).trimmed().toInt());
+}
+
+void TLayoRglMmo::InsertDefinedField(int marker)
+{
+    const QString reference = DefinedFieldReference(marker, m_widths);
+    if (reference.isEmpty())
+        return;
+    Memo()->insertPlainText(reference);
+    Memo()->setFocus();
+}
+
+TVldnRglMmo::TVldnRglMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *lines,
+    TLinesSaved onSaved, const QString &caption, int columns, int lineCount, int left, int top,
+    const QString &helpFolder)
+    : TRglMmo(owner, maker, listOwner, lines, std::move(onSaved), u"Courier New,10,Normaal"_s, caption, columns,
+        lineCount, left, top, 13)
+    , m_helpFolder(helpFolder.isEmpty() ? QCoreApplication::applicationDirPath() : helpFolder)
+{
+    if (Venster && !Venster->IsClosing())
+        InitMenu();
+}
+
+void TVldnRglMmo::InitMenu()
+{
+    TRglMmo::InitMenu();
+    if (!Venster)
+        return;
+    QMenu *help = Venster->Help1;
+    help->menuAction()->setVisible(true);
+    if (help->actions().isEmpty()) {
+        QAction *item = help->addAction(u"Veld Definities"_s);
+        connect(item, &QAction::triggered, this, [this] { ShowFieldHelp(); });
+    }
+}
+
+TAlgChldVen *TVldnRglMmo::ShowFieldHelp()
+{
+    const QString path = QDir(m_helpFolder).filePath(u"FORMVELD.HLP"_s);
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    return OpenWorkerWindow<TFilMmo>(Eignr.data(), Venster.data(), path, u"Veld Definities"_s, 80, 20);
 }

@@ -7,11 +7,19 @@
 // that padding back into blanks (layout_tildes.h), so a "~" the layout
 // prints survives opening and saving.
 //
+// Tab opens the list of the defined fields ("Gedefiniëerde Velden"); the
+// chosen one is put in as its reference, padded to the marker's width.
+//
+// TVldnRglMmo: the text window of a layout's field definitions; its help
+// menu shows "FORMVELD.HLP" from the program's folder when it is there.
+//
 // MeasureLayoutMarkers is the measuring both layout text windows share.
 // Window thread only.
 
 #include "apps/kalvor32/layout_tildes.h"
 #include "windows/ui/line_list_memo.h"
+
+#include <QPointer>
 
 // The layout check of the definition lines (one line per marker: number,
 // name, width or "????") and the print width per marker; a table a DBVELD
@@ -28,6 +36,13 @@ public:
     // The owner loaded another record: measured and shown again.
     void RefreshLayoutText(const QStringList &definitionLines, const QString &caption);
     const TMarkerWidths &MarkerWidths() const { return m_widths; }
+    // The field list at the caret; its choice is put in by InsertDefinedField.
+    bool ChooseDefinedField();
+    void InsertDefinedField(int marker);
+    TAlgChldVen *FieldList() const { return m_fieldList; }
+    bool MemoKeyDown(QKeyEvent *event) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+        const QString &fieldText) override;
     const QStringList &MarkerLines() const { return m_markerLines; }
 
 protected:
@@ -38,4 +53,23 @@ private:
     QStringList m_markerLines;
     TMarkerWidths m_widths;
     TLayoutTildeText m_tildes;
+    QPointer<TAlgChldVen> m_fieldList;
+    void CloseFieldList();
+};
+
+class TVldnRglMmo : public TRglMmo {
+    Q_OBJECT
+public:
+    // helpFolder: where "FORMVELD.HLP" is looked for (empty: the program's
+    // folder).
+    TVldnRglMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *lines, TLinesSaved onSaved,
+        const QString &caption, int columns = 80, int lineCount = 20, int left = -1, int top = -1,
+        const QString &helpFolder = QString());
+
+    void InitMenu() override;
+    // The help file in a viewer window; nothing when it is not there.
+    TAlgChldVen *ShowFieldHelp();
+
+private:
+    QString m_helpFolder;
 };

@@ -3,6 +3,7 @@
 #include "apps/kalvor32/kalvor_tables.h"
 #include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/layout_printers.h"
+#include "apps/kalvor32/ui/layout_record_editors.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/selection_definition_window.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
@@ -229,11 +230,23 @@ void TMainForm::BuildMenu()
     item = AddItem(tables, u"Verwijderen Lege Records"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 7, false); });
 
-    // The layout editors and the find in layouts come in a later version;
-    // the copies run.
+    // The find in layouts comes in a later version; the layout editors
+    // (a new window each time) and the copies run.
     QMenu *layouts = bar->addMenu(u"LayOut's"_s);
-    SetNotAvailable(AddItem(layouts, u"Formulier LayOut"_s, QKeySequence(u"Ctrl+F"_s), {}));
-    SetNotAvailable(AddItem(layouts, u"Etiket LayOut"_s, QKeySequence(u"Ctrl+E"_s), {}));
+    item = AddItem(layouts, u"Formulier LayOut"_s, QKeySequence(u"Ctrl+F"_s), {});
+    connect(item, &QAction::triggered, this, [this, item] {
+        OpenWorkWindow<TFrmlMut>(item, false, 3, false, [&](const QString &caption) {
+            return OpenWorkerWindow<TFrmlMut>(
+                this, this, 0, 0, TableIdFORMLR, 0, caption, QStringList(), quint16(3), TOnChosen());
+        });
+    });
+    item = AddItem(layouts, u"Etiket LayOut"_s, QKeySequence(u"Ctrl+E"_s), {});
+    connect(item, &QAction::triggered, this, [this, item] {
+        OpenWorkWindow<TEtikMut>(item, false, 3, false, [&](const QString &caption) {
+            return OpenWorkerWindow<TEtikMut>(
+                this, this, 0, 0, TableIdETIKS, 0, caption, QStringList(), quint16(3), TOnChosen());
+        });
+    });
     SetNotAvailable(AddItem(layouts, u"Zoeken in LayOut's"_s, {}, {}));
     item = AddItem(layouts, u"Uit - Kopieëren LayOut"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 9, false); });

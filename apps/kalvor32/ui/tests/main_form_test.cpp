@@ -9,6 +9,7 @@
 #include "apps/kalvor32/kalvor_tables.h"
 #include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/main_form.h"
+#include "apps/kalvor32/ui/layout_record_editors.h"
 #include "apps/kalvor32/ui/table_grid.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
@@ -331,8 +332,8 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         { "Repareer Bestand", "Ctrl+R", true },
         { "Gewijzigde Bestanden Aanmaken", "", true },
         { "Gebruikte Printers", "", true },
-        { "Formulier LayOut", "Ctrl+F", false },
-        { "Etiket LayOut", "Ctrl+E", false },
+        { "Formulier LayOut", "Ctrl+F", true },
+        { "Etiket LayOut", "Ctrl+E", true },
         { "Uit - Kopieëren LayOut", "", true },
         { "In  - Kopieëren LayOut", "", true },
         { "Uitvoeren Selectie", "", true },
@@ -370,6 +371,25 @@ TEST_F(MainFormTest, TheDefinitionEditorOpensANewWindowEachTime)
         }
     }
     EXPECT_EQ(editors, 2);
+}
+
+TEST_F(MainFormTest, TheLayoutEditorsOpenANewWindowEachTime)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    for (const char *item : { "Formulier LayOut", "Formulier LayOut", "Etiket LayOut" })
+        form.ActionNamed(QString::fromUtf8(item))->trigger();
+    int forms = 0;
+    int labels = 0;
+    for (QMdiSubWindow *sub : form.MdiArea()->subWindowList()) {
+        auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+        if (window == nullptr)
+            continue;
+        forms += dynamic_cast<TFrmlMut *>(window->Werker) != nullptr ? 1 : 0;
+        labels += dynamic_cast<TEtikMut *>(window->Werker) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(forms, 2);
+    EXPECT_EQ(labels, 1);
 }
 
 TEST_F(MainFormTest, TheOperationItemsOpenTheirDialogOncePerCode)
