@@ -17,6 +17,4 @@ namespace {
 } // namespace
 
 int ImportRelations(TdmOrderAssist &) { NotAvailable("relaties"); }
-int ImportStandardLines(TdmOrderAssist &) { NotAvailable("standaardregels"); }
 int ImportCommunicationSettings(TdmOrderAssist &) { NotAvailable("communicatie-instellingen"); }
-int ImportLetterTypes(TdmOrderAssist &) { NotAvailable("brieftypes"); }

@@ -1,8 +1,12 @@
 #include "masters/takeover/settings_takeover.h"
 
+#include "core/tables/dbf_table.h"
 #include "masters/auction_centres.h"
 #include "masters/takeover/code_conversions.h"
 #include "masters/takeover/order_assist_module.h"
+#include "masters/takeover/takeover_conversions.h"
+
+#include <QSet>
 
 namespace {
 
@@ -75,5 +79,99 @@ int ImportPrinters(TdmOrderAssist &m)
     }
     const int errors = target.Errors();
     m.LogLine(QStringLiteral("Einde opslaan printers. Aantal fouten: %1").arg(errors));
+    return errors;
+}
+
+int ImportLetterTypes(TdmOrderAssist &m)
+{
+    m.LogLine(L("Begin import briefreeksen / brieftypen"));
+    const TReadSet &series = m.ImportExportFile(L("brfreeks.txt"));
+    const TReadSet &stacks = m.ImportExportFile(L("stpl.txt"));
+    const TReadSet &preferences = m.ImportExportFile(L("stvk.txt"));
+    m.ImportExportFile(L("brlo.txt"));
+    m.LogLine(L("Einde import briefreeksen / brieftypen"));
+    TTakeOverTable target(m, L("BRFTYPE"));
+    // The letter types the grower has already (an earlier run or his own)
+    // keep their number series: a second run must not add an auction again.
+    QSet<QString> existing;
+    {
+        TDbfTb &table = target.Table();
+        TIndexScope order(table, 0);
+        const int auctionField = target.Field(L("BRVEILNG"));
+        for (table.First(); !table.Eof(); table.Next()) {
+            existing.insert(table.GetFieldPadded(auctionField));
+        }
+    }
+    m.LogLine(QStringLiteral("Begin opslaan %1 brieftypen").arg(preferences.Count()));
+    TConversionProgress progress(m, L("opslaan brieftypen"), preferences.Count());
+    QSet<QString> done;
+    for (int row : preferences.Ordered()) {
+        if (m.Aborted()) {
+            break;
+        }
+        const int stack = stacks.FindFirst(L("stpl_nr"), preferences.Text(row, L("stvk_stpl_nr")));
+        if (stack < 0) {
+            progress.Step();
+            continue;
+        }
+        const TAuctionCode auction = AuctionFromPrivaNumber(preferences.Text(row, L("stvk_veil_nr")));
+        const QString salesMethod = SalesMethodFromChannel(preferences.Text(row, L("stvk_afzk_nr")), auction.code);
+        if (done.contains(auction.code)) {
+            progress.Step();
+            continue;
+        }
+        done.insert(auction.code);
+        if (existing.contains(auction.code)) {
+            m.LogLine(QStringLiteral("Brieftype van veiling %1 niet ingelezen. Bestaat al.").arg(auction.code.trimmed()));
+            progress.Step();
+            continue;
+        }
+        const bool fh = auction.code == QLatin1String("FH    ");
+        const bool fhSeries = fh && stacks.Text(stack, L("stpl_fh_brieven_reeks")) == QLatin1String("1");
+        target.Append();
+        target.Set(L("BRVEILNG"), auction.code);
+        target.Set(L("BRLCD"), auction.code);
+        target.Set(L("BRACTIEF"), L("J"));
+        target.Set(L("BRNWBERV"), L("J"));
+        if (fh) {
+            target.SetFixed(L("BRMAXPA"), 5, 0);
+            target.Set(L("BRMPFH"), L("J"));
+            target.Set(L("BRFLOCD"), L("A4F"));
+            target.Set(L("BRBRFOPM"), fhSeries ? L("AAAAAL") : L("AAACCC"));
+        } else if (auction.code == QLatin1String("VBA   ")) {
+            target.SetFixed(L("BRMAXPA"), 4, 0);
+            target.Set(L("BRMPFH"), L("N"));
+            target.Set(L("BRFLOCD"), L("A4V"));
+            target.Set(L("BRBRFOPM"), L("CCCCCC"));
+        } else if (auction.code == QLatin1String("VON   ")) {
+            target.SetFixed(L("BRMAXPA"), 6, 0);
+            target.Set(L("BRMPFH"), L("N"));
+            target.Set(L("BRFLOCD"), L("AVN"));
+            target.Set(L("BRBRFOPM"), L("CCCCCC"));
+        }
+        target.Set(L("BRVOLGBRNR"), stacks.Text(stack, L("stpl_huidig_brf_nr")));
+        target.Set(L("BRVEILDAT"), L("O"));
+        target.Set(L("BRADOPBR"), L("J"));
+        target.Set(L("BRLAY"), stacks.Text(stack, L("stpl_oms")));
+        target.Set(L("BRMTVLG"), preferences.Text(row, L("stvk_volgbrieven")) == QLatin1String("1") ? L("J") : L("N"));
+        target.Set(L("BRBBDAT"), preferences.Text(row, L("stvk_standaard_dag")) == QLatin1String("1") ? L("V") : L("O"));
+        if (fhSeries) {
+            const int seriesRow
+                = series.FindFirst(L("brfreeks_laatste_brf"), stacks.Text(stack, L("stpl_laatste_brf_nr")));
+            if (seriesRow >= 0) {
+                target.SetBlankZero(L("BRAANT"), double(series.Number(seriesRow, L("brfreeks_vrij_aantal"))), 0);
+                const QString validUntil = QString::number(series.Number(seriesRow, L("brfreeks_geldig_tm")));
+                target.Set(L("BRBRDAT"), YearWeekDayToDateText(validUntil, target.Width(L("BRBRDAT"))));
+                const QDate date = YearWeekDayToDate(validUntil);
+                target.Set(L("BRBRIDAT"), date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString());
+            }
+        }
+        target.Set(L("BRVLLOC"), auction.location);
+        target.Set(L("BRVWZ"), salesMethod);
+        target.Apply();
+        progress.Step();
+    }
+    const int errors = target.Errors();
+    m.LogLine(QStringLiteral("Einde opslaan briefreeksen / brieftypen. Aantal fouten: %1").arg(errors));
     return errors;
 }

@@ -13,3 +13,7 @@ class TdmOrderAssist;
 
 void ImportAuctionLocations(TdmOrderAssist &module);
 int ImportPrinters(TdmOrderAssist &module);
+// One delivery-note type (BRFTYPE) per auction, from the first stack
+// preference of that auction; an auction that has one already is passed
+// over (logged), so a second run adds nothing.
+int ImportLetterTypes(TdmOrderAssist &module);
