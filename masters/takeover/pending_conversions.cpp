@@ -17,4 +17,3 @@ namespace {
 } // namespace
 
 int ImportRelations(TdmOrderAssist &) { NotAvailable("relaties"); }
-int ImportCommunicationSettings(TdmOrderAssist &) { NotAvailable("communicatie-instellingen"); }

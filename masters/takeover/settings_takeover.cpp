@@ -1,5 +1,7 @@
 #include "masters/takeover/settings_takeover.h"
 
+#include "apps/zunocomm/comm_settings.h"
+#include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "masters/auction_centres.h"
 #include "masters/takeover/code_conversions.h"
@@ -173,5 +175,64 @@ int ImportLetterTypes(TdmOrderAssist &m)
     }
     const int errors = target.Errors();
     m.LogLine(QStringLiteral("Einde opslaan briefreeksen / brieftypen. Aantal fouten: %1").arg(errors));
+    return errors;
+}
+
+int ImportCommunicationSettings(TdmOrderAssist &m)
+{
+    m.LogLine(L("Begin import communicatie-instellingen"));
+    const TReadSet &comm = m.ImportExportFile(L("comm.txt"));
+    m.LogLine(L("Einde import communicatie-instellingen"));
+    TTakeOverTable target(m, L("INSTEL"), m.CommunicationsInstelFolder());
+    m.LogLine(QStringLiteral("Begin opslaan %1 communicatie-instellingen").arg(comm.Count()));
+    TConversionProgress progress(m, L("opslaan communicatie-instellingen"), comm.Count());
+    // The communications program's own record of this company, as it is
+    // stored (its passwords stay in their protected form).
+    TDbfTb &table = target.Table();
+    const int companyField = target.Field(L("INBEDRNR"));
+    QStringList values;
+    {
+        TIndexScope order(table, 0);
+        for (table.First(); !table.Eof(); table.Next()) {
+            if (table.GetFieldText(companyField).trimmed() == CurrentCompanyNumber.trimmed()) {
+                for (int n = 1; n <= table.FieldCount(); ++n) {
+                    values << table.GetFieldText(n);
+                }
+                break;
+            }
+        }
+    }
+    int errors = 0;
+    if (!values.isEmpty()) {
+        const auto set = [&](const char *field, const QString &text) { values[target.Field(L(field)) - 1] = text; };
+        const TTakeOverFolders &f = m.Folders();
+        set("INONTVDIR", f.receive);
+        set("INONGELDIR", f.invalid);
+        set("INVERZDIR", f.send);
+        set("INLOGDIR", f.receiveLog);
+        set("INVERWDIR", f.processedOut);
+        for (int row : comm.Ordered()) {
+            if (m.Aborted()) {
+                break;
+            }
+            if (comm.Text(row, L("comm_actief_jn")) == QLatin1String("1")) {
+                set("INRASNAAM", comm.Text(row, L("comm_externe_toegang")));
+                set("INRASWW", comm.Text(row, L("comm_wachtwoord")));
+                set("INSMTPSRV", comm.Text(row, L("comm_smtp_server")));
+                set("INAFZENDER", comm.Text(row, L("comm_email_adres")));
+                set("INPOP3SRV", comm.Text(row, L("comm_pop_server")));
+                set("INPOP3GEBR", comm.Text(row, L("comm_pop_user")));
+                set("INPOP3WW", comm.Text(row, L("comm_pop_wachtwoord")));
+            }
+            progress.Step();
+        }
+        // Through the communications program's own routine, which stores the
+        // passwords protected (and writes nothing when it cannot).
+        if (!zunocomm::SaveSettingsRecord(&table, CurrentCompanyNumber, values)) {
+            ++errors;
+            m.LogLine(QStringLiteral("Fout bij opslaan communicatie-instellingen van bedrijf %1").arg(CurrentCompanyNumber));
+        }
+    }
+    m.LogLine(QStringLiteral("Einde opslaan communicatie-instellingen. Aantal fouten: %1").arg(errors));
     return errors;
 }

@@ -17,3 +17,8 @@ int ImportPrinters(TdmOrderAssist &module);
 // preference of that auction; an auction that has one already is passed
 // over (logged), so a second run adds nothing.
 int ImportLetterTypes(TdmOrderAssist &module);
+// The EDI folders and the last active mail account of comm.txt into the
+// communications program's settings record of the current company (its own
+// INSTEL, found by company number; nothing when it has none). The passwords
+// are stored through that program's SaveSettingsRecord, so protected.
+int ImportCommunicationSettings(TdmOrderAssist &module);
