@@ -26,3 +26,12 @@ struct TNawAddress {
     QString street, postalCode, place, country, phone, fax;
 };
 TNawAddress AddressOfNawRecord(const TReadSet &addresses, int row);
+
+// ImportRelations (takeover_conversions.h): buyers, carriers and growers as
+// relations with their memo, contact person and delivery location, the
+// grower links (LOCBLOC), the company record and package switch 14. A buyer
+// whose admin number exists at its auction and a grower link that exists are
+// passed over with a log line; web-shop buyers are always added. It reads
+// naw.txt and vest.txt from the read sets ImportCompanyLocations filled. The
+// letter-number password goes into company field 53, where the
+// delivery-note number client reads it, and never into a log line.

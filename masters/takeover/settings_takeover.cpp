@@ -1,8 +1,14 @@
 #include "masters/takeover/settings_takeover.h"
 
+#include "apps/zunocomm/comm_settings.h"
+#include "core/globals.h"
+#include "core/tables/dbf_table.h"
 #include "masters/auction_centres.h"
 #include "masters/takeover/code_conversions.h"
 #include "masters/takeover/order_assist_module.h"
+#include "masters/takeover/takeover_conversions.h"
+
+#include <QSet>
 
 namespace {
 
@@ -75,5 +81,158 @@ int ImportPrinters(TdmOrderAssist &m)
     }
     const int errors = target.Errors();
     m.LogLine(QStringLiteral("Einde opslaan printers. Aantal fouten: %1").arg(errors));
+    return errors;
+}
+
+int ImportLetterTypes(TdmOrderAssist &m)
+{
+    m.LogLine(L("Begin import briefreeksen / brieftypen"));
+    const TReadSet &series = m.ImportExportFile(L("brfreeks.txt"));
+    const TReadSet &stacks = m.ImportExportFile(L("stpl.txt"));
+    const TReadSet &preferences = m.ImportExportFile(L("stvk.txt"));
+    m.ImportExportFile(L("brlo.txt"));
+    m.LogLine(L("Einde import briefreeksen / brieftypen"));
+    TTakeOverTable target(m, L("BRFTYPE"));
+    // The letter types the grower has already (an earlier run or his own)
+    // keep their number series: a second run must not add an auction again.
+    QSet<QString> existing;
+    {
+        TDbfTb &table = target.Table();
+        TIndexScope order(table, 0);
+        const int auctionField = target.Field(L("BRVEILNG"));
+        for (table.First(); !table.Eof(); table.Next()) {
+            existing.insert(table.GetFieldPadded(auctionField));
+        }
+    }
+    m.LogLine(QStringLiteral("Begin opslaan %1 brieftypen").arg(preferences.Count()));
+    TConversionProgress progress(m, L("opslaan brieftypen"), preferences.Count());
+    QSet<QString> done;
+    for (int row : preferences.Ordered()) {
+        if (m.Aborted()) {
+            break;
+        }
+        const int stack = stacks.FindFirst(L("stpl_nr"), preferences.Text(row, L("stvk_stpl_nr")));
+        if (stack < 0) {
+            progress.Step();
+            continue;
+        }
+        const TAuctionCode auction = AuctionFromPrivaNumber(preferences.Text(row, L("stvk_veil_nr")));
+        const QString salesMethod = SalesMethodFromChannel(preferences.Text(row, L("stvk_afzk_nr")), auction.code);
+        if (done.contains(auction.code)) {
+            progress.Step();
+            continue;
+        }
+        done.insert(auction.code);
+        if (existing.contains(auction.code)) {
+            m.LogLine(QStringLiteral("Brieftype van veiling %1 niet ingelezen. Bestaat al.").arg(auction.code.trimmed()));
+            progress.Step();
+            continue;
+        }
+        const bool fh = auction.code == QLatin1String("FH    ");
+        const bool fhSeries = fh && stacks.Text(stack, L("stpl_fh_brieven_reeks")) == QLatin1String("1");
+        target.Append();
+        target.Set(L("BRVEILNG"), auction.code);
+        target.Set(L("BRLCD"), auction.code);
+        target.Set(L("BRACTIEF"), L("J"));
+        target.Set(L("BRNWBERV"), L("J"));
+        if (fh) {
+            target.SetFixed(L("BRMAXPA"), 5, 0);
+            target.Set(L("BRMPFH"), L("J"));
+            target.Set(L("BRFLOCD"), L("A4F"));
+            target.Set(L("BRBRFOPM"), fhSeries ? L("AAAAAL") : L("AAACCC"));
+        } else if (auction.code == QLatin1String("VBA   ")) {
+            target.SetFixed(L("BRMAXPA"), 4, 0);
+            target.Set(L("BRMPFH"), L("N"));
+            target.Set(L("BRFLOCD"), L("A4V"));
+            target.Set(L("BRBRFOPM"), L("CCCCCC"));
+        } else if (auction.code == QLatin1String("VON   ")) {
+            target.SetFixed(L("BRMAXPA"), 6, 0);
+            target.Set(L("BRMPFH"), L("N"));
+            target.Set(L("BRFLOCD"), L("AVN"));
+            target.Set(L("BRBRFOPM"), L("CCCCCC"));
+        }
+        target.Set(L("BRVOLGBRNR"), stacks.Text(stack, L("stpl_huidig_brf_nr")));
+        target.Set(L("BRVEILDAT"), L("O"));
+        target.Set(L("BRADOPBR"), L("J"));
+        target.Set(L("BRLAY"), stacks.Text(stack, L("stpl_oms")));
+        target.Set(L("BRMTVLG"), preferences.Text(row, L("stvk_volgbrieven")) == QLatin1String("1") ? L("J") : L("N"));
+        target.Set(L("BRBBDAT"), preferences.Text(row, L("stvk_standaard_dag")) == QLatin1String("1") ? L("V") : L("O"));
+        if (fhSeries) {
+            const int seriesRow
+                = series.FindFirst(L("brfreeks_laatste_brf"), stacks.Text(stack, L("stpl_laatste_brf_nr")));
+            if (seriesRow >= 0) {
+                target.SetBlankZero(L("BRAANT"), double(series.Number(seriesRow, L("brfreeks_vrij_aantal"))), 0);
+                const QString validUntil = QString::number(series.Number(seriesRow, L("brfreeks_geldig_tm")));
+                target.Set(L("BRBRDAT"), YearWeekDayToDateText(validUntil, target.Width(L("BRBRDAT"))));
+                const QDate date = YearWeekDayToDate(validUntil);
+                target.Set(L("BRBRIDAT"), date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString());
+            }
+        }
+        target.Set(L("BRVLLOC"), auction.location);
+        target.Set(L("BRVWZ"), salesMethod);
+        target.Apply();
+        progress.Step();
+    }
+    const int errors = target.Errors();
+    m.LogLine(QStringLiteral("Einde opslaan briefreeksen / brieftypen. Aantal fouten: %1").arg(errors));
+    return errors;
+}
+
+int ImportCommunicationSettings(TdmOrderAssist &m)
+{
+    m.LogLine(L("Begin import communicatie-instellingen"));
+    const TReadSet &comm = m.ImportExportFile(L("comm.txt"));
+    m.LogLine(L("Einde import communicatie-instellingen"));
+    TTakeOverTable target(m, L("INSTEL"), m.CommunicationsInstelFolder());
+    m.LogLine(QStringLiteral("Begin opslaan %1 communicatie-instellingen").arg(comm.Count()));
+    TConversionProgress progress(m, L("opslaan communicatie-instellingen"), comm.Count());
+    // The communications program's own record of this company, as it is
+    // stored (its passwords stay in their protected form).
+    TDbfTb &table = target.Table();
+    const int companyField = target.Field(L("INBEDRNR"));
+    QStringList values;
+    {
+        TIndexScope order(table, 0);
+        for (table.First(); !table.Eof(); table.Next()) {
+            if (table.GetFieldText(companyField).trimmed() == CurrentCompanyNumber.trimmed()) {
+                for (int n = 1; n <= table.FieldCount(); ++n) {
+                    values << table.GetFieldText(n);
+                }
+                break;
+            }
+        }
+    }
+    int errors = 0;
+    if (!values.isEmpty()) {
+        const auto set = [&](const char *field, const QString &text) { values[target.Field(L(field)) - 1] = text; };
+        const TTakeOverFolders &f = m.Folders();
+        set("INONTVDIR", f.receive);
+        set("INONGELDIR", f.invalid);
+        set("INVERZDIR", f.send);
+        set("INLOGDIR", f.receiveLog);
+        set("INVERWDIR", f.processedOut);
+        for (int row : comm.Ordered()) {
+            if (m.Aborted()) {
+                break;
+            }
+            if (comm.Text(row, L("comm_actief_jn")) == QLatin1String("1")) {
+                set("INRASNAAM", comm.Text(row, L("comm_externe_toegang")));
+                set("INRASWW", comm.Text(row, L("comm_wachtwoord")));
+                set("INSMTPSRV", comm.Text(row, L("comm_smtp_server")));
+                set("INAFZENDER", comm.Text(row, L("comm_email_adres")));
+                set("INPOP3SRV", comm.Text(row, L("comm_pop_server")));
+                set("INPOP3GEBR", comm.Text(row, L("comm_pop_user")));
+                set("INPOP3WW", comm.Text(row, L("comm_pop_wachtwoord")));
+            }
+            progress.Step();
+        }
+        // Through the communications program's own routine, which stores the
+        // passwords protected (and writes nothing when it cannot).
+        if (!zunocomm::SaveSettingsRecord(&table, CurrentCompanyNumber, values)) {
+            ++errors;
+            m.LogLine(QStringLiteral("Fout bij opslaan communicatie-instellingen van bedrijf %1").arg(CurrentCompanyNumber));
+        }
+    }
+    m.LogLine(QStringLiteral("Einde opslaan communicatie-instellingen. Aantal fouten: %1").arg(errors));
     return errors;
 }

@@ -1,11 +1,14 @@
 // The take-over runs, their result texts, and the fonts, templates and
 // number-client settings of the Order-Assist run.
 
+#include "apps/zunocomm/comm_settings.h"
+#include "apps/zunocomm/zunocomm_tables.h"
 #include "masters/delivery_note_numbers.h"
 #include "masters/takeover/order_assist_module.h"
 #include "masters/takeover/tests/takeover_test_support.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
+#include "testing/build_paths.h"
 
 #include <QTemporaryDir>
 
@@ -152,6 +155,48 @@ TEST_F(RunsTest, TemplatesAndNumberClientSettings)
     EXPECT_EQ(
         QFileInfo(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_FALSE(LogText().contains(QStringLiteral("geheim")));
+}
+
+} // namespace
+
+namespace {
+
+class CleanRunTest : public RunsTest {
+protected:
+    void SetUp() override
+    {
+        RunsTest::SetUp();
+        ASSERT_TRUE(m_keys.isValid());
+        zunocomm::SetSettingsSecretKeyFile(m_keys.path() + QStringLiteral("/zunocomm.key"));
+        QString error;
+        ASSERT_TRUE(zunocomm::CreateDataDirectory(m_dir.Root() + QStringLiteral("/ZunoComm/Data/"),
+            plonix::testing::SourcePath(QStringLiteral("apps/zunocomm/dictionary")), &error))
+            << error.toStdString();
+        for (const QString &name : TdmOrderAssist::OrderAssistFileNames()) {
+            WriteExportFile(name, {});
+        }
+        for (const char *font : kFonts) {
+            WriteFile(m_fontFolder.filePath(QString::fromLatin1(font)), "eigen");
+        }
+        // The export files are there already: the order program is not started.
+        RemoveAllRecords(QStringLiteral("PAKKET"));
+        AddRecord(QStringLiteral("PAKKET"), { { 17, QStringLiteral("J") } });
+    }
+    void TearDown() override
+    {
+        zunocomm::SetSettingsSecretKeyFile(QString());
+        RunsTest::TearDown();
+    }
+    QTemporaryDir m_keys;
+};
+
+TEST_F(CleanRunTest, OrderAssistRunOverEmptyExportsSucceeds)
+{
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    QString result;
+    module.RunOrderAssistConversion(nullptr, result);
+    EXPECT_EQ(result, QStringLiteral("De conversie is succesvol afgerond"));
 }
 
 } // namespace
