@@ -132,7 +132,8 @@ void WriteTransactionLine(TdmOrderAssist &m, TTransactionTables &t, const TReadS
     // posted, so two loadings of one order never share a number.
     const QString lineNumber = NextOrderLineNumber(&l.Table(), orderKey);
     const qint64 product = parties.Number(row, QStringLiteral("tpty_prod_nr"));
-    const QString productText = QString::number(product);
+    // PROD keeps its numbers right-aligned in their width.
+    const QString productText = StoredProductNumber(QString::number(product));
     const qint64 packaging = parties.Number(row, QStringLiteral("tpty_fust_nr"));
     const qint64 perUnit = parties.Number(row, QStringLiteral("tpty_stuks_p_eenh"));
     const qint64 unitsPerCart = parties.Number(row, QStringLiteral("tpty_eenh_p_wgn"));

@@ -142,10 +142,14 @@ TEST_F(TransactionsTest, InvoicePartiesShareAnOrderPerPartyNumber)
     RemoveAllRecords(QStringLiteral("BEDRF"));
     AddRecord(QStringLiteral("BEDRF"), { { 1, QStringLiteral("001") }, { 10, QStringLiteral("41") } });
     const std::map<int, QString> line = { { 10, QStringLiteral("80") }, { 33, QStringLiteral("21") } };
+    // A product the grower has: the line takes its description.
+    AddRecord(QStringLiteral("PROD"), { { 1, QStringLiteral("   1234") }, { 3, QStringLiteral("Roos Avalanche") } });
+    std::map<int, QString> productLine = line;
+    productLine.emplace(45, QStringLiteral("1234"));
     WriteFiles({ Party(QStringLiteral("2"), 1, QStringLiteral("300"), line),
                    Party(QStringLiteral("2"), 2, QStringLiteral("300"), line),
                    Party(QStringLiteral("2"), 3, QStringLiteral("300"), line),
-                   Party(QStringLiteral("2"), 4, QStringLiteral("301"), line),
+                   Party(QStringLiteral("2"), 4, QStringLiteral("301"), productLine),
                    Party(QStringLiteral("2"), 0, QStringLiteral("302"), line) },
         { Transaction(1, 1, QStringLiteral("10.00"), 2, 500), Transaction(2, 1, QStringLiteral("12.50"), 2, 500),
             Transaction(3, 1, QStringLiteral("5.00"), 2, 500), Transaction(4, 1, QStringLiteral("12.50"), 2, 600) });
@@ -168,6 +172,7 @@ TEST_F(TransactionsTest, InvoicePartiesShareAnOrderPerPartyNumber)
     EXPECT_EQ(S(lines[3], "ORTOTST").trimmed(), QStringLiteral("400"));
     EXPECT_EQ(S(lines[3], "ORBEDR").trimmed(), QStringLiteral("500.00"));
     EXPECT_EQ(S(lines[3], "ORBTW"), QStringLiteral("H"));
+    EXPECT_EQ(S(lines[3], "ORPROMS").trimmed(), QStringLiteral("Roos Avalanche"));
     // A party without transactions has no price of its own, not the
     // previous party's.
     EXPECT_EQ(S(lines[4], "ORPPS").trimmed(), QString());

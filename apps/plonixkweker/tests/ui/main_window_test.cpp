@@ -347,6 +347,8 @@ TEST_F(MainWindowTest, SalesStatisticsOpensANewMaximizedWindowEveryTime)
     EXPECT_TRUE(other.isNull());
     EXPECT_TRUE(otherFrame.isNull());
     EXPECT_TRUE(m_window->findChildren<TfrmVerkoopStatistiek *>().isEmpty());
+}
+
 TEST_F(MainWindowTest, PaymentCheckAndDayStatementOverviewOpenANewWindowEachTime)
 {
     StartWindow();
