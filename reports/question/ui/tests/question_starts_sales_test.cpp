@@ -3,25 +3,16 @@
 // product selection it takes over and the window's relation selection,
 // which stays the window's.
 
-#include "core/tables/temp_tables.h"
-#include "printing/tests/printing_test_support.h"
 #include "reports/print/sales_overview.h"
 #include "reports/print/sales_overview_lines.h"
 #include "reports/print/stock_list.h"
-#include "reports/question/question_host.h"
-#include "reports/question/question_starts.h"
-#include "reports/question/ui/answer_checks.h"
-#include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_window.h"
-#include "windows/ui/child_window.h"
+#include "reports/question/ui/tests/question_starts_support.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QProcess>
 
-#include <map>
-#include <stdexcept>
 #include <typeinfo>
 
 using namespace Qt::StringLiterals;
@@ -29,92 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace printing_test;
-
-class TSalesHost : public TQuestionHost {
-public:
-    TSalesHost(int function, QWidget *main)
-        : m_function(function)
-        , m_window(new TAlgChldVen(main))
-    {
-    }
-    ~TSalesHost() override { delete m_window.data(); }
-
-    int FunctionNumber() const override { return m_function; }
-    const std::vector<int> &ShownFields() const override { return m_shown; }
-    QString FieldText(int field) const override
-    {
-        const auto found = m_fields.find(field);
-        return found == m_fields.end() ? QString() : found->second;
-    }
-    void SetFieldText(int field, const QString &text) override
-    {
-        m_fields[field] = text;
-        m_shown.push_back(field);
-    }
-    QString FieldDescription(int) const override { return QString(); }
-    void SetFieldDescription(int, const QString &) override { }
-    int FieldWidth(int) const override { return 10; }
-    TRcSlTb *RecordSelection() const override { return m_selection.get(); }
-    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override { m_selection = std::move(selection); }
-    std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
-    TRcSlTb *RelationSelection() const override { return m_relations.get(); }
-    void SetRelationSelection(std::unique_ptr<TRcSlTb> selection) override { m_relations = std::move(selection); }
-    TAnswerState &AnswerState() override { return m_state; }
-    void SetModified(bool) override { }
-    TAlgMut &Editor() override { throw std::logic_error("the starts do not use the editor"); }
-    QWidget *Window() override { return m_window.data(); }
-    void CloseWindow() override { }
-
-private:
-    int m_function;
-    QPointer<TAlgChldVen> m_window;
-    std::map<int, QString> m_fields;
-    std::vector<int> m_shown;
-    std::unique_ptr<TRcSlTb> m_selection;
-    std::unique_ptr<TRcSlTb> m_relations;
-    TAnswerState m_state;
-};
-
-// Hands the report the answers and both selections as the question window
-// does.
-class TSalesContext : public TQuestionStartContext {
-public:
-    TSalesContext(TSalesHost &host, QWidget *main)
-        : m_host(host)
-        , m_main(main)
-    {
-    }
-    TQuestionHost &Host() override { return m_host; }
-    bool StartReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, false); }
-    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, true); }
-
-    QPointer<TAlgChldVen> window;
-    TAlgWrkr *worker = nullptr;
-    bool selectionReport = false;
-
-private:
-    bool Start(const TQuestionReportMaker &make, int mode, bool selection)
-    {
-        selectionReport = selection;
-        window = new TAlgChldVen(m_main);
-        TQuestionReportArgs args;
-        args.maker = m_host.Window();
-        args.answers << QString();
-        for (int field = 1; field <= 136; ++field) {
-            args.answers << m_host.FieldText(field);
-        }
-        args.mode = mode;
-        if (selection) {
-            args.selection = m_host.TakeRecordSelection();
-            args.relationSelection = m_host.RelationSelection();
-        }
-        worker = make(window, args);
-        return worker != nullptr;
-    }
-
-    TSalesHost &m_host;
-    QWidget *m_main;
-};
+using question_starts_test::TTestContext;
+using question_starts_test::TTestHost;
 
 class QuestionStartsSalesTest : public PrintingTest {
 protected:
@@ -160,18 +67,20 @@ TEST_F(QuestionStartsSalesTest, EachSalesOverviewGetsBothSelections)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.function);
-        TSalesHost host(c.function, &m_main);
-        host.SetFieldText(12, u"01-12-26"_s);
+        TTestHost host(c.function, &m_main);
+        host.SetAnswers({ { 12, u"01-12-26"_s } });
         host.SetRecordSelection(Selection(c.productTable, u"     12"_s));
         host.SetRelationSelection(Selection(TableIdRELATIE, u"     5"_s));
         TRcSlTb *relations = host.RelationSelection();
-        TSalesContext context(host, &m_main);
+        TTestContext context(host, &m_main);
         const TQuestionStart *start = QuestionStart(c.function);
         ASSERT_NE(start, nullptr);
         ASSERT_TRUE((*start)(context));
-        ASSERT_NE(context.worker, nullptr);
-        EXPECT_TRUE(typeid(*context.worker) == *c.type) << typeid(*context.worker).name();
-        auto *job = dynamic_cast<TExpExcelDruk *>(context.worker);
+        ASSERT_EQ(context.made.size(), 1u);
+        TAlgWrkr *worker = context.made.front().worker;
+        ASSERT_NE(worker, nullptr);
+        EXPECT_TRUE(typeid(*worker) == *c.type) << typeid(*worker).name();
+        auto *job = dynamic_cast<TExpExcelDruk *>(worker);
         ASSERT_NE(job, nullptr);
         EXPECT_EQ(job->Answers().value(12), u"01-12-26"_s);
         EXPECT_NE(job->SelectionDataset(), nullptr) << "the product selection is the job's now";
@@ -183,7 +92,7 @@ TEST_F(QuestionStartsSalesTest, EachSalesOverviewGetsBothSelections)
                 || QFile::exists(DataDirectory + table.toLower() + u".dbf"_s))
                 << table.toStdString() << " is not a table of the default dictionary";
         }
-        delete context.window.data();
+        delete context.made.front().window.data();
     }
 }
 
@@ -196,16 +105,18 @@ TEST_F(QuestionStartsSalesTest, TheStockListAndTheSalesOverviewOfLinesStartWitho
     const Case cases[] = { { 21, &typeid(TDrukVerkOvz) }, { 36, &typeid(TVoorraadDruk) } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.function);
-        TSalesHost host(c.function, &m_main);
-        host.SetFieldText(43, u"J"_s);
-        TSalesContext context(host, &m_main);
+        TTestHost host(c.function, &m_main);
+        host.SetAnswers({ { 43, u"J"_s } });
+        TTestContext context(host, &m_main);
         const TQuestionStart *start = QuestionStart(c.function);
         ASSERT_NE(start, nullptr);
         ASSERT_TRUE((*start)(context));
-        EXPECT_FALSE(context.selectionReport);
-        ASSERT_NE(context.worker, nullptr);
-        EXPECT_TRUE(typeid(*context.worker) == *c.type) << typeid(*context.worker).name();
-        auto *job = dynamic_cast<TAlgDruk *>(context.worker);
+        ASSERT_EQ(context.made.size(), 1u);
+        EXPECT_FALSE(context.made.front().selectionReport);
+        TAlgWrkr *worker = context.made.front().worker;
+        ASSERT_NE(worker, nullptr);
+        EXPECT_TRUE(typeid(*worker) == *c.type) << typeid(*worker).name();
+        auto *job = dynamic_cast<TAlgDruk *>(worker);
         ASSERT_NE(job, nullptr);
         EXPECT_EQ(job->Answers().value(43), u"J"_s);
         EXPECT_EQ(job->Menu()->LineCount(), 2);
@@ -214,7 +125,7 @@ TEST_F(QuestionStartsSalesTest, TheStockListAndTheSalesOverviewOfLinesStartWitho
                 || QFile::exists(DataDirectory + table.toLower() + u".dbf"_s))
                 << table.toStdString();
         }
-        delete context.window.data();
+        delete context.made.front().window.data();
     }
 }
 

@@ -67,8 +67,8 @@ public:
     TRcSlTb *RecordSelection() const override { return m_selection.get(); }
     void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override { m_selection = std::move(selection); }
     std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
-    TRcSlTb *RelationSelection() const override { return nullptr; }
-    void SetRelationSelection(std::unique_ptr<TRcSlTb>) override { }
+    TRcSlTb *RelationSelection() const override { return m_relations.get(); }
+    void SetRelationSelection(std::unique_ptr<TRcSlTb> selection) override { m_relations = std::move(selection); }
     TAnswerState &AnswerState() override { return m_state; }
     void SetModified(bool) override { }
     TAlgMut &Editor() override { throw std::logic_error("the starts do not use the editor"); }
@@ -83,12 +83,14 @@ private:
     std::map<int, QString> m_fields;
     std::vector<int> m_shown;
     std::unique_ptr<TRcSlTb> m_selection;
+    std::unique_ptr<TRcSlTb> m_relations;
     TAnswerState m_state;
     bool m_closed = false;
 };
 
 // Makes each report in a new child window of the main window, as the
-// question window does, and keeps what it was asked.
+// question window does (a selection report gets the product selection and
+// the window's relation selection), and keeps what it was asked.
 class TTestContext : public TQuestionStartContext {
 public:
     struct TMade {
@@ -125,6 +127,8 @@ private:
         args.mode = mode;
         if (selectionReport) {
             args.selection = m_host.TakeRecordSelection();
+            // The relation selection is lent: it stays the window's.
+            args.relationSelection = m_host.RelationSelection();
         }
         TMade entry { selectionReport, mode, args.selection != nullptr, nullptr, window };
         entry.worker = make(window, args);
