@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
@@ -376,15 +377,27 @@ TEST_F(RevenueOverviewJobTest, FailedCollectionShowsTheMenuAgainAndLeavesNoWorkF
 {
     AddLayout(u"ORL"_s);
     TDrukOpbrSelVenNw *job = Open<TDrukOpbrSelVenNw>(Selection(u"ORL"_s, u"AAN"_s));
+    // The work files are made in the temporary folder; one of this test's
+    // own, so other tests running beside it leave nothing there.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     const QStringList before = QDir(QDir::tempPath()).entryList({u"SRT*"_s}, QDir::Files);
     // The archive goes away under the job: reading it fails.
     job->Tables().GetTable(TableIdARCHIEF)->Close();
     job->DoeAfdruk(1);
+    const QStringList after = QDir(QDir::tempPath()).entryList({u"SRT*"_s}, QDir::Files);
+    if (hadTemp)
+        qputenv("TMPDIR", oldTemp);
+    else
+        qunsetenv("TMPDIR");
     EXPECT_TRUE(ErrorTexts().join(u'\n').contains(u"Het overzicht kon niet worden samengesteld"_s))
         << ErrorTexts().join(u'\n').toStdString();
     ASSERT_FALSE(m_window.isNull());
     EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList({u"SRT*"_s}, QDir::Files), before);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(RevenueOverviewJobTest, SaveStartsTheOverviewOnceAndTheOlderJobWithPackageSwitch38)
