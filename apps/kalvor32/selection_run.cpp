@@ -19,15 +19,32 @@ namespace {
 
 const QString kResultNotOpened = u"Selektie-HulpBestand Niet Geopend !"_s;
 
-struct TReachable {
-    QString name;
-    int parent = -1;  // position in the reachable list
-    int fieldNo = 0;  // the parent's field that holds the key
-    bool marked = false;
-};
+// The padded key text of a parent field spread over the key fields of the
+// joined table's selected index, by their sizes.
+std::vector<QString> KeyParts(const TDbfTb &table, const QString &whole)
+{
+    const TKeyFields &keyMap = table.KeyMap();
+    const int n = KeyPartCount(keyMap);
+    if (n < 2)
+        return { whole };
+    std::vector<QString> parts(static_cast<std::size_t>(n));
+    int start = 0;
+    for (int k = 1; k <= n; ++k) {
+        const int field = keyMap[std::size_t(k)];
+        const int size = field >= 1 && field <= table.FieldCount() ? table.FieldSize(field) : 0;
+        parts[std::size_t(k - 1)] = whole.mid(start, size);
+        start += size;
+    }
+    return parts;
+}
 
-// The tables reachable from the scanned one through the sub-table column of
-// the dictionary's field records, breadth first, each once.
+bool HoldsQuestion(const QString &value)
+{
+    return value.contains(QLatin1Char('@')) || value.contains(QChar(0xBB));
+}
+
+} // namespace
+
 std::vector<TReachable> ReachableTables(const QString &scanned)
 {
     std::vector<TReachable> list { { scanned } };
@@ -55,32 +72,6 @@ std::vector<TReachable> ReachableTables(const QString &scanned)
     }
     return list;
 }
-
-// The padded key text of a parent field spread over the key fields of the
-// joined table's selected index, by their sizes.
-std::vector<QString> KeyParts(const TDbfTb &table, const QString &whole)
-{
-    const TKeyFields &keyMap = table.KeyMap();
-    const int n = KeyPartCount(keyMap);
-    if (n < 2)
-        return { whole };
-    std::vector<QString> parts(static_cast<std::size_t>(n));
-    int start = 0;
-    for (int k = 1; k <= n; ++k) {
-        const int field = keyMap[std::size_t(k)];
-        const int size = field >= 1 && field <= table.FieldCount() ? table.FieldSize(field) : 0;
-        parts[std::size_t(k - 1)] = whole.mid(start, size);
-        start += size;
-    }
-    return parts;
-}
-
-bool HoldsQuestion(const QString &value)
-{
-    return value.contains(QLatin1Char('@')) || value.contains(QChar(0xBB));
-}
-
-} // namespace
 
 TSelectionRun::TSelectionRun(QObject *owner)
     : m_owner(owner)

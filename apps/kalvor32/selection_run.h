@@ -35,6 +35,19 @@
 class QObject;
 class TTempTb;
 
+// A table a selection can reach from its scanned table.
+struct TReachable {
+    QString name;
+    int parent = -1;  // position in the reachable list
+    int fieldNo = 0;  // the parent's field that holds the key
+    bool marked = false;  // the run's: needed by a database-field line
+};
+
+// The scanned table and every table reachable from it through the sub-table
+// column of the dictionary's field records, breadth first, each once; the
+// scanned table first. Reads the open dictionary.
+std::vector<TReachable> ReachableTables(const QString &scanned);
+
 class TSelectionRun {
 public:
     explicit TSelectionRun(QObject *owner = nullptr);
