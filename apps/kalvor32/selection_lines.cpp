@@ -143,7 +143,8 @@ bool FindDatabaseFieldLine(TDbfTb &seldef, const QString &code, int lineNumber, 
 std::vector<TStrList> LoadSelectionRows(TDbfTb &seldef, QChar kind, const QString &code)
 {
     std::vector<TStrList> rows;
-    for (bool on = FirstSelectionLine(seldef, kind, code); on; seldef.Next(), on = OnSelectionLine(seldef, kind, code)) {
+    for (bool on = FirstSelectionLine(seldef, kind, code); on;
+         seldef.Next(), on = OnSelectionLine(seldef, kind, code)) {
         TStrList row;
         for (int field = 1; field <= kSelLineNumber && field <= seldef.FieldCount(); ++field)
             row.Put(field, seldef.GetFieldPadded(field));
@@ -199,7 +200,9 @@ QStringList DatabaseFieldChoices(const QString &scannedTable, const std::array<i
     const QString scanned = scannedTable.trimmed().toUpper();
     if (dbfs == nullptr || scanned.isEmpty())
         return lines;
-    auto pad = [](const QString &text, int width) { return PadRight(text, std::uint16_t(std::max(width, 0)), QLatin1Char(' ')); };
+    auto pad = [](const QString &text, int width) {
+        return PadRight(text, std::uint16_t(std::max(width, 0)), QLatin1Char(' '));
+    };
     for (const TReachable &table : ReachableTables(scanned)) {
         if (!SeekDictionary(table.name, u"A"_s))
             continue;

@@ -33,10 +33,7 @@ namespace {
 const QString kSearchHint = u"Dubbel-klik of [Tab] = Zoeken"_s;
 const QString kNotStoredHint = u"  ..  Regels zonder nummer worden Niet Bewaard"_s;
 
-QChar LetterOfKind(int kind)
-{
-    return kind == 2 ? u'K' : kind == 3 ? u'S' : u'M';
-}
+QChar LetterOfKind(int kind) { return kind == 2 ? u'K' : kind == 3 ? u'S' : u'M'; }
 
 QString Squeezed(const QString &text)
 {
@@ -47,8 +44,8 @@ QString Squeezed(const QString &text)
 
 } // namespace
 
-TSelDefTbl::TSelDefTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &fields, int kind,
-    const QString &caption, int left, int top)
+TSelDefTbl::TSelDefTbl(
+    TAlgChldVen *owner, QWidget *maker, const QStringList &fields, int kind, const QString &caption, int left, int top)
     : TAlgTbl(owner)
     , m_kindLetter(LetterOfKind(kind))
     , m_browseKind(kind >= 1 && kind <= 3 ? kind : 1)
@@ -88,10 +85,7 @@ TSelDefTbl::TSelDefTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &fi
 
 TSelDefTbl::~TSelDefTbl() = default;
 
-TDbfTb *TSelDefTbl::Seldef() const
-{
-    return BrowseTables().GetTable(TableIdSELDEF);
-}
+TDbfTb *TSelDefTbl::Seldef() const { return BrowseTables().GetTable(TableIdSELDEF); }
 
 bool TSelDefTbl::DefineColumns()
 {
@@ -103,8 +97,8 @@ bool TSelDefTbl::DefineColumns()
         fields = { kSelConnector, kSelLineNumber, kSelName, kSelOperator, kSelText, kSelKind, kSelCode, kSelLineKey,
             kSelTable, kSelFieldNumber, kSelFieldLength, kSelPicture, kSelCombinedKey, 0 };
     } else {
-        fields = { kSelLineNumber, kSelName, kSelPageBreak, kSelKind, kSelCode, kSelLineKey, kSelTable,
-            kSelFieldNumber, kSelFieldLength, kSelPicture, kSelCombinedKey, 0 };
+        fields = { kSelLineNumber, kSelName, kSelPageBreak, kSelKind, kSelCode, kSelLineKey, kSelTable, kSelFieldNumber,
+            kSelFieldLength, kSelPicture, kSelCombinedKey, 0 };
     }
     ColumnCount = SetColumnFields(fields);
     ShownColumns = m_kindLetter == u'K' ? 5 : 3;
@@ -171,8 +165,8 @@ bool TSelDefTbl::LoadRows()
         }
     } catch (const std::exception &error) {
         RestoreCursor(previous);
-        ShowGlyphMessage(3, u"Gegevens konden niet gelezen worden"_s, QStringList { QString::fromUtf8(error.what()) },
-            0);
+        ShowGlyphMessage(
+            3, u"Gegevens konden niet gelezen worden"_s, QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     if (BufferFiles) {
@@ -282,8 +276,8 @@ bool TSelDefTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         const QChar picture = GetCell(ColumnOf(kSelPicture), row).trimmed().isEmpty()
             ? QLatin1Char(' ')
             : GetCell(ColumnOf(kSelPicture), row).trimmed().at(0);
-        const QString value = PaddedCriterionValue(GetCell(column, row),
-            GetCell(ColumnOf(kSelFieldLength), row).trimmed().toInt(), picture);
+        const QString value = PaddedCriterionValue(
+            GetCell(column, row), GetCell(ColumnOf(kSelFieldLength), row).trimmed().toInt(), picture);
         SetCell(column, row, value);
         if (ComparisonUnworkable(GetCell(ColumnOf(kSelOperator), row), value)) {
             ShowMessageWindow(u"Vergelijking Niet Uitvoerbaar"_s, 5);
@@ -351,8 +345,8 @@ bool TSelDefTbl::CellSearch(int column, int row, int mode)
     if (m_kindLetter == u'K' && field == kSelOperator) {
         TIntList widths;
         widths.Add(4);
-        return OpenChooser(column, row, u"<=>"_s, m_operatorChoices, widths, u"Aa"_s,
-            int(m_operatorChoices.indexOf(text)) + 1);
+        return OpenChooser(
+            column, row, u"<=>"_s, m_operatorChoices, widths, u"Aa"_s, int(m_operatorChoices.indexOf(text)) + 1);
     }
     // A refused line number has had its message; no search follows it.
     if (m_kindLetter != u'M' && field == kSelLineNumber && mode != 1) {
@@ -483,8 +477,8 @@ void TSelDefTbl::MakerChanged(int kind, const QStringList &fields)
     if (Venster)
         BringChildWindowToFront(Venster.data());
     const TStrList &own = KeyValues();
-    const bool same = kind != 2 && kind == m_browseKind && fields.value(1) == own.Get(1)
-        && fields.value(2) == own.Get(2);
+    const bool same
+        = kind != 2 && kind == m_browseKind && fields.value(1) == own.Get(1) && fields.value(2) == own.Get(2);
     if (!same) {
         Cancel();
         return;
@@ -529,8 +523,8 @@ TAlgChldVen *TSelDefTbl::ShowFieldHelp()
     return OpenWorkerWindow<TFilMmo>(Eignr.data(), Venster.data(), path, u"Veld Definities"_s, 80, 20);
 }
 
-TAlgChldVen *OpenSelectionLinesBrowse(QWidget *owner, QWidget *maker, const QStringList &fields, int kind,
-    const QString &caption, QPoint topLeft)
+TAlgChldVen *OpenSelectionLinesBrowse(
+    QWidget *owner, QWidget *maker, const QStringList &fields, int kind, const QString &caption, QPoint topLeft)
 {
     return OpenWorkerWindow<TSelDefTbl>(owner, maker, fields, kind, caption, topLeft.x(), topLeft.y());
 }

@@ -61,8 +61,8 @@ public:
 
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool CellSearch(int column, int row, int mode) override;
-    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-        const QString &fieldText) override;
+    void ReceiveChoice(
+        QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText) override;
     bool SaveAll() override;
     void DeleteAll() override;
     void HeaderChanged(quint16 kindWord, TDbfTb *record) override;
@@ -95,5 +95,5 @@ private:
 // topLeft (in owner's coordinates). Answers the browse's window, or none
 // when it did not open (the definition is locked elsewhere, a table could
 // not be opened): the reason was reported to the user.
-TAlgChldVen *OpenSelectionLinesBrowse(QWidget *owner, QWidget *maker, const QStringList &fields, int kind,
-                                      const QString &caption, QPoint topLeft);
+TAlgChldVen *OpenSelectionLinesBrowse(
+    QWidget *owner, QWidget *maker, const QStringList &fields, int kind, const QString &caption, QPoint topLeft);

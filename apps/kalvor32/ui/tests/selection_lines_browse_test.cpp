@@ -15,14 +15,14 @@
 #include "core/message_routing.h"
 #include "core/scripted_interaction.h"
 #include "core/tables/locks_counters.h"
+#include "windows/choice_list.h"
+#include "windows/search_rows.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/file_viewer_memo.h"
 #include "windows/ui/search_worker.h"
-#include "windows/ui/browse_row_store.h"
-#include "windows/choice_list.h"
-#include "windows/search_rows.h"
 
 #include <QFile>
 #include <QMdiArea>
@@ -97,29 +97,32 @@ protected:
     }
     void Header()
     {
-        Put(u'D', 0, { { kSelName, u"Kwekerlijst"_s }, { kSelTable, u"KWEKER"_s }, { kSelOutputType, u"L"_s },
-                         { kSelCombinedKey, SelectionCombinedKey(*m_seldef, u'D', kCode) } });
+        Put(u'D', 0,
+            { { kSelName, u"Kwekerlijst"_s }, { kSelTable, u"KWEKER"_s }, { kSelOutputType, u"L"_s },
+                { kSelCombinedKey, SelectionCombinedKey(*m_seldef, u'D', kCode) } });
     }
     void Line(int number, const QString &name, const QString &table, int field, const QString &text = {})
     {
         const QChar letter = table.isEmpty() ? u'M' : u'V';
-        Put(u'M', number, { { kSelName, name }, { kSelTable, table }, { kSelOutputType, QString(letter) },
-                              { kSelFieldNumber, field > 0 ? QString::number(field).rightJustified(7) : QString() },
-                              { kSelText, table.isEmpty() ? text : u"DBVELD,%1,%2"_s.arg(table).arg(field) },
-                              { kSelCombinedKey, SelectionCombinedKey(*m_seldef, letter, kCode) },
-                              { kSelLineNumber, SelectionLineText(*m_seldef, kSelLineNumber, number) } });
+        Put(u'M', number,
+            { { kSelName, name }, { kSelTable, table }, { kSelOutputType, QString(letter) },
+                { kSelFieldNumber, field > 0 ? QString::number(field).rightJustified(7) : QString() },
+                { kSelText, table.isEmpty() ? text : u"DBVELD,%1,%2"_s.arg(table).arg(field) },
+                { kSelCombinedKey, SelectionCombinedKey(*m_seldef, letter, kCode) },
+                { kSelLineNumber, SelectionLineText(*m_seldef, kSelLineNumber, number) } });
     }
     void Criterion(int key, const QString &connector, int line, const QString &op, const QString &value)
     {
-        Put(u'K', key, { { kSelConnector, connector }, { kSelOperator, op }, { kSelText, value },
-                           { kSelCombinedKey, SelectionCombinedKey(*m_seldef, u'K', kCode) },
-                           { kSelLineNumber, SelectionLineText(*m_seldef, kSelLineNumber, line) } });
+        Put(u'K', key,
+            { { kSelConnector, connector }, { kSelOperator, op }, { kSelText, value },
+                { kSelCombinedKey, SelectionCombinedKey(*m_seldef, u'K', kCode) },
+                { kSelLineNumber, SelectionLineText(*m_seldef, kSelLineNumber, line) } });
     }
     void SortKey(int key, int line, const QString &pageBreak)
     {
-        Put(u'S', key, { { kSelPageBreak, pageBreak },
-                           { kSelCombinedKey, SelectionCombinedKey(*m_seldef, u'S', kCode) },
-                           { kSelLineNumber, SelectionLineText(*m_seldef, kSelLineNumber, line) } });
+        Put(u'S', key,
+            { { kSelPageBreak, pageBreak }, { kSelCombinedKey, SelectionCombinedKey(*m_seldef, u'S', kCode) },
+                { kSelLineNumber, SelectionLineText(*m_seldef, kSelLineNumber, line) } });
     }
 
     // "key:line:field" per stored record of a kind of the code, in line-key
@@ -157,8 +160,8 @@ protected:
     }
     TSelDefTbl *Open(int kind)
     {
-        m_window = OpenSelectionLinesBrowse(&m_main, &m_maker, MakerFields(), kind, u"Criteria Kwekerlijst"_s,
-            QPoint(10, 10));
+        m_window = OpenSelectionLinesBrowse(
+            &m_main, &m_maker, MakerFields(), kind, u"Criteria Kwekerlijst"_s, QPoint(10, 10));
         return m_window ? dynamic_cast<TSelDefTbl *>(m_window->Werker) : nullptr;
     }
 
@@ -236,8 +239,9 @@ TEST_F(SelectionLinesBrowseTest, CriteriaLoadWithTheirLinesAndSaveRenumberedWith
     EXPECT_EQ(Cell(browse, kSelTable, 4), QString());
 
     GoTo(browse, kSelConnector, 3);
-    ChooseWithTab(browse, 1, 3);  // from "OF" to "Lege Regel"
-    for (const int field : std::initializer_list<int> { kSelConnector, kSelLineNumber, kSelName, kSelOperator, kSelText })
+    ChooseWithTab(browse, 1, 3); // from "OF" to "Lege Regel"
+    for (const int field :
+        std::initializer_list<int> { kSelConnector, kSelLineNumber, kSelName, kSelOperator, kSelText })
         EXPECT_EQ(Cell(browse, field, 3), QString()) << field;
     EXPECT_TRUE(browse->Modified);
 
@@ -255,7 +259,8 @@ TEST_F(SelectionLinesBrowseTest, CriteriaLoadWithTheirLinesAndSaveRenumberedWith
 // Leaving cells of new criteria: a line that is no database field is
 // refused with its message, a database field fills the row and pads the
 // value; an ordering comparison takes "A*B" but not "*A*"; the connector of
-// the first row is "ALS", on later rows chosen.
+// the first row is "ALS", on later rows chosen; a row without operator is
+// not stored.
 TEST_F(SelectionLinesBrowseTest, LeavingCriterionCellsChecksLinesAndValues)
 {
     TSelDefTbl *browse = Open(2);
@@ -271,7 +276,7 @@ TEST_F(SelectionLinesBrowseTest, LeavingCriterionCellsChecksLinesAndValues)
     EXPECT_EQ(browse->CurrentColumn, operatorColumn);
     EXPECT_EQ(Cell(browse, kSelName, 1), u"NUMMER"_s);
     EXPECT_EQ(Cell(browse, kSelPicture, 1), u"N"_s);
-    ChooseWithTab(browse, 0, 6);  // "="
+    ChooseWithTab(browse, 0, 6); // "="
     EXPECT_EQ(Cell(browse, kSelOperator, 1), u"="_s);
     EXPECT_EQ(browse->CurrentColumn, valueColumn);
     Enter(browse, u"7 "_s);
@@ -289,7 +294,7 @@ TEST_F(SelectionLinesBrowseTest, LeavingCriterionCellsChecksLinesAndValues)
     browse->CloseHelper();
     kalvor_test::FlushEvents();
     GoTo(browse, kSelConnector, 2);
-    ChooseWithTab(browse, 0, 3);  // "EN"
+    ChooseWithTab(browse, 0, 3); // "EN"
     EXPECT_EQ(Cell(browse, kSelConnector, 2), u"EN"_s);
     EXPECT_EQ(browse->CurrentColumn, lineColumn);
     m_ui->Clear();
@@ -298,7 +303,7 @@ TEST_F(SelectionLinesBrowseTest, LeavingCriterionCellsChecksLinesAndValues)
     EXPECT_EQ(MessagesFor(5), QStringList { u"Selecteren is alleen mogelijk op Database-Velden"_s });
     Enter(browse, u"2"_s);
     EXPECT_EQ(browse->CurrentColumn, operatorColumn);
-    ChooseWithTab(browse, 2, 6);  // ">="
+    ChooseWithTab(browse, 2, 6); // ">="
     EXPECT_EQ(Cell(browse, kSelOperator, 2), u">="_s);
     m_ui->Clear();
     Enter(browse, u"*a*"_s);
@@ -311,11 +316,15 @@ TEST_F(SelectionLinesBrowseTest, LeavingCriterionCellsChecksLinesAndValues)
 
     // Row 3: "*A*" is a pattern for "=".
     GoTo(browse, kSelConnector, 3);
-    ChooseWithTab(browse, 1, 3);  // "OF"
+    ChooseWithTab(browse, 1, 3); // "OF"
     Enter(browse, u"1"_s);
     ChooseWithTab(browse, 0, 6);
     Enter(browse, u"*a*"_s);
     EXPECT_EQ(browse->CurrentRow, 4);
+    // Row 4 gets no operator: it is not stored.
+    ChooseWithTab(browse, 0, 3);
+    Enter(browse, u"2"_s);
+    EXPECT_EQ(Cell(browse, kSelName, 4), u"PLAATS"_s);
 
     m_ui->AddAnswers({ kChoiceFirst });
     browse->Save(1);
@@ -408,7 +417,7 @@ TEST_F(SelectionLinesBrowseTest, DefinitionLinesTakeFieldsOfJoinedTablesAndKeepO
 
     Enter(browse, u"6"_s);
     EXPECT_EQ(browse->CurrentColumn, browse->ColumnOf(kSelName));
-    ChooseWithTab(browse, 5, 9);  // PRODUKT's description
+    ChooseWithTab(browse, 5, 9); // PRODUKT's description
     EXPECT_EQ(Cell(browse, kSelName, 6), u"Produkten-Omschrijving"_s);
     EXPECT_EQ(Cell(browse, kSelText, 6), u"DBVELD,PRODUKT,2"_s);
     EXPECT_EQ(browse->CurrentColumn, browse->ColumnOf(kSelText));
@@ -419,7 +428,7 @@ TEST_F(SelectionLinesBrowseTest, DefinitionLinesTakeFieldsOfJoinedTablesAndKeepO
     Enter(browse, u"(x)"_s);
     GoTo(browse, kSelLineNumber, 8);
     Enter(browse, u"7"_s);
-    ChooseWithTab(browse, 0, 9);  // the grower's number, a numeric field
+    ChooseWithTab(browse, 0, 9); // the grower's number, a numeric field
     EXPECT_EQ(Cell(browse, kSelText, 8), u"DBVELD,KWEKER,1    S:=N"_s);
 
     m_ui->AddAnswers({ kChoiceFirst });
@@ -429,8 +438,7 @@ TEST_F(SelectionLinesBrowseTest, DefinitionLinesTakeFieldsOfJoinedTablesAndKeepO
         (QStringList { u"1:1:DBVELD,KWEKER,2"_s, u"2:2:DBVELD,KWEKER,4"_s, u"3:3:DBVELD,PRODUKT,2"_s,
             u"4:4:DBVELD,KWEKER,1"_s, u"5:5:(Kwekers)"_s, u"6:6:DBVELD,PRODUKT,2"_s,
             u"7:7:DBVELD,KWEKER,1    S:=N"_s }));
-    EXPECT_EQ(Stored(u'M', kSelOutputType).mid(4),
-        (QStringList { u"5:5:M"_s, u"6:6:V"_s, u"7:7:V"_s }));
+    EXPECT_EQ(Stored(u'M', kSelOutputType).mid(4), (QStringList { u"5:5:M"_s, u"6:6:V"_s, u"7:7:V"_s }));
     EXPECT_EQ(Stored(u'M', kSelTable).at(5), u"6:6:PRODUKT"_s);
 }
 
