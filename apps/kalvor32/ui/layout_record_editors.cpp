@@ -11,9 +11,12 @@
 #include "windows/ui/choice_callback.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/line_list_memo.h"
+#include "windows/record_edit_layout.h"
+#include "windows/record_edit_model.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 
 #include <array>
 
@@ -67,6 +70,24 @@ QString Decimals(double value, int width)
     return QString::number(value, 'f', 2).rightJustified(width, QLatin1Char(' '));
 }
 
+// Makes the entry of `field` as wide on screen as that of `like`, keeping
+// the number of characters it takes.
+void MatchEntryWidth(record_edit::TRecordEditModel &model, int field, int like, const QFont &font)
+{
+    if (!model.IsField(field) || !model.IsField(like))
+        return;
+    const QFontMetrics metrics(font);
+    record_edit::TLayoutMetrics cells;
+    cells.widthK = metrics.horizontalAdvance(QLatin1Char('K'));
+    cells.widthB = metrics.horizontalAdvance(QLatin1Char('B'));
+    const record_edit::TMutRow &model4 = model.Row(like);
+    record_edit::TMutRow &row = model.Row(field);
+    const int target = record_edit::ValueWidth(model4.picture, model4.width, model4.widthFactor, cells);
+    const int own = record_edit::ValueWidth(row.picture, row.width, 0, cells);
+    if (target > 0 && own > 0)
+        row.widthFactor = double(target) / double(own);
+}
+
 QString Whole(double value, int width, bool zeroBlank)
 {
     const long long whole = qRound64(value);
@@ -97,6 +118,10 @@ bool TLayoMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         return false;
     SetDescriptionWidth(2, 28);
     SetDescriptionWidth(4, 30);
+    // The label engine's switch (field 14 of the newest structure) gets an
+    // entry as wide as the printer column's.
+    if (m_label && m_version >= 3)
+        MatchEntryWidth(Model(), 14, 4, Venster->font());
     if (!LayoutFields(top, left))
         return false;
     m_groupNames = LayoutGroupNames();

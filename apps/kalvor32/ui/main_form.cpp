@@ -2,6 +2,7 @@
 
 #include "apps/kalvor32/kalvor_tables.h"
 #include "apps/kalvor32/ui/definition_editor.h"
+#include "apps/kalvor32/ui/find_layouts_report.h"
 #include "apps/kalvor32/ui/layout_printers.h"
 #include "apps/kalvor32/ui/layout_record_editors.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
@@ -230,8 +231,8 @@ void TMainForm::BuildMenu()
     item = AddItem(tables, u"Verwijderen Lege Records"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 7, false); });
 
-    // The find in layouts comes in a later version; the layout editors
-    // (a new window each time) and the copies run.
+    // The layout editors open a new window each time; the find in layouts
+    // keeps one result window.
     QMenu *layouts = bar->addMenu(u"LayOut's"_s);
     item = AddItem(layouts, u"Formulier LayOut"_s, QKeySequence(u"Ctrl+F"_s), {});
     connect(item, &QAction::triggered, this, [this, item] {
@@ -247,7 +248,8 @@ void TMainForm::BuildMenu()
                 this, this, 0, 0, TableIdETIKS, 0, caption, QStringList(), quint16(3), TOnChosen());
         });
     });
-    SetNotAvailable(AddItem(layouts, u"Zoeken in LayOut's"_s, {}, {}));
+    item = AddItem(layouts, u"Zoeken in LayOut's"_s, {}, {});
+    connect(item, &QAction::triggered, this, [this, item] { OpenFindInLayouts(*this, item); });
     item = AddItem(layouts, u"Uit - Kopieëren LayOut"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 9, false); });
     item = AddItem(layouts, u"In  - Kopieëren LayOut"_s, {}, {});

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <array>
@@ -36,6 +37,9 @@ constexpr int kNameWidth = 8;
 constexpr int kDescriptionWidth = 40;
 constexpr int kAccessNameWidth = 20;
 constexpr int kTableLabelWidth = 30;
+// The layout tables' key as the layout row holds it: the code's first 10
+// characters, then the number.
+constexpr int kLayoutCodeWidth = 10;
 
 QString WithSlash(const QString &directory)
 {
@@ -481,7 +485,7 @@ bool TDoener::FieldSearch(int field, int)
     case 10:
     case 11: {
         if (field != 1)
-            return false;
+            return SearchRecordRow(field);
         const QString directory = text.isEmpty() ? DataDirectory : QFileInfo(text).absolutePath();
         request.title = Model().Row(1).prompt;
         request.directory = directory;
@@ -501,10 +505,72 @@ bool TDoener::FieldSearch(int field, int)
     return true;
 }
 
-void TDoener::ReceiveChoice(QObject *, TDbfTb *, int tag, const QString &keyText, const QString &fieldText)
+bool TDoener::SearchRecordRow(int field)
+{
+    const bool layout = m_code == 9 || m_code == 10;
+    int tableId = TableIdSELDEF;
+    bool fromFile = m_code == 11 && field == 2;
+    if (layout) {
+        if (field != 2)
+            return false;
+        tableId = LayoutFileTable(RowText(1));
+        fromFile = m_code == 10;
+        if (tableId == 0)
+            return false;
+    } else if (fromFile && !CheckSelectionRow(1)) {
+        return false;
+    }
+    TMutLabel *label = ValueLabel(field);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    // The search opens its table by id, as the dictionary places it: for the
+    // chosen file the definitions and BestDirs say that file's directory
+    // while the window opens, and are put back at once. Nothing is written.
+    const QString savedData = DataDirectory;
+    const QStringList savedKeys = DirectoryKeys ? DirectoryKeys->ToStringList() : QStringList();
+    const auto restore = qScopeGuard([&] {
+        DataDirectory = savedData;
+        if (DirectoryKeys)
+            DirectoryKeys->Assign(savedKeys);
+    });
+    if (fromFile) {
+        const QString directory = WithSlash(QFileInfo(plonix::os::ResolvePath(RowText(1).trimmed())).absolutePath());
+        QString key;
+        DictionaryTableRecord(TableNameOf(tableId), key);
+        if (key.trimmed().isEmpty())
+            DataDirectory = directory;
+        else if (DirectoryKeys)
+            DirectoryKeys->SetValue(key.trimmed(), directory);
+        else
+            return false;
+    }
+    if (layout) {
+        // Started on the typed code; the choice gives the whole key.
+        const QString code = GetFieldText(2).left(kLayoutCodeWidth).trimmed();
+        return OpenRecordSearch(tableId, point, field, code, 0, 1);
+    }
+    // Only the headers: a definition is chosen by its number.
+    const std::array<quint16, 5> switches { 0, 0, 0, 0, 0 };
+    return OpenFilteredRecordSearch(tableId, point, field, QString(), kSelCode, 1,
+        std::span<const quint16>(switches), u"D"_s, kSelKind);
+}
+
+void TDoener::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if (!Model().IsField(tag))
         return;
+    if (table != nullptr && m_code >= 9 && tag >= 2) {
+        // A record of the search: a layout's key as the row holds it (code
+        // padded, then the number), a definition's number.
+        const QString value = m_code == 11
+            ? table->GetFieldText(kSelCode).trimmed()
+            : table->GetFieldPadded(1) + table->GetFieldPadded(2);
+        SetFieldText(tag, value);
+        Model().SetModified(true);
+        const int p = FieldExit(tag, 1);
+        EnterField(Model().IsPosition(p) ? Model().FieldAt(p) : tag);
+        return;
+    }
+    (void)sender;
     // A line of a list: its first column; a file dialog: the path.
     QString value = keyText;
     if (!fieldText.isEmpty()) {

@@ -15,7 +15,11 @@
 //
 //   9 copy a layout out to a file 10 copy a layout in from a file
 //  11 copy a selection definition in from another SELDEF
-// (printing/layout_copy.h, selection_copy.h).
+// (printing/layout_copy.h, selection_copy.h). Their rows 2 and 3 offer the
+// record search on the table the layout or definition is taken from (the
+// chosen file's when it comes in, the tool's own otherwise); the search
+// window keeps that table open, so the table is pointed at the file's
+// directory only while the window opens.
 //
 // Code 6 opens the record browser by its class name "TDbvrTbl" through the
 // edit-class registry, on the slot DBVDB that takes the chosen table's name.
@@ -71,6 +75,10 @@ private:
     std::unique_ptr<TDbfTb> OpenFileTable(int tableId);
     bool CheckLayoutRow();
     bool CheckSelectionRow(int field);
+    // Codes 9 to 11, rows 2 and 3: the record search on the layout table or
+    // on SELDEF's headers, in the chosen file's directory where the row's
+    // record comes from that file.
+    bool SearchRecordRow(int field);
     bool ChooseFromList(int field, const QString &title, const QStringList &items, const std::vector<int> &widths);
     QString ChooseFile(const TFileRequest &request);
     void RunOperation();

@@ -2,8 +2,10 @@
 // printer columns named without "PRINTER VOOR ", a new layout announced and
 // saved with its memos empty, the numbers formatted per structure version,
 // and the layout lines window opened once, fed with the record's lines and
-// reloaded when another layout is loaded.
+// reloaded when another layout is loaded; in the newest label structure
+// the switch of field 14 has an entry as wide as the printer column's.
 
+#include "apps/kalvor32/tests/selection_test_support.h"
 #include "apps/kalvor32/ui/layout_record_editors.h"
 #include "apps/kalvor32/ui/layout_text_editors.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
@@ -187,6 +189,60 @@ TEST_F(LayoutRecordEditorsTest, TheLinesWindowOpensOnceAndFollowsTheLoadedLayout
     Type(editor, 2, Stored(u"FORMLR"_s, u"BBB"_s, 2));
     EXPECT_EQ(memo->Memo()->toPlainText(), u"@1~~ y"_s);
     EXPECT_TRUE(lines->windowTitle().startsWith(u"LayOut voor Formulier  BBB-"_s)) << lines->windowTitle().toStdString();
+}
+
+// A label table of the newest structure, made from the default dictionary
+// with ETIKS given its fourteenth field.
+class NewestLabelStructureTest : public selection_test::SelectionTablesTest {
+protected:
+    void SetUp() override
+    {
+        selection_test::SelectionTablesTest::SetUp();
+        TheDictionaryTable.reset();
+        BuildDictionaryTable(DictionaryTextFiles(plonix::testing::SourcePath(u"dictionary"_s)),
+            { plonix::testing::SourcePath(u"apps/kalvor32/ui/tests/fixtures/label_layouts_14.txt"_s) },
+            m_dir.FilePath(u"DBFS.DBF"_s));
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+        ASSERT_TRUE(ok);
+        MakeAndOpen(u"ETIKS"_s);
+        m_main.resize(1000, 800);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow *sub : m_main.subWindowList())
+            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget())) {
+                if (auto *editor = dynamic_cast<TAlgMut *>(window->Werker))
+                    editor->Model().SetModified(false);
+                window->close();
+            }
+        FlushEvents();
+        selection_test::SelectionTablesTest::TearDown();
+    }
+
+    QMdiArea m_main;
+    TInteractionScope<TScriptedInteraction> m_interaction;
+};
+
+TEST_F(NewestLabelStructureTest, TheSwitchIsEnteredInAnEntryAsWideAsThePrinterColumn)
+{
+    TAlgChldVen *window = OpenWorkerWindow<TEtikMut>(
+        &m_main, &m_main, 0, 0, TableIdETIKS, 0, u"LayOut's"_s, QStringList(), quint16(3), TOnChosen());
+    ASSERT_NE(window, nullptr);
+    auto *editor = dynamic_cast<TEtikMut *>(window->Werker);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->Version(), 3);
+    ASSERT_NE(editor->ValueLabel(4), nullptr);
+    ASSERT_NE(editor->ValueLabel(14), nullptr);
+    EXPECT_EQ(editor->ValueLabel(14)->width(), editor->ValueLabel(4)->width());
+    // Still one character to type, as the field holds.
+    EXPECT_EQ(editor->Model().Row(14).width, 1);
+    // The other measures are formatted as in the structure before it.
+    editor->SetFieldText(6, QString());
+    editor->Model().SetModified(true);
+    editor->FieldExit(6, 1);
+    EXPECT_EQ(editor->GetFieldText(6).trimmed(), u"25.40"_s);
 }
 
 } // namespace

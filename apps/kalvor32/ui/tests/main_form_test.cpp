@@ -336,6 +336,7 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         { "Etiket LayOut", "Ctrl+E", true },
         { "Uit - Kopieëren LayOut", "", true },
         { "In  - Kopieëren LayOut", "", true },
+        { "Zoeken in LayOut's", "", true },
         { "Uitvoeren Selectie", "", true },
         { "Selecties uit Bestanden/Uitvoeren Selectie", "", true },
         // A "/" inside the item's own caption.

@@ -16,10 +16,12 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/search_worker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -297,6 +299,77 @@ TEST_F(OperationsDialogTest, LayoutsGoOutAndSelectionDefinitionsComeIn)
         EXPECT_EQ(own->GetFieldText(4).trimmed(), u"Van elders"_s);
     }
     EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
+}
+
+// Tab in the key rows of the copies opens the record search on the table
+// the record is taken from; the chosen record fills the row.
+TEST_F(OperationsDialogTest, TheKeyRowsOfTheCopiesSearchTheTableTheRecordComesFrom)
+{
+    const QString other = m_dir.path() + u"/elders/"_s;
+    ASSERT_TRUE(QDir().mkpath(other));
+    CopyTableFiles(m_data, other, u"FORMLR"_s);
+    CopyTableFiles(m_data, other, u"SELDEF"_s);
+    plonix::testing::AddDataRecord(u"FORMLR"_s, { { 1, u"EIGEN"_s }, { 2, u"ALG"_s }, { 3, u"Eigen lijst"_s } });
+    {
+        auto layouts = OpenIn(other, u"FORMLR.DBF"_s);
+        layouts->Append();
+        layouts->SetFieldText(1, u"ELDERS"_s);
+        layouts->SetFieldText(2, u"ALG"_s);
+        layouts->SetFieldText(3, u"Lijst van elders"_s);
+        layouts->Post();
+        auto source = OpenIn(other, u"SELDEF.DBF"_s);
+        for (const char *kind : { "D", "M" }) {
+            source->Append();
+            source->SetFieldText(1, QString::fromLatin1(kind));
+            source->SetFieldText(2, SelectionCode(*source, u"4"_s));
+            source->SetFieldText(4, u"Van elders"_s);
+            source->Post();
+        }
+    }
+    {
+        auto own = OpenIn(m_data, u"SELDEF.DBF"_s);
+        own->Append();
+        own->SetFieldText(1, u"D"_s);
+        own->SetFieldText(2, SelectionCode(*own, u"7"_s));
+        own->SetFieldText(4, u"Eigen"_s);
+        own->Post();
+    }
+    const struct {
+        int code;
+        QString file;
+        int row;
+        QString directory;
+        QString chosen;
+        QString description;
+    } cases[] = {
+        { 9, other + u"FORMLR.DBF"_s, 2, m_data, u"EIGEN     ALG"_s, u"Eigen lijst"_s },
+        { 10, other + u"FORMLR.DBF"_s, 2, other, u"ELDERS    ALG"_s, u"Lijst van elders"_s },
+        { 11, other + u"SELDEF.DBF"_s, 2, other, u"4"_s, u"Van elders"_s },
+        { 11, other + u"SELDEF.DBF"_s, 3, m_data, u"7"_s, u"Eigen"_s },
+    };
+    for (const auto &c : cases) {
+        TDoener *worker = Open(c.code);
+        ASSERT_NE(worker, nullptr) << c.code;
+        EXPECT_TRUE(Leave(worker, 1, c.file)) << c.code;
+        ASSERT_TRUE(worker->FieldSearch(c.row, 1)) << c.code << " row " << c.row;
+        QPointer<TAlgChldVen> window = worker->Helper;
+        ASSERT_FALSE(window.isNull()) << c.code;
+        auto *search = dynamic_cast<TRcdZkr *>(window->Werker);
+        ASSERT_NE(search, nullptr) << c.code;
+        ASSERT_NE(search->Table(), nullptr);
+        EXPECT_TRUE(QDir::cleanPath(search->Table()->FilePath()).startsWith(QDir::cleanPath(c.directory)))
+            << c.code << " " << search->Table()->FilePath().toStdString();
+        // The tool's own tables are where they were before the search.
+        EXPECT_EQ(DataDirectory, m_data);
+        // The first record the search lists is the one to choose.
+        search->Choose();
+        FlushEvents();
+        EXPECT_EQ(worker->RowText(c.row).trimmed(), c.chosen) << c.code << " row " << c.row;
+        EXPECT_EQ(worker->GetFieldDescription(c.row), c.description) << c.code << " row " << c.row;
+        EXPECT_TRUE(window.isNull() || window->IsClosing()) << c.code;
+        worker->Venster->close();
+        FlushEvents();
+    }
 }
 
 } // namespace
