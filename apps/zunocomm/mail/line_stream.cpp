@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 const QByteArray TLineStream::kEndMarker("\xFF\xFF\xFF\xFF", 4);
 
 void TLineStream::Load(QByteArray data)
@@ -37,23 +39,10 @@ void TLineStream::ReadBlock()
     } else {
         m_lastBlock = true;
     }
-    const char *p = m_data.constData() + m_position;
-    const char *end = p + length;
+    const char *base = m_data.constData();
+    const char *p = base + m_position;
     m_position += length;
-    const char *start = p;
-    while (p < end) {
-        if (*p == '\r' || *p == '\n') {
-            m_lines.append(QByteArray(start, p - start));
-            if (*p == '\r' && p + 1 < end && p[1] == '\n')
-                ++p;
-            ++p;
-            start = p;
-        } else {
-            ++p;
-        }
-    }
-    if (start < end)
-        m_lines.append(QByteArray(start, end - start));
+    ForEachLine(p, p + length, [&](const char *start, qsizetype size) { m_lines.append({start - base, size}); });
 }
 
 bool TLineStream::ReadLine(QByteArray &line)
@@ -68,7 +57,16 @@ bool TLineStream::ReadLine(QByteArray &line)
         }
         ReadBlock();
     }
-    line = m_lines[++m_index];
+    const TLine &next = m_lines[++m_index];
+    // The caller's line is filled in place when it is its own and large
+    // enough, so reading a message costs no allocation per line.
+    if (line.isDetached() && line.capacity() >= next.length) {
+        line.resize(next.length);
+        if (next.length > 0)
+            memcpy(line.data(), m_data.constData() + next.start, static_cast<size_t>(next.length));
+    } else {
+        line = QByteArray(m_data.constData() + next.start, next.length);
+    }
     return true;
 }
 

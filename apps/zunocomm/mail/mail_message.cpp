@@ -1,5 +1,6 @@
 #include "apps/zunocomm/mail/mail_message.h"
 
+#include "apps/zunocomm/mail/line_stream.h"
 #include "apps/zunocomm/mail/mail_errors.h"
 #include "apps/zunocomm/mail/message_decoder.h"
 #include "apps/zunocomm/mail/message_encoder.h"
@@ -13,6 +14,10 @@
 #include <QTemporaryFile>
 
 namespace {
+
+// What an attachment is decoded into at a time when it is saved from its
+// source: small enough to stay in the processor's cache.
+constexpr qsizetype kAttachmentPiece = 64 * 1024;
 
 // The whole stream; a message already in memory is shared, not copied
 // (received mail can be large).
@@ -153,9 +158,67 @@ void TmsAttItem::SetContentType(const QString &type)
     m_contentType = type.left(kShortTextLength);
 }
 
+template <typename Write>
+bool TmsAttItem::DecodeSource(const TBase64Source &pending, qsizetype room, Write &&write)
+{
+    std::vector<char> piece(static_cast<size_t>(room));
+    qsizetype used = 0;
+    bool ok = true;
+    const char *base = pending.source.constData();
+    ForEachLine(base + pending.begin, base + pending.end, [&](const char *line, qsizetype length) {
+        if (!ok || length == 0)
+            return;
+        const qsizetype need = Base64DecodedRoom(length);
+        if (used > 0 && used + need > static_cast<qsizetype>(piece.size())) {
+            ok = write(piece.data(), used);
+            used = 0;
+        }
+        if (need > static_cast<qsizetype>(piece.size()))
+            piece.resize(static_cast<size_t>(need));
+        if (ok)
+            used += Base64DecodeInto(line, length, piece.data() + used);
+    });
+    return ok && (used == 0 || write(piece.data(), used));
+}
+
+QByteArray &TmsAttItem::Data()
+{
+    return const_cast<QByteArray &>(std::as_const(*this).Data());
+}
+
+const QByteArray &TmsAttItem::Data() const
+{
+    if (m_pending) {
+        QByteArray bytes;
+        bytes.reserve(m_pending->size);
+        DecodeSource(*m_pending, kAttachmentPiece, [&](const char *piece, qsizetype length) {
+            bytes.append(piece, length);
+            return true;
+        });
+        m_data = std::move(bytes);
+        m_pending.reset();
+    }
+    return m_data;
+}
+
+void TmsAttItem::SetBase64Source(const QByteArray &source, qsizetype begin, qsizetype end, qsizetype size)
+{
+    m_data.clear();
+    m_pending = std::make_unique<TBase64Source>(TBase64Source{source, begin, end, size});
+}
+
+bool TmsAttItem::WriteTo(QIODevice &device) const
+{
+    if (!m_pending)
+        return device.write(m_data) == m_data.size();
+    return DecodeSource(*m_pending, kAttachmentPiece,
+                        [&](const char *piece, qsizetype length) { return device.write(piece, length) == length; });
+}
+
 void TmsAttItem::Assign(const TmsAttItem &other)
 {
     m_data = other.m_data;
+    m_pending = other.m_pending ? std::make_unique<TBase64Source>(*other.m_pending) : nullptr;
     m_contentType = other.m_contentType;
     m_transferEncoding = other.m_transferEncoding;
     m_fileName = other.m_fileName;
@@ -279,7 +342,7 @@ QString TmsCustomMessage::SaveAttachment(int index, const QString &folder) const
     QTemporaryFile temp(base + QStringLiteral("msXXXXXX.tmp"));
     if (!temp.open())
         throw EMessageError(QStringLiteral("Cannot create file ") + target);
-    if (temp.write(item.Data()) != item.Data().size() || !temp.flush())
+    if (!item.WriteTo(temp) || !temp.flush())
         throw EMessageError(QStringLiteral("Cannot write file ") + target);
     // rename never replaces an existing file, so a name taken meanwhile is
     // refused too.

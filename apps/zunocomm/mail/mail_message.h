@@ -88,15 +88,37 @@ public:
     void SetContentType(const QString &type);
     int TransferEncoding() const { return m_transferEncoding; }
     void SetTransferEncoding(int encoding) { m_transferEncoding = encoding; }
-    QByteArray &Data() { return m_data; }
-    const QByteArray &Data() const { return m_data; }
+    // The decoded bytes. An item still in its Base64 source is decoded here
+    // first, once.
+    QByteArray &Data();
+    const QByteArray &Data() const;
+    // The data as Base64 lines still in the received message: the lines of
+    // source[begin, end) (broken as the line reader breaks them), each
+    // non-empty one decoded on its own, giving `size` bytes; the decoder has
+    // checked every line already. Saving decodes it piece by piece straight
+    // into the file, so a large attachment is never held a second time.
+    void SetBase64Source(const QByteArray &source, qsizetype begin, qsizetype end, qsizetype size);
+    // Writes the data to `device`; false when a write fails.
+    bool WriteTo(QIODevice &device) const;
     void Assign(const TmsAttItem &other);
 
 private:
+    struct TBase64Source {
+        QByteArray source;
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype size = 0;
+    };
+    // Decodes the source lines, handing each piece of at most `room` bytes
+    // to `write`; false as soon as `write` is.
+    template <typename Write>
+    static bool DecodeSource(const TBase64Source &pending, qsizetype room, Write &&write);
+
     QString m_fileName;
     QString m_contentType;
     int m_transferEncoding = kEnc7bit;
-    QByteArray m_data;
+    mutable QByteArray m_data;
+    mutable std::unique_ptr<TBase64Source> m_pending;
 };
 
 class TmsAttList {

@@ -203,6 +203,9 @@ void TmsCustomDecoder::ReadContent(TmsAttItem &item, bool uue, bool toBoundary)
     auto ended = [&]() { return toBoundary ? EndsPart() : m_source.AtEnd(); };
     QByteArray &data = item.Data();
     if (item.TransferEncoding() == kEncBase64) {
+        qsizetype begin = -1;
+        qsizetype end = -1;
+        qsizetype size = 0;
         while (NextLine() && !ended()) {
             if (m_line.isEmpty())
                 continue;
@@ -211,9 +214,21 @@ void TmsCustomDecoder::ReadContent(TmsAttItem &item, bool uue, bool toBoundary)
                     continue;
                 data += UUDecodeLine(m_line);
             } else {
-                Base64DecodeAppend(m_line, data);
+                // Every line is decoded now, so a damaged one still sends the
+                // mail to "original.eml", but the bytes are not kept: the
+                // attachment stays in the message and is decoded again when
+                // it is saved or read, which spares a copy as large as the
+                // attachment (received files run to tens of megabytes).
+                KeepInterfaceAlive();
+                m_scratch.resize(Base64DecodedRoom(m_line.size()));
+                size += Base64DecodeInto(m_line.constData(), m_line.size(), m_scratch.data());
+                if (begin < 0)
+                    begin = m_source.LineStart();
+                end = m_source.LineEnd();
             }
         }
+        if (begin >= 0)
+            item.SetBase64Source(m_source.Data(), begin, end, size);
     } else if (item.TransferEncoding() == kEncQuotedPrintable) {
         QStringList lines;
         while (NextLine() && !ended())

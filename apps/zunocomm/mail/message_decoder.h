@@ -63,6 +63,7 @@ private:
     bool m_nestedAlternative = false;
     bool m_alternative = false;
     QByteArray m_line;
+    QByteArray m_scratch;
     TmsCustomMessage *m_message = nullptr;
 };
 

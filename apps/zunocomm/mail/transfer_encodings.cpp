@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QIODevice>
 
+#include <array>
+
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -38,6 +40,17 @@ int Base64Value(char c)
         return 0;
     InvalidCharacter();
 }
+
+// Base64DecodeInto's table of Base64Value: -1 for a character outside the
+// alphabet, "=" counting as 0.
+constexpr auto kBase64Values = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+    values['='] = 0;
+    return values;
+}();
 
 int HexValue(char c)
 {
@@ -84,38 +97,55 @@ QByteArray Base64DecodeLine(const QByteArray &text)
     return out;
 }
 
+qsizetype Base64DecodeInto(const char *text, qsizetype size, char *out)
+{
+    const auto *read = reinterpret_cast<const unsigned char *>(text);
+    char *write = out;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const int a = kBase64Values[read[i]];
+        const int b = kBase64Values[read[i + 1]];
+        const int c = kBase64Values[read[i + 2]];
+        const int d = kBase64Values[read[i + 3]];
+        if ((a | b | c | d) < 0)
+            InvalidCharacter();
+        const quint32 bits = static_cast<quint32>(a << 18 | b << 12 | c << 6 | d);
+        write[0] = static_cast<char>(bits >> 16);
+        write[1] = static_cast<char>(bits >> 8);
+        write[2] = static_cast<char>(bits);
+        write += 3;
+    }
+    if (i < size) {
+        // A short last group (a line that is not a whole number of groups)
+        // gives the bytes its characters hold; one character alone holds
+        // none.
+        const qsizetype n = size - i;
+        quint32 bits = 0;
+        for (qsizetype k = 0; k < 4; ++k)
+            bits = (bits << 6) | static_cast<quint32>(k < n ? Base64Value(text[i + k]) : 0);
+        if (n == 1)
+            InvalidCharacter();
+        for (qsizetype k = 0; k < n - 1; ++k)
+            *write++ = static_cast<char>((bits >> (16 - 8 * k)) & 0xFF);
+    }
+    qsizetype length = write - out;
+    qsizetype pads = 0;
+    for (qsizetype j = size - 1; j >= 0 && text[j] == '='; --j)
+        ++pads;
+    return length - qMin(pads, length);
+}
+
 void Base64DecodeAppend(const QByteArray &text, QByteArray &out)
 {
     KeepInterfaceAlive();
     const qsizetype start = out.size();
-    const int size = static_cast<int>(text.size());
-    out.resize(start + (size + 3) / 4 * 3);
-    char *write = out.data() + start;
-    const char *read = text.constData();
+    out.resize(start + Base64DecodedRoom(text.size()));
     try {
-        for (int i = 0; i < size; i += 4) {
-            const int n = qMin(4, size - i);
-            quint32 bits = 0;
-            for (int k = 0; k < 4; ++k)
-                bits = (bits << 6) | static_cast<quint32>(k < n ? Base64Value(read[i + k]) : 0);
-            // A short last group (a line that is not a whole number of
-            // groups) gives the bytes its characters hold.
-            const int bytes = n == 4 ? 3 : n - 1;
-            if (bytes <= 0)
-                InvalidCharacter();
-            for (int k = 0; k < bytes; ++k)
-                *write++ = static_cast<char>((bits >> (16 - 8 * k)) & 0xFF);
-        }
+        out.truncate(start + Base64DecodeInto(text.constData(), text.size(), out.data() + start));
     } catch (...) {
         out.truncate(start);
         throw;
     }
-    qsizetype length = write - (out.constData() + start);
-    int pads = 0;
-    for (int i = size - 1; i >= 0 && read[i] == '='; --i)
-        ++pads;
-    length -= qMin<qsizetype>(pads, length);
-    out.truncate(start + length);
 }
 
 QByteArray Base64EncodeLine(const QByteArray &bytes)

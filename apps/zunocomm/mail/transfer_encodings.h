@@ -40,6 +40,15 @@ inline QByteArray TextToBytes(const QString &text)
 QByteArray Base64DecodeLine(const QByteArray &text);
 // The same, appended to `out` (a long attachment is not copied line by line).
 void Base64DecodeAppend(const QByteArray &text, QByteArray &out);
+// The same for `size` characters at `text`, written to `out`, which has room
+// for Base64DecodedRoom(size) bytes; returns how many it wrote. Unlike the
+// line coders it leaves the user interface alone, so it is safe where no
+// event may run (while an attachment is handed out).
+qsizetype Base64DecodeInto(const char *text, qsizetype size, char *out);
+inline constexpr qsizetype Base64DecodedRoom(qsizetype size)
+{
+    return (size + 3) / 4 * 3;
+}
 QByteArray Base64EncodeLine(const QByteArray &bytes);
 
 QString DecodeHeaderWords(const QString &text);

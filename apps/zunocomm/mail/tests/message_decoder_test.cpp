@@ -7,6 +7,11 @@
 #include "apps/zunocomm/mail/tests/python_support.h"
 #include "apps/zunocomm/mail/transfer_encodings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using zunocomm_test::Crlf;
@@ -232,4 +237,68 @@ sys.stdout.buffer.write(m.as_bytes())
     }
     EXPECT_TRUE(foundData);
     EXPECT_TRUE(foundOrder);
+}
+
+// An attachment of many line-reader blocks, its Base64 lines of every
+// length with CR LF, LF and CR breaks and a blank line among them: the file
+// saved, the bytes read from the message and those of a copy of it are the
+// bytes Python's email package takes from the same mail. A damaged line far
+// into it still keeps the whole original.
+TEST(MessageDecoderTest, ALargeBase64AttachmentSavesTheBytesPythonDecodes)
+{
+    QRandomGenerator random(61);
+    QByteArray payload(300 * 1024 + 6, '\0');
+    for (char &c : payload)
+        c = static_cast<char>(random.bounded(256));
+    const QByteArray text = payload.toBase64();
+    const QByteArray breaks[] = {"\r\n", "\n", "\r"};
+    QByteArray lines;
+    int n = 0;
+    for (qsizetype at = 0; at < text.size(); ++n) {
+        const qsizetype width = 4 * (1 + (n * 7) % 40);
+        lines += text.mid(at, width) + breaks[n % 3];
+        if (n == 100)
+            lines += "\r\n";
+        at += width;
+    }
+    const QByteArray raw = Crlf(kHead +
+                                "Content-Type: multipart/mixed; boundary=\"12345678\"\n\n--12345678\n"
+                                "Content-Type: text/plain\n\nZie bijlage.\n--12345678\n"
+                                "Content-Type: application/octet-stream; name=\"partij.bin\"\n"
+                                "Content-Transfer-Encoding: base64\n\n") +
+                           lines + "\r\n--12345678--\r\n";
+    bool ok = false;
+    const QByteArray python = zunocomm_test::RunPython(QStringLiteral(R"(
+import sys, email
+m = email.message_from_bytes(sys.stdin.buffer.read())
+for part in m.walk():
+    if part.get_filename() == 'partij.bin':
+        sys.stdout.buffer.write(part.get_payload(decode=True))
+)"),
+                                                       raw, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(python, payload);
+
+    TmsMessage message;
+    DecodeInto(message, raw);
+    EXPECT_EQ(message.Body(), QStringList{QStringLiteral("Zie bijlage.")});
+    ASSERT_EQ(message.Attachments().Count(), 1);
+    QTemporaryDir dir;
+    const QString path = message.SaveAttachment(0, dir.path());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == python);
+    TmsAttList copy(message.Attachments());
+    EXPECT_TRUE(message.Attachments().Item(0).Data() == python);
+    EXPECT_TRUE(copy.Item(0).Data() == python);
+
+    QByteArray damaged = raw;
+    const qsizetype late = damaged.indexOf(text.mid(text.size() - 200, 4), raw.size() - 400);
+    ASSERT_GT(late, 5 * kLineBlockSize);
+    damaged[late] = '*';
+    DecodeInto(message, damaged);
+    EXPECT_EQ(message.Body(), QStringList{QStringLiteral("Zie bijlage.")} + ErrorBody(QStringLiteral("Invalid Character")));
+    ASSERT_EQ(message.Attachments().Count(), 1);
+    EXPECT_EQ(message.Attachments().Item(0).FileName(), QStringLiteral("original.eml"));
+    EXPECT_TRUE(message.Attachments().Item(0).Data() == damaged);
 }

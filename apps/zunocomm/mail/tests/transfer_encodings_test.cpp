@@ -94,6 +94,48 @@ TEST(TransferEncodingsTest, Base64RejectsCharactersOutsideTheAlphabet)
     }
 }
 
+// Lines that are not whole, padded groups: a short last group gives the
+// bytes its characters hold, a lone last character and any byte outside the
+// alphabet are refused, "=" inside a line counts as 0 and only the "=" at
+// the end take bytes off.
+TEST(TransferEncodingsTest, Base64LinesOfOddShapes)
+{
+    struct Case {
+        QByteArray line;
+        QByteArray bytes;  // ignored when refused
+        bool refused;
+    };
+    const Case cases[] = {
+        {"QUJD", "ABC", false},
+        {"QUI=", "AB", false},
+        {"QQ==", "A", false},
+        {"QUJ", "AB", false},
+        {"QQ", "A", false},
+        {"QUJDREVG", "ABCDEF", false},
+        {"QQ==QUJD", QByteArray("A\0\0ABC", 6), false},
+        {"====", "", false},
+        {"", "", false},
+        {"QUJDQ", {}, true},
+        {"QUJD=", {}, true},
+        {"Q", {}, true},
+        {"QUJ\xFF", {}, true},
+        {"\xC3\xA9QUJ", {}, true},
+        {"QU-D", {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        if (c.refused) {
+            EXPECT_THROW(Base64DecodeLine(c.line), EMessageParserError);
+            continue;
+        }
+        EXPECT_EQ(Base64DecodeLine(c.line), c.bytes);
+        // Appended after what a buffer holds, the same bytes.
+        QByteArray out("vooraf");
+        Base64DecodeAppend(c.line, out);
+        EXPECT_EQ(out, "vooraf" + c.bytes);
+    }
+}
+
 // Text with CR LF breaks, 8-bit characters, "=" and long paragraphs: what we
 // encode Python decodes to the same bytes, and what Python encodes we decode.
 TEST(TransferEncodingsTest, QuotedPrintableRoundTripsWithPython)
