@@ -74,6 +74,14 @@ QIcon ConnectionIcon(bool connected)
 
 QString WithoutAmpersand(QString caption) { return caption.remove(u'&'); }
 
+// A window takes the focus back where it was: on the control inside it that
+// last had it, or on the window itself when none had.
+void FocusRemembered(QWidget *window)
+{
+    QWidget *last = window->focusWidget();
+    (last != nullptr ? last : window)->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 }  // namespace
 
 TfrmMainZunoComm::TfrmMainZunoComm(QStringList arguments, QString programFile, QWidget *parent)
@@ -582,6 +590,13 @@ void TfrmMainZunoComm::SetTrayIcon(bool connected)
 
 void TfrmMainZunoComm::ApplicationActivated()
 {
+    // Back in the program the keys go where the user left off: in the
+    // active child window when the frame is active (the frame hands the
+    // focus on to it), else in the active window itself.
+    if (QWidget *active = QApplication::activeWindow()) {
+        QMdiSubWindow *child = active == this ? m_mdi->activeSubWindow() : nullptr;
+        FocusRemembered(child != nullptr && child->widget() != nullptr ? child->widget() : active);
+    }
     if (m_firstActivation) {
         if (zunocomm::HasMinimizedSwitch(m_arguments) && !m_settings.companyNumber.isEmpty()) {
             MinimiseToTray();

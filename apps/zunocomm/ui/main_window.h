@@ -72,7 +72,10 @@ public:
     // it runs, afterwards the manual commands as the automatic flag says.
     bool RunSession(zunocomm::TSessionKind kind, bool interactive, bool automatic);
 
-    // The application's activation handler.
+    // The application's activation handler: the focus back in the active
+    // child window (or the active window of the program), at the first
+    // activation with "/minimized" as first argument and a company the
+    // program minimises, and with "STARTSEND" a send session runs each time.
     void ApplicationActivated();
 
     // ---- the menu's handlers ----

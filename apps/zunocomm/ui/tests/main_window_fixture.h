@@ -16,6 +16,7 @@
 #include "core/scripted_interaction.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
+#include "core/ui/about_window.h"
 #include "testing/build_paths.h"
 #include "windows/ui/child_window.h"
 
@@ -25,7 +26,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 

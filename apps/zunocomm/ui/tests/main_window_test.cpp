@@ -124,6 +124,80 @@ TEST_F(ZunoCommMainWindowTest, StartSendRunsASendSessionAtEveryActivation)
     }
 }
 
+TEST_F(ZunoCommMainWindowTest, MinimizedAsFirstArgumentMinimisesAtTheFirstActivationWithACompany)
+{
+    struct TCase {
+        const char *what;
+        QStringList arguments;
+        bool withCompany;
+        bool minimised;
+    };
+    const TCase cases[] = {
+        {"first argument, company set", {u"/minimized"_s}, true, true},
+        {"first argument, no company", {u"/minimized"_s}, false, false},
+        {"second argument", {u"startlog"_s, u"/minimized"_s}, true, false},
+        {"in capitals", {u"/MINIMIZED"_s}, true, false},
+        {"inside a longer word", {u"/minimized2"_s}, true, false},
+    };
+    for (const TCase &c : cases) {
+        m_window.reset();
+        m_interaction->Clear();
+        if (c.withCompany)
+            Prepare(u"1"_s, true, true);
+        else
+            Prepare(QString(), false, false);
+        TfrmMainZunoComm &window = Make(c.arguments);
+        ASSERT_TRUE(window.Startup()) << c.what;
+        window.show();
+        const auto activate = [] {
+            emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+            emit qApp->applicationStateChanged(Qt::ApplicationActive);
+            QCoreApplication::processEvents();
+        };
+        activate();
+        const bool minimised = window.isMinimized() || !window.isVisible();
+        EXPECT_EQ(minimised, c.minimised) << c.what;
+        if (!minimised)
+            continue;
+        // Only the first activation: a program brought back stays up.
+        window.showNormal();
+        activate();
+        EXPECT_TRUE(window.isVisible() && !window.isMinimized()) << c.what;
+    }
+}
+
+TEST_F(ZunoCommMainWindowTest, AnActivationGivesTheFocusBackToTheActiveChildWindow)
+{
+    TfrmMainZunoComm &window = Started();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isActiveWindow(); }, 5000));
+    TAlgChldVen *child = window.Bedrijfsgegevens1Click();
+    ASSERT_NE(child, nullptr);
+    QCoreApplication::processEvents();
+    QWidget *field = child->focusWidget();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(child->isAncestorOf(field));
+    // The focus went to the frame while the program was in the background.
+    window.ProgressBar1()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window.ProgressBar1());
+
+    window.ApplicationActivated();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // Another window of the program in front takes the focus itself.
+    window.ActionNamed(u"&Info"_s)->trigger();
+    auto *about = window.findChild<TInfoVen *>();
+    ASSERT_NE(about, nullptr);
+    about->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([about] { return about->isActiveWindow(); }, 5000));
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    window.ApplicationActivated();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == about || about->isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
 {
     const QString logDir = m_dir.filePath(u"Log"_s) + u'/';
