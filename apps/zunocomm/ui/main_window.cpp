@@ -28,6 +28,7 @@
 #include "core/ui/text_search_window.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
+#include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/worker.h"
 
@@ -44,6 +45,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -73,6 +75,51 @@ QIcon ConnectionIcon(bool connected)
 }
 
 QString WithoutAmpersand(QString caption) { return caption.remove(u'&'); }
+
+// The table maker's progress in a busy window of the framework, while its
+// messages and questions go to the service it replaces: the window names the
+// table in work, and Esc or closing it stops the run before the next table.
+class TMakerBusyInteraction : public TBusyWindowInteraction {
+public:
+    using TBusyWindowInteraction::TBusyWindowInteraction;
+
+    void SetInner(std::unique_ptr<TInteraction> inner) { m_inner = std::move(inner); }
+    std::unique_ptr<TInteraction> TakeInner() { return std::move(m_inner); }
+
+    bool IsUnattended() const override
+    {
+        return m_inner ? m_inner->IsUnattended() : TBusyWindowInteraction::IsUnattended();
+    }
+    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor> colour,
+                           double seconds) override
+    {
+        if (m_inner)
+            m_inner->ShowMessageWindow(text, details, colour, seconds);
+        else
+            TBusyWindowInteraction::ShowMessageWindow(text, details, colour, seconds);
+    }
+    void ShowGlyphWindow(int kind, const QString &text, const QStringList &details, double seconds) override
+    {
+        if (m_inner)
+            m_inner->ShowGlyphWindow(kind, text, details, seconds);
+        else
+            TBusyWindowInteraction::ShowGlyphWindow(kind, text, details, seconds);
+    }
+    void ShowOkBox(TOkBoxKind kind, const QString &text) override
+    {
+        if (m_inner)
+            m_inner->ShowOkBox(kind, text);
+        else
+            TBusyWindowInteraction::ShowOkBox(kind, text);
+    }
+    int AskChoice(const TChoiceRequest &request) override
+    {
+        return m_inner ? m_inner->AskChoice(request) : TBusyWindowInteraction::AskChoice(request);
+    }
+
+private:
+    std::unique_ptr<TInteraction> m_inner;
+};
 
 // A window takes the focus back where it was: on the control inside it that
 // last had it, or on the window itself when none had.
@@ -764,10 +811,30 @@ void TfrmMainZunoComm::ZoekVenletter1Click()
         SearchFont = chosen;
 }
 
-void TfrmMainZunoComm::HerindexerenBestanden1Click()
+bool TfrmMainZunoComm::HerindexerenBestanden1Click()
 {
+    // A session writes the tables the maker needs for itself: the session
+    // semaphore keeps the two apart, and the schedule waits meanwhile.
+    if (m_semaphore && !m_semaphore->Wait(500)) {
+        ShowGlyphMessage(3,
+                         u"Herindexeren niet mogelijk, doordat het programma nog bezig is met communicatie."_s,
+                         QStringList(), 0);
+        return false;
+    }
+    const bool timerWasOn = m_timer->isActive();
+    m_timer->stop();
+    auto busy = std::make_unique<TMakerBusyInteraction>(this);
+    TMakerBusyInteraction *shown = busy.get();
+    shown->SetInner(SetInteraction(std::move(busy)));
+    const auto restore = qScopeGuard([&] {
+        SetInteraction(shown->TakeInner());
+        if (m_semaphore)
+            m_semaphore->Release();
+        if (timerWasOn && !m_closing && !m_scheduler->Paused())
+            m_timer->start();
+    });
     TDbfsMkr maker(TMakerProgram::MainProgram, this);
-    maker.ReindexTables();
+    return maker.ReindexTables();
 }
 
 TAlgChldVen *TfrmMainZunoComm::Bedrijfsgegevens1Click()

@@ -85,7 +85,9 @@ public:
     void VerwerkEdiberichten1Click();
     void Lettertype1Click();
     void ZoekVenletter1Click();
-    void HerindexerenBestanden1Click();
+    // Every table's indexes after the question, in a busy window; refused
+    // while a session runs. True when the run went through.
+    bool HerindexerenBestanden1Click();
     // The company window, found again when open; none when it could not be made.
     TAlgChldVen *Bedrijfsgegevens1Click();
     // The communication settings window, found again when open; none when

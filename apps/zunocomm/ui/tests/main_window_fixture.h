@@ -18,6 +18,7 @@
 #include "core/tables/table_list.h"
 #include "core/ui/about_window.h"
 #include "testing/build_paths.h"
+#include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 
 #include <QAction>

@@ -198,6 +198,113 @@ TEST_F(ZunoCommMainWindowTest, AnActivationGivesTheFocusBackToTheActiveChildWind
     EXPECT_TRUE(QApplication::focusWidget() == about || about->isAncestorOf(QApplication::focusWidget()));
 }
 
+// The busy window of the framework, when one is open.
+TBzgBzg *OpenBusyWorker()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *child = qobject_cast<TAlgChldVen *>(top);
+        if (child != nullptr && !child->IsClosing())
+            if (auto *busy = dynamic_cast<TBzgBzg *>(child->Werker))
+                return busy;
+    }
+    return nullptr;
+}
+
+TEST_F(ZunoCommMainWindowTest, HerindexerenRebuildsEveryIndexInABusyWindowAfterTheQuestion)
+{
+    TfrmMainZunoComm &window = Started();
+    // Every index file but the open dictionary's is gone.
+    QStringList gone;
+    for (const QString &name : QDir(m_data).entryList({u"*.MDX"_s}, QDir::Files)) {
+        if (name == u"DBFS.MDX"_s)
+            continue;
+        ASSERT_TRUE(QFile::remove(m_data + name));
+        gone.append(name);
+    }
+    ASSERT_GE(gone.size(), 5);
+    const auto restored = [&] {
+        int count = 0;
+        for (const QString &name : gone)
+            count += QFileInfo::exists(m_data + name) ? 1 : 0;
+        return count;
+    };
+
+    m_interaction->Clear();
+    m_interaction->AddAnswers({kChoiceSecond});
+    EXPECT_FALSE(window.HerindexerenBestanden1Click());
+    const auto questions = m_interaction->ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, u"Beginnen met Herindexeren Bestanden ?"_s);
+    EXPECT_EQ(restored(), 0);
+    EXPECT_TRUE(window.EDIContrTimer()->isActive());
+
+    // "Ja": the tables go by in a busy window, and the schedule waits.
+    QStringList captions;
+    bool timerDuring = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &window, [&] {
+        if (TBzgBzg *busy = OpenBusyWorker()) {
+            if (!captions.contains(busy->WorkCaption()))
+                captions.append(busy->WorkCaption());
+            timerDuring = timerDuring || window.EDIContrTimer()->isActive();
+        }
+    });
+    probe.start(0);
+    m_interaction->AddAnswers({kChoiceFirst});
+    EXPECT_TRUE(window.HerindexerenBestanden1Click());
+    probe.stop();
+    // One line per table as it goes by.
+    EXPECT_TRUE(captions.contains(u"Indexeren "_s + TableDescription(u"BEDRF"_s)))
+        << captions.join(u"|"_s).toStdString();
+    EXPECT_FALSE(timerDuring);
+    EXPECT_EQ(restored(), gone.size());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenBusyWorker(), nullptr);
+    EXPECT_TRUE(window.EDIContrTimer()->isActive());
+    // The indexes are there to be used.
+    EXPECT_EQ(ReadCompanyName(u"1"_s).trimmed(), u"Kwekerij De Roos"_s);
+
+    // Closing the busy window stops the run before the next table.
+    for (const QString &name : gone)
+        QFile::remove(m_data + name);
+    QObject::disconnect(&probe, nullptr, nullptr, nullptr);
+    QObject::connect(&probe, &QTimer::timeout, &window, [&] {
+        if (TBzgBzg *busy = OpenBusyWorker()) {
+            probe.stop();
+            busy->Venster->close();
+        }
+    });
+    probe.start(0);
+    m_interaction->AddAnswers({kChoiceFirst});
+    EXPECT_FALSE(window.HerindexerenBestanden1Click());
+    probe.stop();
+    EXPECT_LT(restored(), gone.size());
+    EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
+}
+
+TEST_F(ZunoCommMainWindowTest, HerindexerenWaitsForNoSession)
+{
+    TfrmMainZunoComm &window = Started();
+    m_interaction->Clear();
+    // A session holds the semaphore while it runs; the command is chosen
+    // meanwhile.
+    bool reindexed = true;
+    window.SessionRunner = [&](TSessionKind, bool, bool) {
+        TSemaphore held(u"CSEMAPHORE"_s, 1, 1);
+        EXPECT_TRUE(held.Wait(500));
+        reindexed = window.HerindexerenBestanden1Click();
+        held.Release();
+        return true;
+    };
+    window.ActionNamed(u"Communicatie Onder&breken"_s)->trigger();
+    window.ActionNamed(u"O&ntvangen"_s)->trigger();
+    EXPECT_FALSE(reindexed);
+    EXPECT_TRUE(m_interaction->ShownOf(TShownItem::What::Question).empty());
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(
+        u"Herindexeren niet mogelijk, doordat het programma nog bezig is met communicatie."_s))
+        << m_interaction->MessageTexts().join(u'|').toStdString();
+}
+
 TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
 {
     const QString logDir = m_dir.filePath(u"Log"_s) + u'/';
