@@ -22,6 +22,7 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "platform/os/single_instance.h"
+#include "core/about_info.h"
 #include "core/ui/about_window.h"
 #include "core/ui/qt_interaction.h"
 #include "core/ui/standard_dialogs.h"
@@ -306,6 +307,9 @@ bool TfrmMainZunoComm::Startup()
     step(u"Init starttimes"_s);
     m_scheduler->ClearForStartUp();
     step(u"Check O.S."_s);
+    const zunocomm::TWindowsVersionText system = zunocomm::GetWindowsVersionText(zunocomm::ReadSystemVersion());
+    SetSystemLines(system.version, system.platform);
+    WindowsPlatformId = system.platformId;
     m_firstActivation = true;
     m_savedTitle = kTitle;
     setWindowTitle(m_savedTitle);
@@ -344,6 +348,13 @@ bool TfrmMainZunoComm::Startup()
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, zunocomm::kTableDBFS, ok);
     if (!ok)
         return false;
+    step(u"Check filehandles"_s);
+    if (!CheckMaxFileHandles(64)) {
+        ShowMessageWindow(u"Onvoldoende filehandles..."_s, 2);
+        TheDictionaryTable.reset();
+        m_registration.reset();
+        return false;
+    }
     if (!zunocomm::RunFileUpdate(m_arguments, DataDirectory, ProgramVersionText(), m_settings.companyNumber))
         return false;
 
@@ -356,6 +367,7 @@ bool TfrmMainZunoComm::Startup()
     }
     step(u"Create IMS handler"_s);
     m_ims = std::make_unique<zunocomm::TIMSHandler>(*m_semaphore, m_settings.companyNumber);
+    step(u"Init IMS handler"_s);
     m_ims->SetImageProgramTimeOut(m_settings.imageTimeoutText.trimmed().toInt());
     // The dial-up states in the first panel of the status bar.
     m_ims->SetStatusText([this](const QString &text) {
@@ -418,6 +430,7 @@ bool TfrmMainZunoComm::Startup()
     StartCompany();
     if (m_closing)
         return false;
+    step(u"Bedrijf:"_s + m_settings.companyNumber);
 
     step(u"Create Log-file"_s);
     m_log = std::make_unique<zunocomm::TZunoCommLog>();
@@ -425,11 +438,13 @@ bool TfrmMainZunoComm::Startup()
         if (m_log)
             m_log->AddLine(line);
     });
+    step(u"in Log-file Init"_s);
     if (!m_settings.companyNumber.isEmpty()) {
         InitLog(true);
         step(u"Load Winsock"_s);
         m_ims->InitMailComponents();
     }
+    step(u"Log-file init o.k."_s);
     step(u"- END INIT -"_s);
     return true;
 }

@@ -6,6 +6,7 @@
 // recorded instead of run, and scripted answers.
 
 #include "apps/zunocomm/comm_settings.h"
+#include "apps/zunocomm/start_up.h"
 #include "apps/zunocomm/company_table.h"
 #include "apps/zunocomm/ui/company_window.h"
 #include "apps/zunocomm/ui/main_window.h"
@@ -34,6 +35,12 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <vector>

@@ -305,6 +305,75 @@ TEST_F(ZunoCommMainWindowTest, HerindexerenWaitsForNoSession)
         << m_interaction->MessageTexts().join(u'|').toStdString();
 }
 
+TEST_F(ZunoCommMainWindowTest, StartLogShowsEveryStartUpStepForTwoSeconds)
+{
+    const auto steps = [this] {
+        QStringList texts;
+        for (const TShownItem &item : m_interaction->ShownOf(TShownItem::What::MessageWindow)) {
+            EXPECT_EQ(item.seconds, 2) << item.text.toStdString();
+            texts.append(item.text);
+        }
+        return texts;
+    };
+    {
+        TfrmMainZunoComm &window = Started();
+        EXPECT_TRUE(steps().isEmpty()) << steps().join(u'|').toStdString();
+        // The about box names the system the start-up read.
+        window.Info1Click();
+        auto *about = window.findChild<TInfoVen *>();
+        ASSERT_NE(about, nullptr);
+        const TWindowsVersionText system = GetWindowsVersionText(ReadSystemVersion());
+        EXPECT_EQ(about->WinVerLabel->text(), system.version);
+        EXPECT_TRUE(about->WinVerLabel->text().startsWith(u"Windows: "_s));
+        EXPECT_EQ(about->WinPlatformLabel->text(), u"Platform: Windows NT/2000/XP"_s);
+        // The dial-up layer works with the platform that was read.
+        EXPECT_EQ(window.Ims()->Ras().WinPlatFormId(), 2);
+    }
+    m_window.reset();
+    m_interaction->Clear();
+    TfrmMainZunoComm &window = Make({u"/startlog"_s});
+    ASSERT_TRUE(window.Startup());
+    EXPECT_EQ(steps(), (QStringList{u"-- Opstarten --"_s, u"Init starttimes"_s, u"Check O.S."_s, u"Init files"_s,
+                                    u"Read INI"_s, u"Check filehandles"_s, u"Set Semaphore"_s,
+                                    u"Create IMS handler"_s, u"Init IMS handler"_s, u"Check params"_s,
+                                    u"Bedrijf:1"_s, u"Create Log-file"_s, u"in Log-file Init"_s,
+                                    u"Load Winsock"_s, u"Log-file init o.k."_s, u"- END INIT -"_s}))
+        << steps().join(u'|').toStdString();
+
+    // Without a company the start says so.
+    m_window.reset();
+    m_interaction->Clear();
+    Prepare(QString(), false, false);
+    ASSERT_TRUE(Make({u"startlog"_s}).Startup());
+    const QStringList blank = steps();
+    EXPECT_EQ(blank.indexOf(u"Bedr is empty"_s), blank.indexOf(u"Read INI"_s) + 1) << blank.join(u'|').toStdString();
+    EXPECT_TRUE(blank.contains(u"Bedrijf:"_s));
+    EXPECT_FALSE(blank.contains(u"Load Winsock"_s));
+}
+
+// The table layer raises its soft limit where it can, so the hard limit is
+// lowered as well, in a child process that ends with the outcome.
+TEST_F(ZunoCommMainWindowTest, TooFewFileHandlesEndTheStartWithTheirMessage)
+{
+    Prepare(u"1"_s, true, true);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto startWithFewHandles = [this] {
+        rlimit lowered{50, 50};
+        if (setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            std::exit(3);
+        TfrmMainZunoComm &window = Make();
+        const bool started = window.Startup();
+        const auto shown = m_interaction->ShownOf(TShownItem::What::MessageWindow);
+        const bool told = std::any_of(shown.begin(), shown.end(), [](const TShownItem &item) {
+            return item.text == u"Onvoldoende filehandles..."_s && item.seconds == 2;
+        });
+        std::fprintf(stderr, "%s\n", qPrintable(m_interaction->MessageTexts().join(u'|')));
+        std::exit(!started && told && TheDictionaryTable == nullptr ? 0 : 1);
+    };
+    // Also without "STARTLOG".
+    EXPECT_EXIT(startWithFewHandles(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
 {
     const QString logDir = m_dir.filePath(u"Log"_s) + u'/';
