@@ -142,9 +142,10 @@ protected:
     }
 
     // The enabled commands: the three manual ones, the button, pause,
-    // resume, "A&fsluiten", the cancel button, and the schedule timer.
+    // resume, "A&fsluiten", the cancel button, the two settings menus with
+    // the settings button, and the schedule timer.
     struct TCommands {
-        bool manual, pause, resume, quit, cancel, timer;
+        bool manual, pause, resume, quit, cancel, settings, timer;
         bool operator==(const TCommands &) const = default;
     };
     TCommands Commands() const
@@ -158,11 +159,15 @@ protected:
         EXPECT_EQ(w.SpeedButton(u"CommOnderbrekenSpdBttn"_s)->isEnabled(), pause);
         const bool resume = w.ActionNamed(u"Communicatie &Hervatten"_s)->isEnabled();
         EXPECT_EQ(w.SpeedButton(u"CommHervattenSpdBttn"_s)->isEnabled(), resume);
+        const bool settings = w.ActionNamed(u"&Communicatie Instellingen"_s)->isEnabled();
+        EXPECT_EQ(w.ActionNamed(u"&Bedrijfsgegevens"_s)->isEnabled(), settings);
+        EXPECT_EQ(w.SpeedButton(u"ComInstSpdBttn"_s)->isEnabled(), settings);
         return {manual,
                 pause,
                 resume,
                 w.ActionNamed(u"A&fsluiten"_s)->isEnabled(),
                 w.SpeedButton(u"CancelSpdBttn"_s)->isEnabled(),
+                settings,
                 w.EDIContrTimer()->isActive()};
     }
 

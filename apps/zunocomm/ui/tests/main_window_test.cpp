@@ -23,10 +23,10 @@ TEST_F(ZunoCommMainWindowTest, StartsOnTheCompanyOfTheSettingsFileInTheAutomatic
 TEST_F(ZunoCommMainWindowTest, TheCommandsFollowTheThreeStates)
 {
     TfrmMainZunoComm &window = Started();
-    // manual, pause, resume, quit, cancel, timer
-    const TCommands automatic{false, true, false, true, false, true};
-    const TCommands paused{true, false, true, true, false, false};
-    const TCommands session{false, false, false, false, true, false};
+    // manual, pause, resume, quit, cancel, settings, timer
+    const TCommands automatic{false, true, false, true, false, true, true};
+    const TCommands paused{true, false, true, true, false, true, false};
+    const TCommands session{false, false, false, false, true, false, false};
     std::vector<TCommands> inSession;
     m_duringSession = [&] { inSession.push_back(Commands()); };
 
@@ -43,6 +43,14 @@ TEST_F(ZunoCommMainWindowTest, TheCommandsFollowTheThreeStates)
         {"paused by its button", [&] { window.SpeedButton(u"CommOnderbrekenSpdBttn"_s)->click(); }, paused},
         {"resumed from the menu", [&] { window.ActionNamed(u"Communicatie &Hervatten"_s)->trigger(); }, automatic},
         {"automatic session", [&] { window.RunSession(TSessionKind::SendAndReceive, false, true); }, automatic},
+        {"company window", [&] { ASSERT_NE(window.Bedrijfsgegevens1Click(), nullptr); }, paused},
+        {"resumed with the company window open", [&] { window.ActionNamed(u"Communicatie &Hervatten"_s)->trigger(); },
+         automatic},
+        {"settings window by its button", [&] { window.SpeedButton(u"ComInstSpdBttn"_s)->click(); }, paused},
+        {"resumed after the settings window", [&] { window.SpeedButton(u"CommHervattenSpdBttn"_s)->click(); },
+         automatic},
+        {"service log prepared", [&] { window.ActionNamed(u"Lo&gbestand Klaarzetten voor Service"_s)->trigger(); },
+         paused},
     };
     for (const TCase &c : cases) {
         c.act();
@@ -51,8 +59,8 @@ TEST_F(ZunoCommMainWindowTest, TheCommandsFollowTheThreeStates)
     ASSERT_EQ(inSession.size(), 2u);
     for (const TCommands &during : inSession) {
         // The timer is the caller's during a session; only the commands count.
-        EXPECT_TRUE((TCommands{during.manual, during.pause, during.resume, during.quit, during.cancel, false} ==
-                     session));
+        EXPECT_TRUE((TCommands{during.manual, during.pause, during.resume, during.quit, during.cancel,
+                               during.settings, false} == session));
     }
     ASSERT_EQ(m_sessions.size(), 2u);
     EXPECT_EQ(m_sessions[0].kind, TSessionKind::Receive);
@@ -69,6 +77,8 @@ TEST_F(ZunoCommMainWindowTest, TheCloseBoxHidesUnlessSupervisorAndAfsluitenAsksF
         EXPECT_FALSE(window.close());
         // Offscreen has no notification area: the window minimises.
         EXPECT_TRUE(window.isMinimized() || !window.isVisible());
+        // The program runs on: not shut down, the schedule on.
+        EXPECT_TRUE(window.Running());
         EXPECT_TRUE(window.EDIContrTimer()->isActive());
 
         m_interaction->AddAnswers({2});
