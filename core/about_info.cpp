@@ -39,6 +39,12 @@ void ShowWindowsVersionInfo()
     WindowsPlatformId = 2;
 }
 
+void SetSystemLines(const QString &version, const QString &platform)
+{
+    g_systemVersion = version;
+    g_systemPlatform = platform;
+}
+
 QString SystemVersionLine() { return g_systemVersion; }
 QString SystemPlatformLine() { return g_systemPlatform; }
 

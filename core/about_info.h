@@ -28,6 +28,8 @@ struct TAboutTexts {
 void ShowWindowsVersionInfo();
 QString SystemVersionLine();
 QString SystemPlatformLine();
+// A program that names its system in lines of its own puts them here.
+void SetSystemLines(const QString &version, const QString &platform);
 
 // The notice of both windows: the fixed word and the current year.
 QString AboutNoticeText();

@@ -5,6 +5,7 @@
 #include "apps/zunocomm/session_semaphore.h"
 #include "apps/zunocomm/mail/mail_errors.h"
 #include "apps/zunocomm/zunocomm_tables.h"
+#include "core/globals.h"
 #include "core/lists.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
@@ -95,6 +96,7 @@ bool TIMSHandler::InitMailComponents()
     m_pop.SetMessageDirectory(Folder(GetReceiveDir(nullptr, m_company)));
     m_smtp.SetServer(MailServerAddress(TrimRight(GetSmtpServer(nullptr, m_company)), GetSmtpPort(nullptr, m_company)));
     m_message.Sender().SetAddress(TrimRight(GetSenderAddress(nullptr, m_company)).left(255));
+    m_ras.SetWinPlatFormId(WindowsPlatformId);
     m_ras.SetService(QString());
     const QString entry = TrimRight(GetDialUpEntry(nullptr, m_company));
     if (!entry.isEmpty()) {

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSysInfo>
 
 namespace zunocomm {
 
@@ -170,6 +172,48 @@ TCompanyChoice CompanyChosen(const QStringList &record)
     if (choice.workDate.isValid())
         WorkingDate = date;
     return choice;
+}
+
+TSystemVersion ReadSystemVersion()
+{
+    TSystemVersion system;
+    const QString release = QSysInfo::kernelVersion();
+    static const QRegularExpression numbers(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?(.*)$"));
+    const QRegularExpressionMatch match = numbers.match(release);
+    if (match.hasMatch()) {
+        system.known = true;
+        system.major = match.captured(1).toInt();
+        system.minor = match.captured(2).toInt();
+        system.build = match.captured(3).toInt();
+        system.servicePack = match.captured(4);
+    }
+    system.platformId = 2;
+    return system;
+}
+
+TWindowsVersionText GetWindowsVersionText(const TSystemVersion &system)
+{
+    TWindowsVersionText text;
+    text.version = system.known ? QStringLiteral("Windows: ") + QString::number(system.major) + QLatin1Char('.') +
+                                      QString::number(system.minor) + QStringLiteral(" (Build ") +
+                                      QString::number(system.build) + system.servicePack + QLatin1Char(')')
+                                : QStringLiteral("Windows: Onbekende Versie");
+    switch (system.platformId) {
+    case 0:
+        text.platform = QStringLiteral("Platform: Win32s op Windows 3.1");
+        break;
+    case 1:
+        text.platform = QStringLiteral("Platform: Win32 op Windows 95/98/ME");
+        break;
+    case 2:
+        text.platform = QStringLiteral("Platform: Windows NT/2000/XP");
+        break;
+    default:
+        text.platform = QStringLiteral("Platform: Onbekend");
+        break;
+    }
+    text.platformId = system.platformId;
+    return text;
 }
 
 bool CloseQuery(TSemaphore &semaphore)

@@ -76,6 +76,32 @@ struct TCompanyChoice {
 };
 TCompanyChoice CompanyChosen(const QStringList &record);
 
+// The system the program runs on, in the terms of its about box: the
+// version numbers, the service-pack text and the platform (0 Win32s, 1 the
+// Windows 95 family, 2 the NT family); `known` false when the system gave no
+// version.
+struct TSystemVersion {
+    bool known = false;
+    int major = 0;
+    int minor = 0;
+    int build = 0;
+    QString servicePack;
+    int platformId = -1;
+};
+// The running system's: the kernel's release ("6.8.0-45-generic" gives 6, 8,
+// build 0 and the rest "-45-generic" where Windows had its service pack), on
+// the NT family's platform, which is what the dial-up layer must treat it as.
+TSystemVersion ReadSystemVersion();
+// The two lines of the about box and the platform id the program keeps:
+// "Windows: 6.8 (Build 0-45-generic)" or "Windows: Onbekende Versie", and
+// "Platform: Windows NT/2000/XP" and its kin or "Platform: Onbekend".
+struct TWindowsVersionText {
+    QString version;
+    QString platform;
+    int platformId = -1;
+};
+TWindowsVersionText GetWindowsVersionText(const TSystemVersion &system);
+
 // The close question after every window agreed: takes the session semaphore
 // with 500 ms; while a session holds it the warning "Programma afsluiten
 // niet mogelijk, doordat het programma nog bezig is met communicatie." is

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 
 using namespace zunocomm;
 
@@ -41,6 +42,42 @@ TEST(ZunoCommSwitches, WordAnywhereInAnArgumentAndMinimizedOnlyFirstAndExact)
         EXPECT_EQ(HasSwitch(c.arguments, QStringLiteral("UPDATE")), c.update) << c.arguments.join(u' ').toStdString();
         EXPECT_EQ(HasMinimizedSwitch(c.arguments), c.minimized) << c.arguments.join(u' ').toStdString();
     }
+}
+
+TEST(ZunoCommSystemVersion, TheAboutBoxLinesOfTheSystemAndItsPlatform)
+{
+    struct Case {
+        TSystemVersion system;
+        const char *version;
+        const char *platform;
+    };
+    const Case cases[] = {
+        {{true, 6, 8, 0, QStringLiteral("-45-generic"), 2}, "Windows: 6.8 (Build 0-45-generic)",
+         "Platform: Windows NT/2000/XP"},
+        {{true, 5, 1, 2600, QStringLiteral(" Service Pack 3"), 2}, "Windows: 5.1 (Build 2600 Service Pack 3)",
+         "Platform: Windows NT/2000/XP"},
+        {{true, 4, 10, 2222, QString(), 1}, "Windows: 4.10 (Build 2222)", "Platform: Win32 op Windows 95/98/ME"},
+        {{true, 3, 11, 0, QString(), 0}, "Windows: 3.11 (Build 0)", "Platform: Win32s op Windows 3.1"},
+        {{false, 0, 0, 0, QString(), 3}, "Windows: Onbekende Versie", "Platform: Onbekend"},
+        {{false, 0, 0, 0, QString(), -1}, "Windows: Onbekende Versie", "Platform: Onbekend"},
+    };
+    for (const Case &c : cases) {
+        const TWindowsVersionText text = GetWindowsVersionText(c.system);
+        EXPECT_EQ(text.version, QString::fromUtf8(c.version));
+        EXPECT_EQ(text.platform, QString::fromUtf8(c.platform));
+        EXPECT_EQ(text.platformId, c.system.platformId);
+    }
+
+    // This system: the kernel's release, on the NT family's platform.
+    const TSystemVersion running = ReadSystemVersion();
+    ASSERT_TRUE(running.known) << QSysInfo::kernelVersion().toStdString();
+    EXPECT_EQ(running.platformId, 2);
+    const QString release = QString::number(running.major) + u'.' + QString::number(running.minor) + u'.' +
+                            QString::number(running.build) + running.servicePack;
+    EXPECT_TRUE(QSysInfo::kernelVersion() == release ||
+                QSysInfo::kernelVersion() == QString::number(running.major) + u'.' + QString::number(running.minor) +
+                                                 running.servicePack)
+        << QSysInfo::kernelVersion().toStdString();
 }
 
 class ZunoCommStartUpTest : public ZunoCommDataTest {};

@@ -22,12 +22,14 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "platform/os/single_instance.h"
+#include "core/about_info.h"
 #include "core/ui/about_window.h"
 #include "core/ui/qt_interaction.h"
 #include "core/ui/standard_dialogs.h"
 #include "core/ui/text_search_window.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
+#include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/worker.h"
 
@@ -44,6 +46,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -73,6 +76,59 @@ QIcon ConnectionIcon(bool connected)
 }
 
 QString WithoutAmpersand(QString caption) { return caption.remove(u'&'); }
+
+// The table maker's progress in a busy window of the framework, while its
+// messages and questions go to the service it replaces: the window names the
+// table in work, and Esc or closing it stops the run before the next table.
+class TMakerBusyInteraction : public TBusyWindowInteraction {
+public:
+    using TBusyWindowInteraction::TBusyWindowInteraction;
+
+    void SetInner(std::unique_ptr<TInteraction> inner) { m_inner = std::move(inner); }
+    std::unique_ptr<TInteraction> TakeInner() { return std::move(m_inner); }
+
+    bool IsUnattended() const override
+    {
+        return m_inner ? m_inner->IsUnattended() : TBusyWindowInteraction::IsUnattended();
+    }
+    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor> colour,
+                           double seconds) override
+    {
+        if (m_inner)
+            m_inner->ShowMessageWindow(text, details, colour, seconds);
+        else
+            TBusyWindowInteraction::ShowMessageWindow(text, details, colour, seconds);
+    }
+    void ShowGlyphWindow(int kind, const QString &text, const QStringList &details, double seconds) override
+    {
+        if (m_inner)
+            m_inner->ShowGlyphWindow(kind, text, details, seconds);
+        else
+            TBusyWindowInteraction::ShowGlyphWindow(kind, text, details, seconds);
+    }
+    void ShowOkBox(TOkBoxKind kind, const QString &text) override
+    {
+        if (m_inner)
+            m_inner->ShowOkBox(kind, text);
+        else
+            TBusyWindowInteraction::ShowOkBox(kind, text);
+    }
+    int AskChoice(const TChoiceRequest &request) override
+    {
+        return m_inner ? m_inner->AskChoice(request) : TBusyWindowInteraction::AskChoice(request);
+    }
+
+private:
+    std::unique_ptr<TInteraction> m_inner;
+};
+
+// A window takes the focus back where it was: on the control inside it that
+// last had it, or on the window itself when none had.
+void FocusRemembered(QWidget *window)
+{
+    QWidget *last = window->focusWidget();
+    (last != nullptr ? last : window)->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 }  // namespace
 
@@ -251,6 +307,9 @@ bool TfrmMainZunoComm::Startup()
     step(u"Init starttimes"_s);
     m_scheduler->ClearForStartUp();
     step(u"Check O.S."_s);
+    const zunocomm::TWindowsVersionText system = zunocomm::GetWindowsVersionText(zunocomm::ReadSystemVersion());
+    SetSystemLines(system.version, system.platform);
+    WindowsPlatformId = system.platformId;
     m_firstActivation = true;
     m_savedTitle = kTitle;
     setWindowTitle(m_savedTitle);
@@ -289,6 +348,13 @@ bool TfrmMainZunoComm::Startup()
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, zunocomm::kTableDBFS, ok);
     if (!ok)
         return false;
+    step(u"Check filehandles"_s);
+    if (!CheckMaxFileHandles(64)) {
+        ShowMessageWindow(u"Onvoldoende filehandles..."_s, 2);
+        TheDictionaryTable.reset();
+        m_registration.reset();
+        return false;
+    }
     if (!zunocomm::RunFileUpdate(m_arguments, DataDirectory, ProgramVersionText(), m_settings.companyNumber))
         return false;
 
@@ -301,6 +367,7 @@ bool TfrmMainZunoComm::Startup()
     }
     step(u"Create IMS handler"_s);
     m_ims = std::make_unique<zunocomm::TIMSHandler>(*m_semaphore, m_settings.companyNumber);
+    step(u"Init IMS handler"_s);
     m_ims->SetImageProgramTimeOut(m_settings.imageTimeoutText.trimmed().toInt());
     // The dial-up states in the first panel of the status bar.
     m_ims->SetStatusText([this](const QString &text) {
@@ -363,6 +430,7 @@ bool TfrmMainZunoComm::Startup()
     StartCompany();
     if (m_closing)
         return false;
+    step(u"Bedrijf:"_s + m_settings.companyNumber);
 
     step(u"Create Log-file"_s);
     m_log = std::make_unique<zunocomm::TZunoCommLog>();
@@ -370,11 +438,13 @@ bool TfrmMainZunoComm::Startup()
         if (m_log)
             m_log->AddLine(line);
     });
+    step(u"in Log-file Init"_s);
     if (!m_settings.companyNumber.isEmpty()) {
         InitLog(true);
         step(u"Load Winsock"_s);
         m_ims->InitMailComponents();
     }
+    step(u"Log-file init o.k."_s);
     step(u"- END INIT -"_s);
     return true;
 }
@@ -582,6 +652,13 @@ void TfrmMainZunoComm::SetTrayIcon(bool connected)
 
 void TfrmMainZunoComm::ApplicationActivated()
 {
+    // Back in the program the keys go where the user left off: in the
+    // active child window when the frame is active (the frame hands the
+    // focus on to it), else in the active window itself.
+    if (QWidget *active = QApplication::activeWindow()) {
+        QMdiSubWindow *child = active == this ? m_mdi->activeSubWindow() : nullptr;
+        FocusRemembered(child != nullptr && child->widget() != nullptr ? child->widget() : active);
+    }
     if (m_firstActivation) {
         if (zunocomm::HasMinimizedSwitch(m_arguments) && !m_settings.companyNumber.isEmpty()) {
             MinimiseToTray();
@@ -749,10 +826,30 @@ void TfrmMainZunoComm::ZoekVenletter1Click()
         SearchFont = chosen;
 }
 
-void TfrmMainZunoComm::HerindexerenBestanden1Click()
+bool TfrmMainZunoComm::HerindexerenBestanden1Click()
 {
+    // A session writes the tables the maker needs for itself: the session
+    // semaphore keeps the two apart, and the schedule waits meanwhile.
+    if (m_semaphore && !m_semaphore->Wait(500)) {
+        ShowGlyphMessage(3,
+                         u"Herindexeren niet mogelijk, doordat het programma nog bezig is met communicatie."_s,
+                         QStringList(), 0);
+        return false;
+    }
+    const bool timerWasOn = m_timer->isActive();
+    m_timer->stop();
+    auto busy = std::make_unique<TMakerBusyInteraction>(this);
+    TMakerBusyInteraction *shown = busy.get();
+    shown->SetInner(SetInteraction(std::move(busy)));
+    const auto restore = qScopeGuard([&] {
+        SetInteraction(shown->TakeInner());
+        if (m_semaphore)
+            m_semaphore->Release();
+        if (timerWasOn && !m_closing && !m_scheduler->Paused())
+            m_timer->start();
+    });
     TDbfsMkr maker(TMakerProgram::MainProgram, this);
-    maker.ReindexTables();
+    return maker.ReindexTables();
 }
 
 TAlgChldVen *TfrmMainZunoComm::Bedrijfsgegevens1Click()

@@ -72,7 +72,10 @@ public:
     // it runs, afterwards the manual commands as the automatic flag says.
     bool RunSession(zunocomm::TSessionKind kind, bool interactive, bool automatic);
 
-    // The application's activation handler.
+    // The application's activation handler: the focus back in the active
+    // child window (or the active window of the program), at the first
+    // activation with "/minimized" as first argument and a company the
+    // program minimises, and with "STARTSEND" a send session runs each time.
     void ApplicationActivated();
 
     // ---- the menu's handlers ----
@@ -82,7 +85,9 @@ public:
     void VerwerkEdiberichten1Click();
     void Lettertype1Click();
     void ZoekVenletter1Click();
-    void HerindexerenBestanden1Click();
+    // Every table's indexes after the question, in a busy window; refused
+    // while a session runs. True when the run went through.
+    bool HerindexerenBestanden1Click();
     // The company window, found again when open; none when it could not be made.
     TAlgChldVen *Bedrijfsgegevens1Click();
     // The communication settings window, found again when open; none when

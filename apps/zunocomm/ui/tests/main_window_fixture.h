@@ -6,6 +6,7 @@
 // recorded instead of run, and scripted answers.
 
 #include "apps/zunocomm/comm_settings.h"
+#include "apps/zunocomm/start_up.h"
 #include "apps/zunocomm/company_table.h"
 #include "apps/zunocomm/ui/company_window.h"
 #include "apps/zunocomm/ui/main_window.h"
@@ -16,7 +17,9 @@
 #include "core/scripted_interaction.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
+#include "core/ui/about_window.h"
 #include "testing/build_paths.h"
+#include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 
 #include <QAction>
@@ -25,11 +28,19 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <vector>
@@ -131,9 +142,10 @@ protected:
     }
 
     // The enabled commands: the three manual ones, the button, pause,
-    // resume, "A&fsluiten", the cancel button, and the schedule timer.
+    // resume, "A&fsluiten", the cancel button, the two settings menus with
+    // the settings button, and the schedule timer.
     struct TCommands {
-        bool manual, pause, resume, quit, cancel, timer;
+        bool manual, pause, resume, quit, cancel, settings, timer;
         bool operator==(const TCommands &) const = default;
     };
     TCommands Commands() const
@@ -147,11 +159,15 @@ protected:
         EXPECT_EQ(w.SpeedButton(u"CommOnderbrekenSpdBttn"_s)->isEnabled(), pause);
         const bool resume = w.ActionNamed(u"Communicatie &Hervatten"_s)->isEnabled();
         EXPECT_EQ(w.SpeedButton(u"CommHervattenSpdBttn"_s)->isEnabled(), resume);
+        const bool settings = w.ActionNamed(u"&Communicatie Instellingen"_s)->isEnabled();
+        EXPECT_EQ(w.ActionNamed(u"&Bedrijfsgegevens"_s)->isEnabled(), settings);
+        EXPECT_EQ(w.SpeedButton(u"ComInstSpdBttn"_s)->isEnabled(), settings);
         return {manual,
                 pause,
                 resume,
                 w.ActionNamed(u"A&fsluiten"_s)->isEnabled(),
                 w.SpeedButton(u"CancelSpdBttn"_s)->isEnabled(),
+                settings,
                 w.EDIContrTimer()->isActive()};
     }
 

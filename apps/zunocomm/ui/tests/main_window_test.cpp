@@ -23,10 +23,10 @@ TEST_F(ZunoCommMainWindowTest, StartsOnTheCompanyOfTheSettingsFileInTheAutomatic
 TEST_F(ZunoCommMainWindowTest, TheCommandsFollowTheThreeStates)
 {
     TfrmMainZunoComm &window = Started();
-    // manual, pause, resume, quit, cancel, timer
-    const TCommands automatic{false, true, false, true, false, true};
-    const TCommands paused{true, false, true, true, false, false};
-    const TCommands session{false, false, false, false, true, false};
+    // manual, pause, resume, quit, cancel, settings, timer
+    const TCommands automatic{false, true, false, true, false, true, true};
+    const TCommands paused{true, false, true, true, false, true, false};
+    const TCommands session{false, false, false, false, true, false, false};
     std::vector<TCommands> inSession;
     m_duringSession = [&] { inSession.push_back(Commands()); };
 
@@ -43,6 +43,14 @@ TEST_F(ZunoCommMainWindowTest, TheCommandsFollowTheThreeStates)
         {"paused by its button", [&] { window.SpeedButton(u"CommOnderbrekenSpdBttn"_s)->click(); }, paused},
         {"resumed from the menu", [&] { window.ActionNamed(u"Communicatie &Hervatten"_s)->trigger(); }, automatic},
         {"automatic session", [&] { window.RunSession(TSessionKind::SendAndReceive, false, true); }, automatic},
+        {"company window", [&] { ASSERT_NE(window.Bedrijfsgegevens1Click(), nullptr); }, paused},
+        {"resumed with the company window open", [&] { window.ActionNamed(u"Communicatie &Hervatten"_s)->trigger(); },
+         automatic},
+        {"settings window by its button", [&] { window.SpeedButton(u"ComInstSpdBttn"_s)->click(); }, paused},
+        {"resumed after the settings window", [&] { window.SpeedButton(u"CommHervattenSpdBttn"_s)->click(); },
+         automatic},
+        {"service log prepared", [&] { window.ActionNamed(u"Lo&gbestand Klaarzetten voor Service"_s)->trigger(); },
+         paused},
     };
     for (const TCase &c : cases) {
         c.act();
@@ -51,8 +59,8 @@ TEST_F(ZunoCommMainWindowTest, TheCommandsFollowTheThreeStates)
     ASSERT_EQ(inSession.size(), 2u);
     for (const TCommands &during : inSession) {
         // The timer is the caller's during a session; only the commands count.
-        EXPECT_TRUE((TCommands{during.manual, during.pause, during.resume, during.quit, during.cancel, false} ==
-                     session));
+        EXPECT_TRUE((TCommands{during.manual, during.pause, during.resume, during.quit, during.cancel,
+                               during.settings, false} == session));
     }
     ASSERT_EQ(m_sessions.size(), 2u);
     EXPECT_EQ(m_sessions[0].kind, TSessionKind::Receive);
@@ -69,6 +77,8 @@ TEST_F(ZunoCommMainWindowTest, TheCloseBoxHidesUnlessSupervisorAndAfsluitenAsksF
         EXPECT_FALSE(window.close());
         // Offscreen has no notification area: the window minimises.
         EXPECT_TRUE(window.isMinimized() || !window.isVisible());
+        // The program runs on: not shut down, the schedule on.
+        EXPECT_TRUE(window.Running());
         EXPECT_TRUE(window.EDIContrTimer()->isActive());
 
         m_interaction->AddAnswers({2});
@@ -122,6 +132,256 @@ TEST_F(ZunoCommMainWindowTest, StartSendRunsASendSessionAtEveryActivation)
             EXPECT_FALSE(s.automatic);
         }
     }
+}
+
+TEST_F(ZunoCommMainWindowTest, MinimizedAsFirstArgumentMinimisesAtTheFirstActivationWithACompany)
+{
+    struct TCase {
+        const char *what;
+        QStringList arguments;
+        bool withCompany;
+        bool minimised;
+    };
+    const TCase cases[] = {
+        {"first argument, company set", {u"/minimized"_s}, true, true},
+        {"first argument, no company", {u"/minimized"_s}, false, false},
+        {"second argument", {u"startlog"_s, u"/minimized"_s}, true, false},
+        {"in capitals", {u"/MINIMIZED"_s}, true, false},
+        {"inside a longer word", {u"/minimized2"_s}, true, false},
+    };
+    for (const TCase &c : cases) {
+        m_window.reset();
+        m_interaction->Clear();
+        if (c.withCompany)
+            Prepare(u"1"_s, true, true);
+        else
+            Prepare(QString(), false, false);
+        TfrmMainZunoComm &window = Make(c.arguments);
+        ASSERT_TRUE(window.Startup()) << c.what;
+        window.show();
+        const auto activate = [] {
+            emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+            emit qApp->applicationStateChanged(Qt::ApplicationActive);
+            QCoreApplication::processEvents();
+        };
+        activate();
+        const bool minimised = window.isMinimized() || !window.isVisible();
+        EXPECT_EQ(minimised, c.minimised) << c.what;
+        if (!minimised)
+            continue;
+        // Only the first activation: a program brought back stays up.
+        window.showNormal();
+        activate();
+        EXPECT_TRUE(window.isVisible() && !window.isMinimized()) << c.what;
+    }
+}
+
+TEST_F(ZunoCommMainWindowTest, AnActivationGivesTheFocusBackToTheActiveChildWindow)
+{
+    TfrmMainZunoComm &window = Started();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isActiveWindow(); }, 5000));
+    TAlgChldVen *child = window.Bedrijfsgegevens1Click();
+    ASSERT_NE(child, nullptr);
+    QCoreApplication::processEvents();
+    QWidget *field = child->focusWidget();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(child->isAncestorOf(field));
+    // The focus went to the frame while the program was in the background.
+    window.ProgressBar1()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window.ProgressBar1());
+
+    window.ApplicationActivated();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // Another window of the program in front takes the focus itself.
+    window.ActionNamed(u"&Info"_s)->trigger();
+    auto *about = window.findChild<TInfoVen *>();
+    ASSERT_NE(about, nullptr);
+    about->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([about] { return about->isActiveWindow(); }, 5000));
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    window.ApplicationActivated();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == about || about->isAncestorOf(QApplication::focusWidget()));
+}
+
+// The busy window of the framework, when one is open.
+TBzgBzg *OpenBusyWorker()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *child = qobject_cast<TAlgChldVen *>(top);
+        if (child != nullptr && !child->IsClosing())
+            if (auto *busy = dynamic_cast<TBzgBzg *>(child->Werker))
+                return busy;
+    }
+    return nullptr;
+}
+
+TEST_F(ZunoCommMainWindowTest, HerindexerenRebuildsEveryIndexInABusyWindowAfterTheQuestion)
+{
+    TfrmMainZunoComm &window = Started();
+    // Every index file but the open dictionary's is gone.
+    QStringList gone;
+    for (const QString &name : QDir(m_data).entryList({u"*.MDX"_s}, QDir::Files)) {
+        if (name == u"DBFS.MDX"_s)
+            continue;
+        ASSERT_TRUE(QFile::remove(m_data + name));
+        gone.append(name);
+    }
+    ASSERT_GE(gone.size(), 5);
+    const auto restored = [&] {
+        int count = 0;
+        for (const QString &name : gone)
+            count += QFileInfo::exists(m_data + name) ? 1 : 0;
+        return count;
+    };
+
+    m_interaction->Clear();
+    m_interaction->AddAnswers({kChoiceSecond});
+    EXPECT_FALSE(window.HerindexerenBestanden1Click());
+    const auto questions = m_interaction->ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, u"Beginnen met Herindexeren Bestanden ?"_s);
+    EXPECT_EQ(restored(), 0);
+    EXPECT_TRUE(window.EDIContrTimer()->isActive());
+
+    // "Ja": the tables go by in a busy window, and the schedule waits.
+    QStringList captions;
+    bool timerDuring = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &window, [&] {
+        if (TBzgBzg *busy = OpenBusyWorker()) {
+            if (!captions.contains(busy->WorkCaption()))
+                captions.append(busy->WorkCaption());
+            timerDuring = timerDuring || window.EDIContrTimer()->isActive();
+        }
+    });
+    probe.start(0);
+    m_interaction->AddAnswers({kChoiceFirst});
+    EXPECT_TRUE(window.HerindexerenBestanden1Click());
+    probe.stop();
+    // One line per table as it goes by.
+    EXPECT_TRUE(captions.contains(u"Indexeren "_s + TableDescription(u"BEDRF"_s)))
+        << captions.join(u"|"_s).toStdString();
+    EXPECT_FALSE(timerDuring);
+    EXPECT_EQ(restored(), gone.size());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenBusyWorker(), nullptr);
+    EXPECT_TRUE(window.EDIContrTimer()->isActive());
+    // The indexes are there to be used.
+    EXPECT_EQ(ReadCompanyName(u"1"_s).trimmed(), u"Kwekerij De Roos"_s);
+
+    // Closing the busy window stops the run before the next table.
+    for (const QString &name : gone)
+        QFile::remove(m_data + name);
+    QObject::disconnect(&probe, nullptr, nullptr, nullptr);
+    QObject::connect(&probe, &QTimer::timeout, &window, [&] {
+        if (TBzgBzg *busy = OpenBusyWorker()) {
+            probe.stop();
+            busy->Venster->close();
+        }
+    });
+    probe.start(0);
+    m_interaction->AddAnswers({kChoiceFirst});
+    EXPECT_FALSE(window.HerindexerenBestanden1Click());
+    probe.stop();
+    EXPECT_LT(restored(), gone.size());
+    EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
+}
+
+TEST_F(ZunoCommMainWindowTest, HerindexerenWaitsForNoSession)
+{
+    TfrmMainZunoComm &window = Started();
+    m_interaction->Clear();
+    // A session holds the semaphore while it runs; the command is chosen
+    // meanwhile.
+    bool reindexed = true;
+    window.SessionRunner = [&](TSessionKind, bool, bool) {
+        TSemaphore held(u"CSEMAPHORE"_s, 1, 1);
+        EXPECT_TRUE(held.Wait(500));
+        reindexed = window.HerindexerenBestanden1Click();
+        held.Release();
+        return true;
+    };
+    window.ActionNamed(u"Communicatie Onder&breken"_s)->trigger();
+    window.ActionNamed(u"O&ntvangen"_s)->trigger();
+    EXPECT_FALSE(reindexed);
+    EXPECT_TRUE(m_interaction->ShownOf(TShownItem::What::Question).empty());
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(
+        u"Herindexeren niet mogelijk, doordat het programma nog bezig is met communicatie."_s))
+        << m_interaction->MessageTexts().join(u'|').toStdString();
+}
+
+TEST_F(ZunoCommMainWindowTest, StartLogShowsEveryStartUpStepForTwoSeconds)
+{
+    const auto steps = [this] {
+        QStringList texts;
+        for (const TShownItem &item : m_interaction->ShownOf(TShownItem::What::MessageWindow)) {
+            EXPECT_EQ(item.seconds, 2) << item.text.toStdString();
+            texts.append(item.text);
+        }
+        return texts;
+    };
+    {
+        TfrmMainZunoComm &window = Started();
+        EXPECT_TRUE(steps().isEmpty()) << steps().join(u'|').toStdString();
+        // The about box names the system the start-up read.
+        window.Info1Click();
+        auto *about = window.findChild<TInfoVen *>();
+        ASSERT_NE(about, nullptr);
+        const TWindowsVersionText system = GetWindowsVersionText(ReadSystemVersion());
+        EXPECT_EQ(about->WinVerLabel->text(), system.version);
+        EXPECT_TRUE(about->WinVerLabel->text().startsWith(u"Windows: "_s));
+        EXPECT_EQ(about->WinPlatformLabel->text(), u"Platform: Windows NT/2000/XP"_s);
+        // The dial-up layer works with the platform that was read.
+        EXPECT_EQ(window.Ims()->Ras().WinPlatFormId(), 2);
+    }
+    m_window.reset();
+    m_interaction->Clear();
+    TfrmMainZunoComm &window = Make({u"/startlog"_s});
+    ASSERT_TRUE(window.Startup());
+    EXPECT_EQ(steps(), (QStringList{u"-- Opstarten --"_s, u"Init starttimes"_s, u"Check O.S."_s, u"Init files"_s,
+                                    u"Read INI"_s, u"Check filehandles"_s, u"Set Semaphore"_s,
+                                    u"Create IMS handler"_s, u"Init IMS handler"_s, u"Check params"_s,
+                                    u"Bedrijf:1"_s, u"Create Log-file"_s, u"in Log-file Init"_s,
+                                    u"Load Winsock"_s, u"Log-file init o.k."_s, u"- END INIT -"_s}))
+        << steps().join(u'|').toStdString();
+
+    // Without a company the start says so.
+    m_window.reset();
+    m_interaction->Clear();
+    Prepare(QString(), false, false);
+    ASSERT_TRUE(Make({u"startlog"_s}).Startup());
+    const QStringList blank = steps();
+    EXPECT_EQ(blank.indexOf(u"Bedr is empty"_s), blank.indexOf(u"Read INI"_s) + 1) << blank.join(u'|').toStdString();
+    EXPECT_TRUE(blank.contains(u"Bedrijf:"_s));
+    EXPECT_FALSE(blank.contains(u"Load Winsock"_s));
+}
+
+// The table layer raises its soft limit where it can, so the hard limit is
+// lowered as well, in a child process that ends with the outcome.
+TEST_F(ZunoCommMainWindowTest, TooFewFileHandlesEndTheStartWithTheirMessage)
+{
+    Prepare(u"1"_s, true, true);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto startWithFewHandles = [this] {
+        rlimit lowered{50, 50};
+        if (setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            std::exit(3);
+        TfrmMainZunoComm &window = Make();
+        const bool started = window.Startup();
+        const auto shown = m_interaction->ShownOf(TShownItem::What::MessageWindow);
+        const bool told = std::any_of(shown.begin(), shown.end(), [](const TShownItem &item) {
+            return item.text == u"Onvoldoende filehandles..."_s && item.seconds == 2;
+        });
+        std::fprintf(stderr, "%s\n", qPrintable(m_interaction->MessageTexts().join(u'|')));
+        std::exit(!started && told && TheDictionaryTable == nullptr ? 0 : 1);
+    };
+    // Also without "STARTLOG".
+    EXPECT_EXIT(startWithFewHandles(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
