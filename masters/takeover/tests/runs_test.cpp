@@ -10,7 +10,12 @@
 #include "platform/os/paths.h"
 #include "testing/build_paths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -181,13 +186,19 @@ protected:
         // The export files are there already: the order program is not started.
         RemoveAllRecords(QStringLiteral("PAKKET"));
         AddRecord(QStringLiteral("PAKKET"), { { 17, QStringLiteral("J") } });
+        // The number client's settings go beside the test's own client, not
+        // beside the test program.
+        ASSERT_TRUE(m_clientFolder.isValid());
+        SetDeliveryNoteClientFolder(m_clientFolder.path());
     }
     void TearDown() override
     {
+        SetDeliveryNoteClientFolder(QString());
         zunocomm::SetSettingsSecretKeyFile(QString());
         RunsTest::TearDown();
     }
     QTemporaryDir m_keys;
+    QTemporaryDir m_clientFolder;
 };
 
 TEST_F(CleanRunTest, OrderAssistRunOverEmptyExportsSucceeds)
@@ -197,6 +208,106 @@ TEST_F(CleanRunTest, OrderAssistRunOverEmptyExportsSucceeds)
     QString result;
     module.RunOrderAssistConversion(nullptr, result);
     EXPECT_EQ(result, QStringLiteral("De conversie is succesvol afgerond"));
+}
+
+// Another workstation: a process of its own that holds the record locks of
+// the given records (table file, field number, value) until it is freed.
+class TOtherWorkstation {
+public:
+    explicit TOtherWorkstation(const QStringList &records)
+    {
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/takeover_lock_holder"), records);
+        m_started = m_process.waitForStarted(10000);
+    }
+    ~TOtherWorkstation()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.write("\n");
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(10000)) {
+                m_process.kill();
+                m_process.waitForFinished();
+            }
+        }
+    }
+    // The helper's first line: "locked" once it holds every lock.
+    QByteArray FirstLine()
+    {
+        if (!m_started) {
+            return QByteArrayLiteral("not started");
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 20000) {
+            if (m_process.state() == QProcess::NotRunning) {
+                break;
+            }
+            m_process.waitForReadyRead(100);
+        }
+        return m_process.readLine().trimmed();
+    }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
+TEST_F(CleanRunTest, RecordsHeldByAnotherWorkstationAreCountedAndTheRestIsWritten)
+{
+    RemoveAllRecords(QStringLiteral("BEDRF"));
+    AddRecord(QStringLiteral("BEDRF"), { { 1, QStringLiteral("001") }, { 2, QStringLiteral("Oude naam") } });
+    const QString commFolder = m_dir.Root() + QStringLiteral("/ZunoComm/Data/");
+    {
+        TDbfTb comm(nullptr);
+        comm.SetDatabaseName(commFolder);
+        comm.SetTableName(QStringLiteral("INSTEL.DBF"));
+        ASSERT_TRUE(comm.TryOpen());
+        QStringList values;
+        values.resize(60);
+        ASSERT_TRUE(zunocomm::SaveSettingsRecord(&comm, QStringLiteral("001"), values));
+    }
+    WriteExportFile(QStringLiteral("vest.txt"), { Line(6, { { 5, QStringLiteral("Kas 1") }, { 6, QStringLiteral("1") } }) });
+    WriteExportFile(QStringLiteral("prod.txt"),
+        { Line(6, { { 1, QStringLiteral("1") }, { 3, QStringLiteral("roos") }, { 5, QStringLiteral("Roos") },
+            { 6, QStringLiteral("100") } }) });
+    WriteExportFile(QStringLiteral("comm.txt"),
+        { Line(13, { { 4, QStringLiteral("1") }, { 6, QStringLiteral("kweker") }, { 7, QStringLiteral("pop.example.nl") },
+            { 13, QStringLiteral("1") } }) });
+
+    // The company window open on one workstation, the communications
+    // program's settings on the same or another: both records are locked.
+    TOtherWorkstation other({ plonix::os::ResolvePath(m_dir.DataDir(), QStringLiteral("BEDRF.DBF")),
+        QStringLiteral("1"), QStringLiteral("001"), commFolder + QStringLiteral("INSTEL.DBF"),
+        QString::number(zunocomm::kInstelCompany), QStringLiteral("001") });
+    ASSERT_EQ(other.FirstLine(), QByteArray("locked"));
+
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    QString result;
+    module.RunOrderAssistConversion(nullptr, result);
+    EXPECT_EQ(result, QStringLiteral("Er zijn 2 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Record van BEDRF kon niet gewijzigd worden"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Fout bij opslaan communicatie-instellingen van bedrijf 001")));
+
+    // The held records are as they were, the rest of the run is written.
+    const auto companies = ReadWithDbfread(QStringLiteral("BEDRF"));
+    ASSERT_EQ(companies.size(), 1u);
+    EXPECT_EQ(companies[0].value(QStringLiteral("BDNAAM")).toString(), QStringLiteral("Oude naam"));
+    const auto locations = ReadWithDbfread(QStringLiteral("BEDRFLOC"));
+    EXPECT_TRUE(std::any_of(locations.begin(), locations.end(),
+        [](const QJsonObject &row) { return row.value(QStringLiteral("DBLNAAM")).toString() == QStringLiteral("Kas 1"); }));
+    const auto products = ReadWithDbfread(QStringLiteral("PROD"));
+    EXPECT_TRUE(std::any_of(products.begin(), products.end(),
+        [](const QJsonObject &row) { return row.value(QStringLiteral("PROMS")).toString() == QStringLiteral("Roos"); }));
+    EXPECT_TRUE(QFileInfo::exists(DeliveryNoteClientIniFile()));
+    {
+        TDbfTb comm(nullptr);
+        comm.SetDatabaseName(commFolder);
+        comm.SetTableName(QStringLiteral("INSTEL.DBF"));
+        ASSERT_TRUE(comm.TryOpen());
+        EXPECT_TRUE(zunocomm::GetPop3User(&comm, QStringLiteral("001")).trimmed().isEmpty());
+    }
 }
 
 } // namespace
