@@ -311,3 +311,99 @@ TEST_F(CleanRunTest, RecordsHeldByAnotherWorkstationAreCountedAndTheRestIsWritte
 }
 
 } // namespace
+
+namespace {
+
+QString T(const char *text) { return QString::fromLatin1(text); }
+
+int CountWhere(const std::vector<QJsonObject> &rows, const char *field, const QString &value)
+{
+    return int(std::count_if(rows.begin(), rows.end(), [&](const QJsonObject &row) {
+        return row.value(T(field)).toString().trimmed() == value;
+    }));
+}
+
+TEST_F(CleanRunTest, TransactionsOnlyWritesTheTransactionsAndASecondRunAddsNothing)
+{
+    // Not switched on: a run that started the order program would fail.
+    RemoveAllRecords(T("PAKKET"));
+    AddRecord(T("PAKKET"), { { 17, T("N") } });
+    RemoveAllRecords(T("BEDRF"));
+    AddRecord(T("BEDRF"), { { 1, T("001") }, { 2, T("Eigen naam") }, { 10, T("41") } });
+    WriteExportFile(T("vest.txt"), { Line(6, { { 5, T("Kas 1") }, { 6, T("1") } }) });
+    WriteExportFile(T("config.txt"), { Line(3, { { 1, T("brief-geheim") }, { 3, T("BRFPSSWD") } }) });
+    WriteExportFile(T("kopr.txt"),
+        { Line(13,
+            { { 4, T("1") }, { 6, T("2") }, { 10, T("Koper FH") }, { 11, T("bloem") }, { 12, T("501") },
+                { 13, T("2") } }) });
+    WriteExportFile(T("veve.txt"), { Line(39, { { 36, T("De Tuin") }, { 37, T("1") }, { 38, T("123") }, { 39, T("2") } }) });
+    WriteExportFile(T("prod.txt"), { Line(6, { { 3, T("roos") }, { 5, T("Priva roos") }, { 6, T("100") } }) });
+    WriteExportFile(T("fust.txt"), { Line(6, { { 4, T("Emmer") }, { 6, T("581") } }) });
+    WriteExportFile(T("tlt.txt"), { Line(17, { { 14, T("2005307") }, { 15, T("2005231") }, { 17, T("RZ05") } }) });
+    WriteExportFile(T("printer.txt"), { Line(2, { { 1, T("Laser") }, { 2, T("1") } }) });
+    WriteExportFile(T("tpty.txt"),
+        { Party(T("1"), 7, T("100"), { { 45, T("1234") } }), Party(T("2"), 8, T("300"), { { 10, T("80") } }) });
+    WriteExportFile(T("trns.txt"),
+        { Transaction(7, 1, T("20.00"), 10, 500), Transaction(7, 2, T("30.00"), 10, 501),
+            Transaction(8, 1, T("12.50"), 2, 600) });
+
+    // The grower's own invoice with the same number is another order.
+    AddRecord(T("ORDER"),
+        { { 1, T("001") }, { 2, T("     7") }, { 13, T("FH    N") }, { 14, T("FAC") }, { 27, T("300") },
+            { 55, T("Eigen factuur") } });
+
+    auto run = [&] {
+        TdmOrderAssist module;
+        module.SetTransactionsOnly(true);
+        module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+        QString result;
+        module.RunOrderAssistConversion(nullptr, result);
+        return result;
+    };
+    const auto tableSizes = [&] {
+        std::map<QString, size_t> sizes;
+        for (const char *table : { "BEDRFLOC", "RELATIE", "LOCBLOC", "PROD", "FUST", "TEELT", "DRKGEG", "DAGPTY",
+                 "DAGBUY", "ORDER", "ORDREG" }) {
+            sizes[T(table)] = ReadWithDbfread(T(table)).size();
+        }
+        return sizes;
+    };
+    const auto before = tableSizes();
+    ASSERT_EQ(run(), T("De conversie is succesvol afgerond"));
+
+    // The company locations, the day statement with its buyers and the
+    // invoice order with its line; no relations, products, packaging,
+    // cultivations or printers.
+    const auto first = tableSizes();
+    EXPECT_EQ(first.at(T("BEDRFLOC")), before.at(T("BEDRFLOC")) + 1);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(T("BEDRFLOC")), "DBLNAAM", T("Kas 1")), 1);
+    for (const char *table : { "RELATIE", "LOCBLOC", "PROD", "FUST", "TEELT", "DRKGEG" }) {
+        EXPECT_EQ(first.at(T(table)), before.at(T(table))) << table;
+    }
+    const auto parties = ReadWithDbfread(T("DAGPTY"));
+    ASSERT_EQ(parties.size(), before.at(T("DAGPTY")) + 1);
+    EXPECT_EQ(parties.back().value(T("DPTOMZ")).toString().trimmed(), T("50.00"));
+    EXPECT_EQ(first.at(T("DAGBUY")), before.at(T("DAGBUY")) + 2);
+    const auto orders = ReadWithDbfread(T("ORDER"));
+    ASSERT_EQ(orders.size(), before.at(T("ORDER")) + 1);
+    EXPECT_EQ(orders.back().value(T("OID")).toString().trimmed(), T("41"));
+    EXPECT_EQ(orders.back().value(T("OFACTNR")).toString().trimmed(), T("300"));
+    EXPECT_EQ(first.at(T("ORDREG")), before.at(T("ORDREG")) + 1);
+    // The company record keeps its own name: the growers are not taken over.
+    EXPECT_EQ(StoredField(T("BEDRF"), 1, 2).trimmed(), T("Eigen naam"));
+    // The report templates and the number client's settings with the
+    // configuration's password and no grower number.
+    EXPECT_EQ(StoredField(T("INSTEL"), 1, 42).trimmed(),
+        m_dir.Root() + T("/Bedrijf/Excel/LeegOverzicht-OPR.xls"));
+    const QString ini = DeliveryNoteClientIniFile();
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), T("brief-geheim"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Kweker"), QString()), T("0"));
+
+    // The same export again adds nothing.
+    ASSERT_EQ(run(), T("De conversie is succesvol afgerond"));
+    EXPECT_EQ(tableSizes(), first);
+    EXPECT_EQ(StoredField(T("BEDRF"), 1, 10).trimmed(), T("42"));
+    EXPECT_TRUE(LogText().contains(T("Factuurorder van partij 300 niet ingelezen. Bestaat al.")));
+}
+
+} // namespace
