@@ -406,4 +406,80 @@ TEST_F(CleanRunTest, TransactionsOnlyWritesTheTransactionsAndASecondRunAddsNothi
     EXPECT_TRUE(LogText().contains(T("Factuurorder van partij 300 niet ingelezen. Bestaat al.")));
 }
 
+// The user presses Esc at the first step after a busy text was shown.
+class TEscapeAfter : public TScriptedInteraction {
+public:
+    explicit TEscapeAfter(const QString &text) : m_text(text) { }
+
+protected:
+    void OnProgressStep(qint64 position, qint64 total, const QString &text) override
+    {
+        TScriptedInteraction::OnProgressStep(position, total, text);
+        if (text == m_text) {
+            m_seen = true;
+        } else if (m_seen && text.isEmpty()) {
+            m_seen = false;
+            ProgressCancel();
+        }
+    }
+
+private:
+    QString m_text;
+    bool m_seen = false;
+};
+
+TEST_F(CleanRunTest, AnAbortDuringTheProductsKeepsWhatIsWrittenAndSkipsTheRest)
+{
+    WriteExportFile(T("prod.txt"),
+        { Line(6, { { 5, T("Roos") }, { 6, T("101") } }), Line(6, { { 5, T("Tulp") }, { 6, T("102") } }),
+            Line(6, { { 5, T("Lelie") }, { 6, T("103") } }) });
+    WriteExportFile(T("fust.txt"), { Line(6, { { 4, T("Emmer") }, { 6, T("581") } }) });
+    WriteExportFile(T("tlt.txt"), { Line(17, { { 14, T("2005307") }, { 15, T("2005231") }, { 17, T("RZ05") } }) });
+    const size_t productsBefore = ReadWithDbfread(T("PROD")).size();
+    const size_t packagingBefore = ReadWithDbfread(T("FUST")).size();
+    const size_t cultivationsBefore = ReadWithDbfread(T("TEELT")).size();
+
+    TInteractionScope<TEscapeAfter> escape(T("Bezig met opslaan producten"));
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    QString result;
+    try {
+        module.RunOrderAssistConversion(nullptr, result);
+        FAIL() << "the run went on after the abort";
+    } catch (const ETakeOverError &error) {
+        EXPECT_EQ(error.Message(), T("Import is door de gebruiker afgebroken."));
+    }
+    EXPECT_EQ(result, T("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    EXPECT_TRUE(LogText().contains(T("Import is door de gebruiker afgebroken.")));
+    // The product written before the abort stays; the later products and
+    // conversions and the number client's settings are not written.
+    const auto products = ReadWithDbfread(T("PROD"));
+    ASSERT_EQ(products.size(), productsBefore + 1);
+    EXPECT_EQ(products.back().value(T("PROMS")).toString(), T("Roos"));
+    EXPECT_EQ(ReadWithDbfread(T("FUST")).size(), packagingBefore);
+    EXPECT_EQ(ReadWithDbfread(T("TEELT")).size(), cultivationsBefore);
+    EXPECT_FALSE(QFileInfo::exists(DeliveryNoteClientIniFile()));
+}
+
+TEST_F(CleanRunTest, WithTheTransactionsSwitchedOffEverythingElseIsTakenOver)
+{
+    RemoveAllRecords(T("PAKKET"));
+    AddRecord(T("PAKKET"), { { 17, T("J") }, { 25, T("J") } });
+    WriteExportFile(T("prod.txt"), { Line(6, { { 5, T("Roos") }, { 6, T("101") } }) });
+    WriteExportFile(T("tpty.txt"), { Party(T("1"), 7, T("100")) });
+    WriteExportFile(T("trns.txt"), { Transaction(7, 1, T("20.00"), 10, 500) });
+    const size_t productsBefore = ReadWithDbfread(T("PROD")).size();
+    const size_t partiesBefore = ReadWithDbfread(T("DAGPTY")).size();
+
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    QString result;
+    module.RunOrderAssistConversion(nullptr, result);
+    EXPECT_EQ(result, T("De conversie is succesvol afgerond"));
+    EXPECT_EQ(ReadWithDbfread(T("PROD")).size(), productsBefore + 1);
+    EXPECT_EQ(ReadWithDbfread(T("DAGPTY")).size(), partiesBefore);
+    EXPECT_FALSE(LogText().contains(T("Begin import transacties")));
+    EXPECT_TRUE(QFileInfo::exists(DeliveryNoteClientIniFile()));
+}
+
 } // namespace
