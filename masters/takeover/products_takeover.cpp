@@ -26,6 +26,50 @@ QSet<QString> StoredValues(TTakeOverTable &target, const QString &field)
     return values;
 }
 
+// The keys a table holds over several fields, each field as stored (padded)
+// and the fields joined with a separator no field holds.
+QSet<QString> StoredKeys(TTakeOverTable &target, const QStringList &fields)
+{
+    QSet<QString> keys;
+    TDbfTb &table = target.Table();
+    TIndexScope order(table, 0);
+    std::vector<int> numbers;
+    for (const QString &field : fields) {
+        numbers.push_back(target.Field(field));
+    }
+    for (table.First(); !table.Eof(); table.Next()) {
+        QStringList parts;
+        for (int n : numbers) {
+            parts << table.GetFieldPadded(n);
+        }
+        keys.insert(parts.join(QChar(0x1f)));
+    }
+    return keys;
+}
+
+// A key as StoredKeys gives it, from the texts a record would get: each cut
+// or padded on the right to its field's width.
+QString KeyOf(TTakeOverTable &target, const std::vector<std::pair<const char *, QString>> &fields)
+{
+    QStringList parts;
+    for (const auto &[field, text] : fields) {
+        const int width = target.Width(QString::fromLatin1(field));
+        parts << PadRight(text.left(width), std::uint16_t(width), QLatin1Char(' '));
+    }
+    return parts.join(QChar(0x1f));
+}
+
+// The text SetBlankZero stores for a whole number; blank when it does not
+// fit (SetBlankZero then leaves the field blank too).
+QString BlankZeroText(TTakeOverTable &target, const QString &field, qint64 value)
+{
+    try {
+        return FormatFixedBlankZero(double(value), target.Width(field), 0);
+    } catch (const EInvalidNumber &) {
+        return QString();
+    }
+}
+
 // Sets a field of PAKKET's first record (the package switches).
 void SetPackageSwitch(TdmOrderAssist &m, int field)
 {
@@ -278,6 +322,12 @@ int ImportCultivations(TdmOrderAssist &m)
     TTakeOverTable teelt(m, L("TEELT"));
     TTakeOverTable phase(m, L("TLTFASE"));
     TTakeOverTable productCultivation(m, L("PRDTLT"));
+    // What the grower has (his own or an earlier run's) is kept: a second
+    // run must not add a cultivation, its product link or a phase again.
+    QSet<QString> existingCultivations = StoredKeys(teelt, { L("TCODE") });
+    QSet<QString> existingLinks = StoredKeys(productCultivation, { L("PTPR"), L("PTTLTCD") });
+    QSet<QString> existingPhases = StoredKeys(phase, { L("TLFBEDRF"), L("TLFTEELT"), L("TLFIBDT") });
+    const int codeWidth = teelt.Width(L("TCODE"));
     int errors = 0;
     m.LogLine(QStringLiteral("Begin opslaan %1 teelten").arg(cultivations.Count()));
     {
@@ -289,26 +339,40 @@ int ImportCultivations(TdmOrderAssist &m)
             const QString code = cultivations.Text(row, L("tlt_kode"));
             const qint64 location = cultivations.Number(row, L("tlt_vest_nr"));
             const qint64 product = cultivations.Number(row, L("tlt_prod_nr"));
-            teelt.Append();
-            teelt.SetPadded(L("TCODE"), code);
-            if (location > 0) {
-                teelt.SetFixed(L("TBLCD"), double(location), 0);
+            const QString paddedCode = PadLeft(code, std::uint16_t(codeWidth), QLatin1Char(' '));
+            const QString cultivationKey = KeyOf(teelt, { { "TCODE", paddedCode } });
+            if (existingCultivations.contains(cultivationKey)) {
+                m.LogLine(QStringLiteral("Teelt %1 niet ingelezen. Bestaat al.").arg(code));
+            } else {
+                existingCultivations.insert(cultivationKey);
+                teelt.Append();
+                teelt.SetPadded(L("TCODE"), code);
+                if (location > 0) {
+                    teelt.SetFixed(L("TBLCD"), double(location), 0);
+                }
+                teelt.Set(L("TBDRNR"), CurrentCompanyNumber);
+                teelt.Set(L("TOMS"), cultivations.Text(row, L("tlt_oms")));
+                teelt.Set(L("TBDTM"),
+                    YearWeekDayToDateText(cultivations.Text(row, L("tlt_begin")), teelt.Width(L("TBDTM"))));
+                teelt.Set(L("TEDTM"),
+                    YearWeekDayToDateText(cultivations.Text(row, L("tlt_eind")), teelt.Width(L("TEDTM"))));
+                teelt.SetBlankZero(L("TPRODNR"), double(product), 0);
+                if (teelt.Apply() != 0) {
+                    m.LogLine(QStringLiteral("Fout bij opslaan teelt %1").arg(code));
+                }
             }
-            teelt.Set(L("TBDRNR"), CurrentCompanyNumber);
-            teelt.Set(L("TOMS"), cultivations.Text(row, L("tlt_oms")));
-            teelt.Set(
-                L("TBDTM"), YearWeekDayToDateText(cultivations.Text(row, L("tlt_begin")), teelt.Width(L("TBDTM"))));
-            teelt.Set(
-                L("TEDTM"), YearWeekDayToDateText(cultivations.Text(row, L("tlt_eind")), teelt.Width(L("TEDTM"))));
-            teelt.SetBlankZero(L("TPRODNR"), double(product), 0);
-            if (teelt.Apply() != 0) {
-                m.LogLine(QStringLiteral("Fout bij opslaan teelt %1").arg(code));
-            }
-            productCultivation.Append();
-            productCultivation.SetBlankZero(L("PTPR"), double(product), 0);
-            productCultivation.SetPadded(L("PTTLTCD"), code);
-            if (productCultivation.Apply() != 0) {
-                m.LogLine(QStringLiteral("Fout bij opslaan product-teelt met teeltcode %1").arg(code));
+            const QString linkKey = KeyOf(productCultivation,
+                { { "PTPR", BlankZeroText(productCultivation, L("PTPR"), product) }, { "PTTLTCD", paddedCode } });
+            if (existingLinks.contains(linkKey)) {
+                m.LogLine(QStringLiteral("Product-teelt met teeltcode %1 niet ingelezen. Bestaat al.").arg(code));
+            } else {
+                existingLinks.insert(linkKey);
+                productCultivation.Append();
+                productCultivation.SetBlankZero(L("PTPR"), double(product), 0);
+                productCultivation.SetPadded(L("PTTLTCD"), code);
+                if (productCultivation.Apply() != 0) {
+                    m.LogLine(QStringLiteral("Fout bij opslaan product-teelt met teeltcode %1").arg(code));
+                }
             }
             progress.Step();
         }
@@ -322,14 +386,26 @@ int ImportCultivations(TdmOrderAssist &m)
             }
             const QString code = phases.Text(row, L("tltfase_tlt_kode"));
             const QString begin = phases.Text(row, L("tltfase_begin"));
+            const QDate date = YearWeekDayToDate(begin);
+            const QString ymd = date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString();
+            const QString phaseKey = KeyOf(phase,
+                { { "TLFBEDRF", CurrentCompanyNumber },
+                    { "TLFTEELT", PadLeft(code, std::uint16_t(phase.Width(L("TLFTEELT"))), QLatin1Char(' ')) },
+                    { "TLFIBDT", ymd } });
+            if (existingPhases.contains(phaseKey)) {
+                m.LogLine(QStringLiteral("Teeltfase bij teelt %1 met begindatum %2 niet ingelezen. Bestaat al.")
+                              .arg(code, begin));
+                progress.Step();
+                continue;
+            }
+            existingPhases.insert(phaseKey);
             phase.Append();
             phase.Set(L("TLFBEDRF"), CurrentCompanyNumber);
             phase.SetPadded(L("TLFTEELT"), code);
             phase.Set(L("TLFBDT"), YearWeekDayToDateText(begin, phase.Width(L("TLFBDT"))));
             phase.SetFixed(L("TLFOPP"), double(phases.Number(row, L("tltfase_oppervlakte"))), 0);
-            const QDate date = YearWeekDayToDate(begin);
             if (date.isValid()) {
-                phase.Set(L("TLFIBDT"), date.toString(QStringLiteral("yyyyMMdd")));
+                phase.Set(L("TLFIBDT"), ymd);
             }
             if (phase.Apply() != 0) {
                 m.LogLine(QStringLiteral("Fout bij opslaan teeltfase bij teelt %1 met begindatum %2").arg(code, begin));

@@ -63,6 +63,46 @@ double PricePerPiece(double amount, qint64 units, qint64 piecesPerUnit)
     return pieces == 0 ? amount : amount / pieces;
 }
 
+// What tells a taken-over invoice order from the grower's own: the party
+// number, the auction and the delivery-note text the take-over gives it.
+QString InvoiceOrderKey(const QString &partyNumber, const QString &auction, const QString &deliveryText)
+{
+    return partyNumber.trimmed() + QChar(0x1f) + auction.trimmed() + QChar(0x1f) + deliveryText.trimmed();
+}
+
+QString DeliveryText(const TReadSet &parties, int row)
+{
+    return QStringLiteral("Afleverbon: ") + parties.Text(row, QStringLiteral("tpty_brf_nr"));
+}
+
+QString InvoiceOrderKeyOfParty(const TReadSet &parties, int row, int deliveryTextWidth)
+{
+    const TAuctionCode auction = AuctionFromPrivaNumber(parties.Text(row, QStringLiteral("tpty_veil_nr")));
+    return InvoiceOrderKey(parties.Text(row, QStringLiteral("tpty_nr")), auction.code + auction.location,
+        DeliveryText(parties, row).left(deliveryTextWidth));
+}
+
+// The invoice orders of the company that a take-over wrote before.
+QSet<QString> ExistingInvoiceOrders(TTakeOverTable &orders)
+{
+    QSet<QString> keys;
+    TDbfTb &table = orders.Table();
+    TIndexScope order(table, 0);
+    const int company = orders.Field(QStringLiteral("OBDRNR"));
+    const int salesMethod = orders.Field(QStringLiteral("OVW"));
+    const int party = orders.Field(QStringLiteral("OFACTNR"));
+    const int auction = orders.Field(QStringLiteral("OVCNT"));
+    const int delivery = orders.Field(QStringLiteral("ORAINF1"));
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (table.GetFieldPadded(company) == CurrentCompanyNumber
+            && table.GetFieldText(salesMethod).trimmed() == QLatin1String("FAC")) {
+            keys.insert(InvoiceOrderKey(
+                table.GetFieldText(party), table.GetFieldText(auction), table.GetFieldText(delivery)));
+        }
+    }
+    return keys;
+}
+
 QString WriteTransactionOrder(
     TdmOrderAssist &m, TTransactionTables &t, const TReadSet &parties, int row, const QString &buyer)
 {
@@ -87,7 +127,7 @@ QString WriteTransactionOrder(
     o.Set(QStringLiteral("OFACTNR"), parties.Text(row, QStringLiteral("tpty_nr")));
     o.SetFixed(QStringLiteral("OFACKRT"), parties.Decimal(row, QStringLiteral("tpty_kortingsperc")), 2);
     o.Set(QStringLiteral("OKAR"), CartTypeFromPrivaNumber(parties.Text(row, QStringLiteral("tpty_trpm_nr"))));
-    o.Set(QStringLiteral("ORAINF1"), QStringLiteral("Afleverbon: ") + parties.Text(row, QStringLiteral("tpty_brf_nr")));
+    o.Set(QStringLiteral("ORAINF1"), DeliveryText(parties, row));
     o.Set(QStringLiteral("ORISSBL"), QStringLiteral("N"));
     o.Set(QStringLiteral("ORSBLBDR"), QStringLiteral("N") + CurrentCompanyNumber);
     if (location >= 0) {
@@ -431,6 +471,10 @@ int ImportTransactions(TdmOrderAssist &m)
     }
     TTransactionTables t(m);
     QSet<QString> existing = ExistingDayStatementParties(t.parties);
+    // A second run (every transactions-only run reads the same export again)
+    // must not book an invoice a second time.
+    QSet<QString> existingOrders = ExistingInvoiceOrders(t.orders);
+    const int deliveryTextWidth = t.orders.Width(QStringLiteral("ORAINF1"));
     const TReadSet &transactions = m.ReadSet(QStringLiteral("trns.txt"));
     const TReadSet &crops = m.ReadSet(QStringLiteral("tptt.txt"));
     m.LogLine(QStringLiteral("Begin opslaan %1 transactiepartijen").arg(parties.Count()));
@@ -457,8 +501,18 @@ int ImportTransactions(TdmOrderAssist &m)
             }
             const QString partyNumber = parties.Text(row, QStringLiteral("tpty_nr"));
             if (partyNumber != previousParty) {
-                orderNumber = WriteTransactionOrder(m, t, parties, row, buyer);
                 previousParty = partyNumber;
+                const QString key = InvoiceOrderKeyOfParty(parties, row, deliveryTextWidth);
+                if (existingOrders.contains(key)) {
+                    m.LogLine(QStringLiteral("Factuurorder van partij %1 niet ingelezen. Bestaat al.")
+                                  .arg(partyNumber.trimmed()));
+                    orderNumber.clear();
+                } else {
+                    orderNumber = WriteTransactionOrder(m, t, parties, row, buyer);
+                    if (!orderNumber.isEmpty()) {
+                        existingOrders.insert(key);
+                    }
+                }
             }
             QString cultivation;
             const std::vector<int> &partyCrops = crops.RowsWhere(QStringLiteral("tptt_tpty_sys_nr"), systemNumber);

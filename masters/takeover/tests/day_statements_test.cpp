@@ -18,26 +18,6 @@ QString S(const QJsonObject &row, const char *field) { return row.value(QString:
 
 class TransactionsTest : public TakeOverTest {
 protected:
-    // A party line: delivery-note type, system number, party number and
-    // further items by position.
-    static QString Party(const QString &type, int system, const QString &number, std::map<int, QString> items = {})
-    {
-        items.emplace(19, type);
-        items.emplace(25, QString::number(system));
-        items.emplace(55, number);
-        items.emplace(52, QStringLiteral("B") + number);
-        items.emplace(53, QStringLiteral("2005231"));
-        items.emplace(56, QStringLiteral("2005232"));
-        items.emplace(58, QStringLiteral("2"));
-        items.emplace(20, QStringLiteral("5"));
-        return Line(58, items);
-    }
-    static QString Transaction(int system, int number, const QString &amount, int units, int buyer)
-    {
-        return Line(8,
-            { { 1, QString::number(number) }, { 2, amount }, { 3, QString::number(buyer) },
-                { 4, QString::number(units) }, { 7, QString::number(number - 1) }, { 8, QString::number(system) } });
-    }
     void WriteFiles(const QStringList &parties, const QStringList &transactions, const QStringList &sorts = {},
         const QStringList &qualities = {}, const QStringList &crops = {})
     {

@@ -170,6 +170,52 @@ TEST_F(ProductsTakeOverTest, CultivationsPhasesAndTheWindowSwitch)
     EXPECT_EQ(S(phases[0], "TLFIBDT"), T("20050607"));
     EXPECT_EQ(S(phases[0], "TLFOPP"), T("      1500"));
     EXPECT_EQ(StoredField(T("PAKKET"), 1, 15), T("J"));
+
+    // A second run over the same export adds none of them again.
+    EXPECT_EQ(Run(ImportCultivations), 0);
+    EXPECT_EQ(ReadWithDbfread(T("TEELT")).size(), 1u);
+    EXPECT_EQ(ReadWithDbfread(T("PRDTLT")).size(), 1u);
+    EXPECT_EQ(ReadWithDbfread(T("TLTFASE")).size(), 1u);
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(T("Teelt RZ05 niet ingelezen. Bestaat al.")));
+    EXPECT_TRUE(log.contains(T("Product-teelt met teeltcode RZ05 niet ingelezen. Bestaat al.")));
+    EXPECT_TRUE(log.contains(T("Teeltfase bij teelt RZ05 met begindatum 2005232 niet ingelezen. Bestaat al.")));
+}
+
+TEST_F(ProductsTakeOverTest, TheGrowersOwnCultivationsStayAndOnlyWhatIsNewIsAdded)
+{
+    if (OpenTable(T("PAKKET"))->IsEmpty()) {
+        AddRecord(T("PAKKET"), { { 15, T("N") } });
+    }
+    // The grower's own cultivation RZ05 of product 200, with a phase from
+    // 7 June 2005.
+    AddRecord(T("TEELT"), { { 1, T("      RZ05") }, { 19, T("001") }, { 20, T("Eigen roos") } });
+    AddRecord(T("PRDTLT"), { { 1, T("    200") }, { 2, T("      RZ05") } });
+    AddRecord(T("TLTFASE"), { { 1, T("001") }, { 2, T("      RZ05") }, { 5, T("20050607") } });
+    // RZ05 twice (the second for product 300), phases on the known and on a
+    // new date, and a new cultivation.
+    WriteExportFile(T("tlt.txt"),
+        { Line(17, { { 10, T("200") }, { 16, T("Priva roos") }, { 17, T("RZ05") } }),
+            Line(17, { { 10, T("300") }, { 16, T("Priva roos 2") }, { 17, T("RZ05") } }),
+            Line(17, { { 10, T("300") }, { 16, T("Lelie") }, { 17, T("LL06") } }) });
+    WriteExportFile(T("tltfase.txt"),
+        { Line(3, { { 1, T("1500") }, { 2, T("2005232") }, { 3, T("RZ05") } }),
+            Line(3, { { 1, T("800") }, { 2, T("2005241") }, { 3, T("RZ05") } }) });
+    EXPECT_EQ(Run(ImportCultivations), 0);
+
+    const auto cultivations = ReadWithDbfread(T("TEELT"));
+    ASSERT_EQ(cultivations.size(), 2u);
+    EXPECT_EQ(S(cultivations[0], "TOMS"), T("Eigen roos"));
+    EXPECT_EQ(S(cultivations[1], "TCODE"), T("      LL06"));
+    const auto links = ReadWithDbfread(T("PRDTLT"));
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(S(links[1], "PTPR"), T("    300"));
+    EXPECT_EQ(S(links[1], "PTTLTCD"), T("      RZ05"));
+    EXPECT_EQ(S(links[2], "PTTLTCD"), T("      LL06"));
+    const auto phases = ReadWithDbfread(T("TLTFASE"));
+    ASSERT_EQ(phases.size(), 2u);
+    EXPECT_EQ(S(phases[1], "TLFIBDT"), T("20050613"));
+    EXPECT_EQ(S(phases[1], "TLFOPP"), T("       800"));
 }
 
 TEST_F(ProductsTakeOverTest, NoCultivationsStillSwitchesTheWindowOn)

@@ -10,7 +10,12 @@
 #include "platform/os/paths.h"
 #include "testing/build_paths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -181,13 +186,19 @@ protected:
         // The export files are there already: the order program is not started.
         RemoveAllRecords(QStringLiteral("PAKKET"));
         AddRecord(QStringLiteral("PAKKET"), { { 17, QStringLiteral("J") } });
+        // The number client's settings go beside the test's own client, not
+        // beside the test program.
+        ASSERT_TRUE(m_clientFolder.isValid());
+        SetDeliveryNoteClientFolder(m_clientFolder.path());
     }
     void TearDown() override
     {
+        SetDeliveryNoteClientFolder(QString());
         zunocomm::SetSettingsSecretKeyFile(QString());
         RunsTest::TearDown();
     }
     QTemporaryDir m_keys;
+    QTemporaryDir m_clientFolder;
 };
 
 TEST_F(CleanRunTest, OrderAssistRunOverEmptyExportsSucceeds)
@@ -197,6 +208,278 @@ TEST_F(CleanRunTest, OrderAssistRunOverEmptyExportsSucceeds)
     QString result;
     module.RunOrderAssistConversion(nullptr, result);
     EXPECT_EQ(result, QStringLiteral("De conversie is succesvol afgerond"));
+}
+
+// Another workstation: a process of its own that holds the record locks of
+// the given records (table file, field number, value) until it is freed.
+class TOtherWorkstation {
+public:
+    explicit TOtherWorkstation(const QStringList &records)
+    {
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/takeover_lock_holder"), records);
+        m_started = m_process.waitForStarted(10000);
+    }
+    ~TOtherWorkstation()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.write("\n");
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(10000)) {
+                m_process.kill();
+                m_process.waitForFinished();
+            }
+        }
+    }
+    // The helper's first line: "locked" once it holds every lock.
+    QByteArray FirstLine()
+    {
+        if (!m_started) {
+            return QByteArrayLiteral("not started");
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 20000) {
+            if (m_process.state() == QProcess::NotRunning) {
+                break;
+            }
+            m_process.waitForReadyRead(100);
+        }
+        return m_process.readLine().trimmed();
+    }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
+TEST_F(CleanRunTest, RecordsHeldByAnotherWorkstationAreCountedAndTheRestIsWritten)
+{
+    RemoveAllRecords(QStringLiteral("BEDRF"));
+    AddRecord(QStringLiteral("BEDRF"), { { 1, QStringLiteral("001") }, { 2, QStringLiteral("Oude naam") } });
+    const QString commFolder = m_dir.Root() + QStringLiteral("/ZunoComm/Data/");
+    {
+        TDbfTb comm(nullptr);
+        comm.SetDatabaseName(commFolder);
+        comm.SetTableName(QStringLiteral("INSTEL.DBF"));
+        ASSERT_TRUE(comm.TryOpen());
+        QStringList values;
+        values.resize(60);
+        ASSERT_TRUE(zunocomm::SaveSettingsRecord(&comm, QStringLiteral("001"), values));
+    }
+    WriteExportFile(QStringLiteral("vest.txt"), { Line(6, { { 5, QStringLiteral("Kas 1") }, { 6, QStringLiteral("1") } }) });
+    WriteExportFile(QStringLiteral("prod.txt"),
+        { Line(6, { { 1, QStringLiteral("1") }, { 3, QStringLiteral("roos") }, { 5, QStringLiteral("Roos") },
+            { 6, QStringLiteral("100") } }) });
+    WriteExportFile(QStringLiteral("comm.txt"),
+        { Line(13, { { 4, QStringLiteral("1") }, { 6, QStringLiteral("kweker") }, { 7, QStringLiteral("pop.example.nl") },
+            { 13, QStringLiteral("1") } }) });
+
+    // The company window open on one workstation, the communications
+    // program's settings on the same or another: both records are locked.
+    TOtherWorkstation other({ plonix::os::ResolvePath(m_dir.DataDir(), QStringLiteral("BEDRF.DBF")),
+        QStringLiteral("1"), QStringLiteral("001"), commFolder + QStringLiteral("INSTEL.DBF"),
+        QString::number(zunocomm::kInstelCompany), QStringLiteral("001") });
+    ASSERT_EQ(other.FirstLine(), QByteArray("locked"));
+
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    QString result;
+    module.RunOrderAssistConversion(nullptr, result);
+    EXPECT_EQ(result, QStringLiteral("Er zijn 2 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Record van BEDRF kon niet gewijzigd worden"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Fout bij opslaan communicatie-instellingen van bedrijf 001")));
+
+    // The held records are as they were, the rest of the run is written.
+    const auto companies = ReadWithDbfread(QStringLiteral("BEDRF"));
+    ASSERT_EQ(companies.size(), 1u);
+    EXPECT_EQ(companies[0].value(QStringLiteral("BDNAAM")).toString(), QStringLiteral("Oude naam"));
+    const auto locations = ReadWithDbfread(QStringLiteral("BEDRFLOC"));
+    EXPECT_TRUE(std::any_of(locations.begin(), locations.end(),
+        [](const QJsonObject &row) { return row.value(QStringLiteral("DBLNAAM")).toString() == QStringLiteral("Kas 1"); }));
+    const auto products = ReadWithDbfread(QStringLiteral("PROD"));
+    EXPECT_TRUE(std::any_of(products.begin(), products.end(),
+        [](const QJsonObject &row) { return row.value(QStringLiteral("PROMS")).toString() == QStringLiteral("Roos"); }));
+    EXPECT_TRUE(QFileInfo::exists(DeliveryNoteClientIniFile()));
+    {
+        TDbfTb comm(nullptr);
+        comm.SetDatabaseName(commFolder);
+        comm.SetTableName(QStringLiteral("INSTEL.DBF"));
+        ASSERT_TRUE(comm.TryOpen());
+        EXPECT_TRUE(zunocomm::GetPop3User(&comm, QStringLiteral("001")).trimmed().isEmpty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+QString T(const char *text) { return QString::fromLatin1(text); }
+
+int CountWhere(const std::vector<QJsonObject> &rows, const char *field, const QString &value)
+{
+    return int(std::count_if(rows.begin(), rows.end(), [&](const QJsonObject &row) {
+        return row.value(T(field)).toString().trimmed() == value;
+    }));
+}
+
+TEST_F(CleanRunTest, TransactionsOnlyWritesTheTransactionsAndASecondRunAddsNothing)
+{
+    // Not switched on: a run that started the order program would fail.
+    RemoveAllRecords(T("PAKKET"));
+    AddRecord(T("PAKKET"), { { 17, T("N") } });
+    RemoveAllRecords(T("BEDRF"));
+    AddRecord(T("BEDRF"), { { 1, T("001") }, { 2, T("Eigen naam") }, { 10, T("41") } });
+    WriteExportFile(T("vest.txt"), { Line(6, { { 5, T("Kas 1") }, { 6, T("1") } }) });
+    WriteExportFile(T("config.txt"), { Line(3, { { 1, T("brief-geheim") }, { 3, T("BRFPSSWD") } }) });
+    WriteExportFile(T("kopr.txt"),
+        { Line(13,
+            { { 4, T("1") }, { 6, T("2") }, { 10, T("Koper FH") }, { 11, T("bloem") }, { 12, T("501") },
+                { 13, T("2") } }) });
+    WriteExportFile(T("veve.txt"), { Line(39, { { 36, T("De Tuin") }, { 37, T("1") }, { 38, T("123") }, { 39, T("2") } }) });
+    WriteExportFile(T("prod.txt"), { Line(6, { { 3, T("roos") }, { 5, T("Priva roos") }, { 6, T("100") } }) });
+    WriteExportFile(T("fust.txt"), { Line(6, { { 4, T("Emmer") }, { 6, T("581") } }) });
+    WriteExportFile(T("tlt.txt"), { Line(17, { { 14, T("2005307") }, { 15, T("2005231") }, { 17, T("RZ05") } }) });
+    WriteExportFile(T("printer.txt"), { Line(2, { { 1, T("Laser") }, { 2, T("1") } }) });
+    WriteExportFile(T("tpty.txt"),
+        { Party(T("1"), 7, T("100"), { { 45, T("1234") } }), Party(T("2"), 8, T("300"), { { 10, T("80") } }) });
+    WriteExportFile(T("trns.txt"),
+        { Transaction(7, 1, T("20.00"), 10, 500), Transaction(7, 2, T("30.00"), 10, 501),
+            Transaction(8, 1, T("12.50"), 2, 600) });
+
+    // The grower's own invoice with the same number is another order.
+    AddRecord(T("ORDER"),
+        { { 1, T("001") }, { 2, T("     7") }, { 13, T("FH    N") }, { 14, T("FAC") }, { 27, T("300") },
+            { 55, T("Eigen factuur") } });
+
+    auto run = [&] {
+        TdmOrderAssist module;
+        module.SetTransactionsOnly(true);
+        module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+        QString result;
+        module.RunOrderAssistConversion(nullptr, result);
+        return result;
+    };
+    const auto tableSizes = [&] {
+        std::map<QString, size_t> sizes;
+        for (const char *table : { "BEDRFLOC", "RELATIE", "LOCBLOC", "PROD", "FUST", "TEELT", "DRKGEG", "DAGPTY",
+                 "DAGBUY", "ORDER", "ORDREG" }) {
+            sizes[T(table)] = ReadWithDbfread(T(table)).size();
+        }
+        return sizes;
+    };
+    const auto before = tableSizes();
+    ASSERT_EQ(run(), T("De conversie is succesvol afgerond"));
+
+    // The company locations, the day statement with its buyers and the
+    // invoice order with its line; no relations, products, packaging,
+    // cultivations or printers.
+    const auto first = tableSizes();
+    EXPECT_EQ(first.at(T("BEDRFLOC")), before.at(T("BEDRFLOC")) + 1);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(T("BEDRFLOC")), "DBLNAAM", T("Kas 1")), 1);
+    for (const char *table : { "RELATIE", "LOCBLOC", "PROD", "FUST", "TEELT", "DRKGEG" }) {
+        EXPECT_EQ(first.at(T(table)), before.at(T(table))) << table;
+    }
+    const auto parties = ReadWithDbfread(T("DAGPTY"));
+    ASSERT_EQ(parties.size(), before.at(T("DAGPTY")) + 1);
+    EXPECT_EQ(parties.back().value(T("DPTOMZ")).toString().trimmed(), T("50.00"));
+    EXPECT_EQ(first.at(T("DAGBUY")), before.at(T("DAGBUY")) + 2);
+    const auto orders = ReadWithDbfread(T("ORDER"));
+    ASSERT_EQ(orders.size(), before.at(T("ORDER")) + 1);
+    EXPECT_EQ(orders.back().value(T("OID")).toString().trimmed(), T("41"));
+    EXPECT_EQ(orders.back().value(T("OFACTNR")).toString().trimmed(), T("300"));
+    EXPECT_EQ(first.at(T("ORDREG")), before.at(T("ORDREG")) + 1);
+    // The company record keeps its own name: the growers are not taken over.
+    EXPECT_EQ(StoredField(T("BEDRF"), 1, 2).trimmed(), T("Eigen naam"));
+    // The report templates and the number client's settings with the
+    // configuration's password and no grower number.
+    EXPECT_EQ(StoredField(T("INSTEL"), 1, 42).trimmed(),
+        m_dir.Root() + T("/Bedrijf/Excel/LeegOverzicht-OPR.xls"));
+    const QString ini = DeliveryNoteClientIniFile();
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), T("brief-geheim"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Kweker"), QString()), T("0"));
+
+    // The same export again adds nothing.
+    ASSERT_EQ(run(), T("De conversie is succesvol afgerond"));
+    EXPECT_EQ(tableSizes(), first);
+    EXPECT_EQ(StoredField(T("BEDRF"), 1, 10).trimmed(), T("42"));
+    EXPECT_TRUE(LogText().contains(T("Factuurorder van partij 300 niet ingelezen. Bestaat al.")));
+}
+
+// The user presses Esc at the first step after a busy text was shown.
+class TEscapeAfter : public TScriptedInteraction {
+public:
+    explicit TEscapeAfter(const QString &text) : m_text(text) { }
+
+protected:
+    void OnProgressStep(qint64 position, qint64 total, const QString &text) override
+    {
+        TScriptedInteraction::OnProgressStep(position, total, text);
+        if (text == m_text) {
+            m_seen = true;
+        } else if (m_seen && text.isEmpty()) {
+            m_seen = false;
+            ProgressCancel();
+        }
+    }
+
+private:
+    QString m_text;
+    bool m_seen = false;
+};
+
+TEST_F(CleanRunTest, AnAbortDuringTheProductsKeepsWhatIsWrittenAndSkipsTheRest)
+{
+    WriteExportFile(T("prod.txt"),
+        { Line(6, { { 5, T("Roos") }, { 6, T("101") } }), Line(6, { { 5, T("Tulp") }, { 6, T("102") } }),
+            Line(6, { { 5, T("Lelie") }, { 6, T("103") } }) });
+    WriteExportFile(T("fust.txt"), { Line(6, { { 4, T("Emmer") }, { 6, T("581") } }) });
+    WriteExportFile(T("tlt.txt"), { Line(17, { { 14, T("2005307") }, { 15, T("2005231") }, { 17, T("RZ05") } }) });
+    const size_t productsBefore = ReadWithDbfread(T("PROD")).size();
+    const size_t packagingBefore = ReadWithDbfread(T("FUST")).size();
+    const size_t cultivationsBefore = ReadWithDbfread(T("TEELT")).size();
+
+    TInteractionScope<TEscapeAfter> escape(T("Bezig met opslaan producten"));
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    QString result;
+    try {
+        module.RunOrderAssistConversion(nullptr, result);
+        FAIL() << "the run went on after the abort";
+    } catch (const ETakeOverError &error) {
+        EXPECT_EQ(error.Message(), T("Import is door de gebruiker afgebroken."));
+    }
+    EXPECT_EQ(result, T("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    EXPECT_TRUE(LogText().contains(T("Import is door de gebruiker afgebroken.")));
+    // The product written before the abort stays; the later products and
+    // conversions and the number client's settings are not written.
+    const auto products = ReadWithDbfread(T("PROD"));
+    ASSERT_EQ(products.size(), productsBefore + 1);
+    EXPECT_EQ(products.back().value(T("PROMS")).toString(), T("Roos"));
+    EXPECT_EQ(ReadWithDbfread(T("FUST")).size(), packagingBefore);
+    EXPECT_EQ(ReadWithDbfread(T("TEELT")).size(), cultivationsBefore);
+    EXPECT_FALSE(QFileInfo::exists(DeliveryNoteClientIniFile()));
+}
+
+TEST_F(CleanRunTest, WithTheTransactionsSwitchedOffEverythingElseIsTakenOver)
+{
+    RemoveAllRecords(T("PAKKET"));
+    AddRecord(T("PAKKET"), { { 17, T("J") }, { 25, T("J") } });
+    WriteExportFile(T("prod.txt"), { Line(6, { { 5, T("Roos") }, { 6, T("101") } }) });
+    WriteExportFile(T("tpty.txt"), { Party(T("1"), 7, T("100")) });
+    WriteExportFile(T("trns.txt"), { Transaction(7, 1, T("20.00"), 10, 500) });
+    const size_t productsBefore = ReadWithDbfread(T("PROD")).size();
+    const size_t partiesBefore = ReadWithDbfread(T("DAGPTY")).size();
+
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    QString result;
+    module.RunOrderAssistConversion(nullptr, result);
+    EXPECT_EQ(result, T("De conversie is succesvol afgerond"));
+    EXPECT_EQ(ReadWithDbfread(T("PROD")).size(), productsBefore + 1);
+    EXPECT_EQ(ReadWithDbfread(T("DAGPTY")).size(), partiesBefore);
+    EXPECT_FALSE(LogText().contains(T("Begin import transacties")));
+    EXPECT_TRUE(QFileInfo::exists(DeliveryNoteClientIniFile()));
 }
 
 } // namespace

@@ -49,6 +49,28 @@ protected:
         return parts.join(QLatin1Char(','));
     }
 
+    // tpty.txt: a party line with its delivery-note type, system number,
+    // party number and further items by position.
+    static QString Party(const QString &type, int system, const QString &number, std::map<int, QString> items = {})
+    {
+        items.emplace(19, type);
+        items.emplace(25, QString::number(system));
+        items.emplace(55, number);
+        items.emplace(52, QStringLiteral("B") + number);
+        items.emplace(53, QStringLiteral("2005231"));
+        items.emplace(56, QStringLiteral("2005232"));
+        items.emplace(58, QStringLiteral("2"));
+        items.emplace(20, QStringLiteral("5"));
+        return Line(58, items);
+    }
+    // trns.txt: a transaction of party `system`.
+    static QString Transaction(int system, int number, const QString &amount, int units, int buyer)
+    {
+        return Line(8,
+            { { 1, QString::number(number) }, { 2, amount }, { 3, QString::number(buyer) },
+                { 4, QString::number(units) }, { 7, QString::number(number - 1) }, { 8, QString::number(system) } });
+    }
+
     // The records of a table of the data directory as python3-dbfread reads
     // them: field name to text, numbers as written by the reader.
     std::vector<QJsonObject> ReadWithDbfread(const QString &table)
