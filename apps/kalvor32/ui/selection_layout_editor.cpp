@@ -52,6 +52,32 @@ TSelLayoMmo::TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, const QString &sele
     ReloadText();
 }
 
+TSelLayoMmo::TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *layoutLines,
+    const QStringList &definitionLines, TLinesSaved onSaved, const QString &caption, int left, int top)
+    : TRglMmo(owner, maker, listOwner, layoutLines, std::move(onSaved), u"Courier New,10,Normaal"_s, caption, 80, 20,
+        left, top, 13, false)
+    , m_definitionLines(definitionLines)
+{
+    if (!Venster || Venster->IsClosing())
+        return;
+    Memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Measure();
+    ReloadText();
+}
+
+const QStringList &TSelLayoMmo::LayoutLines() const
+{
+    const QStringList *lines = Lines();
+    return lines != nullptr ? *lines : m_layoutLines;
+}
+
+void TSelLayoMmo::RefreshLayoutText(const QStringList &definitionLines, const QString &caption)
+{
+    m_definitionLines = definitionLines;
+    Measure();
+    ReloadText(caption);
+}
+
 void TSelLayoMmo::Measure()
 {
     // A table a DBVELD line names that cannot be opened gives no markers:
@@ -101,18 +127,7 @@ void OpenSelectionLayoutEditor(QWidget *owner, const QString &selectionCode)
         }
         description = seldef->GetFieldText(kSelName).trimmed();
         layout = SplitMemo(seldef->GetFieldText(kSelLayout));
-        // Line n of the definitions defines marker n: the "M" lines by line
-        // number, a missing number as an empty marker.
-        for (bool on = FirstSelectionLine(*seldef, QLatin1Char('M'), selectionCode); on;
-             seldef->Next(), on = OnSelectionLine(*seldef, QLatin1Char('M'), selectionCode)) {
-            const int number = seldef->GetFieldText(kSelLineNumber).trimmed().toInt();
-            if (number < 1 || number > 999)
-                continue;
-            while (definitions.size() < number - 1)
-                definitions.append(u"leeg=()"_s);
-            if (definitions.size() < number)
-                definitions.append(seldef->GetFieldText(kSelText).trimmed());
-        }
+        definitions = SelectionDefinitionLines(*seldef, selectionCode);
     }
     OpenWorkerWindow<TSelLayoMmo>(
         owner, owner, selectionCode, definitions, layout, u"LayOut voor Selectie:  "_s + description);

@@ -7,8 +7,12 @@
 // only that padding back into blanks (layout_tildes.h), and saving writes
 // the header's layout at once.
 //
-// OpenSelectionLayoutEditor is what the selection windows call: it reads
-// the definition of the code and opens the window as a child of owner.
+// The definition window opens it over its own layout text list, with its
+// marker definitions and its record write as the store callback; the
+// window refreshes it when it loads another definition.
+//
+// OpenSelectionLayoutEditor opens it on its own for a code: it reads the
+// definition and the window writes the header's layout itself.
 // "Selectie-Definitie <code> Niet Gevonden" when there is no header.
 // Window thread only.
 
@@ -25,11 +29,19 @@ class TSelLayoMmo : public TRglMmo {
 public:
     TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, const QString &selectionCode, const QStringList &definitionLines,
         const QStringList &layoutLines, const QString &caption);
+    // Over the owner's layout text list; onSaved stores it. left and top in
+    // the owner's client area (-1: the framework's place).
+    TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *layoutLines,
+        const QStringList &definitionLines, TLinesSaved onSaved, const QString &caption, int left = -1, int top = -1);
+
+    // The owner loaded another definition: measured and shown again from
+    // the list, unchanged.
+    void RefreshLayoutText(const QStringList &definitionLines, const QString &caption);
 
     const QStringList &DefinitionLines() const { return m_definitionLines; }
     const QStringList &MarkerLines() const { return m_markerLines; }
     const TMarkerWidths &MarkerWidths() const { return m_widths; }
-    const QStringList &LayoutLines() const { return m_layoutLines; }
+    const QStringList &LayoutLines() const;
 
 protected:
     QStringList ShownLines(const QStringList &lines) override { return m_tildes.Show(lines, m_widths); }

@@ -79,12 +79,13 @@ TEST_F(SelectionLayoutEditorTest, ShowsThePaddingKeepsATildeAndSavesTheHeader)
     plonix::testing::AddDataRecord(u"SELDEF"_s,
         { { 1, u"D"_s }, { 2, code }, { 4, u"Klanten"_s }, { 16, u"D"_s + code },
             { 23, u"//KOP\r\n@1          x ~ y\r\n@3  z\r\n"_s } });
-    // Marker 1 is 10 wide; marker 2 is a gap; marker 3 is 6 wide.
+    // Marker 1 is 10 wide; marker 2 is a gap; marker 3 is 6 wide. A line
+    // keeps the marker's name in field 4 and its definition in field 15.
     plonix::testing::AddDataRecord(u"SELDEF"_s,
-        { { 1, u"M"_s }, { 2, code }, { 3, u"  1"_s }, { 6, u"M"_s }, { 15, u"naam=PROGWAARDE,1  L:=10"_s },
+        { { 1, u"M"_s }, { 2, code }, { 3, u"  1"_s }, { 4, u"naam"_s }, { 6, u"M"_s }, { 15, u"PROGWAARDE,1  L:=10"_s },
             { 16, u"M"_s + code }, { 17, u"  1"_s } });
     plonix::testing::AddDataRecord(u"SELDEF"_s,
-        { { 1, u"M"_s }, { 2, code }, { 3, u"  2"_s }, { 6, u"M"_s }, { 15, u"plaats=PROGWAARDE,2  L:=6"_s },
+        { { 1, u"M"_s }, { 2, code }, { 3, u"  2"_s }, { 4, u"plaats"_s }, { 6, u"M"_s }, { 15, u"PROGWAARDE,2  L:=6"_s },
             { 16, u"M"_s + code }, { 17, u"  3"_s } });
 
     OpenSelectionLayoutEditor(&m_main, u"3"_s);
