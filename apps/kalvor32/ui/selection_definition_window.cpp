@@ -630,6 +630,15 @@ void TSelDefMut::Print(const QString &, int)
     StartRun();
 }
 
+int TSelDefMut::RunWindowTop() const
+{
+    QWidget *owner = Eignr ? Eignr.data() : (Venster ? Venster->OwnerWindow() : nullptr);
+    const QWidget *bar = ButtonBar();
+    if (owner == nullptr || bar == nullptr)
+        return -1;
+    return std::max(0, owner->mapFromGlobal(bar->mapToGlobal(QPoint(0, bar->height()))).y());
+}
+
 void TSelDefMut::StartRun()
 {
     const int current = CurrentField();
@@ -643,7 +652,7 @@ void TSelDefMut::StartRun()
         m_questionsWindow->close();
     }
     QWidget *owner = Eignr ? Eignr.data() : Venster->OwnerWindow();
-    if (!StartSelectionRun(code, owner, Venster.data(), m_answers, m_runWindow, m_questionsWindow))
+    if (!StartSelectionRun(code, owner, Venster.data(), m_answers, m_runWindow, m_questionsWindow, RunWindowTop()))
         EnterField(current);
 }
 

@@ -23,9 +23,10 @@
 // while its run window, or the questions window of the same code, is open
 // brings that window to the front. Nothing is ever written in this mode.
 //
-// Closing the window takes a changed layout text and changed label
-// dimensions over first (so the close question covers them) and then
-// closes every window opened from it.
+// The run window opens under this window's bottom bar. Closing the window
+// takes a changed layout text and changed label dimensions over first (so
+// the close question covers them) and then closes every window opened from
+// it.
 //
 // TSldfSubMut: the "Etiket Afmetingen" window (kind 4) over the label
 // geometry (fields 10 to 14) of the definition window's field list; Ok
@@ -118,6 +119,9 @@ private:
     bool CheckPrinter();
     void ShowButtonMarks();
     void StartRun();
+    // The run window's top: just under this window's bottom bar, in the
+    // owner's coordinates.
+    int RunWindowTop() const;
     bool OpenLayoutEditor(QPoint at);
     void RefreshLayoutEditor();
     QString LayoutCaption();

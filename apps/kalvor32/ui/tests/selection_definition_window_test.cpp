@@ -4,13 +4,14 @@
 // the header saved with its layout memo and without the button fields, the
 // whole definition deleted, the label window's measures copied back, the
 // lines browses opened with their kind, fields, caption and place, the
-// layout editor over the definition lines, and closing that takes the open
-// windows' changes over and closes them. Every table is read back from its
-// file.
+// layout editor over the definition lines, closing that takes the open
+// windows' changes over and closes them, and the run window's place. Every
+// table is read back from its file.
 
 #include "apps/kalvor32/selection_definition.h"
 #include "apps/kalvor32/ui/selection_definition_window.h"
 #include "apps/kalvor32/ui/selection_layout_editor.h"
+#include "apps/kalvor32/ui/selection_run_job.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
 #include "core/general/text_functions.h"
 #include "core/scripted_interaction.h"
@@ -570,6 +571,31 @@ TEST_F(SelectionDefinitionWindowTest, ClosingTakesOverTheOpenWindowsAndClosesThe
     EXPECT_EQ(header.at(13).trimmed(), u"4"_s);
     EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
     EXPECT_EQ(m_interaction->RemainingAnswers(), 0);
+}
+
+// The run window opens under the definition window's bottom bar, from the
+// run mode's Ok and from the edit kinds' print step.
+TEST_F(SelectionDefinitionWindowTest, TheRunWindowOpensUnderTheBottomBar)
+{
+    AddHeader(2, u"Printers"_s, u"L"_s, u"//BODY\r\n"_s);
+    for (quint16 kind : { 5, 3 }) {
+        TSelDefMut *editor = Open(kind);
+        ASSERT_NE(editor, nullptr);
+        editor->Venster->SetFrameGeometry(0, 100 * kind, editor->Venster->FrameGeometry().width(),
+            editor->Venster->FrameGeometry().height());
+        ASSERT_FALSE(Stays(editor, 2, u"2"_s));
+        if (kind == 5)
+            editor->Save();
+        else
+            editor->Print(QString(), 0);
+        QPointer<TAlgChldVen> run = editor->RunWindow();
+        ASSERT_FALSE(run.isNull()) << kind;
+        ASSERT_NE(dynamic_cast<TSlctDruk *>(run->Werker), nullptr);
+        QWidget *bar = editor->ButtonBar();
+        const int under = m_main.mapFromGlobal(bar->mapToGlobal(QPoint(0, bar->height()))).y();
+        EXPECT_EQ(m_main.mapFromGlobal(run->frameGeometry().topLeft()).y(), under) << kind;
+        delete run.data();
+    }
 }
 
 } // namespace
