@@ -5,7 +5,9 @@
 // "~" up to the print width of its marker, measured from the definition's
 // "M" lines (line n defines marker n, gaps as "leeg=()"); storing turns
 // only that padding back into blanks (layout_tildes.h), and saving writes
-// the header's layout at once.
+// the header's layout at once. Tab offers the defined markers
+// ("Gedefiniëerde Velden"); the chosen one goes in at the caret as its
+// reference, padded to the marker's width.
 //
 // The definition window opens it over its own layout text list, with its
 // marker definitions and its record write as the store callback; the
@@ -19,6 +21,7 @@
 #include "apps/kalvor32/layout_tildes.h"
 #include "windows/ui/line_list_memo.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +46,15 @@ public:
     const TMarkerWidths &MarkerWidths() const { return m_widths; }
     const QStringList &LayoutLines() const;
 
+    // The marker list at the caret; its choice is put in by
+    // InsertDefinedField. Nothing opens without markers.
+    bool ChooseDefinedField();
+    void InsertDefinedField(int marker);
+    TAlgChldVen *FieldList() const { return m_fieldList.data(); }
+    bool MemoKeyDown(QKeyEvent *event) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+        const QString &fieldText) override;
+
 protected:
     QStringList ShownLines(const QStringList &lines) override { return m_tildes.Show(lines, m_widths); }
     QStringList StoredLines(const QStringList &shown) override { return m_tildes.Store(shown); }
@@ -50,6 +62,7 @@ protected:
 private:
     void Measure();
     void WriteHeader();
+    void CloseFieldList();
 
     QString m_code;
     QStringList m_definitionLines;
@@ -57,6 +70,7 @@ private:
     QStringList m_markerLines;
     TMarkerWidths m_widths;
     TLayoutTildeText m_tildes;
+    QPointer<TAlgChldVen> m_fieldList;
 };
 
 void OpenSelectionLayoutEditor(QWidget *owner, const QString &selectionCode);
