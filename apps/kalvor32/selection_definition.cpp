@@ -4,6 +4,7 @@
 #include "core/tables/dbf_table.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -72,14 +73,48 @@ bool OnDatabaseFieldLine(const TDbfTb &seldef, const QString &code)
         == SelectionCombinedKey(seldef, QLatin1Char('V'), code);
 }
 
+namespace {
+
+void RemoveKinds(TDbfTb &seldef, const QString &code, std::initializer_list<char> kinds)
+{
+    const TKeyFields kindAndCode { 2, kSelKind, kSelCode };
+    for (const char kind : kinds) {
+        const std::array<QString, 2> key { KindText(seldef, QLatin1Char(kind)), SelectionCode(seldef, code) };
+        seldef.BlankRecordsWithKey(key, kindAndCode);
+    }
+}
+
+} // namespace
+
 bool RemoveSelectionDefinition(TDbfTb &seldef, const QString &code)
 {
     if (code.trimmed().isEmpty())
         return false;
-    const TKeyFields kindAndCode { 2, kSelKind, kSelCode };
-    for (const char kind : { 'X', 'S', 'K', 'M', 'D' }) {
-        const std::array<QString, 2> key { KindText(seldef, QLatin1Char(kind)), SelectionCode(seldef, code) };
-        seldef.BlankRecordsWithKey(key, kindAndCode);
-    }
+    RemoveKinds(seldef, code, { 'X', 'S', 'K', 'M', 'D' });
     return true;
+}
+
+bool RemoveSelectionLines(TDbfTb &seldef, const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return false;
+    RemoveKinds(seldef, code, { 'X', 'S', 'K', 'M' });
+    return true;
+}
+
+QStringList SelectionDefinitionLines(TDbfTb &seldef, const QString &code)
+{
+    QStringList lines;
+    const QChar kind = QLatin1Char('M');
+    for (bool on = FirstSelectionLine(seldef, kind, code); on; seldef.Next(), on = OnSelectionLine(seldef, kind, code)) {
+        // A reference names its marker with at most three digits.
+        const int number = seldef.GetFieldText(kSelLineNumber).trimmed().toInt();
+        if (number <= lines.size() || number > 999)
+            continue;
+        while (lines.size() < number - 1)
+            lines.append(QStringLiteral("leeg=()"));
+        lines.append(TrimRightSpaces(seldef.GetFieldPadded(kSelName)) + QLatin1Char('=')
+            + TrimRightSpaces(seldef.GetFieldPadded(kSelText)));
+    }
+    return lines;
 }

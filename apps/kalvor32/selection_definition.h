@@ -18,6 +18,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 class TDbfTb;
 
@@ -82,3 +83,12 @@ bool OnDatabaseFieldLine(const TDbfTb &seldef, const QString &code);
 // with the code, then the header, each blanked as the table layer deletes.
 // A blank code removes nothing (false).
 bool RemoveSelectionDefinition(TDbfTb &seldef, const QString &code);
+// The same without the header: the "X", "S", "K" and "M" records.
+bool RemoveSelectionLines(TDbfTb &seldef, const QString &code);
+
+// The marker definitions of a definition's layout, from its "M" lines in
+// line-number order: line n defines marker n as its name (field 4) "="
+// its definition text (field 15), trailing blanks cut; a number left out
+// is the empty marker "leeg=()", a number met before and one above 999 (no
+// reference can name it) are skipped. Index 3 stays selected.
+QStringList SelectionDefinitionLines(TDbfTb &seldef, const QString &code);

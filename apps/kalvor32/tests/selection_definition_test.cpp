@@ -177,6 +177,39 @@ TEST_F(SelectionDefinitionTest, RemovalBlanksEveryKindOfOneCodeOnly)
     EXPECT_TRUE(FieldLines(u"7"_s).isEmpty());
     EXPECT_TRUE(FindSelectionHeader(*m_seldef, u"17"_s));
     EXPECT_EQ(FieldLines(u"17"_s), QStringList({ u"B17"_s }));
+
+    // The lines alone: the header stays.
+    EXPECT_FALSE(RemoveSelectionLines(*m_seldef, QString()));
+    EXPECT_TRUE(RemoveSelectionLines(*m_seldef, u"17"_s));
+    EXPECT_EQ(RecordsPerCode(), (std::map<QString, int> { { u"17"_s, 1 }, { u"70"_s, 2 } }));
+    EXPECT_TRUE(FindSelectionHeader(*m_seldef, u"17"_s));
+}
+
+// Line n of the definition lines defines marker n as "name=definition": a
+// number left out is an empty marker, a number met again, zero or one no
+// reference can name adds nothing, and another code's lines stay out.
+TEST_F(SelectionDefinitionTest, TheLayoutMarkersComeFromTheLinesInNumberOrder)
+{
+    const struct {
+        int code;
+        int number;
+        const char *name;
+        const char *text;
+    } lines[] = { { 9, 3, "PLAATS", "DBVELD,KWEKER,4    " }, { 9, 1, "NAAM", "DBVELD,KWEKER,2" },
+        { 9, 3, "DUBBEL", "(x)" }, { 9, 0, "NUL", "(y)" }, { 19, 2, "ANDER", "(z)" }, { 9, 5, "TITEL", "(Kwekers)" },
+        { 9, 1000, "TE VER", "(w)" } };
+    int key = 0;
+    for (const auto &line : lines) {
+        Add(u'M', line.code, ++key, line.number, u'M', QString::fromUtf8(line.name));
+        m_seldef->Edit();
+        m_seldef->SetFieldText(kSelText, QString::fromUtf8(line.text));
+        m_seldef->Post();
+    }
+    EXPECT_EQ(SelectionDefinitionLines(*m_seldef, u"9"_s),
+        QStringList({ u"NAAM=DBVELD,KWEKER,2"_s, u"leeg=()"_s, u"PLAATS=DBVELD,KWEKER,4"_s, u"leeg=()"_s,
+            u"TITEL=(Kwekers)"_s }));
+    EXPECT_EQ(SelectionDefinitionLines(*m_seldef, u"19"_s), QStringList({ u"leeg=()"_s, u"ANDER=(z)"_s }));
+    EXPECT_TRUE(SelectionDefinitionLines(*m_seldef, u"29"_s).isEmpty());
 }
 
 } // namespace

@@ -220,10 +220,16 @@ void TMainForm::BuildMenu()
     item = AddItem(tables, u"Inhoud van Bestanden"_s, QKeySequence(u"Ctrl+I"_s), {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 6, true); });
     AddItem(tables, u"Repareer Bestand"_s, QKeySequence(u"Ctrl+R"_s), [this] { RepareerBestand1Click(); });
-    // Selections run from their definition window and are copied from
-    // another directory's definitions; editing them comes in a later version.
+    // Selections are edited and run from their definition window (a new
+    // edit window each time) and copied from another directory's definitions.
     QMenu *selections = tables->addMenu(u"Selecties uit Bestanden"_s);
-    SetNotAvailable(AddItem(selections, u"Invoeren / Wijzigen Selectie"_s, {}, {}));
+    item = AddItem(selections, u"Invoeren / Wijzigen Selectie"_s, {}, {});
+    connect(item, &QAction::triggered, this, [this, item] {
+        OpenWorkWindow<TSelDefMut>(item, false, quint16(3), true, [&](const QString &caption) {
+            return OpenWorkerWindow<TSelDefMut>(
+                this, this, 0, 0, TableIdSELDEF, 0, caption, QStringList(), quint16(3), TOnChosen());
+        });
+    });
     item = AddItem(selections, u"Kopiëren Selectiedefinitie"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 11, false); });
     item = AddItem(selections, u"Uitvoeren Selectie"_s, {}, {});

@@ -7,9 +7,14 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/choice_callback.h"
+#include "windows/ui/choice_list.h"
 #include "windows/ui/edit_controls.h"
 
+#include <QKeyEvent>
 #include <QRegularExpression>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +55,86 @@ TSelLayoMmo::TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, const QString &sele
     Memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Measure();
     ReloadText();
+}
+
+TSelLayoMmo::TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *layoutLines,
+    const QStringList &definitionLines, TLinesSaved onSaved, const QString &caption, int left, int top)
+    : TRglMmo(owner, maker, listOwner, layoutLines, std::move(onSaved), u"Courier New,10,Normaal"_s, caption, 80, 20,
+        left, top, 13, false)
+    , m_definitionLines(definitionLines)
+{
+    if (!Venster || Venster->IsClosing())
+        return;
+    Memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Measure();
+    ReloadText();
+}
+
+const QStringList &TSelLayoMmo::LayoutLines() const
+{
+    const QStringList *lines = Lines();
+    return lines != nullptr ? *lines : m_layoutLines;
+}
+
+void TSelLayoMmo::RefreshLayoutText(const QStringList &definitionLines, const QString &caption)
+{
+    CloseFieldList();
+    m_definitionLines = definitionLines;
+    Measure();
+    ReloadText(caption);
+}
+
+void TSelLayoMmo::CloseFieldList()
+{
+    if (m_fieldList)
+        m_fieldList->close();
+    m_fieldList = nullptr;
+}
+
+bool TSelLayoMmo::MemoKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier)
+        return ChooseDefinedField();
+    return TRglMmo::MemoKeyDown(event);
+}
+
+bool TSelLayoMmo::ChooseDefinedField()
+{
+    CloseFieldList();
+    if (m_markerLines.isEmpty())
+        return true;
+    // The marker lines hold number, name and width in these columns.
+    TIntList widths;
+    widths.Add(4);
+    widths.Add(36);
+    widths.Add(4);
+    const QPoint caret = Memo()->viewport()->mapToGlobal(Memo()->cursorRect().bottomLeft());
+    const int top = OwnerClientPoint(caret).y() + HelperLineHeight();
+    const std::array<quint16, 3> switches { 0, 0, 0 };
+    m_fieldList = OpenWorkerWindow<TKiezer>(Eignr.data(), Venster.data(), top, 50, u"Gedefiniëerde Velden"_s, 1,
+        QString(), m_markerLines, widths, u"ANaN"_s, 1, std::span<const quint16>(switches), ChoiceCallbackOf(this));
+    if (m_fieldList)
+        Helper = m_fieldList.data();
+    return true;
+}
+
+void TSelLayoMmo::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+    const QString &fieldText)
+{
+    if (table != nullptr || tag != 1) {
+        TRglMmo::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    InsertDefinedField(fieldText.left(4).trimmed().toInt());
+}
+
+void TSelLayoMmo::InsertDefinedField(int marker)
+{
+    const QString reference = DefinedFieldReference(marker, m_widths);
+    if (reference.isEmpty())
+        return;
+    Memo()->insertPlainText(reference);
+    Memo()->setFocus();
 }
 
 void TSelLayoMmo::Measure()
@@ -101,18 +186,7 @@ void OpenSelectionLayoutEditor(QWidget *owner, const QString &selectionCode)
         }
         description = seldef->GetFieldText(kSelName).trimmed();
         layout = SplitMemo(seldef->GetFieldText(kSelLayout));
-        // Line n of the definitions defines marker n: the "M" lines by line
-        // number, a missing number as an empty marker.
-        for (bool on = FirstSelectionLine(*seldef, QLatin1Char('M'), selectionCode); on;
-             seldef->Next(), on = OnSelectionLine(*seldef, QLatin1Char('M'), selectionCode)) {
-            const int number = seldef->GetFieldText(kSelLineNumber).trimmed().toInt();
-            if (number < 1 || number > 999)
-                continue;
-            while (definitions.size() < number - 1)
-                definitions.append(u"leeg=()"_s);
-            if (definitions.size() < number)
-                definitions.append(seldef->GetFieldText(kSelText).trimmed());
-        }
+        definitions = SelectionDefinitionLines(*seldef, selectionCode);
     }
     OpenWorkerWindow<TSelLayoMmo>(
         owner, owner, selectionCode, definitions, layout, u"LayOut voor Selectie:  "_s + description);

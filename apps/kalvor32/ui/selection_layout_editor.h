@@ -5,16 +5,23 @@
 // "~" up to the print width of its marker, measured from the definition's
 // "M" lines (line n defines marker n, gaps as "leeg=()"); storing turns
 // only that padding back into blanks (layout_tildes.h), and saving writes
-// the header's layout at once.
+// the header's layout at once. Tab offers the defined markers
+// ("Gedefiniëerde Velden"); the chosen one goes in at the caret as its
+// reference, padded to the marker's width.
 //
-// OpenSelectionLayoutEditor is what the selection windows call: it reads
-// the definition of the code and opens the window as a child of owner.
+// The definition window opens it over its own layout text list, with its
+// marker definitions and its record write as the store callback; the
+// window refreshes it when it loads another definition.
+//
+// OpenSelectionLayoutEditor opens it on its own for a code: it reads the
+// definition and the window writes the header's layout itself.
 // "Selectie-Definitie <code> Niet Gevonden" when there is no header.
 // Window thread only.
 
 #include "apps/kalvor32/layout_tildes.h"
 #include "windows/ui/line_list_memo.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -25,11 +32,28 @@ class TSelLayoMmo : public TRglMmo {
 public:
     TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, const QString &selectionCode, const QStringList &definitionLines,
         const QStringList &layoutLines, const QString &caption);
+    // Over the owner's layout text list; onSaved stores it. left and top in
+    // the owner's client area (-1: the framework's place).
+    TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *layoutLines,
+        const QStringList &definitionLines, TLinesSaved onSaved, const QString &caption, int left = -1, int top = -1);
+
+    // The owner loaded another definition: measured and shown again from
+    // the list, unchanged.
+    void RefreshLayoutText(const QStringList &definitionLines, const QString &caption);
 
     const QStringList &DefinitionLines() const { return m_definitionLines; }
     const QStringList &MarkerLines() const { return m_markerLines; }
     const TMarkerWidths &MarkerWidths() const { return m_widths; }
-    const QStringList &LayoutLines() const { return m_layoutLines; }
+    const QStringList &LayoutLines() const;
+
+    // The marker list at the caret; its choice is put in by
+    // InsertDefinedField. Nothing opens without markers.
+    bool ChooseDefinedField();
+    void InsertDefinedField(int marker);
+    TAlgChldVen *FieldList() const { return m_fieldList.data(); }
+    bool MemoKeyDown(QKeyEvent *event) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+        const QString &fieldText) override;
 
 protected:
     QStringList ShownLines(const QStringList &lines) override { return m_tildes.Show(lines, m_widths); }
@@ -38,6 +62,7 @@ protected:
 private:
     void Measure();
     void WriteHeader();
+    void CloseFieldList();
 
     QString m_code;
     QStringList m_definitionLines;
@@ -45,6 +70,7 @@ private:
     QStringList m_markerLines;
     TMarkerWidths m_widths;
     TLayoutTildeText m_tildes;
+    QPointer<TAlgChldVen> m_fieldList;
 };
 
 void OpenSelectionLayoutEditor(QWidget *owner, const QString &selectionCode);

@@ -37,7 +37,7 @@ bool OpenSelectionRunWindow(QWidget *ownerForm, const QStringList &answers, cons
 }
 
 bool StartSelectionRun(const QString &code, QWidget *ownerForm, QWidget *maker, QStringList &answers,
-    QPointer<TAlgChldVen> &runWindow, QPointer<TAlgChldVen> &questionsWindow)
+    QPointer<TAlgChldVen> &runWindow, QPointer<TAlgChldVen> &questionsWindow, int runTop)
 {
     TDbList own;
     if (!OpenDbfTbls(ownerForm, { TTableSpec(TableIdSELDEF) }, true, own))
@@ -79,7 +79,8 @@ bool StartSelectionRun(const QString &code, QWidget *ownerForm, QWidget *maker, 
         }
     } else {
         answers.clear();
-        opened = OpenSelectionRunWindow(ownerForm, answers, parameters, title, top, maker, runWindow);
+        opened = OpenSelectionRunWindow(ownerForm, answers, parameters, title, runTop >= 0 ? runTop : top, maker,
+            runWindow);
     }
     QApplication::restoreOverrideCursor();
     return opened;

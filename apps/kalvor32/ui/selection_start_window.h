@@ -21,8 +21,10 @@ class QWidget;
 class TAlgChldVen;
 
 // True when a window was opened; the run window comes back in runWindow.
+// runTop: where the run window's top goes in the owner form (a starter
+// puts it under its own window); -1 for the place of the questions window.
 bool StartSelectionRun(const QString &code, QWidget *ownerForm, QWidget *maker, QStringList &answers,
-    QPointer<TAlgChldVen> &runWindow, QPointer<TAlgChldVen> &questionsWindow);
+    QPointer<TAlgChldVen> &runWindow, QPointer<TAlgChldVen> &questionsWindow, int runTop = -1);
 
 // The run's job window over a definition's header (parameters, item i =
 // field i) with the answers, as an MDI child of ownerForm; true when it

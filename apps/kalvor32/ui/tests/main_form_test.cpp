@@ -12,6 +12,7 @@
 #include "apps/kalvor32/ui/layout_record_editors.h"
 #include "apps/kalvor32/ui/table_grid.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
+#include "apps/kalvor32/ui/selection_definition_window.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
 #include "core/globals.h"
 #include "core/scripted_interaction.h"
@@ -340,9 +341,9 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         { "Uitvoeren Selectie", "", true },
         { "Selecties uit Bestanden/Uitvoeren Selectie", "", true },
         // A "/" inside the item's own caption.
-        { "Invoeren / Wijzigen Selectie", "", false },
-        { "Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", false },
-        { "Bestanden/Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", false },
+        { "Invoeren / Wijzigen Selectie", "", true },
+        { "Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", true },
+        { "Bestanden/Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", true },
         { "Kopiëren Selectiedefinitie", "", true },
     };
     for (const auto &entry : items) {
@@ -391,6 +392,28 @@ TEST_F(MainFormTest, TheLayoutEditorsOpenANewWindowEachTime)
     }
     EXPECT_EQ(forms, 2);
     EXPECT_EQ(labels, 1);
+}
+
+TEST_F(MainFormTest, TheSelectionEditorOpensANewEditWindowEachTime)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    QAction *item = form.ActionNamed(u"Invoeren / Wijzigen Selectie"_s);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    item->trigger();
+    int editors = 0;
+    for (QMdiSubWindow *sub : form.MdiArea()->subWindowList()) {
+        auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+        auto *editor = window != nullptr ? dynamic_cast<TSelDefMut *>(window->Werker) : nullptr;
+        if (editor == nullptr)
+            continue;
+        ++editors;
+        EXPECT_EQ(editor->KindWord(), 3);
+        EXPECT_TRUE(window->windowTitle().contains(u"Invoeren / Wijzigen Selectie"_s))
+            << window->windowTitle().toStdString();
+    }
+    EXPECT_EQ(editors, 2);
 }
 
 TEST_F(MainFormTest, TheOperationItemsOpenTheirDialogOncePerCode)

@@ -15,6 +15,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,12 +80,13 @@ TEST_F(SelectionLayoutEditorTest, ShowsThePaddingKeepsATildeAndSavesTheHeader)
     plonix::testing::AddDataRecord(u"SELDEF"_s,
         { { 1, u"D"_s }, { 2, code }, { 4, u"Klanten"_s }, { 16, u"D"_s + code },
             { 23, u"//KOP\r\n@1          x ~ y\r\n@3  z\r\n"_s } });
-    // Marker 1 is 10 wide; marker 2 is a gap; marker 3 is 6 wide.
+    // Marker 1 is 10 wide; marker 2 is a gap; marker 3 is 6 wide. A line
+    // keeps the marker's name in field 4 and its definition in field 15.
     plonix::testing::AddDataRecord(u"SELDEF"_s,
-        { { 1, u"M"_s }, { 2, code }, { 3, u"  1"_s }, { 6, u"M"_s }, { 15, u"naam=PROGWAARDE,1  L:=10"_s },
+        { { 1, u"M"_s }, { 2, code }, { 3, u"  1"_s }, { 4, u"naam"_s }, { 6, u"M"_s }, { 15, u"PROGWAARDE,1  L:=10"_s },
             { 16, u"M"_s + code }, { 17, u"  1"_s } });
     plonix::testing::AddDataRecord(u"SELDEF"_s,
-        { { 1, u"M"_s }, { 2, code }, { 3, u"  2"_s }, { 6, u"M"_s }, { 15, u"plaats=PROGWAARDE,2  L:=6"_s },
+        { { 1, u"M"_s }, { 2, code }, { 3, u"  2"_s }, { 4, u"plaats"_s }, { 6, u"M"_s }, { 15, u"PROGWAARDE,2  L:=6"_s },
             { 16, u"M"_s + code }, { 17, u"  3"_s } });
 
     OpenSelectionLayoutEditor(&m_main, u"3"_s);
@@ -105,6 +107,45 @@ TEST_F(SelectionLayoutEditorTest, ShowsThePaddingKeepsATildeAndSavesTheHeader)
     editor->StoreText();
     EXPECT_EQ(Layout("3"), u"//KOP\r\n@1          x ~ y\r\n@3  z\r\nnieuw ~\r\n"_s);
     EXPECT_FALSE(editor->Modified());
+}
+
+// Tab lists the defined markers; the chosen one goes in at the caret,
+// padded to its width, or bare when the reference is as long (marker 12
+// of width 2).
+TEST_F(SelectionLayoutEditorTest, TabListsTheMarkersAndPutsInThePaddedReference)
+{
+    const QString code = Code("5");
+    plonix::testing::AddDataRecord(u"SELDEF"_s,
+        { { 1, u"D"_s }, { 2, code }, { 4, u"Kwekers"_s }, { 16, u"D"_s + code }, { 23, u"regel \r\n"_s } });
+    const struct {
+        int number;
+        const char *name;
+        const char *text;
+    } lines[] = { { 1, "naam", "PROGWAARDE,1  L:=10" }, { 12, "klein", "PROGWAARDE,12  L:=2" } };
+    for (const auto &line : lines)
+        plonix::testing::AddDataRecord(u"SELDEF"_s,
+            { { 1, u"M"_s }, { 2, code }, { 3, QString::number(line.number).rightJustified(4) },
+                { 4, QString::fromUtf8(line.name) }, { 6, u"M"_s }, { 15, QString::fromUtf8(line.text) },
+                { 16, u"M"_s + code }, { 17, QString::number(line.number).rightJustified(4) } });
+    OpenSelectionLayoutEditor(&m_main, u"5"_s);
+    TSelLayoMmo *editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->MarkerLines().size(), 12);
+
+    QTextCursor cursor = editor->Memo()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->Memo()->setTextCursor(cursor);
+    editor->Memo()->setFocus();
+    QTest::keyClick(editor->Memo(), Qt::Key_Tab);
+    ASSERT_NE(editor->FieldList(), nullptr);
+    EXPECT_EQ(editor->FieldList()->windowTitle(), u"Gedefiniëerde Velden"_s);
+    EXPECT_EQ(editor->Memo()->toPlainText(), u"regel "_s) << "Tab puts no tab in the text";
+
+    editor->ReceiveChoice(nullptr, nullptr, 1, QString(), editor->MarkerLines().at(0));
+    editor->ReceiveChoice(nullptr, nullptr, 1, QString(), editor->MarkerLines().at(11));
+    EXPECT_EQ(editor->Memo()->toPlainText(), u"regel @1~~~~~~~~@12"_s);
+    editor->StoreText();
+    EXPECT_EQ(Layout("5"), u"regel @1        @12\r\n"_s);
 }
 
 TEST_F(SelectionLayoutEditorTest, AMissingHeaderIsReported)
