@@ -43,6 +43,7 @@ const std::map<QString, QString> kTableWords = {
     {QStringLiteral("BESTEL"), QStringLiteral("bestellingen")},
     {QStringLiteral("BSTRGL"), QStringLiteral("bestelregels")},
     {QStringLiteral("ONTVNG"), QStringLiteral("ontvangstbonnen")},
+    {QStringLiteral("OVERZS"), QStringLiteral("overzicht selecties")},
 };
 
 QString TableWord(const QString &table)
@@ -105,6 +106,7 @@ private:
     void FillPhase(int index, int field);
     void MergePhase(int index, int field, const QString &name);
     void Renumber();
+    void RenumberOverviewSelections();
     void RenumberOrders(const std::function<bool(TDbfTb *, const QStringList &, const QStringList &,
                                                  const QStringList &)> &replace,
                         TDbfTb *orders);
@@ -126,7 +128,9 @@ private:
 
 bool TCleanup::OpenTables()
 {
-    std::set<QString> names{QStringLiteral("RELATIE")};
+    // The saved overview selections hold relations in lines of their own,
+    // outside the reference list (see RenumberOverviewSelections).
+    std::set<QString> names{QStringLiteral("RELATIE"), QStringLiteral("OVERZK"), QStringLiteral("OVERZS")};
     for (const char *name : kDependentTables) {
         names.insert(QString::fromLatin1(name));
     }
@@ -389,6 +393,104 @@ void TCleanup::Renumber()
             continue;
         }
         ReplaceRelationField(*Table(reference.table), reference.field, m_renumber);
+    }
+    RenumberOverviewSelections();
+}
+
+// A saved overview selection keeps its relations as OVERZS lines (overview
+// number, kind "R", running number, key) in the layout the selection editor
+// reads and writes: the key is the relation number as RELATIE holds it, the
+// running numbers are 1, 2, 3 ... without gaps (the overviews take a kind as
+// selected when its line 1 exists) and OVERZK field 7 is how many there are.
+// A merged number becomes its survivor; where the selection already holds
+// the survivor the later line goes, the lines after it move up and the
+// count follows. Selections without a merged relation are not touched.
+void TCleanup::RenumberOverviewSelections()
+{
+    TDbfTb *lines = Table(QStringLiteral("OVERZS"));
+    if (lines == nullptr || lines->FieldCount() < 4) {
+        return;
+    }
+    const QString relationKind = QStringLiteral("R");
+    auto isRelationLine = [&] { return TrimBoth(lines->GetFieldPadded(2)).toUpper() == relationKind; };
+    std::set<QString> overviews;
+    lines->SetIndexNr(0);
+    for (lines->First(); !lines->Eof(); lines->Next()) {
+        if (!IsBlank(lines->GetFieldPadded(1)) && isRelationLine() &&
+            m_renumber.count(Normal(lines->GetFieldPadded(4))) != 0) {
+            overviews.insert(lines->GetFieldPadded(1));
+        }
+    }
+    if (overviews.empty()) {
+        return;
+    }
+    Phase(QStringLiteral("Omnummeren ") + TableWord(QStringLiteral("OVERZS")));
+    const int relationWidth = m_relations->FieldSize(kNumber);
+    const int sequenceWidth = lines->FieldSize(3);
+    const int fieldCount = lines->FieldCount();
+    const TKeyFields lineKey{3, 1, 2, 3};
+    auto sequenceText = [&](int sequence) {
+        return PadLeft(QString::number(sequence), std::uint16_t(sequenceWidth), QLatin1Char(' '));
+    };
+    TDbfTb *selections = Table(QStringLiteral("OVERZK"));
+    for (const QString &overview : overviews) {
+        TIndexScope scope(*lines, 1);
+        const std::array<QString, 2> ofKind{overview, relationKind};
+        QStringList keys;
+        std::set<QString> held;
+        lines->FindKeyFields(ofKind, TKeyFields{2, 1, 2});
+        for (; !lines->Eof() && lines->GetFieldPadded(1) == overview && isRelationLine(); lines->Next()) {
+            const QString stored = lines->GetFieldPadded(4);
+            if (IsBlank(stored)) {
+                continue;
+            }
+            const auto it = m_renumber.find(Normal(stored));
+            const QString number = it != m_renumber.end() ? it->second : Normal(stored);
+            if (held.insert(number).second) {
+                keys.append(it != m_renumber.end()
+                                ? PadLeft(TrimBoth(number), std::uint16_t(relationWidth), QLatin1Char(' '))
+                                : stored);
+            }
+        }
+        int sequence = 0;
+        for (const QString &key : keys) {
+            TStrList line;
+            line.Put(1, overview);
+            line.Put(2, relationKind);
+            line.Put(3, sequenceText(++sequence));
+            line.Put(4, key);
+            lines->SaveListByKey(line, fieldCount, lineKey);
+        }
+        // The lines numbered above the new count are blanked; a blanked
+        // record moves to the front of the index, so search again each time.
+        const std::array<QString, 3> beyond{overview, relationKind, sequenceText(sequence + 1)};
+        lines->FindKeyFields(beyond, lineKey);
+        while (!lines->Eof() && lines->GetFieldPadded(1) == overview && isRelationLine()) {
+            if (TrimBoth(lines->GetFieldPadded(3)).toInt() <= sequence) {
+                lines->Next();
+                continue;
+            }
+            lines->BlankRecord(fieldCount);
+            lines->FindKeyFields(beyond, lineKey);
+        }
+        if (selections == nullptr || selections->FieldCount() < 7) {
+            continue;
+        }
+        TIndexScope selectionScope(*selections, 1);
+        const std::array<QString, 1> selectionKey{
+            PadLeft(TrimBoth(overview), std::uint16_t(selections->FieldSize(1)), QLatin1Char(' '))};
+        if (!selections->FindKeyFields(selectionKey, TKeyFields{1, 1}) ||
+            selections->GetFieldPadded(1) != selectionKey[0]) {
+            continue;
+        }
+        const QString count =
+            sequence == 0 ? QString()
+                          : PadLeft(QString::number(sequence), std::uint16_t(selections->FieldSize(7)), QLatin1Char(' '));
+        if (TrimBoth(selections->GetFieldPadded(7)) != TrimBoth(count)) {
+            selections->EditWithRetry(3000);
+            selections->SetFieldText(7, count);
+            selections->Post();
+        }
     }
 }
 

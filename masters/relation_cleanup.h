@@ -12,7 +12,10 @@
 // (default carrier, supplier relations, exchange relation) and the
 // dictionary's reference list of RELATIE. A table of that list that this
 // data directory does not define is passed over; one it defines but that
-// cannot be opened stops the job before anything is written.
+// cannot be opened stops the job before anything is written. The relations
+// a saved overview selection holds are lines of OVERZS (kind "R"), not a
+// reference field: each renumbering carries them to the survivor too, one
+// line per relation, and keeps the selection's count (OVERZK field 7).
 //
 // A duplicate that still has notes, mail codes, contacts, product prices or
 // delivery locations of its own is not merged: its group is left as it is

@@ -116,8 +116,23 @@ void TSettingsTable::ApplyPost(TPostKind kind, const QVariantList &oldValues, co
 
 void TSettingsTable::ApplyDelete(const QVariantList &values)
 {
-    plonix::firebird::Execute(m_transaction, QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, KeyCondition()),
-                              KeyValues(values));
+    const QVariantList keys = KeyValues(values);
+    if (m_ownedTables.isEmpty()) {
+        plonix::firebird::Execute(m_transaction,
+                                  QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, KeyCondition()), keys);
+        return;
+    }
+    // The window's transaction commits each statement by itself: the row
+    // and what it owns go in one transaction of their own instead, so a
+    // failure half-way (a lock, a refused delete) rolls both back.
+    plonix::firebird::TransactionOptions options = m_transaction.Options();
+    options.autoCommit = false;
+    options.readOnly = false;
+    Transaction remove(m_transaction.GetDatabase(), options);
+    for (const QString &owned : m_ownedTables)
+        plonix::firebird::Execute(remove, QStringLiteral("DELETE FROM %1 WHERE %2").arg(owned, KeyCondition()), keys);
+    plonix::firebird::Execute(remove, QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, KeyCondition()), keys);
+    remove.Commit();
 }
 
 void TSettingsTable::RefreshAndLocate(const QVariantList &keyValues)
@@ -142,6 +157,9 @@ std::unique_ptr<TSettingsTable> MakeAccountsTable(Transaction &transaction, QObj
     accounts->Name = QStringLiteral("qrySettings");
     accounts->SetPasswordFields({QStringLiteral("INST_RAS_PASSWORD"), QStringLiteral("INST_POP_PASSWORD"),
                                  QStringLiteral("INST_SMTP_PASSWORD")});
+    // An account's rules are kept under its code: left behind, they would
+    // route the mail of a later account of that code.
+    accounts->SetOwnedTables({QStringLiteral("FOLDERS")});
     std::vector<TGridField> fields = accounts->Fields();
     for (TGridField &field : fields)
         field.Required = field.FieldName == QLatin1String("INST_CODE");

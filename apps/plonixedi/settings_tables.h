@@ -9,7 +9,9 @@
 // A TSettingsTable holds every column of its table, read with "SELECT *";
 // a post writes the whole row back (INSERT, or UPDATE by the key's old
 // values) and a delete removes the row by its key. The transaction commits
-// every statement, so a posted record is stored at once. The password
+// every statement, so a posted record is stored at once. A table whose rows
+// own rows of other tables (an account its rules) deletes a row together
+// with those in a transaction of its own: both go, or neither. The password
 // columns hold the password itself while in the dataset; they are read
 // through ReadSettingsPassword and written through ProtectSettingsPassword,
 // so the database only ever holds the protected form.
@@ -39,6 +41,9 @@ public:
     // "ORDER BY ...") and its parameters; read at the next Open or Refresh.
     void SetSelectTail(const QString &tail, const QVariantList &parameters = {});
     void SetPasswordFields(const QStringList &fields) { m_passwordFields = fields; }
+    // Tables whose rows with the same key values belong to a row of this one
+    // and are deleted with it (the account's FOLDERS).
+    void SetOwnedTables(const QStringList &tables) { m_ownedTables = tables; }
     // Fills in a new row's values that the user does not type (INST_ORDER,
     // the rule's INST_CODE) just before it is inserted.
     std::function<void(QVariantList &values)> beforeInsert;
@@ -67,12 +72,14 @@ private:
     QString m_table;
     QStringList m_keyFields;
     QStringList m_passwordFields;
+    QStringList m_ownedTables;
     QString m_tail;
     QVariantList m_parameters;
 };
 
 // The accounts in sort order 1 (ascending INST_CODE) or 2 (ascending
-// INST_ORDER), every column; a new account gets the highest INST_ORDER + 1.
+// INST_ORDER), every column; a new account gets the highest INST_ORDER + 1,
+// and a deleted one takes its rules (FOLDERS) with it.
 std::unique_ptr<TSettingsTable> MakeAccountsTable(plonix::firebird::Transaction &transaction,
                                                   QObject *parent = nullptr);
 void SetAccountsSortOrder(TSettingsTable &accounts, int order);

@@ -81,6 +81,52 @@ TEST_F(RelationCleanupTest, MergesDuplicatesAndRenumbersTheirOrders)
     EXPECT_TRUE(m_phases.contains(u"Omnummeren o.b.v. EAN-nummer"_s));
 }
 
+// The relations of a saved overview selection are OVERZS lines of kind
+// "R" (overview, kind, running number, key); a merge must carry them to the
+// survivor, or the selection editor drops the merged relation on loading.
+// A selection that already holds the survivor keeps one line of it, the
+// running numbers stay 1..n (the overviews test line 1 to know a kind is
+// selected) and OVERZK field 7 stays the count of its "R" lines.
+TEST_F(RelationCleanupTest, MergeCarriesTheRelationLinesOfSavedOverviewSelections)
+{
+    AddRelation(1, {{3, u"Blijft"_s}});
+    AddRelation(2, {{3, u"Gaat op in 1"_s}});
+    AddRelation(3, {{3, u"Derde"_s}});
+    auto line = [&](int overview, const char *kind, int sequence, const QString &key) {
+        AddRecord(u"OVERZS"_s, {{1, Num(overview, 6)}, {2, QString::fromLatin1(kind)}, {3, Num(sequence, 4)}, {4, key}});
+    };
+    // Selection 1 holds 2 only; selection 2 holds 2, 3 and 1 (the survivor
+    // after the merged one); selection 3 holds 3 and products keyed "2".
+    AddRecord(u"OVERZK"_s, {{1, Num(1, 6)}, {2, u"Alleen twee"_s}, {7, Num(1, 5)}});
+    line(1, "R", 1, Num(2));
+    AddRecord(u"OVERZK"_s, {{1, Num(2, 6)}, {2, u"Drie kopers"_s}, {7, Num(3, 5)}, {8, Num(1, 5)}});
+    line(2, "R", 1, Num(2));
+    line(2, "R", 2, Num(3));
+    line(2, "R", 3, Num(1));
+    line(2, "P", 1, u"2"_s);
+    AddRecord(u"OVERZK"_s, {{1, Num(3, 6)}, {2, u"Geen twee"_s}, {7, Num(1, 5)}});
+    line(3, "R", 1, Num(3));
+    line(3, "P", 1, Num(2));
+
+    ASSERT_EQ(MergeRelationInto(nullptr, u"2"_s, u"1"_s, {}), TRelationMergeOutcome::Merged);
+
+    QStringList lines = Rows(u"OVERZS"_s, {1, 2, 3, 4});
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{u"1|R|1|1"_s, u"2|P|1|2"_s, u"2|R|1|1"_s, u"2|R|2|3"_s, u"3|P|1|2"_s,
+                                  u"3|R|1|3"_s}));
+    EXPECT_EQ(Rows(u"OVERZK"_s, {1, 7, 8}), (QStringList{u"1|1|"_s, u"2|2|1"_s, u"3|1|"_s}));
+    // The key keeps the relation number's stored form, as the editor writes it.
+    auto overviewLines = OpenTable(u"OVERZS"_s);
+    QStringList relationKeys;
+    for (overviewLines->SetIndexNr(0), overviewLines->First(); !overviewLines->Eof(); overviewLines->Next()) {
+        if (overviewLines->GetFieldPadded(2) == u"R"_s) {
+            relationKeys.append(overviewLines->GetFieldPadded(4).left(6));
+        }
+    }
+    relationKeys.sort();
+    EXPECT_EQ(relationKeys, (QStringList{Num(1), Num(1), Num(3), Num(3)}));
+}
+
 TEST_F(RelationCleanupTest, StoppedRunDeletesNothing)
 {
     AddRelation(1, {{3, u"Ongebruikt"_s}});

@@ -302,6 +302,17 @@ void TDagAfsDruk::Walk(const QString &from, const QString &to)
     printer.ProgramValues().Put(1, LongYmd(from));
     printer.ProgramValues().Put(12, LongYmd(to));
 
+    // However the walk ends, the blank relation record of an unknown buyer
+    // is not left pending in the table.
+    struct TBlankRelationRelease {
+        TDbfTb *relations;
+        ~TBlankRelationRelease()
+        {
+            if (relations != nullptr) {
+                relations->Cancel();
+            }
+        }
+    } release { Tables().GetTable(TableIdRELATIE) };
     while (!AbortRequested() && inRange()) {
         if (PrintConsignment(consignments) && OutputKind() == 2) {
             m_toMark << consignments->GetFieldPadded(kConsignment);
@@ -535,16 +546,19 @@ void TDagAfsDruk::PositionRelation(const QString &relation)
     if (relations == nullptr) {
         return;
     }
+    // The blank record of an unknown buyer before this one goes first.
+    relations->Cancel();
     relations->SetIndexNr(1);
     const QString key[1] = { relation.rightJustified(relations->FieldSize(1), QLatin1Char(' '), true) };
     if (!IsBlank(relation) && relations->FindKeyFields(key, TKeyFields { 1, 1 })
         && relations->GetFieldPadded(1) == key[0]) {
         return;
     }
-    // An unknown buyer prints with an empty name, not a neighbour's: past
-    // the last record no relation is current.
-    relations->Last();
-    relations->Next();
+    // An unknown buyer prints with empty relation fields, not a neighbour's:
+    // past the end the layout would still read the last record, so the
+    // layout gets a blank record instead. It lives in the buffer only and is
+    // never posted; the walk cancels it at its end.
+    relations->Append();
 }
 
 // After the document reached the printer: every consignment it holds.

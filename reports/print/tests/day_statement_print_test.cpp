@@ -299,6 +299,25 @@ TEST_F(DayStatementPrintTest, GroupsByDateAndPriceInstrumentWithSubtotalsAndDate
     EXPECT_EQ(PrintedMark(u"P5"_s), u"N"_s);
 }
 
+// A buyer number the relations do not hold prints with an empty name, on a
+// clock buyer line and on a brokerage line alike, not with the name of the
+// relation the table stood on last (7 "Plantenhandel", last in number
+// order); the known buyer after it still prints its own name.
+TEST_F(DayStatementPrintTest, AnUnknownBuyerPrintsNoOtherRelationsName)
+{
+    AddConsignment(u"P1"_s, u"20261214"_s, u"K"_s, { { 11, u"750"_s }, { 13, u"15"_s }, { 15, u"230.00"_s } });
+    AddBuyer(u"P1"_s, 1, 99, 10, 50, "150.00");
+    AddBuyer(u"P1"_s, 2, 5, 5, 50, "80.00");
+    AddConsignment(u"P2"_s, u"20261214"_s, u"B"_s, { { 2, u"000200"_s } });
+    AddBuyer(u"P2"_s, 1, 98, 4, 20, "40.00");
+    Run(PeriodAnswers({ { 15, u"J"_s } }), 2);
+    const QString text = PdfText();
+    ExpectInOrder(text,
+        { u"Koper steh 50 tijd 07:11 naam\n"_s, u"Koper steh 50 tijd 07:12 naam Bloemen BV"_s,
+            u"Bemiddeling 000200 Roos Avalanche steh 20 koper\n"_s });
+    EXPECT_FALSE(text.contains(u"Plantenhandel"_s)) << text.toStdString();
+}
+
 // The printer run on a real queue of a CUPS scheduler of the test's own: the
 // document arrives (read back with pdftotext) and the statement is marked.
 TEST_F(DayStatementPrintTest, APrinterRunReachesTheQueueAndMarksTheStatement)
