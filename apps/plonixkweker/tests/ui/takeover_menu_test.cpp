@@ -95,6 +95,10 @@ protected:
         // The menu's take-over actions run what the program binds to them.
         m_savedHooks = MainJobHooks();
         InstallTakeOverRuns();
+        // The machine's process list is shared by the tests that run at the
+        // same time: the order program's stand-in of one would keep the
+        // others waiting. Only the test of that wait reads the real list.
+        MainJobHooks().isProcessRunning = [](const QString &) { return false; };
     }
 
     void TearDown() override
@@ -328,7 +332,9 @@ TEST_F(TakeOverMenuTest, TheTakeOverWaitsWhileTheOrderProgramRuns)
 {
     StartWindow();
     WriteOrderAssistExport();
-    // The order program under its own name.
+    // The program's own look at the running processes, and the order
+    // program under its own name among them.
+    MainJobHooks().isProcessRunning = nullptr;
     const QString program = m_dir.Root() + u"/ORD_WIN32.exe"_s;
     ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, program));
     QProcess orderAssist;
