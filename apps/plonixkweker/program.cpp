@@ -70,6 +70,34 @@
 #include <memory>
 #include <optional>
 
+// The take-over runs: a new data module for every run, freed when it
+// returns or fails; an error that ended the run reaches the action's error
+// display with its own text.
+void InstallTakeOverRuns()
+{
+    MainJobHooks().runOrderAssistConversion = [](QObject *mainWindow, bool transactionsOnly, QString &result) {
+        QString text;
+        try {
+            TdmOrderAssist module(mainWindow);
+            module.SetTransactionsOnly(transactionsOnly);
+            module.RunOrderAssistConversion(mainWindow, text);
+        } catch (const ETakeOverError &error) {
+            throw EMainJobError(error.Message());
+        }
+        result += text;
+    };
+    MainJobHooks().runTeeltAssistImport = [](QObject *mainWindow, QString &result) {
+        QString text;
+        try {
+            TdmOrderAssist module(mainWindow);
+            module.RunTeeltAssistImport(mainWindow, text);
+        } catch (const ETakeOverError &error) {
+            throw EMainJobError(error.Message());
+        }
+        result += text;
+    };
+}
+
 namespace {
 
 quintptr g_hostWindow = 0;
@@ -106,30 +134,7 @@ void InstallProgramServices()
     // The menu's values update: the job finds the delivered table, the
     // sorting characteristics take its values of "INF" and "P03".
     MainJobHooks().importSortValuesFromDirectory = [](const QString &file) { ImportSortValuesFromDirectory(file); };
-    // The take-over runs: a new data module for every run, freed when it
-    // returns or fails; an error that ended the run reaches the action's
-    // error display with its own text.
-    MainJobHooks().runOrderAssistConversion = [](QObject *mainWindow, bool transactionsOnly, QString &result) {
-        QString text;
-        try {
-            TdmOrderAssist module(mainWindow);
-            module.SetTransactionsOnly(transactionsOnly);
-            module.RunOrderAssistConversion(mainWindow, text);
-        } catch (const ETakeOverError &error) {
-            throw EMainJobError(error.Message());
-        }
-        result += text;
-    };
-    MainJobHooks().runTeeltAssistImport = [](QObject *mainWindow, QString &result) {
-        QString text;
-        try {
-            TdmOrderAssist module(mainWindow);
-            module.RunTeeltAssistImport(mainWindow, text);
-        } catch (const ETakeOverError &error) {
-            throw EMainJobError(error.Message());
-        }
-        result += text;
-    };
+    InstallTakeOverRuns();
     // The order conversions of the data update; the light of today's
     // delivery notes reads the orders.
     InstallOrderServices();

@@ -11,6 +11,11 @@
 // The program's main block; the exit code of the program.
 int RunMainBlock(int argc, char **argv);
 
+// Binds the main window's take-over actions ("Conversie Priva ...") to the
+// take-over data module. Part of the program's services, which every run
+// installs before its start-up; the window tests install it the same way.
+void InstallTakeOverRuns();
+
 // The host's window (an X11 window id, 0 for none) becomes the owner of the
 // program's windows; the icon (a file path as UTF-8, or none) its icon.
 PLONIX_EXPORT void InitDll(quintptr hostWindow, const char *hostIcon);
