@@ -14,7 +14,9 @@
 #include "products/table_use_p.h"
 #include "products/vbn_products.h"
 
+#include <array>
 #include <exception>
+#include <set>
 
 using namespace products_internal;
 namespace pf = product_fields;
@@ -27,7 +29,6 @@ struct TMergeTable {
     int tableId;
     int field;
     int secondField = 0; // gets the target's search code
-    bool prefix = false; // OVERZS: the product number leads the field
 };
 
 // Opens one table by id into its own list, on index 1; none when the
@@ -50,7 +51,7 @@ qint64 RecordCount(TDbfTb &t)
 // Rewrites the records of one table; `checker` is a second handle of the
 // same table for the look for a colliding key.
 void RewriteTable(const TMergeTable &m, TDbfTb &t, TDbfTb &checker, const QString &target, const QString &source,
-                  const QString &searchCode, int productWidth, qint64 &position, qint64 total)
+                  const QString &searchCode, qint64 &position, qint64 total)
 {
     const TKeyFields keyMap = checker.KeyMap();
     const int parts = KeyPartCount(keyMap);
@@ -62,13 +63,10 @@ void RewriteTable(const TMergeTable &m, TDbfTb &t, TDbfTb &checker, const QStrin
     for (t.First(); !t.Eof(); t.Next()) {
         Interaction().ProgressStep(++position, total);
         const QString stored = PaddedField(t, m.field);
-        const bool matches = m.prefix ? stored.left(productWidth) == source
-                                      : stored == PadRight(source, std::uint16_t(stored.size()), QLatin1Char(' '));
-        if (!matches || IsBlank(source)) {
+        if (stored != PadRight(source, std::uint16_t(stored.size()), QLatin1Char(' ')) || IsBlank(source)) {
             continue;
         }
-        const QString newValue = m.prefix ? PadRight(target, std::uint16_t(t.FieldSize(m.field)), QLatin1Char(' '))
-                                          : target;
+        const QString newValue = target;
         if (keyed) {
             std::vector<QString> key;
             for (int k = 1; k <= parts; ++k) {
@@ -89,6 +87,98 @@ void RewriteTable(const TMergeTable &m, TDbfTb &t, TDbfTb &checker, const QStrin
             t.SetFieldText(m.secondField, searchCode);
         }
         t.Post();
+    }
+}
+
+// A saved overview selection keeps its products as OVERZS lines (overview
+// number, kind "P", running number, key) in the layout the selection editor
+// reads and writes: the key is the product number as PROD holds it, padded
+// to the width of the field; the running numbers are 1, 2, 3 ... without
+// gaps (the overviews take a kind as selected when its line 1 exists) and
+// OVERZK field 8 is how many there are. Lines of the other kinds hold
+// relations, crops, sales methods and auction centres, whatever their key
+// begins with. The source's line becomes the target's; where the selection
+// already holds the target the later line goes, the lines after it move up
+// and the count follows. Selections without the source are not touched.
+void MergeOverviewSelections(TDbfTb &lines, TDbfTb *selections, const QString &target, const QString &source,
+                             qint64 &position, qint64 total)
+{
+    if (lines.FieldCount() < 4 || IsBlank(source)) {
+        return;
+    }
+    const QString productKind = QStringLiteral("P");
+    auto isProductLine = [&] { return TrimBoth(lines.GetFieldPadded(2)).toUpper() == productKind; };
+    auto isSource = [&](const QString &key) { return key.left(kProductNumberWidth) == source; };
+    std::set<QString> overviews;
+    lines.SetIndexNr(0);
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        Interaction().ProgressStep(++position, total);
+        if (!IsBlank(lines.GetFieldPadded(1)) && isProductLine() && isSource(lines.GetFieldPadded(4))) {
+            overviews.insert(lines.GetFieldPadded(1));
+        }
+    }
+    const int keyWidth = lines.FieldSize(4);
+    const int sequenceWidth = lines.FieldSize(3);
+    const int fieldCount = lines.FieldCount();
+    const QString targetKey = PadRight(target, std::uint16_t(keyWidth), QLatin1Char(' '));
+    const TKeyFields lineKey{3, 1, 2, 3};
+    auto sequenceText = [&](int sequence) {
+        return PadLeft(QString::number(sequence), std::uint16_t(sequenceWidth), QLatin1Char(' '));
+    };
+    for (const QString &overview : overviews) {
+        TIndexScope scope(lines, 1);
+        const std::array<QString, 2> ofKind{overview, productKind};
+        QStringList keys;
+        std::set<QString> held;
+        lines.FindKeyFields(ofKind, TKeyFields{2, 1, 2});
+        for (; !lines.Eof() && lines.GetFieldPadded(1) == overview && isProductLine(); lines.Next()) {
+            const QString stored = lines.GetFieldPadded(4);
+            if (IsBlank(stored)) {
+                continue;
+            }
+            const QString key = isSource(stored) ? targetKey : stored;
+            if (held.insert(key).second) {
+                keys.append(key);
+            }
+        }
+        int sequence = 0;
+        for (const QString &key : keys) {
+            TStrList line;
+            line.Put(1, overview);
+            line.Put(2, productKind);
+            line.Put(3, sequenceText(++sequence));
+            line.Put(4, key);
+            lines.SaveListByKey(line, fieldCount, lineKey);
+        }
+        // The lines numbered above the new count are blanked; a blanked
+        // record moves to the front of the index, so search again each time.
+        const std::array<QString, 3> beyond{overview, productKind, sequenceText(sequence + 1)};
+        lines.FindKeyFields(beyond, lineKey);
+        while (!lines.Eof() && lines.GetFieldPadded(1) == overview && isProductLine()) {
+            if (TrimBoth(lines.GetFieldPadded(3)).toInt() <= sequence) {
+                lines.Next();
+                continue;
+            }
+            lines.BlankRecord(fieldCount);
+            lines.FindKeyFields(beyond, lineKey);
+        }
+        if (selections == nullptr || selections->FieldCount() < 8) {
+            continue;
+        }
+        TIndexScope selectionScope(*selections, 1);
+        const std::array<QString, 1> selectionKey{
+            PadLeft(TrimBoth(overview), std::uint16_t(selections->FieldSize(1)), QLatin1Char(' '))};
+        if (!selections->FindKeyFields(selectionKey, TKeyFields{1, 1}) ||
+            selections->GetFieldPadded(1) != selectionKey[0]) {
+            continue;
+        }
+        const QString count = PadLeft(QString::number(sequence), std::uint16_t(selections->FieldSize(8)),
+                                      QLatin1Char(' '));
+        if (TrimBoth(selections->GetFieldPadded(8)) != TrimBoth(count)) {
+            selections->EditWithRetry(2000);
+            selections->SetFieldText(8, count);
+            selections->Post();
+        }
     }
 }
 
@@ -140,7 +230,7 @@ bool MergeProducts(QObject *owner, TBusyWorkerLog *progress, const QString &targ
     }
     const std::vector<TMergeTable> order{
         {TableIdAANBR, 3},    {TableIdARCHIEF, 5}, {TableIdBSTRGL, 3},  {TableIdDAGPTY, 25},
-        {TableIdFEORDR, 7},   {TableIdFUST, 11},   {TableIdORDREG, 6, 7}, {TableIdOVERZS, 4, 0, true},
+        {TableIdFEORDR, 7},   {TableIdFUST, 11},   {TableIdORDREG, 6, 7}, {TableIdOVERZS, 4},
         {TableIdPRDSRT, 1},   {TableIdPRDTLT, 1},  {TableIdPRODBEL, 1}, {TableIdRELPROD, 2},
         {TableIdSBLNRSEL, 4, 6}};
     const QString searchCode = GetProductField31(nullptr, target);
@@ -154,6 +244,8 @@ bool MergeProducts(QObject *owner, TBusyWorkerLog *progress, const QString &targ
         open.emplace_back(t, c);
         total += t != nullptr ? RecordCount(*t) : 0;
     }
+    // The headers of the overview selections hold the count of their product lines.
+    TDbfTb *selections = OpenInto(owner, TableIdOVERZK, tables);
     TProgressScope scope(kMergeCaption, total);
     qint64 position = 0;
     try {
@@ -161,8 +253,11 @@ bool MergeProducts(QObject *owner, TBusyWorkerLog *progress, const QString &targ
             if (open[i].first == nullptr || open[i].second == nullptr) {
                 continue;
             }
-            RewriteTable(order[i], *open[i].first, *open[i].second, target, source, searchCode,
-                         kProductNumberWidth, position, total);
+            if (order[i].tableId == TableIdOVERZS) {
+                MergeOverviewSelections(*open[i].first, selections, target, source, position, total);
+                continue;
+            }
+            RewriteTable(order[i], *open[i].first, *open[i].second, target, source, searchCode, position, total);
         }
     } catch (const std::exception &error) {
         ReportMessage(3, QStringLiteral("Samenvoegen producten afgebroken: ") + QString::fromLocal8Bit(error.what()),

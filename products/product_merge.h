@@ -9,8 +9,9 @@
 // Each job shows its progress over the records it walks and keeps the work
 // done when it stops on an error. The merge checks its two products first,
 // drops the source rows whose new key another row of the target already
-// holds (instead of making two rows with one key), and reports an error
-// that ends it. Tables that this data directory's dictionary does not
+// holds (instead of making two rows with one key), keeps the product lines
+// of a saved overview selection numbered 1..n with their count in the
+// selection's header, and reports an error that ends it. Tables that this data directory's dictionary does not
 // define are passed over. Window thread only.
 
 #include <QString>

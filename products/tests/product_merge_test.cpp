@@ -11,7 +11,37 @@ using namespace products_test;
 
 namespace {
 
-class ProductMergeTest : public ProductsTest {};
+class ProductMergeTest : public ProductsTest {
+protected:
+    static QString Num(int n, int width) { return QString::number(n).rightJustified(width, u' '); }
+
+    // One OVERZS line as the overview selection editor writes it.
+    void AddSelectionLine(int overview, const char *kind, int sequence, const QString &key)
+    {
+        AddRecord(u"OVERZS"_s,
+                  {{1, Num(overview, 6)}, {2, QString::fromLatin1(kind)}, {3, Num(sequence, 4)}, {4, key}});
+    }
+
+    // The records that are not blank, as "f1|f2|..." of the listed fields
+    // (trimmed), sorted.
+    QStringList Rows(const QString &name, std::initializer_list<int> fields)
+    {
+        QStringList rows;
+        auto table = OpenTable(name);
+        for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
+            if (IsBlank(table->GetFieldPadded(1))) {
+                continue;
+            }
+            QStringList parts;
+            for (int f : fields) {
+                parts.append(TrimBoth(table->GetFieldPadded(f)));
+            }
+            rows.append(parts.join(u'|'));
+        }
+        rows.sort();
+        return rows;
+    }
+};
 
 TEST_F(ProductMergeTest, MergingMovesTheSourcesRowsToTheTargetAndDropsRowsThatWouldCollide)
 {
@@ -37,6 +67,50 @@ TEST_F(ProductMergeTest, MergingMovesTheSourcesRowsToTheTargetAndDropsRowsThatWo
     const auto question = Shown().ShownOf(TShownItem::What::Question).back().question;
     EXPECT_EQ(question.lines.value(0),
               u"Alle handelingen met product 12 zullen worden overgezet naar product: 15"_s);
+}
+
+// The products of a saved overview selection are OVERZS lines of kind "P"
+// (overview, kind, running number, key). The merge carries them to the
+// target; a selection that already holds the target keeps one line of it,
+// the running numbers stay 1..n (the overviews take a kind as selected
+// when its line 1 exists) and OVERZK field 8 stays the count of its "P"
+// lines. Lines of other kinds are no products, whatever their key.
+TEST_F(ProductMergeTest, MergeCarriesTheProductLinesOfSavedOverviewSelections)
+{
+    AddProduct(u"12"_s);
+    AddProduct(u"15"_s);
+    AddProduct(u"20"_s);
+    AddProduct(u"30"_s);
+    // Selection 1 holds only the merged product.
+    AddRecord(u"OVERZK"_s, {{1, Num(1, 6)}, {2, u"Alleen 12"_s}, {8, Num(1, 5)}});
+    AddSelectionLine(1, "P", 1, Nr("12"));
+    // Selection 2 holds the merged product, another one and the target.
+    AddRecord(u"OVERZK"_s, {{1, Num(2, 6)}, {2, u"Drie producten"_s}, {8, Num(3, 5)}});
+    AddSelectionLine(2, "P", 1, Nr("12"));
+    AddSelectionLine(2, "P", 2, Nr("20"));
+    AddSelectionLine(2, "P", 3, Nr("15"));
+    // Selection 3 has a relation line whose key begins like the merged
+    // product and a product line of another product.
+    AddRecord(u"OVERZK"_s, {{1, Num(3, 6)}, {2, u"Geen 12"_s}, {7, Num(1, 5)}, {8, Num(1, 5)}});
+    AddSelectionLine(3, "R", 1, Nr("12"));
+    AddSelectionLine(3, "P", 1, Nr("30"));
+
+    Shown().AddAnswers({kChoiceSecond});
+    ASSERT_TRUE(MergeProducts(nullptr, nullptr, Nr("15"), Nr("12")));
+
+    EXPECT_EQ(Rows(u"OVERZS"_s, {1, 2, 3, 4}),
+              (QStringList{u"1|P|1|15"_s, u"2|P|1|15"_s, u"2|P|2|20"_s, u"3|P|1|30"_s, u"3|R|1|12"_s}));
+    EXPECT_EQ(Rows(u"OVERZK"_s, {1, 7, 8}), (QStringList{u"1||1"_s, u"2||2"_s, u"3|1|1"_s}));
+    // The key keeps the product number's stored form, as the editor writes it.
+    auto lines = OpenTable(u"OVERZS"_s);
+    QStringList productKeys;
+    for (lines->SetIndexNr(0), lines->First(); !lines->Eof(); lines->Next()) {
+        if (lines->GetFieldPadded(2) == u"P"_s) {
+            productKeys.append(lines->GetFieldPadded(4).left(kProductNumberWidth));
+        }
+    }
+    productKeys.sort();
+    EXPECT_EQ(productKeys, (QStringList{Nr("15"), Nr("15"), Nr("20"), Nr("30")}));
 }
 
 TEST_F(ProductMergeTest, AMergeIntoAMissingOrTheSameProductIsRefusedWithAMessage)
