@@ -160,14 +160,16 @@ protected:
         qputenv("PLONIX_LOCK_DIR", QFile::encodeName(m_dir.filePath(u"locks"_s)));
         QDir().mkpath(m_dir.filePath(u"config"_s));
         QDir().mkpath(m_dir.filePath(u"uitvoer"_s));
-        // The run's result tables go here, away from other programs' files.
-        m_savedTemp = qgetenv("TMPDIR");
-        QDir().mkpath(m_dir.filePath(u"tmp"_s));
-        qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(u"tmp"_s)));
         QString error;
         m_data = CopyOfToolDataDirectory(m_dir.path(), &error);
         ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
         ASSERT_NO_FATAL_FAILURE(AddGrowerTables());
+        // The run's result tables go here, away from other programs' files;
+        // only now, as the tool's directory made once per program lies in
+        // the temporary folder too.
+        m_savedTemp = qgetenv("TMPDIR");
+        QDir().mkpath(m_dir.filePath(u"tmp"_s));
+        qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(u"tmp"_s)));
 
         SetProgramBaseName(u"Kalvor32"_s);
         UnitGlobsInitialization();
@@ -356,15 +358,15 @@ protected:
     }
     // The records of one kind of the definition as dbfread reads them:
     // "line key|line number|name|field 15".
-    QStringList Stored(const QString &kind)
+    QStringList Stored(const QString &kind, const QString &code = u"41"_s)
     {
         QString error;
         const QString out = RunPython(
             u"import dbfread\n"
             "for r in dbfread.DBF('%1SELDEF.DBF', encoding='cp1252'):\n"
-            "    if r['SLSOORT'] == '%2' and r['SLCODE'].strip() == '41':\n"
+            "    if r['SLSOORT'] == '%2' and r['SLCODE'].strip() == '%3':\n"
             "        print('%s|%s|%s|%s' % (r['SLVOLGNR'].strip(), r['SLREGELNR'].strip(), r['SLNAAM'].strip(),\n"
-            "              r['SLDEFTEKST'].rstrip()))\n"_s.arg(m_data, kind),
+            "              r['SLDEFTEKST'].rstrip()))\n"_s.arg(m_data, kind, code),
             &error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         QStringList lines = out.isEmpty() ? QStringList() : out.split(u'\n');
@@ -643,6 +645,131 @@ TEST_F(SelectionEndToEndTest, ASelectionMadeInTheWindowsRunsToScreenPdfAndDbfExp
         window->Venster->close();
     FlushEvents();
     EXPECT_TRUE(m_form->findChildren<TAlgChldVen *>().isEmpty());
+    EXPECT_TRUE(ResultTablesIn(m_dir.filePath(u"tmp"_s)).isEmpty());
+    EXPECT_EQ(Text(Changed(before, GrowerFiles(m_data))), std::string()) << "a data table changed";
+}
+
+// Labels: the measures from "Etiket Afmetingen", every grower without a
+// criterion, by name; one label across on the screen, two across on paper.
+TEST_F(SelectionEndToEndTest, ALabelRunMadeInTheWindowsPrintsOneLabelPerGrower)
+{
+    const std::map<QString, QByteArray> before = GrowerFiles(m_data);
+    auto *definition = OpenedFrom<TSelDefMut>(m_form->ActionNamed(u"Invoeren / Wijzigen Selectie"_s));
+    ASSERT_NE(definition, nullptr);
+    TypeField(definition, u"42"_s);
+    TypeField(definition, u"Etiketten kwekers"_s);
+    TypeField(definition, u"E"_s);
+    ASSERT_EQ(definition->CurrentField(), 22);
+    QTest::mouseClick(definition->ItemButton(22), Qt::LeftButton);
+    FlushEvents();
+    QPointer<TAlgChldVen> labelWindow = definition->LabelWindow();
+    auto *label = WorkerOf<TSldfSubMut>(labelWindow);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(labelWindow->windowTitle(), u"Etiket Afmetingen"_s);
+    ASSERT_EQ(label->CurrentField(), kSelLabelHeight);
+    for (const QString &measure : { u"30"_s, u"70"_s, u"5"_s, u"0"_s })
+        TypeField(label, measure);
+    ASSERT_EQ(label->CurrentField(), kSelRows);
+    QTest::keyClicks(label->ActiveEditor(), u"0"_s);
+    QTest::mouseClick(label->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+    EXPECT_TRUE(labelWindow.isNull());
+    // Labels across 0 became 1; the grower makes it 2 in a second visit.
+    EXPECT_EQ(definition->GetFieldText(kSelAcross).trimmed(), u"1"_s);
+    QTest::mouseClick(definition->ItemButton(22), Qt::LeftButton);
+    FlushEvents();
+    label = WorkerOf<TSldfSubMut>(definition->LabelWindow());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetFieldText(kSelLabelWidth).trimmed(), u"70.00"_s);
+    ClickField(label, kSelAcross);
+    TypeField(label, u"2"_s);
+    QTest::mouseClick(label->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+    EXPECT_EQ(definition->GetFieldText(kSelAcross).trimmed(), u"2"_s);
+
+    ClickField(definition, kSelPrinter);
+    TypeField(definition, u"LASR"_s);
+    TypeField(definition, u"KWEKER"_s);
+    TSelDefTbl *lines = OpenBrowse(definition, 19);
+    ASSERT_NE(lines, nullptr);
+    const int downs[] = { 1, 3 };
+    for (int row = 1; row <= 2; ++row) {
+        GoToCell(lines, kSelLineNumber, row);
+        TypeCell(lines, QString::number(row));
+        ASSERT_NO_FATAL_FAILURE(ChooseWithTab(lines, lines->ActiveEditor(), downs[row - 1], QString()));
+    }
+    SaveWithF7(lines->ActiveEditor());
+    TSelDefTbl *sort = OpenBrowse(definition, 20);
+    ASSERT_NE(sort, nullptr);
+    GoToCell(sort, kSelLineNumber, 1);
+    TypeCell(sort, u"1"_s);
+    TypeCell(sort, u"N"_s);
+    SaveWithF7(sort->ActiveEditor());
+
+    QTest::mouseClick(definition->ItemButton(21), Qt::LeftButton);
+    FlushEvents();
+    auto *layout = WorkerOf<TSelLayoMmo>(definition->LayoutWindow());
+    ASSERT_NE(layout, nullptr);
+    QPlainTextEdit *memo = layout->Memo();
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_Delete);
+    ASSERT_NO_FATAL_FAILURE(ChooseWithTab(layout, memo, 0, u"1Kwekers-Naam 20"_s));
+    QTest::keyClick(memo, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(ChooseWithTab(layout, memo, 1, u"2Kwekers-Plaats 12"_s));
+    m_interaction->AddAnswers({ kChoiceFirst });
+    QTest::mouseClick(definition->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+    EXPECT_EQ(m_interaction->RemainingAnswers(), 0);
+    {
+        QString error;
+        const QString header = RunPython(
+            u"import dbfread\n"
+            "for r in dbfread.DBF('%1SELDEF.DBF', encoding='cp1252'):\n"
+            "    if r['SLSOORT'] == 'D' and r['SLCODE'].strip() == '42':\n"
+            "        print('|'.join(r[f].strip() for f in ('SLUITVOER', 'SLHOOGTE', 'SLBREEDTE', 'SLLINKS',\n"
+            "              'SLNAAST', 'SLRIJEN')))\n"_s.arg(m_data),
+            &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(header, u"E|30.00|70.00|5.00|2|0"_s);
+    }
+
+    // No question: Ok opens the run at once.
+    auto *start = OpenedFrom<TSelDefMut>(m_form->ActionNamed(u"Uitvoeren Selectie"_s));
+    ASSERT_NE(start, nullptr);
+    TypeField(start, u"42"_s);
+    QTest::mouseClick(start->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+    EXPECT_EQ(start->QuestionsWindow(), nullptr);
+    QPointer<TAlgChldVen> runWindow = start->RunWindow();
+    auto *job = WorkerOf<TSlctDruk>(runWindow);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->Kind(), 2);
+    ASSERT_NE(job->Menu(), nullptr);
+    EXPECT_EQ(job->Menu()->Line(1)->text(), u"Afdrukken Etiketten"_s);
+
+    // The screen shows one label across.
+    QTest::mouseClick(job->Menu()->Line(0), Qt::LeftButton);
+    FlushEvents();
+    ASSERT_EQ(job->State(), TAlgDruk::PreviewShown);
+    EXPECT_EQ(Text(ScriptPageLines(job->Preview()->HeldFileName(), 1)),
+        Text({ u"Alders"_s, u"Aalsmeer"_s, u"Bakker"_s, u"Naaldwijk"_s, u"de Vries"_s, u"Rijnsburg"_s, u"Jansen"_s,
+            u"Aalsmeer"_s, u"Smit"_s, u"Aalsmeer"_s, u"Visser"_s, u"Aalsmeer"_s }));
+    QTest::mouseClick(job->EscButton(), Qt::LeftButton);
+    FlushEvents();
+    ASSERT_EQ(job->State(), TAlgDruk::MenuShown);
+    // Paper: two across, 70 mm apart.
+    QTest::mouseClick(job->Menu()->Line(1), Qt::LeftButton);
+    FlushEvents();
+    EXPECT_TRUE(runWindow.isNull());
+    QString error;
+    EXPECT_EQ(Text(PdfLines(m_pdf, &error)),
+        Text({ u"Alders Bakker"_s, u"Aalsmeer Naaldwijk"_s, u"de Vries Jansen"_s, u"Rijnsburg Aalsmeer"_s,
+            u"Smit Visser"_s, u"Aalsmeer Aalsmeer"_s }));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+
+    for (TSelDefMut *window : { start, definition })
+        window->Venster->close();
+    FlushEvents();
     EXPECT_TRUE(ResultTablesIn(m_dir.filePath(u"tmp"_s)).isEmpty());
     EXPECT_EQ(Text(Changed(before, GrowerFiles(m_data))), std::string()) << "a data table changed";
 }
