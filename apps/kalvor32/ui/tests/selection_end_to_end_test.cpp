@@ -10,6 +10,7 @@
 // bytes afterwards and the run's result table is gone with its window.
 
 #include "apps/kalvor32/selection_definition.h"
+#include "apps/kalvor32/ui/layout_text_editors.h"
 #include "apps/kalvor32/ui/main_form.h"
 #include "apps/kalvor32/ui/selection_definition_window.h"
 #include "apps/kalvor32/ui/selection_layout_editor.h"
@@ -22,6 +23,7 @@
 #include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary_builder.h"
+#include "core/tables/table_registry.h"
 #include "core/ui/standard_dialogs.h"
 #include "printing/engine/output_stage.h"
 #include "printing/engine/script_file.h"
@@ -772,6 +774,24 @@ TEST_F(SelectionEndToEndTest, ALabelRunMadeInTheWindowsPrintsOneLabelPerGrower)
     FlushEvents();
     EXPECT_TRUE(ResultTablesIn(m_dir.filePath(u"tmp"_s)).isEmpty());
     EXPECT_EQ(Text(Changed(before, GrowerFiles(m_data))), std::string()) << "a data table changed";
+}
+
+// The layout windows measure a DBVELD marker on a table of the grower's
+// dictionary that the tool's registry does not list yet; a table the
+// dictionary does not know stays a warning marker and out of the registry.
+TEST_F(SelectionEndToEndTest, LayoutMarkersOnTheGrowersTablesAreMeasured)
+{
+    ASSERT_LT(TableIdOf(u"GROEP"_s), 0);
+    const std::map<QString, QByteArray> before = GrowerFiles(m_data);
+    QStringList lines;
+    const TMarkerWidths widths = MeasureLayoutMarkers(
+        { u"GROEP=DBVELD,GROEP,2"_s, u"ELDERS=DBVELD,NERGENS,1"_s, u"TITEL=(Kwekers)"_s }, &lines);
+    EXPECT_EQ(widths, (TMarkerWidths { 20, 0, 7 }));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].endsWith(u"????"_s)) << lines[1].toStdString();
+    EXPECT_GE(TableIdOf(u"GROEP"_s), 0);
+    EXPECT_LT(TableIdOf(u"NERGENS"_s), 0);
+    EXPECT_EQ(Text(Changed(before, GrowerFiles(m_data))), std::string());
 }
 
 } // namespace
