@@ -794,4 +794,77 @@ TEST_F(SelectionEndToEndTest, LayoutMarkersOnTheGrowersTablesAreMeasured)
     EXPECT_EQ(Text(Changed(before, GrowerFiles(m_data))), std::string());
 }
 
+// A range on the grower's number, the upper bound asked: the browse pads
+// the typed number to the right as the field stores it, the question takes
+// it as a number, and the run compares numbers.
+TEST_F(SelectionEndToEndTest, ANumberRangeWithAnAskedBoundRunsOnTheNumbers)
+{
+    auto *definition = OpenedFrom<TSelDefMut>(m_form->ActionNamed(u"Invoeren / Wijzigen Selectie"_s));
+    ASSERT_NE(definition, nullptr);
+    TypeField(definition, u"43"_s);
+    TypeField(definition, u"Kwekers op nummer"_s);
+    TypeField(definition, u"X"_s);
+    ClickField(definition, kSelPrinter);
+    TypeField(definition, u"LASR"_s);
+    TypeField(definition, u"KWEKER"_s);
+    TSelDefTbl *lines = OpenBrowse(definition, 19);
+    ASSERT_NE(lines, nullptr);
+    const int downs[] = { 0, 1 };
+    for (int row = 1; row <= 2; ++row) {
+        GoToCell(lines, kSelLineNumber, row);
+        TypeCell(lines, QString::number(row));
+        ASSERT_NO_FATAL_FAILURE(ChooseWithTab(lines, lines->ActiveEditor(), downs[row - 1], QString()));
+    }
+    SaveWithF7(lines->ActiveEditor());
+    TSelDefTbl *criteria = OpenBrowse(definition, 18);
+    ASSERT_NE(criteria, nullptr);
+    GoToCell(criteria, kSelLineNumber, 1);
+    TypeCell(criteria, u"1"_s);
+    ASSERT_NO_FATAL_FAILURE(ChooseWithTab(criteria, criteria->ActiveEditor(), 2, u">="_s));
+    TypeCell(criteria, u"3"_s);
+    ASSERT_NO_FATAL_FAILURE(ChooseWithTab(criteria, criteria->ActiveEditor(), 0, u"EN"_s));
+    TypeCell(criteria, u"1"_s);
+    ASSERT_NO_FATAL_FAILURE(ChooseWithTab(criteria, criteria->ActiveEditor(), 4, u"<="_s));
+    TypeCell(criteria, u"@"_s);
+    SaveWithF7(criteria->ActiveEditor());
+    EXPECT_EQ(Stored(u"K"_s, u"43"_s),
+        (QStringList { u"1|1|Kwekers-Kwekernummer|   3"_s, u"2|1|Kwekers-Kwekernummer|   @"_s }));
+    QTest::mouseClick(definition->ItemButton(21), Qt::LeftButton);
+    FlushEvents();
+    auto *layout = WorkerOf<TSelLayoMmo>(definition->LayoutWindow());
+    ASSERT_NE(layout, nullptr);
+    layout->Memo()->selectAll();
+    QTest::keyClick(layout->Memo(), Qt::Key_Delete);
+    ASSERT_NO_FATAL_FAILURE(ChooseWithTab(layout, layout->Memo(), 0, QString()));
+    ASSERT_NO_FATAL_FAILURE(ChooseWithTab(layout, layout->Memo(), 1, QString()));
+    m_interaction->AddAnswers({ kChoiceFirst });
+    QTest::mouseClick(definition->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+
+    auto *start = OpenedFrom<TSelDefMut>(m_form->ActionNamed(u"Uitvoeren Selectie"_s));
+    ASSERT_NE(start, nullptr);
+    TypeField(start, u"43"_s);
+    QTest::mouseClick(start->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+    auto *questions = WorkerOf<TSlvrgMut>(start->QuestionsWindow());
+    ASSERT_NE(questions, nullptr);
+    ASSERT_EQ(questions->QuestionCount(), 1);
+    EXPECT_EQ(questions->Model().Row(1).picture, u"NA"_s);
+    QTest::keyClicks(questions->ActiveEditor(), u"5"_s);
+    QTest::mouseClick(questions->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+    auto *job = WorkerOf<TSlctDruk>(questions->RunWindow());
+    ASSERT_NE(job, nullptr);
+    QTest::mouseClick(job->Menu()->Line(1), Qt::LeftButton);
+    FlushEvents();
+    QString error;
+    const QString rows = RunPython(
+        u"import dbfread\n"
+        "for r in dbfread.DBF('%1', encoding='cp1252'):\n"
+        "    print('|'.join(str(v).strip() for v in r.values()))\n"_s.arg(m_dir.filePath(u"uitvoer/KWEKERS.DBF"_s)),
+        &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(rows.toStdString(), Text({ u"3|Visser"_s, u"4|de Vries"_s, u"5|Smit"_s }));
+}
+
 } // namespace
