@@ -865,6 +865,28 @@ TEST_F(SelectionEndToEndTest, ANumberRangeWithAnAskedBoundRunsOnTheNumbers)
         &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(rows.toStdString(), Text({ u"3|Visser"_s, u"4|de Vries"_s, u"5|Smit"_s }));
+
+    // Changed in the questions window, which stayed open: run again into
+    // the same file, which holds the new result only.
+    QTest::mouseClick(start->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+    MutItem *bound = questions->ActiveEditor();
+    ASSERT_NE(bound, nullptr);
+    bound->setText(QString());
+    QTest::keyClicks(bound, u"4"_s);
+    QTest::mouseClick(questions->SaveButton(), Qt::LeftButton);
+    FlushEvents();
+    job = WorkerOf<TSlctDruk>(questions->RunWindow());
+    ASSERT_NE(job, nullptr);
+    QTest::mouseClick(job->Menu()->Line(1), Qt::LeftButton);
+    FlushEvents();
+    const QString again = RunPython(
+        u"import dbfread\n"
+        "for r in dbfread.DBF('%1', encoding='cp1252'):\n"
+        "    print('|'.join(str(v).strip() for v in r.values()))\n"_s.arg(m_dir.filePath(u"uitvoer/KWEKERS.DBF"_s)),
+        &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(again.toStdString(), Text({ u"3|Visser"_s, u"4|de Vries"_s }));
 }
 
 } // namespace
