@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,27 @@ QStringList PdfLines(const QString &pdf, QString *error)
         if (!line.trimmed().isEmpty())
             lines << line.simplified();
     return lines;
+}
+
+// Where pdftotext finds each word of the first page: its left and top edge
+// in points.
+struct TPdfWord {
+    QString text;
+    double x = 0;
+    double y = 0;
+};
+std::vector<TPdfWord> PdfWords(const QString &pdf)
+{
+    QProcess tool;
+    tool.start(u"pdftotext"_s, { u"-bbox"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, u"-"_s });
+    tool.waitForFinished(20000);
+    const QRegularExpression word(u"<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\"[^>]*>([^<]*)</word>"_s);
+    std::vector<TPdfWord> words;
+    for (auto match = word.globalMatch(QString::fromUtf8(tool.readAllStandardOutput())); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        words.push_back({ m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble() });
+    }
+    return words;
 }
 
 class SelectionEndToEndTest : public ::testing::Test {
@@ -768,6 +790,16 @@ TEST_F(SelectionEndToEndTest, ALabelRunMadeInTheWindowsPrintsOneLabelPerGrower)
         Text({ u"Alders Bakker"_s, u"Aalsmeer Naaldwijk"_s, u"de Vries Jansen"_s, u"Rijnsburg Aalsmeer"_s,
             u"Smit Visser"_s, u"Aalsmeer Aalsmeer"_s }));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    // The second label of a row 70 mm to the right, the next row 30 mm down.
+    std::map<QString, TPdfWord> at;
+    for (const TPdfWord &word : PdfWords(m_pdf))
+        at.emplace(word.text, word);
+    ASSERT_TRUE(at.count(u"Alders"_s) && at.count(u"Bakker"_s) && at.count(u"Jansen"_s));
+    const double mm = 72 / 25.4;
+    EXPECT_NEAR(at[u"Bakker"_s].x - at[u"Alders"_s].x, 70 * mm, 1);
+    EXPECT_NEAR(at[u"Jansen"_s].y - at[u"Bakker"_s].y, 30 * mm, 1);
+    EXPECT_NEAR(at[u"Jansen"_s].x, at[u"Bakker"_s].x, 0.5);
+    EXPECT_NEAR(at[u"Alders"_s].x, 5 * mm, 0.5) << "the left offset";
 
     for (TSelDefMut *window : { start, definition })
         window->Venster->close();
