@@ -180,6 +180,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        for (const char *name : { "XDG_CONFIG_HOME", "PLONIX_LOCK_DIR", "TMPDIR" })
+            m_savedEnvironment.emplace_back(name, qgetenv(name));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
         qputenv("PLONIX_LOCK_DIR", QFile::encodeName(m_dir.filePath(u"locks"_s)));
         QDir().mkpath(m_dir.filePath(u"config"_s));
@@ -191,7 +193,6 @@ protected:
         // The run's result tables go here, away from other programs' files;
         // only now, as the tool's directory made once per program lies in
         // the temporary folder too.
-        m_savedTemp = qgetenv("TMPDIR");
         QDir().mkpath(m_dir.filePath(u"tmp"_s));
         qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(u"tmp"_s)));
 
@@ -243,10 +244,12 @@ protected:
         TheDictionaryTable.reset();
         DataDirectory.clear();
         SetProgramBaseName(QString());
-        if (m_savedTemp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_savedTemp);
+        for (const auto &[name, value] : m_savedEnvironment) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
     }
 
     // The dictionary with the grower, product and group tables over the one
@@ -401,7 +404,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_data;
     QString m_pdf;
-    QByteArray m_savedTemp;
+    std::vector<std::pair<const char *, QByteArray>> m_savedEnvironment;
     QStringList m_asked;
     std::unique_ptr<TMainForm> m_form;
     TGlobVens *m_dialogs = nullptr;
