@@ -1,6 +1,9 @@
 #include "apps/kalvor32/ui/layout_text_editors.h"
 
 #include "apps/kalvor32/ui/layout_printers.h"
+#include "core/globals.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_registry.h"
 #include "printing/engine/layout_printer.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_callback.h"
@@ -18,8 +21,32 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The tool's registry holds its own tables only; a grower's table that a
+// DBVELD line names is added once the dictionary knows it, as the run does
+// when it opens it, so the check opens it and measures its field instead of
+// listing a warning marker.
+void RegisterDefinedTables(const QStringList &definitionLines)
+{
+    if (!TableNames)
+        return;
+    for (const QString &line : definitionLines) {
+        const QString definition = line.section(u'=', 1).trimmed();
+        if (!definition.startsWith(u"DBVELD,"_s, Qt::CaseInsensitive))
+            continue;
+        const QString table = definition.section(u',', 1, 1).trimmed().toUpper();
+        QString directoryKey;
+        if (!table.isEmpty() && TableIdOf(table) < 0 && DictionaryTableRecord(table, directoryKey))
+            TableNames->Add(table);
+    }
+}
+
+} // namespace
+
 TMarkerWidths MeasureLayoutMarkers(const QStringList &definitionLines, QStringList *markerLines)
 {
+    RegisterDefinedTables(definitionLines);
     const auto printer = MakeKalvorLayoutPrinter(TKalvorLayout::Form, nullptr);
     const QStringList lines = printer->CheckDefinitions(definitionLines.join(u"\r\n"_s));
     TMarkerWidths widths;
