@@ -74,6 +74,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QToolBar>
 
 namespace {
@@ -182,13 +183,32 @@ QStringList WindowTables(const QString &workerClass)
     return WindowTableLists().value(workerClass);
 }
 
+namespace {
+
+// The answers of the dictionary while EnableActions runs: many actions name
+// the same tables (RELATIE, KEUZE, PROD, ...), and the dictionary does not
+// change during one pass, so each table is sought once.
+QHash<QString, bool> *g_tableAnswers = nullptr;
+
+}  // namespace
+
 bool TableDefinedInDictionary(const QString &tableName)
 {
     if (!TheDictionaryTable || !TheDictionaryTable->Active()) {
         return false;
     }
+    const QString name = tableName.trimmed();
+    if (g_tableAnswers != nullptr) {
+        if (const auto known = g_tableAnswers->constFind(name); known != g_tableAnswers->constEnd()) {
+            return *known;
+        }
+    }
     QString directoryKey;
-    return DictionaryTableRecord(tableName.trimmed(), directoryKey);
+    const bool defined = DictionaryTableRecord(name, directoryKey);
+    if (g_tableAnswers != nullptr) {
+        g_tableAnswers->insert(name, defined);
+    }
+    return defined;
 }
 
 bool TablesDefinedInDictionary(const QStringList &tableNames)
@@ -418,6 +438,7 @@ void TfrmMainPlonixKweker::BuildActions()
             action->setChecked(definition.checkedAtStart);
         }
         connect(action, &QAction::triggered, this, [this, action] { ExecuteAction(action); });
+        m_actionIndex.insert(definition.name, action);
     }
 }
 
@@ -457,6 +478,16 @@ void TfrmMainPlonixKweker::BuildSpeedBar()
 
 QAction *TfrmMainPlonixKweker::Action(const QString &name) const
 {
+    // The index answers as the search of the children would: an action of
+    // its own that still is a child under that name comes first among them,
+    // being made before any other. Anything else is looked for.
+    const auto indexed = m_actionIndex.constFind(name);
+    if (indexed != m_actionIndex.constEnd()) {
+        QAction *action = indexed->data();
+        if (action != nullptr && action->parent() == this && action->objectName() == name) {
+            return action;
+        }
+    }
     return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
 }
 
@@ -491,6 +522,9 @@ void TfrmMainPlonixKweker::EnableActions()
 {
     const bool messageProcessing = GetGlobalsQZT().MessageProcessingMode;
     const QString notAvailable = QString::fromUtf8(kNotAvailableInThisBuild);
+    QHash<QString, bool> tableAnswers;
+    g_tableAnswers = &tableAnswers;
+    const auto forget = qScopeGuard([] { g_tableAnswers = nullptr; });
     for (const TMainActionDef &definition : MainActions()) {
         QAction *action = Action(definition.name);
         if (action == nullptr) {

@@ -19,7 +19,9 @@
 #include "apps/plonixkweker/main_timers.h"
 #include "apps/plonixkweker/start_up.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -144,6 +146,9 @@ private:
 
     TMainStartUp m_state;
     QMdiArea *m_mdiArea;
+    // The actions BuildActions made, by name: Action is asked hundreds of
+    // times while the menus, the speed bar and the rights are set up.
+    QHash<QString, QPointer<QAction>> m_actionIndex;
     std::array<QLabel *, 5> m_panels{};
     TStatusLights m_lights;
     bool m_shown = false;

@@ -383,7 +383,8 @@ int RunMainBlock(int argc, char **argv)
     auto window = std::make_unique<TfrmMainPlonixKweker>();
     CreateStandardDialogs(window.get());
     BindCodeTableClasses();
-    auto about = std::make_unique<TInfoVen>(window.get());
+    // The about window ("Info") is made when it is first asked for (aInfo):
+    // nobody sees it before, and most starts never show it.
     InstallStartUpCompanyServices(window->State().company);
     window->State().window.systemDatabaseConnected = [&systemDatabase] {
         return systemDatabase && systemDatabase->Connected();
@@ -445,7 +446,7 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
         auto window = std::make_unique<TfrmMainPlonixKweker>();
         CreateStandardDialogs(window.get());
         BindCodeTableClasses();
-        auto about = std::make_unique<TInfoVen>(window.get());
+        // The about window comes with its first showing (aInfo).
         TMainDataModuleScope dataModule;
         InstallStartUpCompanyServices(window->State().company);
         window->State().HostedRun = true;

@@ -3,14 +3,17 @@
 // A system library that the programs load on first use instead of at start.
 //
 // libcurl, libcups and libfbclient each bring a long chain of libraries of
-// their own (TLS, Kerberos, LDAP, Avahi, ...). Linked as usual, the loader
-// maps and relocates all of them before main, in every start of every
-// program, though most starts never send a mail, print to a queue or open a
-// Firebird database. Our code calls these libraries through functions of the
-// same names, compiled into each program with hidden visibility (so they are
-// never exported or interposed); each looks up the library's own function on
-// its first call. A library that cannot be loaded makes those calls fail
-// the way the library itself reports failure, with the loader's reason.
+// their own (TLS, Kerberos, LDAP, Avahi, ...), and libcrypto, with libzip
+// and libxlsxwriter that need it, is the costliest single library to
+// relocate. Linked as usual, the loader maps and relocates all of them
+// before main, in every start of every program, though most starts never
+// send a mail, print to a queue, open a Firebird database, an archive or a
+// workbook, or touch a stored password. Our code calls these libraries
+// through functions of the same names, compiled into each program with
+// hidden visibility (so they are never exported or interposed); each looks
+// up the library's own function on its first call. A library that cannot be
+// loaded makes those calls fail the way the library itself reports failure,
+// with the loader's reason.
 //
 // Thread-safe: the first use on any thread loads the library once.
 

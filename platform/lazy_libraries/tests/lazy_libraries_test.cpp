@@ -3,15 +3,29 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <ibase.h>
+#include <openssl/rand.h>
+#include <xlsxwriter.h>
+#include <zip.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+// Whether a library of that name is mapped into this process now.
+bool Mapped(const std::string &name)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(name) != std::string::npos;
+}
 
 size_t Collect(char *data, size_t size, size_t count, void *target)
 {
@@ -95,4 +109,53 @@ TEST(LazyFbClient, PortableIntegers)
     for (const Case &c : cases) {
         EXPECT_EQ(isc_portable_integer(c.bytes.data(), short(c.bytes.size())), c.value);
     }
+}
+
+// libzip and libxlsxwriter come into the process with the first call only,
+// and then work as linked: a workbook written, an archive read back (the
+// workbook is one), random bytes had.
+TEST(LazyArchivesAndCrypto, LoadedAtTheFirstCallAndWorkingAsLinked)
+{
+    EXPECT_FALSE(Mapped("libxlsxwriter.so")) << "not at start";
+    EXPECT_FALSE(Mapped("libzip.so")) << "not at start";
+
+    char folder[] = "/tmp/plonix-lazy-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string book = std::string(folder) + "/boek.xlsx";
+    lxw_workbook *workbook = workbook_new(book.c_str());
+    ASSERT_NE(workbook, nullptr);
+    EXPECT_TRUE(Mapped("libxlsxwriter.so"));
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Blad1");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(worksheet_write_string(sheet, 0, 0, "Tulp", nullptr), LXW_NO_ERROR);
+    EXPECT_EQ(worksheet_write_number(sheet, 1, 0, 12.5, nullptr), LXW_NO_ERROR);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+    EXPECT_STREQ(lxw_strerror(LXW_NO_ERROR), "No error.");
+
+    int error = 0;
+    zip_t *archive = zip_open(book.c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr) << error;
+    EXPECT_TRUE(Mapped("libzip.so"));
+    const zip_int64_t sheetIndex = zip_name_locate(archive, "xl/worksheets/sheet1.xml", 0);
+    ASSERT_GE(sheetIndex, 0);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    ASSERT_EQ(zip_stat_index(archive, zip_uint64_t(sheetIndex), 0, &stat), 0);
+    zip_file_t *member = zip_fopen_index(archive, zip_uint64_t(sheetIndex), 0);
+    ASSERT_NE(member, nullptr);
+    std::string xml(stat.size, '\0');
+    EXPECT_EQ(zip_fread(member, xml.data(), stat.size), zip_int64_t(stat.size));
+    EXPECT_EQ(zip_fclose(member), 0);
+    EXPECT_NE(xml.find("12.5"), std::string::npos);
+    zip_discard(archive);
+
+    zip_error_t reason;
+    zip_error_init_with_code(&reason, ZIP_ER_NOENT);
+    EXPECT_STREQ(zip_error_strerror(&reason), "No such file");
+    zip_error_fini(&reason);
+
+    unsigned char bytes[32] = {};
+    EXPECT_EQ(RAND_bytes(bytes, int(sizeof bytes)), 1);
+    unlink(book.c_str());
+    rmdir(folder);
 }

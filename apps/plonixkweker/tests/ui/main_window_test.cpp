@@ -266,6 +266,50 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     UnbindMainWindowJob(u"aVerkoopStatus2"_s);
 }
 
+// The actions are looked up by name all the time; the answer is always the
+// window's own child of that name as it is now: renamed, replaced, moved
+// away or gone.
+TEST_F(MainWindowTest, AnActionIsFoundUnderTheNameItHasNow)
+{
+    StartWindow();
+    QAction *countries = Action("aLanden");
+    ASSERT_NE(countries, nullptr);
+    countries->setObjectName(u"aLandenAnders"_s);
+    EXPECT_EQ(m_window->Action(u"aLanden"_s), nullptr);
+    EXPECT_EQ(m_window->Action(u"aLandenAnders"_s), countries);
+    auto *later = new QAction(m_window.get());
+    later->setObjectName(u"aLanden"_s);
+    EXPECT_EQ(m_window->Action(u"aLanden"_s), later);
+    countries->setObjectName(u"aLanden"_s);
+    EXPECT_EQ(m_window->Action(u"aLanden"_s), countries) << "the first child of the name, as before";
+    delete countries;
+    EXPECT_EQ(m_window->Action(u"aLanden"_s), later);
+    delete later;
+    EXPECT_EQ(m_window->Action(u"aLanden"_s), nullptr);
+
+    QAction *quit = Action("aAfsluiten2");
+    QObject elsewhere;
+    quit->setParent(&elsewhere);
+    EXPECT_EQ(m_window->Action(u"aAfsluiten2"_s), nullptr) << "no longer the window's";
+    quit->setParent(m_window.get());
+    EXPECT_EQ(m_window->Action(u"aAfsluiten2"_s), quit);
+}
+
+// Each enabling asks the dictionary as it is then: what one pass learnt of
+// it is not kept for the next.
+TEST_F(MainWindowTest, EnablingAgainSeesTheDictionaryAsItIsThen)
+{
+    StartWindow();
+    ASSERT_TRUE(Action("aLanden")->isEnabled());
+    ASSERT_TRUE(SeekDictionary(u"LAND"_s, u"A   "_s));
+    TheDictionaryTable->Edit();
+    TheDictionaryTable->SetFieldText(kDbfsBestNaam, u"LANDWEG"_s);
+    TheDictionaryTable->Post();
+    m_window->EnableActions();
+    EXPECT_FALSE(Action("aLanden")->isEnabled());
+    EXPECT_EQ(Action("aLanden")->toolTip(), QString::fromUtf8(kNotAvailableInThisBuild));
+}
+
 TEST_F(MainWindowTest, TheNumberSeriesActionsFetchForTheirOwnAuctionWithMessages)
 {
     StartWindow();
