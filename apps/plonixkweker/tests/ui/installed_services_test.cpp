@@ -35,10 +35,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -224,12 +227,35 @@ TEST_F(InstalledServicesTest, NoMenuActionIsLeftOnTheNotBuiltStandIn)
 {
     StartUp();
     const QString notBuilt = QString::fromUtf8(kNotAvailableInThisBuild);
-    QStringList greyed;
+    // Every item of the menus as the user walks them, and every action the
+    // menu definitions name (the speed bar shows some of them too).
+    QList<QAction *> actions;
+    const std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+        for (QAction *action : menu->actions()) {
+            if (QMenu *sub = action->menu()) {
+                collect(sub);
+            } else if (!action->isSeparator()) {
+                actions.append(action);
+            }
+        }
+    };
+    for (QAction *top : m_window->menuBar()->actions()) {
+        if (QMenu *menu = top->menu()) {
+            collect(menu);
+        }
+    }
+    ASSERT_GT(actions.size(), 100);
     for (const TMainActionDef &definition : MainActions()) {
         QAction *action = m_window->Action(definition.name);
         ASSERT_NE(action, nullptr) << definition.name.toStdString();
-        if (!action->property("available").toBool() || action->toolTip() == notBuilt) {
-            greyed.append(definition.name);
+        if (!actions.contains(action)) {
+            actions.append(action);
+        }
+    }
+    QStringList greyed;
+    for (QAction *action : std::as_const(actions)) {
+        if (action->toolTip() == notBuilt || !action->property("available").toBool()) {
+            greyed.append(action->objectName() + u" \""_s + action->text() + u'"');
         }
     }
     EXPECT_TRUE(greyed.isEmpty()) << greyed.join(u", "_s).toStdString();
