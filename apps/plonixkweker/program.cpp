@@ -8,6 +8,7 @@
 #include "apps/shell/qt_texts.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "apps/plonixkweker/window_services.h"
+#include "masters/auctions.h"
 #include "masters/company_services.h"
 #include "masters/takeover/order_assist_module.h"
 #include "logistics/transport_orders.h"
@@ -111,10 +112,8 @@ QStringList ArgumentList(int argc, char **argv)
     return arguments;
 }
 
-// What the subsystems hand the core before a start-up: the company layer's
-// answers (folders, status flags), the steps of the message-processing pass,
-// the product services, the printers' data-version steps and the printer
-// layer behind the output stage. Each may be called again; nothing doubles.
+}  // namespace
+
 void InstallProgramServices()
 {
     // The image-bank sending checks its references in the photo tables.
@@ -131,6 +130,16 @@ void InstallProgramServices()
     InstallProductServices();
     // The menu's stock import: the job asks and finds the file, the products book it.
     MainJobHooks().importStockFile = [](const QString &file) { ImportStockFile(nullptr, file); };
+    // The menu's auction-group updates: the job finds the group list in the
+    // update folder, the auctions take its groups (a table that cannot be
+    // opened leaves the groups as they were).
+    MainJobHooks().importAuctionGroupsForLocation = [](const QString &file, const QString &auction,
+                                                       const QString &location) {
+        ImportAuctionGroupsForLocation(file, auction, location);
+    };
+    MainJobHooks().importAuctionGroups = [](const QString &file, const QString &auction) {
+        ImportAuctionGroups(file, auction);
+    };
     // The menu's values update: the job finds the delivered table, the
     // sorting characteristics take its values of "INF" and "P03".
     MainJobHooks().importSortValuesFromDirectory = [](const QString &file) { ImportSortValuesFromDirectory(file); };
@@ -181,6 +190,15 @@ void InstallProgramServices()
     // a window of a function itself (48), its start replaces the plain one.
     InstallQuestionWindow();
 }
+
+void InstallMainWindowServices(TfrmMainPlonixKweker &window)
+{
+    CreateStandardDialogs(&window);
+    BindCodeTableClasses();
+    InstallStartUpCompanyServices(window.State().company);
+}
+
+namespace {
 
 // The choice of the data directory when the settings list more than one:
 // "Selecteer een database".
@@ -381,11 +399,9 @@ int RunMainBlock(int argc, char **argv)
     }
 
     auto window = std::make_unique<TfrmMainPlonixKweker>();
-    CreateStandardDialogs(window.get());
-    BindCodeTableClasses();
+    InstallMainWindowServices(*window);
     // The about window ("Info") is made when it is first asked for (aInfo):
     // nobody sees it before, and most starts never show it.
-    InstallStartUpCompanyServices(window->State().company);
     window->State().window.systemDatabaseConnected = [&systemDatabase] {
         return systemDatabase && systemDatabase->Connected();
     };
@@ -444,11 +460,9 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
         InstallMessageRouting();
         InstallDataDirectoryDialog();
         auto window = std::make_unique<TfrmMainPlonixKweker>();
-        CreateStandardDialogs(window.get());
-        BindCodeTableClasses();
+        InstallMainWindowServices(*window);
         // The about window comes with its first showing (aInfo).
         TMainDataModuleScope dataModule;
-        InstallStartUpCompanyServices(window->State().company);
         window->State().HostedRun = true;
         ApplyHostOwner(*window);
         if (window->StartUp(false, handHeld, text)) {

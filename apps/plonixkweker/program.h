@@ -16,6 +16,21 @@ int RunMainBlock(int argc, char **argv);
 // installs before its start-up; the window tests install it the same way.
 void InstallTakeOverRuns();
 
+class TfrmMainPlonixKweker;
+
+// What the subsystems hand the core before any start-up, a batch run's as
+// well as the main window's: the company layer's answers (folders, status
+// flags), the steps of the message-processing pass, the product, order and
+// day-statement services, the print jobs behind the order windows, the
+// printers' data-version steps and the printer layer behind the output
+// stage. Each may be called again; nothing doubles. The program's own runs
+// call it, and so do the tests that check what a user's program has.
+void InstallProgramServices();
+// What a made main window gets before its start-up: the standard dialogs,
+// the code-table window classes and the company services of its start-up
+// (the window's constructor has bound the parts of its menu).
+void InstallMainWindowServices(TfrmMainPlonixKweker &window);
+
 // The host's window (an X11 window id, 0 for none) becomes the owner of the
 // program's windows; the icon (a file path as UTF-8, or none) its icon.
 PLONIX_EXPORT void InitDll(quintptr hostWindow, const char *hostIcon);

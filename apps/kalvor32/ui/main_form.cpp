@@ -51,7 +51,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char *const kNotAvailable = "Dit onderdeel is in deze versie nog niet beschikbaar.";
 const QString kDictionaryFile = u"DBFS.DBF"_s;
 
 bool HoldsDictionary(const QString &directory)
@@ -165,13 +164,6 @@ QAction *TMainForm::AddItem(
     if (handler)
         connect(action, &QAction::triggered, this, handler);
     return action;
-}
-
-void TMainForm::SetNotAvailable(QAction *action)
-{
-    action->setEnabled(false);
-    action->setToolTip(QString::fromUtf8(kNotAvailable));
-    action->setStatusTip(QString::fromUtf8(kNotAvailable));
 }
 
 void TMainForm::BuildMenu()

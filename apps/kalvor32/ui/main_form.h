@@ -115,7 +115,6 @@ private:
         QMenu *menu, const QString &caption, const QKeySequence &shortcut, const std::function<void()> &handler);
     void ShowHistory();
     void ApplyWindowFont();
-    void SetNotAvailable(QAction *action);
     bool ChooseFont(std::optional<TFontDescription> &font);
     void Terminate();
     QString IniChoice(bool save);
