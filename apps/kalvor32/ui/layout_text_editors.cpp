@@ -11,6 +11,7 @@
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/file_viewer_memo.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +56,26 @@ TMarkerWidths MeasureLayoutMarkers(const QStringList &definitionLines, QStringLi
     if (markerLines != nullptr)
         *markerLines = lines;
     return widths;
+}
+
+void AddFieldDefinitionHelpItem(QMenu *help, QObject *context, std::function<void()> show)
+{
+    if (help == nullptr)
+        return;
+    help->menuAction()->setVisible(true);
+    if (help->actions().isEmpty()) {
+        QAction *item = help->addAction(u"Veld Definities"_s);
+        QObject::connect(item, &QAction::triggered, context, std::move(show));
+    }
+}
+
+TAlgChldVen *OpenFieldDefinitionHelp(QWidget *owner, QWidget *maker, const QString &helpFolder)
+{
+    const QString folder = helpFolder.isEmpty() ? QCoreApplication::applicationDirPath() : helpFolder;
+    const QString path = QDir(folder).filePath(u"FORMVELD.HLP"_s);
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    return OpenWorkerWindow<TFilMmo>(owner, maker, path, u"Veld Definities"_s, 80, 20);
 }
 
 TMarkerRglMmo::TMarkerRglMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *lines,
@@ -160,18 +181,10 @@ void TVldnRglMmo::InitMenu()
     TRglMmo::InitMenu();
     if (!Venster)
         return;
-    QMenu *help = Venster->Help1;
-    help->menuAction()->setVisible(true);
-    if (help->actions().isEmpty()) {
-        QAction *item = help->addAction(u"Veld Definities"_s);
-        connect(item, &QAction::triggered, this, [this] { ShowFieldHelp(); });
-    }
+    AddFieldDefinitionHelpItem(Venster->Help1, this, [this] { ShowFieldHelp(); });
 }
 
 TAlgChldVen *TVldnRglMmo::ShowFieldHelp()
 {
-    const QString path = QDir(m_helpFolder).filePath(u"FORMVELD.HLP"_s);
-    if (!QFileInfo::exists(path))
-        return nullptr;
-    return OpenWorkerWindow<TFilMmo>(Eignr.data(), Venster.data(), path, u"Veld Definities"_s, 80, 20);
+    return OpenFieldDefinitionHelp(Eignr.data(), Venster.data(), m_helpFolder);
 }

@@ -21,6 +21,10 @@
 
 #include <QPointer>
 
+#include <functional>
+
+class QMenu;
+
 // The layout check of the definition lines (one line per marker: number,
 // name, width or "????") and the print width per marker; a table a DBVELD
 // line names that cannot be opened gives no markers.
@@ -30,6 +34,13 @@ TMarkerWidths MeasureLayoutMarkers(const QStringList &definitionLines, QStringLi
 // measured from the definition lines, the "~" padding, and the list of the
 // defined fields that Tab opens. fieldListLeft: the list's left position in
 // the owner's client area, as each window has it.
+// The help of the field definitions, for the windows that edit them: the
+// "Veld Definities" item in the help menu (put in once; show opens the help),
+// and "FORMVELD.HLP" from helpFolder (empty: the program's folder) in a viewer
+// window, nothing when it is not there.
+void AddFieldDefinitionHelpItem(QMenu *help, QObject *context, std::function<void()> show);
+TAlgChldVen *OpenFieldDefinitionHelp(QWidget *owner, QWidget *maker, const QString &helpFolder);
+
 class TMarkerRglMmo : public TRglMmo {
     Q_OBJECT
 public:
