@@ -6,6 +6,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "masters/overview_selection_lines.h"
 #include "masters/relation.h"
 #include "masters/table_use_p.h"
 
@@ -412,85 +413,24 @@ void TCleanup::RenumberOverviewSelections()
         return;
     }
     const QString relationKind = QStringLiteral("R");
-    auto isRelationLine = [&] { return TrimBoth(lines->GetFieldPadded(2)).toUpper() == relationKind; };
-    std::set<QString> overviews;
-    lines->SetIndexNr(0);
-    for (lines->First(); !lines->Eof(); lines->Next()) {
-        if (!IsBlank(lines->GetFieldPadded(1)) && isRelationLine() &&
-            m_renumber.count(Normal(lines->GetFieldPadded(4))) != 0) {
-            overviews.insert(lines->GetFieldPadded(1));
-        }
-    }
+    const std::set<QString> overviews = OverviewsHoldingLines(
+        *lines, relationKind, [&](const QString &key) { return m_renumber.count(Normal(key)) != 0; });
     if (overviews.empty()) {
         return;
     }
     Phase(QStringLiteral("Omnummeren ") + TableWord(QStringLiteral("OVERZS")));
     const int relationWidth = m_relations->FieldSize(kNumber);
-    const int sequenceWidth = lines->FieldSize(3);
-    const int fieldCount = lines->FieldCount();
-    const TKeyFields lineKey{3, 1, 2, 3};
-    auto sequenceText = [&](int sequence) {
-        return PadLeft(QString::number(sequence), std::uint16_t(sequenceWidth), QLatin1Char(' '));
+    auto keep = [&](const QString &stored) {
+        const auto it = m_renumber.find(Normal(stored));
+        if (it == m_renumber.end()) {
+            return TOverviewLineKey{Normal(stored), stored};
+        }
+        return TOverviewLineKey{it->second,
+                                PadLeft(TrimBoth(it->second), std::uint16_t(relationWidth), QLatin1Char(' '))};
     };
     TDbfTb *selections = Table(QStringLiteral("OVERZK"));
     for (const QString &overview : overviews) {
-        TIndexScope scope(*lines, 1);
-        const std::array<QString, 2> ofKind{overview, relationKind};
-        QStringList keys;
-        std::set<QString> held;
-        lines->FindKeyFields(ofKind, TKeyFields{2, 1, 2});
-        for (; !lines->Eof() && lines->GetFieldPadded(1) == overview && isRelationLine(); lines->Next()) {
-            const QString stored = lines->GetFieldPadded(4);
-            if (IsBlank(stored)) {
-                continue;
-            }
-            const auto it = m_renumber.find(Normal(stored));
-            const QString number = it != m_renumber.end() ? it->second : Normal(stored);
-            if (held.insert(number).second) {
-                keys.append(it != m_renumber.end()
-                                ? PadLeft(TrimBoth(number), std::uint16_t(relationWidth), QLatin1Char(' '))
-                                : stored);
-            }
-        }
-        int sequence = 0;
-        for (const QString &key : keys) {
-            TStrList line;
-            line.Put(1, overview);
-            line.Put(2, relationKind);
-            line.Put(3, sequenceText(++sequence));
-            line.Put(4, key);
-            lines->SaveListByKey(line, fieldCount, lineKey);
-        }
-        // The lines numbered above the new count are blanked; a blanked
-        // record moves to the front of the index, so search again each time.
-        const std::array<QString, 3> beyond{overview, relationKind, sequenceText(sequence + 1)};
-        lines->FindKeyFields(beyond, lineKey);
-        while (!lines->Eof() && lines->GetFieldPadded(1) == overview && isRelationLine()) {
-            if (TrimBoth(lines->GetFieldPadded(3)).toInt() <= sequence) {
-                lines->Next();
-                continue;
-            }
-            lines->BlankRecord(fieldCount);
-            lines->FindKeyFields(beyond, lineKey);
-        }
-        if (selections == nullptr || selections->FieldCount() < 7) {
-            continue;
-        }
-        TIndexScope selectionScope(*selections, 1);
-        const std::array<QString, 1> selectionKey{
-            PadLeft(TrimBoth(overview), std::uint16_t(selections->FieldSize(1)), QLatin1Char(' '))};
-        if (!selections->FindKeyFields(selectionKey, TKeyFields{1, 1}) ||
-            selections->GetFieldPadded(1) != selectionKey[0]) {
-            continue;
-        }
-        const QString count =
-            sequence == 0 ? QString()
-                          : PadLeft(QString::number(sequence), std::uint16_t(selections->FieldSize(7)), QLatin1Char(' '));
-        if (TrimBoth(selections->GetFieldPadded(7)) != TrimBoth(count)) {
-            selections->EditWithRetry(3000);
-            selections->SetFieldText(7, count);
-            selections->Post();
-        }
+        RewriteOverviewSelectionLines(*lines, selections, overview, relationKind, keep, 7, 3000);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "masters/overview_selection_lines.h"
 #include "products/product.h"
 #include "products/product_sortings.h"
 #include "products/table_use_p.h"
@@ -107,78 +108,16 @@ void MergeOverviewSelections(TDbfTb &lines, TDbfTb *selections, const QString &t
         return;
     }
     const QString productKind = QStringLiteral("P");
-    auto isProductLine = [&] { return TrimBoth(lines.GetFieldPadded(2)).toUpper() == productKind; };
     auto isSource = [&](const QString &key) { return key.left(kProductNumberWidth) == source; };
-    std::set<QString> overviews;
-    lines.SetIndexNr(0);
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        Interaction().ProgressStep(++position, total);
-        if (!IsBlank(lines.GetFieldPadded(1)) && isProductLine() && isSource(lines.GetFieldPadded(4))) {
-            overviews.insert(lines.GetFieldPadded(1));
-        }
-    }
-    const int keyWidth = lines.FieldSize(4);
-    const int sequenceWidth = lines.FieldSize(3);
-    const int fieldCount = lines.FieldCount();
-    const QString targetKey = PadRight(target, std::uint16_t(keyWidth), QLatin1Char(' '));
-    const TKeyFields lineKey{3, 1, 2, 3};
-    auto sequenceText = [&](int sequence) {
-        return PadLeft(QString::number(sequence), std::uint16_t(sequenceWidth), QLatin1Char(' '));
+    const std::set<QString> overviews = OverviewsHoldingLines(
+        lines, productKind, isSource, [&] { Interaction().ProgressStep(++position, total); });
+    const QString targetKey = PadRight(target, std::uint16_t(lines.FieldSize(4)), QLatin1Char(' '));
+    auto keep = [&](const QString &stored) {
+        const QString key = isSource(stored) ? targetKey : stored;
+        return TOverviewLineKey{key, key};
     };
     for (const QString &overview : overviews) {
-        TIndexScope scope(lines, 1);
-        const std::array<QString, 2> ofKind{overview, productKind};
-        QStringList keys;
-        std::set<QString> held;
-        lines.FindKeyFields(ofKind, TKeyFields{2, 1, 2});
-        for (; !lines.Eof() && lines.GetFieldPadded(1) == overview && isProductLine(); lines.Next()) {
-            const QString stored = lines.GetFieldPadded(4);
-            if (IsBlank(stored)) {
-                continue;
-            }
-            const QString key = isSource(stored) ? targetKey : stored;
-            if (held.insert(key).second) {
-                keys.append(key);
-            }
-        }
-        int sequence = 0;
-        for (const QString &key : keys) {
-            TStrList line;
-            line.Put(1, overview);
-            line.Put(2, productKind);
-            line.Put(3, sequenceText(++sequence));
-            line.Put(4, key);
-            lines.SaveListByKey(line, fieldCount, lineKey);
-        }
-        // The lines numbered above the new count are blanked; a blanked
-        // record moves to the front of the index, so search again each time.
-        const std::array<QString, 3> beyond{overview, productKind, sequenceText(sequence + 1)};
-        lines.FindKeyFields(beyond, lineKey);
-        while (!lines.Eof() && lines.GetFieldPadded(1) == overview && isProductLine()) {
-            if (TrimBoth(lines.GetFieldPadded(3)).toInt() <= sequence) {
-                lines.Next();
-                continue;
-            }
-            lines.BlankRecord(fieldCount);
-            lines.FindKeyFields(beyond, lineKey);
-        }
-        if (selections == nullptr || selections->FieldCount() < 8) {
-            continue;
-        }
-        TIndexScope selectionScope(*selections, 1);
-        const std::array<QString, 1> selectionKey{
-            PadLeft(TrimBoth(overview), std::uint16_t(selections->FieldSize(1)), QLatin1Char(' '))};
-        if (!selections->FindKeyFields(selectionKey, TKeyFields{1, 1}) ||
-            selections->GetFieldPadded(1) != selectionKey[0]) {
-            continue;
-        }
-        const QString count = PadLeft(QString::number(sequence), std::uint16_t(selections->FieldSize(8)),
-                                      QLatin1Char(' '));
-        if (TrimBoth(selections->GetFieldPadded(8)) != TrimBoth(count)) {
-            selections->EditWithRetry(2000);
-            selections->SetFieldText(8, count);
-            selections->Post();
-        }
+        RewriteOverviewSelectionLines(lines, selections, overview, productKind, keep, 8, 2000);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/file_viewer_memo.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -57,40 +58,56 @@ TMarkerWidths MeasureLayoutMarkers(const QStringList &definitionLines, QStringLi
     return widths;
 }
 
-TLayoRglMmo::TLayoRglMmo(TAlgChldVen *owner, QWidget *maker, const QStringList &definitionLines, TLinesSaved onSaved,
-    QObject *listOwner, QStringList *lines, const QString &caption, int columns, int lineCount, int left, int top)
+void AddFieldDefinitionHelpItem(QMenu *help, QObject *context, std::function<void()> show)
+{
+    if (help == nullptr)
+        return;
+    help->menuAction()->setVisible(true);
+    if (help->actions().isEmpty()) {
+        QAction *item = help->addAction(u"Veld Definities"_s);
+        QObject::connect(item, &QAction::triggered, context, std::move(show));
+    }
+}
+
+TAlgChldVen *OpenFieldDefinitionHelp(QWidget *owner, QWidget *maker, const QString &helpFolder)
+{
+    const QString folder = helpFolder.isEmpty() ? QCoreApplication::applicationDirPath() : helpFolder;
+    const QString path = QDir(folder).filePath(u"FORMVELD.HLP"_s);
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    return OpenWorkerWindow<TFilMmo>(owner, maker, path, u"Veld Definities"_s, 80, 20);
+}
+
+TMarkerRglMmo::TMarkerRglMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *lines,
+    TLinesSaved onSaved, const QString &caption, int columns, int lineCount, int left, int top, int fieldListLeft)
     : TRglMmo(owner, maker, listOwner, lines, std::move(onSaved), u"Courier New,10,Normaal"_s, caption, columns,
         lineCount, left, top, 13, false)
+    , m_fieldListLeft(fieldListLeft)
 {
-    if (!Venster || Venster->IsClosing())
-        return;
-    Memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_widths = MeasureLayoutMarkers(definitionLines, &m_markerLines);
-    ReloadText();
+    if (Venster && !Venster->IsClosing())
+        Memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void TLayoRglMmo::RefreshLayoutText(const QStringList &definitionLines, const QString &caption)
+void TMarkerRglMmo::MeasureMarkers(const QStringList &definitionLines)
 {
-    CloseFieldList();
     m_widths = MeasureLayoutMarkers(definitionLines, &m_markerLines);
-    ReloadText(caption);
 }
 
-void TLayoRglMmo::CloseFieldList()
+void TMarkerRglMmo::CloseFieldList()
 {
     if (m_fieldList)
         m_fieldList->close();
     m_fieldList = nullptr;
 }
 
-bool TLayoRglMmo::MemoKeyDown(QKeyEvent *event)
+bool TMarkerRglMmo::MemoKeyDown(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier)
         return ChooseDefinedField();
     return TRglMmo::MemoKeyDown(event);
 }
 
-bool TLayoRglMmo::ChooseDefinedField()
+bool TMarkerRglMmo::ChooseDefinedField()
 {
     CloseFieldList();
     if (m_markerLines.isEmpty())
@@ -103,7 +120,7 @@ bool TLayoRglMmo::ChooseDefinedField()
     const QPoint caret = Memo()->viewport()->mapToGlobal(Memo()->cursorRect().bottomLeft());
     const int top = OwnerClientPoint(caret).y() + HelperLineHeight();
     const std::array<quint16, 3> switches { 0, 0, 0 };
-    m_fieldList = OpenWorkerWindow<TKiezer>(Eignr.data(), Venster.data(), top, 4 + 36 + 4 + 2,
+    m_fieldList = OpenWorkerWindow<TKiezer>(Eignr.data(), Venster.data(), top, m_fieldListLeft,
         u"Gedefiniëerde Velden"_s, 1, QString(), m_markerLines, widths, u"ANaN"_s, 1,
         std::span<const quint16>(switches), ChoiceCallbackOf(this));
     if (m_fieldList)
@@ -111,7 +128,7 @@ bool TLayoRglMmo::ChooseDefinedField()
     return true;
 }
 
-void TLayoRglMmo::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+void TMarkerRglMmo::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
     const QString &fieldText)
 {
     if (table != nullptr || tag != 1) {
@@ -121,13 +138,31 @@ void TLayoRglMmo::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const Q
     InsertDefinedField(fieldText.left(4).trimmed().toInt());
 }
 
-void TLayoRglMmo::InsertDefinedField(int marker)
+void TMarkerRglMmo::InsertDefinedField(int marker)
 {
     const QString reference = DefinedFieldReference(marker, m_widths);
     if (reference.isEmpty())
         return;
     Memo()->insertPlainText(reference);
     Memo()->setFocus();
+}
+
+TLayoRglMmo::TLayoRglMmo(TAlgChldVen *owner, QWidget *maker, const QStringList &definitionLines, TLinesSaved onSaved,
+    QObject *listOwner, QStringList *lines, const QString &caption, int columns, int lineCount, int left, int top)
+    : TMarkerRglMmo(owner, maker, listOwner, lines, std::move(onSaved), caption, columns, lineCount, left, top,
+        4 + 36 + 4 + 2)
+{
+    if (!Venster || Venster->IsClosing())
+        return;
+    MeasureMarkers(definitionLines);
+    ReloadText();
+}
+
+void TLayoRglMmo::RefreshLayoutText(const QStringList &definitionLines, const QString &caption)
+{
+    CloseFieldList();
+    MeasureMarkers(definitionLines);
+    ReloadText(caption);
 }
 
 TVldnRglMmo::TVldnRglMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *lines,
@@ -146,18 +181,10 @@ void TVldnRglMmo::InitMenu()
     TRglMmo::InitMenu();
     if (!Venster)
         return;
-    QMenu *help = Venster->Help1;
-    help->menuAction()->setVisible(true);
-    if (help->actions().isEmpty()) {
-        QAction *item = help->addAction(u"Veld Definities"_s);
-        connect(item, &QAction::triggered, this, [this] { ShowFieldHelp(); });
-    }
+    AddFieldDefinitionHelpItem(Venster->Help1, this, [this] { ShowFieldHelp(); });
 }
 
 TAlgChldVen *TVldnRglMmo::ShowFieldHelp()
 {
-    const QString path = QDir(m_helpFolder).filePath(u"FORMVELD.HLP"_s);
-    if (!QFileInfo::exists(path))
-        return nullptr;
-    return OpenWorkerWindow<TFilMmo>(Eignr.data(), Venster.data(), path, u"Veld Definities"_s, 80, 20);
+    return OpenFieldDefinitionHelp(Eignr.data(), Venster.data(), m_helpFolder);
 }

@@ -21,12 +21,60 @@
 
 #include <QPointer>
 
+#include <functional>
+
+class QMenu;
+
 // The layout check of the definition lines (one line per marker: number,
 // name, width or "????") and the print width per marker; a table a DBVELD
 // line names that cannot be opened gives no markers.
 TMarkerWidths MeasureLayoutMarkers(const QStringList &definitionLines, QStringList *markerLines = nullptr);
 
-class TLayoRglMmo : public TRglMmo {
+// TMarkerRglMmo: what both layout text windows share, the marker widths
+// measured from the definition lines, the "~" padding, and the list of the
+// defined fields that Tab opens. fieldListLeft: the list's left position in
+// the owner's client area, as each window has it.
+// The help of the field definitions, for the windows that edit them: the
+// "Veld Definities" item in the help menu (put in once; show opens the help),
+// and "FORMVELD.HLP" from helpFolder (empty: the program's folder) in a viewer
+// window, nothing when it is not there.
+void AddFieldDefinitionHelpItem(QMenu *help, QObject *context, std::function<void()> show);
+TAlgChldVen *OpenFieldDefinitionHelp(QWidget *owner, QWidget *maker, const QString &helpFolder);
+
+class TMarkerRglMmo : public TRglMmo {
+    Q_OBJECT
+public:
+    TMarkerRglMmo(TAlgChldVen *owner, QWidget *maker, QObject *listOwner, QStringList *lines, TLinesSaved onSaved,
+        const QString &caption, int columns, int lineCount, int left, int top, int fieldListLeft);
+
+    const QStringList &MarkerLines() const { return m_markerLines; }
+    const TMarkerWidths &MarkerWidths() const { return m_widths; }
+    // The field list at the caret; its choice is put in by InsertDefinedField.
+    // Nothing opens without markers.
+    bool ChooseDefinedField();
+    void InsertDefinedField(int marker);
+    TAlgChldVen *FieldList() const { return m_fieldList.data(); }
+    bool MemoKeyDown(QKeyEvent *event) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+        const QString &fieldText) override;
+
+protected:
+    QStringList ShownLines(const QStringList &lines) override { return m_tildes.Show(lines, m_widths); }
+    QStringList StoredLines(const QStringList &shown) override { return m_tildes.Store(shown); }
+    // A table a DBVELD line names that cannot be opened gives no markers:
+    // the text is then edited without padding.
+    void MeasureMarkers(const QStringList &definitionLines);
+    void CloseFieldList();
+
+private:
+    QStringList m_markerLines;
+    TMarkerWidths m_widths;
+    TLayoutTildeText m_tildes;
+    QPointer<TAlgChldVen> m_fieldList;
+    int m_fieldListLeft;
+};
+
+class TLayoRglMmo : public TMarkerRglMmo {
     Q_OBJECT
 public:
     TLayoRglMmo(TAlgChldVen *owner, QWidget *maker, const QStringList &definitionLines, TLinesSaved onSaved,
@@ -35,26 +83,6 @@ public:
 
     // The owner loaded another record: measured and shown again.
     void RefreshLayoutText(const QStringList &definitionLines, const QString &caption);
-    const TMarkerWidths &MarkerWidths() const { return m_widths; }
-    // The field list at the caret; its choice is put in by InsertDefinedField.
-    bool ChooseDefinedField();
-    void InsertDefinedField(int marker);
-    TAlgChldVen *FieldList() const { return m_fieldList; }
-    bool MemoKeyDown(QKeyEvent *event) override;
-    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-        const QString &fieldText) override;
-    const QStringList &MarkerLines() const { return m_markerLines; }
-
-protected:
-    QStringList ShownLines(const QStringList &lines) override { return m_tildes.Show(lines, m_widths); }
-    QStringList StoredLines(const QStringList &shown) override { return m_tildes.Store(shown); }
-
-private:
-    QStringList m_markerLines;
-    TMarkerWidths m_widths;
-    TLayoutTildeText m_tildes;
-    QPointer<TAlgChldVen> m_fieldList;
-    void CloseFieldList();
 };
 
 class TVldnRglMmo : public TRglMmo {

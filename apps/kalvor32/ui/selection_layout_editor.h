@@ -18,16 +18,14 @@
 // "Selectie-Definitie <code> Niet Gevonden" when there is no header.
 // Window thread only.
 
-#include "apps/kalvor32/layout_tildes.h"
-#include "windows/ui/line_list_memo.h"
+#include "apps/kalvor32/ui/layout_text_editors.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
 
-class TSelLayoMmo : public TRglMmo {
+class TSelLayoMmo : public TMarkerRglMmo {
     Q_OBJECT
 public:
     TSelLayoMmo(TAlgChldVen *owner, QWidget *maker, const QString &selectionCode, const QStringList &definitionLines,
@@ -42,35 +40,15 @@ public:
     void RefreshLayoutText(const QStringList &definitionLines, const QString &caption);
 
     const QStringList &DefinitionLines() const { return m_definitionLines; }
-    const QStringList &MarkerLines() const { return m_markerLines; }
-    const TMarkerWidths &MarkerWidths() const { return m_widths; }
     const QStringList &LayoutLines() const;
-
-    // The marker list at the caret; its choice is put in by
-    // InsertDefinedField. Nothing opens without markers.
-    bool ChooseDefinedField();
-    void InsertDefinedField(int marker);
-    TAlgChldVen *FieldList() const { return m_fieldList.data(); }
-    bool MemoKeyDown(QKeyEvent *event) override;
-    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-        const QString &fieldText) override;
-
-protected:
-    QStringList ShownLines(const QStringList &lines) override { return m_tildes.Show(lines, m_widths); }
-    QStringList StoredLines(const QStringList &shown) override { return m_tildes.Store(shown); }
 
 private:
     void Measure();
     void WriteHeader();
-    void CloseFieldList();
 
     QString m_code;
     QStringList m_definitionLines;
     QStringList m_layoutLines;
-    QStringList m_markerLines;
-    TMarkerWidths m_widths;
-    TLayoutTildeText m_tildes;
-    QPointer<TAlgChldVen> m_fieldList;
 };
 
 void OpenSelectionLayoutEditor(QWidget *owner, const QString &selectionCode);

@@ -1,6 +1,7 @@
 #include "apps/kalvor32/ui/selection_lines_browse.h"
 
 #include "apps/kalvor32/selection_definition.h"
+#include "apps/kalvor32/ui/layout_text_editors.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/message_windows.h"
@@ -14,13 +15,6 @@
 #include "windows/ui/choice_callback.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/edit_controls.h"
-#include "windows/ui/file_viewer_memo.h"
-
-#include <QAction>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QMenu>
 
 #include <algorithm>
 #include <memory>
@@ -504,23 +498,14 @@ void TSelDefTbl::HeaderChanged(quint16 kindWord, TDbfTb *record)
 void TSelDefTbl::InitMenu()
 {
     TAlgTbl::InitMenu();
-    if (!Venster || Venster->Help1 == nullptr)
+    if (!Venster)
         return;
-    QMenu *help = Venster->Help1;
-    help->menuAction()->setVisible(true);
-    if (help->actions().isEmpty()) {
-        QAction *item = help->addAction(u"Veld Definities"_s);
-        connect(item, &QAction::triggered, this, [this] { ShowFieldHelp(); });
-    }
+    AddFieldDefinitionHelpItem(Venster->Help1, this, [this] { ShowFieldHelp(); });
 }
 
 TAlgChldVen *TSelDefTbl::ShowFieldHelp()
 {
-    const QString folder = HelpFolder.isEmpty() ? QCoreApplication::applicationDirPath() : HelpFolder;
-    const QString path = QDir(folder).filePath(u"FORMVELD.HLP"_s);
-    if (!QFileInfo::exists(path))
-        return nullptr;
-    return OpenWorkerWindow<TFilMmo>(Eignr.data(), Venster.data(), path, u"Veld Definities"_s, 80, 20);
+    return OpenFieldDefinitionHelp(Eignr.data(), Venster.data(), HelpFolder);
 }
 
 TAlgChldVen *OpenSelectionLinesBrowse(

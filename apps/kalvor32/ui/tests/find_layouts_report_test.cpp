@@ -64,11 +64,7 @@ class FindLayoutsReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        m_data = CopyOfToolDataDirectory(m_dir.path(), &error);
-        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(OpenToolDirectory(m_data));
+        ASSERT_NO_FATAL_FAILURE(OpenCopyOfToolData(m_dir, m_data));
         using plonix::testing::AddDataRecord;
         // Hits in both memos, several in the lines (the first counts).
         AddDataRecord(u"FORMLR"_s,

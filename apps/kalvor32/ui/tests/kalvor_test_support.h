@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace kalvor_test {
@@ -74,6 +76,18 @@ inline bool OpenToolDirectory(const QString &data)
     bool ok = false;
     TheDictionaryTable = OpenDictionaryTable(nullptr, data, TableIdDBFS, ok);
     return ok;
+}
+
+// A fixture's start: a copy of the tool's data directory under `dir`, its
+// path in `data`, with the tool's globals on it. Fatal failures: call it
+// under ASSERT_NO_FATAL_FAILURE.
+inline void OpenCopyOfToolData(const QTemporaryDir &dir, QString &data)
+{
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    data = CopyOfToolDataDirectory(dir.path(), &error);
+    ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(OpenToolDirectory(data));
 }
 
 inline QString Python()

@@ -24,11 +24,7 @@ class RecalculationDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        m_data = CopyOfToolDataDirectory(m_dir.path(), &error);
-        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(OpenToolDirectory(m_data));
+        ASSERT_NO_FATAL_FAILURE(OpenCopyOfToolData(m_dir, m_data));
         m_main.resize(800, 600);
         m_main.show();
     }

@@ -45,11 +45,7 @@ class SelectionDefinitionWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        m_data = CopyOfToolDataDirectory(m_dir.path(), &error);
-        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(OpenToolDirectory(m_data));
+        ASSERT_NO_FATAL_FAILURE(OpenCopyOfToolData(m_dir, m_data));
         plonix::testing::AddDataRecord(u"DRKGEG"_s, { { 1, u"LASR"_s }, { 2, u"Laser kantoor"_s } });
         m_main.resize(1000, 1400);
         m_main.show();

@@ -29,11 +29,7 @@ class SelectionLayoutEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        m_data = CopyOfToolDataDirectory(m_dir.path(), &error);
-        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(OpenToolDirectory(m_data));
+        ASSERT_NO_FATAL_FAILURE(OpenCopyOfToolData(m_dir, m_data));
         m_main.resize(1000, 800);
         m_main.show();
     }
