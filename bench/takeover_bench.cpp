@@ -157,6 +157,16 @@ double ConvertOnce(const QString &root, int n)
     return ms;
 }
 
+// The scripted service keeps every item it was shown, progress steps too:
+// five a party, so the large run would also time a list of half a million
+// items growing in memory (some 120 MB at 100,000 parties), which the
+// program's own progress bar never holds. The bench's service answers as the
+// scripted one does but keeps no progress steps.
+class TBenchInteraction : public TScriptedInteraction {
+protected:
+    void OnProgressStep(qint64, qint64, const QString &) override {}
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,7 +183,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot make the run's folder: %s\n", qPrintable(run.errorString()));
         return 1;
     }
-    TInteractionScope<TScriptedInteraction> interaction;
+    TInteractionScope<TBenchInteraction> interaction;
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
     UnitGlobsInitialization();
     RegisterApplicationTables();
