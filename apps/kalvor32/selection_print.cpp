@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +59,42 @@ TDbfTb *OpenHeader(QObject *owner, TDbList &own, const QString &code)
         return nullptr;
     }
     return seldef;
+}
+
+// The header's printer and pitch: characters and lines per inch, 12 and 6
+// when blank.
+struct TSelectionPitch {
+    QString printer;
+    double cpi = 12.0;
+    double lpi = 6.0;
+};
+
+TSelectionPitch ReadSelectionPitch(TDbfTb &seldef)
+{
+    TSelectionPitch pitch;
+    pitch.printer = TrimRightSpaces(seldef.GetFieldText(kSelPrinter));
+    if (const double cpi = NumberOf(seldef, kSelCpi); cpi >= 0.01)
+        pitch.cpi = cpi;
+    if (const double lpi = NumberOf(seldef, kSelLpi); lpi >= 0.01)
+        pitch.lpi = lpi;
+    return pitch;
+}
+
+// The marker definitions of the code's "M" lines and the header's layout
+// text; the header is current again afterwards.
+struct TSelectionLayout {
+    QString definitions;
+    QStringList lines;
+};
+
+TSelectionLayout ReadSelectionLayout(TDbfTb &seldef, const QString &code, const std::vector<int> &lineColumns)
+{
+    TSelectionLayout layout;
+    layout.definitions
+        = SelectionDefinitionLines(seldef, code, lineColumns, TableNameOf(TableIdPlaceholder)).join(u"\r\n"_s);
+    FindSelectionHeader(seldef, code);
+    layout.lines = LayoutTextLines(LayoutFieldText(seldef, kSelLayout));
+    return layout;
 }
 
 } // namespace
@@ -159,22 +196,17 @@ bool TSFrmDrkr::LoadSelectionLayout(const QString &code, const std::vector<int> 
     TDbfTb *seldef = OpenHeader(m_ownerWindow, *m_ownTables, code);
     if (seldef == nullptr)
         return false;
-    m_explicitPrinterCode = TrimRightSpaces(seldef->GetFieldText(kSelPrinter));
+    const TSelectionPitch pitch = ReadSelectionPitch(*seldef);
+    m_explicitPrinterCode = pitch.printer;
     m_printerColumn = 101;
-    m_cpi = NumberOf(*seldef, kSelCpi);
-    if (m_cpi < 0.01)
-        m_cpi = 12.0;
-    m_lpi = NumberOf(*seldef, kSelLpi);
-    if (m_lpi < 0.01)
-        m_lpi = 6.0;
+    m_cpi = pitch.cpi;
+    m_lpi = pitch.lpi;
     m_output->Cpi = m_cpi;
     m_output->Lpi = m_lpi;
-    const QStringList definitions
-        = SelectionDefinitionLines(*seldef, code, lineColumns, TableNameOf(TableIdPlaceholder));
+    TSelectionLayout layout = ReadSelectionLayout(*seldef, code, lineColumns);
     m_markers.Clear();
-    BuildMarkers(definitions.join(u"\r\n"_s));
-    FindSelectionHeader(*seldef, code);
-    m_lines = LayoutTextLines(LayoutFieldText(*seldef, kSelLayout));
+    BuildMarkers(layout.definitions);
+    m_lines = std::move(layout.lines);
     const TSelectionSections split = SplitSelectionSections(m_lines);
     m_sections = split.Sections;
     m_levels = split.Levels;
@@ -325,14 +357,11 @@ bool TSEtiDrkr::LoadSelectionLabelLayout(const QString &code, const std::vector<
     if (seldef == nullptr)
         return false;
     const bool file = m_outputKind == 5 || m_outputKind == 6;
-    m_explicitPrinterCode = TrimRightSpaces(seldef->GetFieldText(kSelPrinter));
+    const TSelectionPitch pitch = ReadSelectionPitch(*seldef);
+    m_explicitPrinterCode = pitch.printer;
     m_printerColumn = file ? 1 : 101;
-    m_cpi = NumberOf(*seldef, kSelCpi);
-    if (m_cpi < 0.01)
-        m_cpi = 12.0;
-    m_lpi = NumberOf(*seldef, kSelLpi);
-    if (m_lpi < 0.01)
-        m_lpi = 6.0;
+    m_cpi = pitch.cpi;
+    m_lpi = pitch.lpi;
     m_output->Cpi = m_cpi;
     m_output->Lpi = m_lpi;
     double height = NumberOf(*seldef, kSelLabelHeight);
@@ -343,12 +372,10 @@ bool TSEtiDrkr::LoadSelectionLabelLayout(const QString &code, const std::vector<
         across = 1;
     const double left = file ? 0 : NumberOf(*seldef, kSelLeftOffset);
     SetLabelGrid(height, width, left, file ? 1 : int(std::trunc(NumberOf(*seldef, kSelRows))), across);
-    const QStringList definitions
-        = SelectionDefinitionLines(*seldef, code, lineColumns, TableNameOf(TableIdPlaceholder));
+    TSelectionLayout layout = ReadSelectionLayout(*seldef, code, lineColumns);
     m_markers.Clear();
-    BuildMarkers(definitions.join(u"\r\n"_s));
-    FindSelectionHeader(*seldef, code);
-    m_lines = LayoutTextLines(LayoutFieldText(*seldef, kSelLayout));
+    BuildMarkers(layout.definitions);
+    m_lines = std::move(layout.lines);
     // The whole text is one label.
     for (int s = 0; s <= 5; ++s) {
         m_sections.Starts.Put(s, 0);

@@ -918,6 +918,18 @@ bool TfrmSettings::AskSaveChanges(TSettingsTable &table)
     }
 }
 
+bool TfrmSettings::ConfirmDelete()
+{
+    TChoiceRequest request;
+    request.owner = this;
+    request.caption = QStringLiteral("Bevestiging");
+    request.question = QStringLiteral("Verwijderen?");
+    request.firstCaption = QStringLiteral("&Ja");
+    request.secondCaption = QStringLiteral("&Nee");
+    request.defaultButton = 2;
+    return Interaction().AskChoice(request) == kChoiceFirst;
+}
+
 void TfrmSettings::FocusBand()
 {
     if (QWidget *code = Editor(QStringLiteral("INST_CODE")))
@@ -946,14 +958,7 @@ void TfrmSettings::aDeleteExecute()
 {
     if (!m_accounts->Active() || m_accounts->IsEmpty())
         return;
-    TChoiceRequest request;
-    request.owner = this;
-    request.caption = QStringLiteral("Bevestiging");
-    request.question = QStringLiteral("Verwijderen?");
-    request.firstCaption = QStringLiteral("&Ja");
-    request.secondCaption = QStringLiteral("&Nee");
-    request.defaultButton = 2;
-    if (Interaction().AskChoice(request) != kChoiceFirst)
+    if (!ConfirmDelete())
         return;
     RunReported([this] { m_accounts->Delete(); });
 }
@@ -1008,14 +1013,7 @@ void TfrmSettings::aFolderDeleteExecute()
 {
     if (!m_rules->Active() || m_rules->IsEmpty())
         return;
-    TChoiceRequest request;
-    request.owner = this;
-    request.caption = QStringLiteral("Bevestiging");
-    request.question = QStringLiteral("Verwijderen?");
-    request.firstCaption = QStringLiteral("&Ja");
-    request.secondCaption = QStringLiteral("&Nee");
-    request.defaultButton = 2;
-    if (Interaction().AskChoice(request) != kChoiceFirst)
+    if (!ConfirmDelete())
         return;
     RunReported([this] {
         if (m_rules->State() == TDataSetState::dsInsert) {

@@ -147,6 +147,8 @@ private:
     void CheckRequired(TSettingsTable &table, bool *abort);
 
     bool AskSaveChanges(TSettingsTable &table);
+    // "Verwijderen?" with "&Nee" as the default: true for "&Ja".
+    bool ConfirmDelete();
     void Reorder(bool earlier);
     void cmbbxZoekenOpChange();
     void edtZoekChange();
