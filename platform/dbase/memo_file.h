@@ -41,6 +41,7 @@ public:
 
     // The data of the memo at `block` (block 0 is "no memo" and gives an empty array).
     // Throws MemoDamaged for a pointer past the end, a length that lies, a missing end mark.
+    // A blanked block (IsBlanked) reads as no memo.
     QByteArray Read(uint32_t block) const;
 
     // How a memo is stored (Write): the block the record is to point to (0

@@ -286,8 +286,9 @@ TEST_P(TableEditKilled, RecordAndMemoChangeTogetherAndTheTableOpensAgain)
         QProcess killed;
         edit(dieAt, killed);
         finished = killed.exitStatus() == QProcess::NormalExit;
-        if (finished)
+        if (finished) {
             EXPECT_GE(dieAt, writes - 2) << "an edit made far fewer writes than counted";
+        }
         std::unique_ptr<DbfTable> table;
         try {
             table = DbfTable::Open(path, OpenMode::Shared);
@@ -310,8 +311,9 @@ TEST_P(TableEditKilled, RecordAndMemoChangeTogetherAndTheTableOpensAgain)
         version = found;
     }
     EXPECT_TRUE(finished) << "the edit never ended without a kill";
-    if (GetParam().withIndex && QLatin1String(GetParam().mode) == QLatin1String("exclusive"))
+    if (GetParam().withIndex && QLatin1String(GetParam().mode) == QLatin1String("exclusive")) {
         EXPECT_GT(rebuilt, 0) << "no kill met an unfinished exclusive update";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, TableEditKilled,
