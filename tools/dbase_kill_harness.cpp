@@ -110,6 +110,14 @@ std::unique_ptr<DbfTable> OpenAlone(const QString &path, const std::atomic<bool>
     }
 }
 
+// A program holds a table a moment after its change, before the close (its
+// own work on what it read): a kill lands there as often as in a program
+// that books counters for a day statement.
+void HoldAMoment()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Takes the next number of the counter (the first is 1); 0 when asked to stop.
 long TakeNumber(const QString &path, const std::atomic<bool> &stop)
 {
@@ -127,6 +135,7 @@ long TakeNumber(const QString &path, const std::atomic<bool> &stop)
     }
     table->SetDouble(1, double(number + 1));
     table->Post();
+    HoldAMoment();
     table->Close();
     return number;
 }
@@ -179,8 +188,10 @@ int RunWriter(const QString &path, int id, int life, unsigned seed, bool exclusi
                 table->SetString(kVolgnr, QString::number(gen));
                 table->SetMemoText(kNotitie, MemoFor(naam, gen));
                 table->Post();
-                if (exclusive)
+                if (exclusive) {
+                    HoldAMoment();
                     table->Close();
+                }
                 std::printf("E %u %s %d\n", recno, qPrintable(naam), gen);
             } else {
                 const QString naam = QStringLiteral("W%1%2-%3")
@@ -196,8 +207,10 @@ int RunWriter(const QString &path, int id, int life, unsigned seed, bool exclusi
                 const uint32_t recno = table->RecNo();
                 mine.emplace_back(recno, naam);
                 generation[recno] = 1;
-                if (exclusive)
+                if (exclusive) {
+                    HoldAMoment();
                     table->Close();
+                }
                 std::printf("A %u %s 1\n", recno, qPrintable(naam));
             }
             if (exclusive)
