@@ -288,6 +288,17 @@ double SqliteAutocommitChanges(sqlite3 *db, const Data &data, const std::vector<
     return Seconds(t);
 }
 
+// A connection to an existing database, with our index cache's size or
+// SQLite's default cache.
+sqlite3 *SqliteConnect(const QString &path, bool largeCache)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (largeCache)
+        Exec(db, kSqliteCacheSize);
+    return db;
+}
+
 // A fresh connection per round, as a fresh handle of ours: its first seeks
 // read the pages they need. No transaction around them, so that each seek
 // looks for other writers as our shared handle does. With `largeCache` the
@@ -298,10 +309,7 @@ double SqliteFreshSeeks(const QString &path, const Data &data, const std::vector
     QElapsedTimer t;
     t.start();
     for (const std::vector<int> &which : rounds) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        if (largeCache)
-            Exec(db, kSqliteCacheSize);
+        sqlite3 *db = SqliteConnect(path, largeCache);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
         for (int i : which) {
@@ -324,10 +332,7 @@ std::pair<double, double> SqliteFirstAndSecondPass(const QString &path, const Da
 {
     QElapsedTimer t;
     t.start();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (largeCache)
-        Exec(db, kSqliteCacheSize);
+    sqlite3 *db = SqliteConnect(path, largeCache);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
     double first = 0;

@@ -80,6 +80,16 @@ QByteArray Trimmed(const char *p, int length)
     return QByteArray(p + begin, end - begin);
 }
 
+// The block a memo field points to; 0 for none (blank, or not a number).
+uint32_t MemoPointer(const FieldInfo &info, const char *p)
+{
+    if (info.length == 4)
+        return Get32(reinterpret_cast<const unsigned char *>(p));
+    bool ok = false;
+    const uint32_t block = Trimmed(p, info.length).toUInt(&ok);
+    return ok ? block : 0;
+}
+
 QString SwapSuffix(const QString &path, const char *upper, const char *lower)
 {
     const QFileInfo info(path);
@@ -1291,17 +1301,7 @@ QByteArray DbfTable::MemoOfRecordNow(int field) const
     std::vector<char> record(static_cast<size_t>(m_recordLength));
     m_file.ReadExactly(int64_t(m_headerLength) + int64_t(m_recno - 1) * m_recordLength, record.data(), m_recordLength,
                        "record");
-    const FieldInfo &info = m_fields[size_t(field)];
-    const char *p = record.data() + info.offset;
-    uint32_t block = 0;
-    if (info.length == 4) {
-        block = Get32(reinterpret_cast<const unsigned char *>(p));
-    } else {
-        bool ok = false;
-        block = Trimmed(p, info.length).toUInt(&ok);
-        if (!ok)
-            block = 0;
-    }
+    const uint32_t block = MemoPointer(m_fields[size_t(field)], record.data() + m_fields[size_t(field)].offset);
     return block == 0 ? QByteArray() : m_memo->Read(block);
 }
 
@@ -1521,15 +1521,7 @@ void DbfTable::WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *in
     for (const auto &[field, data] : m_pendingMemos) {
         const FieldInfo &info = m_fields[size_t(field)];
         char *p = m_edit.data() + info.offset;
-        uint32_t oldBlock = 0;
-        if (info.length == 4) {
-            oldBlock = Get32(reinterpret_cast<const unsigned char *>(p));
-        } else {
-            bool ok = false;
-            oldBlock = Trimmed(p, info.length).toUInt(&ok);
-            if (!ok)
-                oldBlock = 0;
-        }
+        const uint32_t oldBlock = MemoPointer(info, p);
         if (!m_memo)
             Fail(ErrorCode::MemoDamaged, QStringLiteral("no memo file"));
         // Rewritten in place only inside a journaled step: written before the
