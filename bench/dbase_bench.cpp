@@ -481,16 +481,17 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
     return picks;
 }
 
-// Microseconds per exact seek, caches warm: the records a handle reads are
-// read with pread the first time and through the mapping from the second,
-// so two passes warm it.
+// Microseconds per exact seek, caches warm: a handle keeps an index page
+// from its third read on, and reads records through the mapping once their
+// part of the file has been read eight times (stepping through it: twice),
+// so four passes warm it.
 double SeekCost(const QString &path, const Data &data, int seeks)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
     long found = 0;
     const std::vector<int> which = Pick(data.Size(), seeks, 11);
-    OurSeeks(*table, data, which, false, &found);
-    OurSeeks(*table, data, which, false, &found);
+    for (int pass = 0; pass < 4; ++pass)
+        OurSeeks(*table, data, which, false, &found);
     const double seconds = OurSeeks(*table, data, which, false, &found);
     return seconds * 1e6 / seeks;
 }
