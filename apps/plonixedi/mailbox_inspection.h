@@ -53,6 +53,7 @@ public:
     void Stop() { m_stop = true; }
 
     std::vector<TInspectedMessage> &Messages() { return m_messages; }
+    const std::vector<TInspectedMessage> &Messages() const { return m_messages; }
     int Count() const { return m_count; }
     // The sizes of the box summed, in whole kilobytes.
     qint64 SizeKb() const { return m_sizeKb; }

@@ -43,7 +43,8 @@ public:
     void Clear();
     // Called for every line added (on the adding thread).
     void SetListener(std::function<void(const QString &)> listener);
-    void SetListener(std::function<void(const QString &line, bool error)> listener);
+    // The same, also told whether the line is an error line.
+    void SetLineListener(std::function<void(const QString &line, bool error)> listener);
 
 private:
     void Append(const QString &line, bool error);

@@ -52,11 +52,13 @@ int main(int argc, char **argv)
             QObject::connect(registration.get(), &plonix::os::InstanceRegistration::RaiseRequested, &window,
                              [&window] { window.aWeergeven->trigger(); });
         // A service stop or a shutdown ends the program as "Afsluiten" does.
-        TTerminationRequest termination([&window] {
+        TTerminationRequest::SetHandler([&window] {
             QMetaObject::invokeMethod(&window, [&window] { window.EndOnRequest(); }, Qt::QueuedConnection);
         });
         window.show();
-        return QApplication::exec();
+        const int result = QApplication::exec();
+        TTerminationRequest::SetHandler({});
+        return result;
     };
     return RunPlonixEDI(QApplication::arguments().mid(1), programFile, hooks);
 }

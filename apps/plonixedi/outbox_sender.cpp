@@ -99,13 +99,13 @@ void TResultsPane::Clear()
 void TResultsPane::SetListener(std::function<void(const QString &)> listener)
 {
     if (!listener) {
-        SetListener(std::function<void(const QString &, bool)>());
+        SetLineListener({});
         return;
     }
-    SetListener([listener = std::move(listener)](const QString &line, bool) { listener(line); });
+    SetLineListener([listener = std::move(listener)](const QString &line, bool) { listener(line); });
 }
 
-void TResultsPane::SetListener(std::function<void(const QString &line, bool error)> listener)
+void TResultsPane::SetLineListener(std::function<void(const QString &line, bool error)> listener)
 {
     QMutexLocker lock(&m_mutex);
     m_listener = std::move(listener);

@@ -99,8 +99,9 @@ void RunBackgroundCycleOf(TdmMain &dmMain, const QString &iniFile, const QString
         std::fflush(stdout);
     });
     // A service stop or a shutdown ends the run after the current step.
-    TTerminationRequest termination([&work] { work.CancelAll(); });
+    TTerminationRequest::SetHandler([&work] { work.CancelAll(); });
     work.RunBackgroundCycle(accountCode);
+    TTerminationRequest::SetHandler({});
 }
 
 QString StartFailureText(const TdmMain &dmMain)
@@ -158,6 +159,9 @@ int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return kExitStartFailed;
     }
+    // From here a service stop or a shutdown ends the program cleanly (the
+    // database library's own handlers end nothing).
+    TTerminationRequest termination;
     if (options.background) {
         if (hooks.runBackgroundCycle)
             hooks.runBackgroundCycle(dmMain, options.accountCode);

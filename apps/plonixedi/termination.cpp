@@ -1,6 +1,8 @@
 #include "apps/plonixedi/termination.h"
 
+#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +16,17 @@ int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
 struct sigaction g_previous[3];
 constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+std::mutex g_handlerMutex;
+std::function<void()> g_handler;
+
+// Called under the lock: once SetHandler({}) has returned, the handler it
+// replaced runs no more (the window it posts to may go then).
+void CallHandler()
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    if (g_handler)
+        g_handler();
+}
 
 void OnSignal(int)
 {
@@ -25,14 +38,14 @@ void OnSignal(int)
 
 }  // namespace
 
-TTerminationRequest::TTerminationRequest(std::function<void()> onRequest) : m_onRequest(std::move(onRequest))
+TTerminationRequest::TTerminationRequest()
 {
     if (::pipe2(g_pipe, O_CLOEXEC) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
     const int readEnd = g_pipe[0];
-    m_watcher = std::thread([this, readEnd] {
+    m_watcher = std::thread([readEnd] {
         for (;;) {
             char byte = 0;
             const ssize_t n = ::read(readEnd, &byte, 1);
@@ -40,8 +53,7 @@ TTerminationRequest::TTerminationRequest(std::function<void()> onRequest) : m_on
                 continue;
             if (n <= 0 || byte == 0)
                 return;
-            if (m_onRequest)
-                m_onRequest();
+            CallHandler();
         }
     });
     struct sigaction action {};
@@ -65,6 +77,14 @@ TTerminationRequest::~TTerminationRequest()
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+}
+
+void TTerminationRequest::SetHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    g_handler = std::move(handler);
+    if (g_handler && g_requested)
+        g_handler();
 }
 
 bool TTerminationRequest::Requested()

@@ -7,12 +7,13 @@
 // log gets its last line and the settings database is closed.
 //
 // Install after the settings database is connected: its client library
-// puts handlers of its own on these signals, and the last one installed
-// wins. The handler only notes the request; `onRequest` runs on a thread of
-// this object's own, so it must only do what is safe from any thread (set
-// cancel flags, queue a call to the window thread).
+// puts handlers of its own on these signals (which end nothing), and the
+// last one installed wins. The signal handler only notes the request; the
+// handler set with SetHandler runs on a thread of this object's own, so it
+// must only do what is safe from any thread (set cancel flags, queue a call
+// to the window thread). A request that came before a handler was set is
+// handed to the handler when it is set.
 
-#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -20,16 +21,17 @@ namespace plonix::edimail {
 
 class TTerminationRequest {
 public:
-    explicit TTerminationRequest(std::function<void()> onRequest);
+    TTerminationRequest();
     ~TTerminationRequest();
     TTerminationRequest(const TTerminationRequest &) = delete;
     TTerminationRequest &operator=(const TTerminationRequest &) = delete;
 
+    // What a request does from now on (empty: nothing). Any thread.
+    static void SetHandler(std::function<void()> handler);
     // True once one of the signals came.
     static bool Requested();
 
 private:
-    std::function<void()> m_onRequest;
     std::thread m_watcher;
 };
 

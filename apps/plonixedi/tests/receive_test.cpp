@@ -288,7 +288,7 @@ TEST_F(ReceiveTest, StoredFilesHoldTheBytesAsSentLastLineBreakAndLeadingDotsIncl
     QByteArray lines = "UNA:+.? '\r\n";
     while (lines.size() < 440)
         lines += "LIN+" + QByteArray::number(lines.size()) + "++8712345'\r\n";
-    lines = lines.left(440) + "UNZ+1+1'\r\n";
+    lines = lines.left(442) + "UNZ+1+1'\r\n";
     ASSERT_EQ(lines.size(), 452);
     const QByteArray dots = ".UNB+PUNT'\r\n..TWEE\r\nmidden\r\n.\r\n...\r\nslot.\r\n";
     m_server.Deliver(Mail("Subject: Enkel\r\nMIME-Version: 1.0\r\nContent-Type: application/edifact\r\n"

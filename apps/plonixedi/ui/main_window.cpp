@@ -73,7 +73,7 @@ TfrmMain::TfrmMain(TdmMain &dmMain, const QString &iniFile, QWidget *parent)
     });
     m_work->SetDialer(std::move(dialer));
     // Lines come from the cycle's thread; the pane is the window's.
-    m_work->Results().SetListener([this](const QString &line, bool error) {
+    m_work->Results().SetLineListener([this](const QString &line, bool error) {
         QMetaObject::invokeMethod(this, [this, line, error] { AddResultLine(line, error); }, Qt::QueuedConnection);
     });
 
