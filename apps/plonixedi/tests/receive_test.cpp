@@ -35,6 +35,21 @@ protected:
         work->SetCurrentAccount(m_account);
         return work;
     }
+    // The sending grower's PlonixEDI: its outbox, the test's SMTP server.
+    std::unique_ptr<TMailboxWork> Sending(const QString &outbox, int smtpPort)
+    {
+        TAccount sender = m_account;
+        sender.INST_OUT_FOLDER = outbox;
+        sender.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
+        sender.INST_SENDER_EMAIL = QStringLiteral("veiling@plonix.nl");
+        sender.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
+        TProgramSettings settings;
+        settings.smtpPort = smtpPort;
+        auto work = std::make_unique<TMailboxWork>(Dm(), settings, QString());
+        work->SetMailTimeout(5);
+        work->SetCurrentAccount(sender);
+        return work;
+    }
     QString Rules(const QString &name) const { return Path(QStringLiteral("in/") + name + QLatin1Char('/')); }
     QString Pane(TMailboxWork &work) const { return work.Results().Lines().join(QLatin1Char('\n')); }
     QStringList Files(const QString &folder) const
@@ -217,16 +232,8 @@ TEST_F(ReceiveTest, ARoundTripFromOutboxToRuleFolderThatTheMainProgramReads)
     const QByteArray payload = "UNA:+.? 'UNB+UNOA:2+8714231208006:14+8713783000005:14'\r\nUNZ+1+1'\r\n";
     ASSERT_TRUE(WriteFile(outbox + QStringLiteral("FLOWAV1.edi"),
                           "[recipient]acc1@kweker.nl\r\n[subject]FLOWAV 123\r\n[attextension]att\r\n" + payload));
-    TAccount sender = m_account;
-    sender.INST_OUT_FOLDER = outbox;
-    sender.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
-    sender.INST_SENDER_EMAIL = QStringLiteral("veiling@plonix.nl");
-    sender.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
-    TProgramSettings settings;
-    settings.smtpPort = smtp.Port();
-    TMailboxWork sending(Dm(), settings, QString());
-    sending.SetMailTimeout(5);
-    sending.SetCurrentAccount(sender);
+    auto sendingWork = Sending(outbox, smtp.Port());
+    TMailboxWork &sending = *sendingWork;
     sending.SendEnvelopes();
     const QByteArray raw = smtp.Raw(1);
     ASSERT_FALSE(raw.isEmpty()) << sending.Results().Lines().join(QLatin1Char('\n')).toStdString();
@@ -379,16 +386,8 @@ TEST_F(ReceiveTest, WhatOneProgramMailsTheOtherStoresByteForByte)
                                   "[recipient]acc1@kweker.nl\r\n[subject]RONDE " + QByteArray::number(n) + "\r\n" + form + payload));
         }
     }
-    TAccount sender = m_account;
-    sender.INST_OUT_FOLDER = outbox;
-    sender.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
-    sender.INST_SENDER_EMAIL = QStringLiteral("veiling@plonix.nl");
-    sender.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
-    TProgramSettings settings;
-    settings.smtpPort = smtp.Port();
-    TMailboxWork sending(Dm(), settings, QString());
-    sending.SetMailTimeout(5);
-    sending.SetCurrentAccount(sender);
+    auto sendingWork = Sending(outbox, smtp.Port());
+    TMailboxWork &sending = *sendingWork;
     sending.SendEnvelopes();
     ASSERT_EQ(smtp.Count(), n) << sending.Results().Lines().join(QLatin1Char('\n')).toStdString();
     for (int i = 1; i <= n; ++i)

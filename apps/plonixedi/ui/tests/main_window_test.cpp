@@ -47,6 +47,18 @@ protected:
         return window;
     }
     static QString Pane(const TfrmMain &window) { return window.Results()->toPlainText(); }
+    // An active account that sends from the outbox to the local SMTP port.
+    static TAccount OutboxAccount(const QString &outbox)
+    {
+        TAccount account;
+        account.INST_CODE = QStringLiteral("ACC1");
+        account.INST_ORDER = 1;
+        account.INST_USE_SETTING = true;
+        account.INST_OUT_FOLDER = outbox;
+        account.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
+        account.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
+        return account;
+    }
 };
 
 TEST_F(MainWindowTest, CloseDuringACycleDoesNothingAndTheTotalsAreWrittenAfterwards)
@@ -126,14 +138,8 @@ TEST_F(MainWindowTest, F7MailsThroughTheServerShowsTheTrafficMaskedAndDrivesTheB
     const QByteArray payload = "UNB+UNOA:3+8712345678901:14'\r\n" + QByteArray(40000, 'X') + "\r\n";
     ASSERT_TRUE(WriteFile(outbox + QStringLiteral("A.edi"), "[recipient]a@t.nl\r\n[subject]S1\r\n" + payload));
     ASSERT_TRUE(WriteFile(outbox + QStringLiteral("B.edi"), "[recipient]b@t.nl\r\n[subject]S2\r\nUNB'\r\n"));
-    TAccount account;
-    account.INST_CODE = QStringLiteral("ACC1");
-    account.INST_ORDER = 1;
-    account.INST_USE_SETTING = true;
-    account.INST_OUT_FOLDER = outbox;
-    account.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
+    TAccount account = OutboxAccount(outbox);
     account.INST_SENDER_EMAIL = QStringLiteral("kweker@plonix.nl");
-    account.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
     account.INST_SMTP_AUTHENTICATION = true;
     account.INST_SMTP_USERNAME = QStringLiteral("gebruiker-7");
     account.INST_SMTP_PASSWORD = QStringLiteral("juist-42");
@@ -199,14 +205,7 @@ TEST_F(MainWindowTest, AnOutboxWithoutVerwerktIsSaidInRed)
     const QString outbox = Path(QStringLiteral("out/"));
     ASSERT_TRUE(WriteFile(outbox + QStringLiteral("VERWERKT"), "een bestand"));
     ASSERT_TRUE(WriteFile(outbox + QStringLiteral("A.edi"), "[recipient]a@t.nl\r\n[subject]S\r\nUNB'\r\n"));
-    TAccount account;
-    account.INST_CODE = QStringLiteral("ACC1");
-    account.INST_ORDER = 1;
-    account.INST_USE_SETTING = true;
-    account.INST_OUT_FOLDER = outbox;
-    account.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
-    account.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
-    StoreAccount(Tx(), account);
+    StoreAccount(Tx(), OutboxAccount(outbox));
     auto window = Window();
     QTest::keyClick(window.get(), Qt::Key_F7);
     ASSERT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }))

@@ -22,7 +22,20 @@ QByteArray Message(int n, const char *priority)
            "\r\nDate: Tue, 03 Feb 2026 10:15:00 +0100\r\nX-Priority: " + priority + "\r\n\r\nInhoud\r\n";
 }
 
-using PostbusControlerenTest = SettingsDatabaseFixture;
+class PostbusControlerenTest : public SettingsDatabaseFixture {
+protected:
+    // Account ACC1 on the test's POP3 server, user "kweker".
+    void StoreAccountOn(const DovecotServer &pop)
+    {
+        TAccount account;
+        account.INST_CODE = QStringLiteral("ACC1");
+        account.INST_ORDER = 1;
+        account.INST_POP_SERVER = pop.Address();
+        account.INST_POP_USERNAME = QStringLiteral("kweker");
+        account.INST_POP_PASSWORD = QStringLiteral("geheim");
+        StoreAccount(Tx(), account);
+    }
+};
 
 TEST_F(PostbusControlerenTest, ListsMarksWithSpaceAndDeletesTheMarkedOnes)
 {
@@ -32,13 +45,7 @@ TEST_F(PostbusControlerenTest, ListsMarksWithSpaceAndDeletesTheMarkedOnes)
     const char *priorities[] = {"1", "3", "3", "5", "3"};
     for (int n = 1; n <= 5; ++n)
         pop.Deliver(Message(n, priorities[n - 1]));
-    TAccount account;
-    account.INST_CODE = QStringLiteral("ACC1");
-    account.INST_ORDER = 1;
-    account.INST_POP_SERVER = pop.Address();
-    account.INST_POP_USERNAME = QStringLiteral("kweker");
-    account.INST_POP_PASSWORD = QStringLiteral("geheim");
-    StoreAccount(Tx(), account);
+    StoreAccountOn(pop);
 
     TfrmPostbusControleren window(Tx());
     window.show();
@@ -104,13 +111,7 @@ TEST_F(PostbusControlerenTest, ListsOffTheWindowThreadWithItsCountAndSortsByATit
         pop.Deliver("From: Veiling <edi@veiling.nl>\r\nSubject: " + letter + " Bericht " + QByteArray::number(n) +
                     "\r\nDate: Tue, 03 Feb 2026 10:15:00 +0100\r\n\r\n" + QByteArray(n * 10, 'x') + "\r\n");
     }
-    TAccount account;
-    account.INST_CODE = QStringLiteral("ACC1");
-    account.INST_ORDER = 1;
-    account.INST_POP_SERVER = pop.Address();
-    account.INST_POP_USERNAME = QStringLiteral("kweker");
-    account.INST_POP_PASSWORD = QStringLiteral("geheim");
-    StoreAccount(Tx(), account);
+    StoreAccountOn(pop);
 
     TfrmPostbusControleren window(Tx());
     window.show();
