@@ -36,6 +36,10 @@ constexpr int kMapRegionShift = 16;
 // region stepped through, from its second read on).
 constexpr uint8_t kRegionHotReads = 8;
 constexpr uint8_t kRegionMapped = 255;
+// A record looked up on its own is read through the mapping from the third
+// read of its 4 KiB on (the first two are preads).
+constexpr int kMapPageShift = 12;
+constexpr uint8_t kPageHotReads = 3;
 constexpr uint32_t kHeaderReadsBeforeMapping = 128;
 constexpr uint32_t kExclusiveBatch = 1024;
 constexpr auto kCheckInterval = std::chrono::milliseconds(100);
@@ -673,7 +677,12 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
     // on, and a fault there brings in the records the steps read next.
     // Records looked up one by one (seeks, a window's rows in index order)
     // come from all over the file: one pread each costs less than a fault,
-    // until their region has been read often enough to be worth one.
+    // until their region has been read often enough to be worth one, or the
+    // same 4 KiB of it has been read a third time. The second rule is for a
+    // handle that looks up the same records again and again where their
+    // regions are read seldom: without it each of those reads stays a
+    // system call, and on a loaded machine a system call costs a few
+    // microseconds and more, a warm seek several times its price.
     const bool step = m_lastFetched != 0 && (recno == m_lastFetched + 1 || recno + 1 == m_lastFetched);
     m_lastFetched = recno;
     const size_t first = size_t(begin >> kMapRegionShift);
@@ -691,6 +700,19 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
         else
             warm = false;
     }
+    if (warm || step)
+        return warm;
+    const size_t firstPage = size_t(begin >> kMapPageShift);
+    const size_t lastPage = size_t((end - 1) >> kMapPageShift);
+    if (lastPage >= m_mapPages.size())
+        m_mapPages.resize(lastPage + 1, 0);
+    warm = true;
+    for (size_t page = firstPage; page <= lastPage; ++page) {
+        uint8_t &seen = m_mapPages[page];
+        if (seen < kPageHotReads)
+            ++seen;
+        warm = warm && seen >= kPageHotReads;
+    }
     return warm;
 }
 
@@ -705,6 +727,7 @@ void DbfTable::UnmapRecords()
     m_map.Unmap();
     m_mapLength = 0;
     m_mapRegions.clear();
+    m_mapPages.clear();
     m_lastFetched = 0;
 }
 

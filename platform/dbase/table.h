@@ -421,6 +421,10 @@ private:
     // are looked up one by one, so that a handle pays a page fault only where
     // it comes back.
     std::vector<uint8_t> m_mapRegions;
+    // Per 4 KiB, for records looked up one by one in regions not yet read
+    // through the mapping: how often they were read (up to 3, from which on
+    // the mapping serves them).
+    std::vector<uint8_t> m_mapPages;
     uint32_t m_lastFetched = 0;  // the record read last, for telling steps from lookups
     std::vector<char> m_fetched;  // a record read with pread instead
 
