@@ -37,9 +37,10 @@ constexpr int kMapRegionShift = 16;
 constexpr uint8_t kRegionHotReads = 8;
 constexpr uint8_t kRegionMapped = 255;
 // A record looked up on its own is read through the mapping from the third
-// read of its 4 KiB on (the first two are preads).
+// read of its 4 KiB on (the first three are preads): a handle that reads the
+// same records a second time, a few of them sharing 4 KiB, stays on pread.
 constexpr int kMapPageShift = 12;
-constexpr uint8_t kPageHotReads = 3;
+constexpr uint8_t kPageHotReads = 4;
 constexpr uint32_t kHeaderReadsBeforeMapping = 128;
 constexpr uint32_t kExclusiveBatch = 1024;
 constexpr auto kCheckInterval = std::chrono::milliseconds(100);
@@ -678,7 +679,7 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
     // Records looked up one by one (seeks, a window's rows in index order)
     // come from all over the file: one pread each costs less than a fault,
     // until their region has been read often enough to be worth one, or the
-    // same 4 KiB of it has been read a third time. The second rule is for a
+    // same 4 KiB of it has been read a fourth time. The second rule is for a
     // handle that looks up the same records again and again where their
     // regions are read seldom: without it each of those reads stays a
     // system call, and on a loaded machine a system call costs a few

@@ -422,7 +422,7 @@ private:
     // it comes back.
     std::vector<uint8_t> m_mapRegions;
     // Per 4 KiB, for records looked up one by one in regions not yet read
-    // through the mapping: how often they were read (up to 3, from which on
+    // through the mapping: how often they were read (up to 4, from which on
     // the mapping serves them).
     std::vector<uint8_t> m_mapPages;
     uint32_t m_lastFetched = 0;  // the record read last, for telling steps from lookups
