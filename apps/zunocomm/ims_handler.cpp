@@ -295,6 +295,10 @@ bool TIMSHandler::RunSession(TSessionKind kind, bool interactive, bool automatic
         }
         RunImageProgram();
         StopAll();
+        // The mail connections are closed; the web shop is a connection of
+        // its own.
+        if (m_ibsRefresh && IsIbsRefreshOn(nullptr, m_company))
+            m_ibsRefresh(interactive);
     } catch (const ECanceledError &e) {
         Fail(QStringLiteral("Actie is door de gebruiker geannuleerd. Melding: ") + e.Message(), false);
     } catch (const ESocketError &e) {

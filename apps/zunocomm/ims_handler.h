@@ -72,6 +72,10 @@ public:
     void SetProgressWindow(std::function<void(bool visible)> show) { m_window = std::move(show); }
     void SetAnimation(std::function<void(TComAnimation, bool running)> animate) { m_animate = std::move(animate); }
     void SetSoundPlayer(TSoundPlayer sound) { m_sound = std::move(sound); }
+    // The web-shop exchange that a session runs at its end when the company
+    // asks for it (INSTEL field 55); it is told whether the user started
+    // the session. Nothing runs while none is set.
+    void SetIbsRefresh(std::function<void(bool interactive)> refresh) { m_ibsRefresh = std::move(refresh); }
     // The time-out of the mail components in seconds (60; tests less).
     void SetTimeOut(int seconds);
     // The image-message program's time-out ("TimeOutBeeldBericht").
@@ -104,6 +108,7 @@ private:
     std::function<void(bool)> m_window;
     std::function<void(TComAnimation, bool)> m_animate;
     TSoundPlayer m_sound;
+    std::function<void(bool)> m_ibsRefresh;
     int m_imageTimeOut = 120000;
 };
 

@@ -1,4 +1,5 @@
 #include "apps/zunocomm/ibs_exchange.h"
+#include "apps/zunocomm/tests/http_test_server.h"
 #include "apps/zunocomm/tests/zunocomm_test_support.h"
 
 #include "platform/ftp/tests/ftp_test_server.h"
@@ -13,6 +14,7 @@
 
 using namespace zunocomm;
 using plonix::testing::TFtpTestServer;
+using zunocomm_test::HttpServer;
 
 namespace {
 
@@ -29,47 +31,6 @@ QByteArray Read(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Python's http.server on a free port; it writes every request line to
-// stderr.
-class HttpServer {
-public:
-    int Start(const QString &root)
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-        probe.close();
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(m_port),
-                                QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), root});
-        m_process.start();
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
-            if (socket.waitForConnected(100))
-                return m_port;
-            QThread::msleep(50);
-        }
-        return 0;
-    }
-    QString Requests()
-    {
-        m_process.waitForReadyRead(500);
-        m_seen += QString::fromUtf8(m_process.readAllStandardError());
-        return m_seen;
-    }
-    ~HttpServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-    QString m_seen;
-};
 
 }  // namespace
 

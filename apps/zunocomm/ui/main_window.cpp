@@ -9,6 +9,8 @@
 #include "apps/zunocomm/helper_routines.h"
 #include "apps/zunocomm/ui/company_choice_window.h"
 #include "apps/zunocomm/ui/company_window.h"
+#include "apps/zunocomm/ui/ibs_window.h"
+#include "apps/zunocomm/ui/work_area.h"
 #include "apps/zunocomm/ui/settings_window.h"
 #include "apps/zunocomm/zunocomm_tables.h"
 #include "core/data_version_update.h"
@@ -321,8 +323,16 @@ bool TfrmMainZunoComm::Startup()
     m_settings.width = width();
     m_settings.height = height();
     zunocomm::ReadIni(IniPath(), m_settings);
+    // Left and Top are where the window's frame was (x() and y() on the way
+    // out): the frame goes back there, and into the work area when the
+    // screen changed or the file says otherwise.
     if (m_settings.width > 0 && m_settings.height > 0)
-        setGeometry(m_settings.left, m_settings.top, m_settings.width, m_settings.height);
+        resize(m_settings.width, m_settings.height);
+    {
+        const QRect inside = InsideArea(QRect(QPoint(m_settings.left, m_settings.top), size()), WorkAreaOf(this));
+        resize(inside.size());
+        move(inside.topLeft());
+    }
     if (m_startLog && m_settings.companyNumber.trimmed().isEmpty())
         step(u"Bedr is empty"_s);
     const QString programFolder = QFileInfo(m_programFile).absolutePath();
@@ -374,6 +384,7 @@ bool TfrmMainZunoComm::Startup()
         if (m_statusText)
             m_statusText->setText(text);
     });
+    m_ims->SetIbsRefresh([this](bool interactive) { ShowIbsRefresh(interactive); });
     // The progress window, made with the window, follows this session.
     m_comInfo->Attach(*m_ims, [this] {
         if (m_progress)
@@ -487,6 +498,30 @@ TAlgChldVen *TfrmMainZunoComm::CompanyChoiceWindow() const
     return FindChildWindow<TVrgnMut>(const_cast<TfrmMainZunoComm *>(this), 1, true);
 }
 
+namespace {
+
+// True when the company table holds at least one company.
+bool AnyCompany()
+{
+    TDbList list;
+    if (!OpenDbfTbls(nullptr, {TTableSpec(int(zunocomm::kTableBEDRF))}, false, list))
+        return false;
+    TDbfTb *table = list.GetTable(zunocomm::kTableBEDRF);
+    if (table == nullptr)
+        return false;
+    table->SetIndexNr(0);
+    for (table->First(); !table->Eof(); table->Next()) {
+        if (!table->GetFieldText(zunocomm::kBedrfNumber).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+const QString kNoCompanyYet = u"Er is nog geen bedrijf ingevoerd. Voer eerst een bedrijf in met 'Instellingen' - "
+                              u"'Bedrijfsgegevens' en kies het daarna met 'Programma' - 'Kies Bedrijf'."_s;
+
+}  // namespace
+
 void TfrmMainZunoComm::ChooseCompany()
 {
     bool uncertain = false;
@@ -496,6 +531,12 @@ void TfrmMainZunoComm::ChooseCompany()
     }
     if (uncertain)
         return;
+    // Nothing to choose from: the grower is sent to the company window.
+    if (!AnyCompany()) {
+        ShowGlyphMessage(2, kNoCompanyYet, QStringList(), 0);
+        Bedrijfsgegevens1Click();
+        return;
+    }
     try {
         TAlgChldVen *child = OpenWorkerWindow<TVrgnMut>(
             this, this, 0, 0, int(zunocomm::kTableVRAGEN), 0, u"Kies Bedrijf"_s, QStringList(), quint16(1),
@@ -503,6 +544,9 @@ void TfrmMainZunoComm::ChooseCompany()
         if (child != nullptr) {
             QWidget *frame = qobject_cast<QMdiSubWindow *>(child->parentWidget()) != nullptr ? child->parentWidget()
                                                                                               : child;
+            // Opened at start-up the frame is not laid out yet: it takes the
+            // size its fields need.
+            frame->resize(frame->sizeHint().expandedTo(frame->size()));
             frame->move(60, 60);
         }
     } catch (const std::exception &) {
@@ -873,8 +917,15 @@ TAlgChldVen *TfrmMainZunoComm::Bedrijfsgegevens1Click()
 
 TAlgChldVen *TfrmMainZunoComm::CommunicatieInstellingen1Click()
 {
-    if (m_settings.companyNumber.trimmed().isEmpty())
+    if (m_settings.companyNumber.trimmed().isEmpty()) {
+        // The settings are a company's: without one there is nothing to open.
+        ShowGlyphMessage(2,
+                         AnyCompany() ? u"Er is nog geen bedrijf gekozen. Kies eerst een bedrijf met 'Programma' - "
+                                        u"'Kies Bedrijf'."_s
+                                      : kNoCompanyYet,
+                         QStringList(), 0);
         return nullptr;
+    }
     // One settings window: a second one would wait on the first one's lock
     // of the company's filter rows.
     bool uncertain = false;
@@ -912,6 +963,48 @@ void TfrmMainZunoComm::Info1Click()
 }
 
 void TfrmMainZunoComm::Trapsgewijs1Click() { CascadeSubWindows(m_mdi); }
+
+QString TfrmMainZunoComm::StatusPanel1() const { return m_progress ? m_progress->toolTip() : QString(); }
+
+void TfrmMainZunoComm::ShowIbsRefresh(bool interactive)
+{
+    try {
+        if (m_ibs)
+            m_ibs->close();
+        auto *form = new TIBSWindow(this, m_settings.companyNumber, [this](const QString &line) {
+            if (!m_log)
+                return;
+            m_log->AddLine(line);
+            m_log->Flush();
+        });
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        m_ibs = form;
+        m_progress->setRange(0, 100);
+        zunocomm::TIbsProgress progress;
+        progress.panel0 = [this](const QString &text) { m_statusText->setText(text); };
+        progress.panel1 = [this](const QString &text) { m_progress->setToolTip(text); };
+        progress.bar = [this](int percent) { m_progress->setValue(percent); };
+        form->SetProgress(std::move(progress));
+        if (!form->Exchange().CheckSettings()) {
+            form->close();
+            return;
+        }
+        if (interactive) {
+            form->PlaceOver(this);
+            form->show();
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        form->Exchange().RunExchange();
+        if (!interactive && m_ibs)
+            m_ibs->close();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } catch (const std::exception &e) {
+        ShowGlyphMessage(3,
+                         u"De volgende fout is opgetreden bij het verversen van gegevens in het IBS: "_s +
+                             QString::fromUtf8(e.what()),
+                         QStringList(), 0);
+    }
+}
 
 int RunZunoComm(int argc, char **argv)
 {
