@@ -506,7 +506,7 @@ TEST_F(ZunoCommServersTest, AFailureOfTheUsersSessionIsAWarningWithAnOkButton)
     outbox.close();
     auto handler = Handler();
     EXPECT_FALSE(handler->RunSession(TSessionKind::Send, true, false));
-    Settings({{kInstelPop3Password, QStringLiteral("fout")}});
+    Settings({{kInstelPop3Password, QStringLiteral("Verkeerd-9")}});
     ASSERT_TRUE(handler->InitMailComponents());
     EXPECT_FALSE(handler->RunSession(TSessionKind::Receive, true, false));
     const auto &shown = m_interaction->Shown();
