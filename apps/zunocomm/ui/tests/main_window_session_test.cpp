@@ -54,6 +54,9 @@ TEST_F(ZunoCommMainWindowTest, ASessionFromTheMenuShowsTheComponentsStatesAndMov
     QList<int> bar;
     QObject::connect(window.ProgressBar1(), &QProgressBar::valueChanged, [&](int value) { bar << value; });
 
+    // The manual commands are there while the automatic mode is paused.
+    window.ActionNamed(u"Communicatie Onder&breken"_s)->trigger();
+    ASSERT_TRUE(window.ActionNamed(u"&Verzenden en Ontvangen"_s)->isEnabled());
     window.ActionNamed(u"&Verzenden en Ontvangen"_s)->trigger();
 
     EXPECT_TRUE(m_interaction->Shown().empty()) << m_interaction->MessageTexts().join(u'|').toStdString();
