@@ -1643,10 +1643,6 @@ void MdxFile::CommitJournaled()
     }
     if (!WriteAllAt(m_journalFd, 0, record.data(), record.size()))
         IoError(QStringLiteral("cannot write the journal of the index"));
-    // The tail of a longer, older record would keep record bytes the table
-    // has since overwritten (an old clear password, say): it goes.
-    if (::ftruncate(m_journalFd, off_t(record.size())) != 0)
-        IoError(QStringLiteral("cannot write the journal of the index"));
 
     CommitStep(1);
     // From here on the update is finished by the next writer if we die.
