@@ -288,8 +288,6 @@ void TCInstMut::LeaveField(int field)
         // The typed password goes to its protected field; the entry field
         // keeps only its length, so the clear text never reaches a label.
         const QString typed = editor->text();
-        if (typed != m_passwords.value(real))
-            Model().SetModified(true);
         m_passwords[real] = typed;
         SetFieldText(field, MaskedPassword(typed));
         editor->setText(MaskedPassword(typed));
@@ -343,13 +341,10 @@ int TCInstMut::FieldExit(int field, int mode)
         if (!IsBlank(text))
             SetFieldText(field, NormalizeTimeText(text));
     } else if (const int real = PasswordFieldOf(field); real != 0) {
-        const QString before = m_passwords.value(real);
         if (!OnlyStars(text) && !IsBlank(text))
             m_passwords[real] = TrimRightSpaces(text);
         else if (IsBlank(text))
             m_passwords[real] = QString();
-        if (m_passwords.value(real) != before)
-            Model().SetModified(true);
         SetFieldText(field, MaskedPassword(m_passwords.value(real)));
     }
     const int position = Model().PositionOf(field);
