@@ -1,12 +1,12 @@
-#include "masters/takeover/settings_takeover.h"
+#include "takeover/settings_takeover.h"
 
-#include "apps/zunocomm/comm_settings.h"
+#include "core/comm/comm_settings.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "masters/auction_centres.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
 
 #include <QSet>
 

@@ -22,7 +22,7 @@
 // counts it); table errors on lookups pass through as the table layer's.
 // Window thread only.
 
-#include "masters/takeover/export_files.h"
+#include "takeover/export_files.h"
 
 #include <QHash>
 #include <QString>

@@ -1,13 +1,13 @@
 // The take-over runs, their result texts, and the fonts, templates and
 // number-client settings of the Order-Assist run.
 
-#include "apps/zunocomm/comm_settings.h"
 #include "apps/zunocomm/zunocomm_tables.h"
+#include "core/comm/comm_settings.h"
 #include "masters/delivery_note_numbers.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/tests/takeover_test_support.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/tests/takeover_test_support.h"
 #include "testing/build_paths.h"
 
 #include <QCoreApplication>

@@ -5,12 +5,12 @@
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
 #include "orders/order_line_routines.h"
 #include "products/product.h"
 #include "products/vbn_products.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
 
 #include <QDate>
 #include <QStringList>

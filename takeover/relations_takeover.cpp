@@ -1,13 +1,13 @@
-#include "masters/takeover/relations_takeover.h"
+#include "takeover/relations_takeover.h"
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "masters/relation.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/takeover_conversions.h"
-#include "masters/takeover/order_assist_module.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
 
 #include <QSet>
 

@@ -8,12 +8,12 @@
 #include "core/tables/dbf_table.h"
 #include "masters/delivery_note_numbers.h"
 #include "masters/package_switches.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
-#include "masters/takeover/teelt_assist_takeover.h"
-#include "masters/takeover/transactions_takeover.h"
 #include "platform/os/paths.h"
 #include "platform/os/windows_services.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
+#include "takeover/teelt_assist_takeover.h"
+#include "takeover/transactions_takeover.h"
 
 #include <QCoreApplication>
 #include <QDir>
