@@ -102,7 +102,7 @@ bool TInvisibleBzg::WriteLogFile(const QString &fileName, bool clearAfterwards)
         return false;
     Start(QStringLiteral("Schrijven naar Log-Bestand"));
 
-    const QString path = plonix::os::ResolvePath(plonix::os::ProgramDirectory(), m_logFileName);
+    const QString path = plonix::os::ResolvePath(plonix::os::ProgramLogDirectory(), m_logFileName);
     const bool existed = QFileInfo::exists(path);
     QString text;
     bool previousEmpty = false;

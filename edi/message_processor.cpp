@@ -154,7 +154,7 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
                 context.errorFlag = false;
                 context.abortFlag = false;
                 worker.ShowLog(86, 11);
-                worker.SetLogFile(plonix::os::ProgramDirectory() + QLatin1Char('/') + busyLogName, false);
+                worker.SetLogFile(plonix::os::ProgramLogDirectory() + QLatin1Char('/') + busyLogName, false);
                 if (florecomPass) {
                     bool makeResponses = false;
                     bool bookOrders = false;

@@ -711,7 +711,7 @@ QString ProgramLogFilePath()
     if (!LogPathOverride().isEmpty())
         return ResolvePath(LogPathOverride());
     const QString program = plonix::os::ProgramFilePath();
-    return ResolvePath(plonix::os::ProgramDirectory(),
+    return ResolvePath(plonix::os::ProgramLogDirectory(),
                        QStringLiteral("Log/") + FileBaseName(program) + QStringLiteral(".log"));
 }
 

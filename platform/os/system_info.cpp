@@ -58,6 +58,12 @@ QString ProgramDirectory()
     return QFileInfo(ProgramFilePath()).absolutePath();
 }
 
+QString ProgramLogDirectory()
+{
+    const QString folder = qEnvironmentVariable("PLONIX_LOG_DIR");
+    return folder.isEmpty() ? ProgramDirectory() : folder;
+}
+
 std::optional<FileVersion> ReadFileVersion(const QString &fileName)
 {
     if (fileName.isEmpty())

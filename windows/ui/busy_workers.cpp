@@ -517,7 +517,7 @@ bool TBzgBzg::WriteLog(const QString &fileName, bool clear)
             m_logFileName = fileName;
         if (!m_logFileName.trimmed().isEmpty()) {
             Start(QStringLiteral("Schrijven naar Log-Bestand"));
-            const QString path = plonix::os::ResolvePath(plonix::os::ProgramDirectory(), m_logFileName);
+            const QString path = plonix::os::ResolvePath(plonix::os::ProgramLogDirectory(), m_logFileName);
             written = m_log.WriteTo(path);
         }
     } catch (const std::exception &) {
