@@ -1,7 +1,7 @@
 #!/bin/sh
 # The floor check on the repository, and on small trees of its own: an
-# include that reaches a higher floor, a folder on the same floor, or another
-# program's folder fails it; tests are not checked.
+# include or a library link that reaches a higher floor, a folder on the same
+# floor, or another program's folder fails it; tests are not checked.
 set -eu
 script="$1"
 repository="$2"
@@ -38,3 +38,15 @@ tree windows/a.cpp dataforms/b.h
 expect fail "windows includes dataforms on its own floor"
 tree apps/plonixkweker/a.cpp apps/zunocomm/comm_settings.h
 expect fail "a program includes another program's folder"
+# Library links: a lower folder's library that links a higher one.
+links() {
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree/orders" "$work/tree/offers" "$work/tree/orders/tests"
+    printf 'plonix_add_library(offers SOURCES a.cpp LINK orders)\n' >"$work/tree/offers/CMakeLists.txt"
+    printf 'plonix_add_library(orders_windows WIDGETS SOURCES ui/a.cpp\n  LINK orders %s framework_windows)\n' "$1" \
+        >"$work/tree/orders/CMakeLists.txt"
+}
+links ""
+expect pass "orders links what is below it"
+links offers
+expect fail "orders links the offers above it"
