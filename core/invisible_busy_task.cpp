@@ -6,6 +6,7 @@
 #include "core/interaction.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 

@@ -9,6 +9,7 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "edi/file_moves.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 
 #include <exception>

@@ -1,6 +1,7 @@
 #include "core/general/file_functions.h"
 
 #include "core/general/date_functions.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/locks.h"
 #include "platform/os/paths.h"
 #include "platform/os/process.h"
@@ -706,6 +707,8 @@ bool OpenMailTo(QObject *window, const QString &address)
 
 // --- Log file ------------------------------------------------------------------
 
+// The program's log folder is its own folder unless PLONIX_LOG_DIR names
+// another (plonix::os::ProgramLogDirectory).
 QString ProgramLogFilePath()
 {
     if (!LogPathOverride().isEmpty())

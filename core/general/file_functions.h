@@ -201,10 +201,9 @@ bool OpenMailTo(QObject *window, const QString &address);
 // A log past this size is set aside before the next line is written.
 inline constexpr qint64 kLogFileMaximumSize = 10240000;
 
-// The program log file: the program's log folder (its own folder, or
-// PLONIX_LOG_DIR: plonix::os::ProgramLogDirectory) + "Log/" + the program's
-// file name without extension + ".log" ("Log" found without regard to case),
-// unless SetProgramLogFilePath chose another.
+// The program log file: the folder of the running program + "Log/" + the
+// program's file name without extension + ".log" ("Log" found without regard
+// to case), unless SetProgramLogFilePath chose another.
 QString ProgramLogFilePath();
 // Another log file (tests; a host program); empty restores the default.
 void SetProgramLogFilePath(const QString &path);

@@ -1,5 +1,6 @@
 #include "platform/os/system_info.h"
 
+#include "platform/os/log_directory.h"
 #include "platform/os/paths.h"
 
 #include <QCoreApplication>

@@ -44,11 +44,6 @@ std::optional<FileVersion> ReadFileVersion(const QString &fileName);
 // The full path of the running program, and its folder.
 QString ProgramFilePath();
 QString ProgramDirectory();
-// The folder the program writes its own logs in (the program log's "Log/"
-// folder, the busy windows' log files): its own folder, unless the
-// environment variable PLONIX_LOG_DIR names another (the tests give each
-// test program a folder of its own, so nothing lands in the build folder).
-QString ProgramLogDirectory();
 
 // The login name of the user running the program.
 QString UserName();

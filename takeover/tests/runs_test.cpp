@@ -583,8 +583,7 @@ protected:
         WriteExportFile(T("naw.txt"),
             { Line(24,
                   { { 2, T("4") }, { 4, T("inkoop@example.nl") }, { 7, T("Belt graag") }, { 13, T("Postweg 2") },
-                      { 20, T("Jan") }, { 23, T("Bloemen BV") }, { 24, T("7") } }),
-                Line(24, { { 13, T("Havenweg 9") }, { 23, T("Transport Jansen") }, { 24, T("8") } }) });
+                      { 20, T("Jan") }, { 23, T("Bloemen BV") }, { 24, T("7") } }) });
         WriteExportFile(T("vest.txt"), { Line(6, { { 3, T("7") }, { 5, T("Kas 1") }, { 6, T("1") } }) });
         WriteExportFile(T("aflc.txt"), { Line(2, { { 1, T("Dock 4") }, { 2, T("4") } }) });
         WriteExportFile(T("config.txt"), { Line(3, { { 1, T("brief-geheim") }, { 3, T("BRFPSSWD") } }) });
@@ -594,7 +593,7 @@ protected:
             { Line(13,
                 { { 4, T("1") }, { 5, T("2.5") }, { 6, T("2") }, { 7, T("2") }, { 8, T("7") }, { 10, T("Koper FH") },
                     { 11, T("bloem") }, { 12, T("501") }, { 13, T("2") } }) });
-        WriteExportFile(T("verv.txt"), { Line(5, { { 3, T("8") }, { 4, T("Transport Jansen") }, { 5, T("3") } }) });
+        WriteExportFile(T("verv.txt"), { Line(5, { { 4, T("Transport Jansen") }, { 5, T("3") } }) });
         // veve.txt: two FloraHolland grower numbers make grower relations.
         const auto link = [](const char *grower, const char *name) {
             return Line(39,

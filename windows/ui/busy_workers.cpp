@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "windows/ui/child_window.h"

@@ -9,6 +9,7 @@
 
 #include "core/tables/locks_counters.h"
 #include "edi/file_moves.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 
 #include <QCoreApplication>

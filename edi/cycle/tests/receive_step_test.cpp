@@ -6,6 +6,7 @@
 
 #include "edi/cycle/receive_step.h"
 #include "masters/company.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 #include "platform/os/windows_services.h"
 
