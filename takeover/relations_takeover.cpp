@@ -526,8 +526,11 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
         // A grower relation is known by its grower number at its auction
         // (the admin field of that auction), or by its name at an auction
         // without one.
-        const auto growerKey = [](const QString &adminField, const QString &admin, const QString &name) {
-            return adminField.isEmpty() ? L("naam:") + NameKey(name) : adminField + L(":") + admin.trimmed();
+        const auto growerKey = [](const QString &adminField, const QString &admin, const QString &name) -> QString {
+            if (adminField.isEmpty()) {
+                return L("naam:") + NameKey(name);
+            }
+            return adminField + L(":") + admin.trimmed();
         };
         const QStringList adminFields = { L("RLADMFH"), L("RLADMVBA"), L("RLADMVL"), L("RLADMVON") };
         QHash<QString, QString> existing;
