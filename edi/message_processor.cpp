@@ -9,6 +9,7 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "edi/file_moves.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 
 #include <exception>
@@ -154,7 +155,7 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
                 context.errorFlag = false;
                 context.abortFlag = false;
                 worker.ShowLog(86, 11);
-                worker.SetLogFile(plonix::os::ProgramDirectory() + QLatin1Char('/') + busyLogName, false);
+                worker.SetLogFile(plonix::os::ProgramLogDirectory() + QLatin1Char('/') + busyLogName, false);
                 if (florecomPass) {
                     bool makeResponses = false;
                     bool bookOrders = false;

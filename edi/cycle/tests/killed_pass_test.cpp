@@ -9,6 +9,7 @@
 
 #include "core/tables/locks_counters.h"
 #include "edi/file_moves.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 
 #include <QCoreApplication>
@@ -195,7 +196,7 @@ TEST_F(KilledPassTest, FilesOfAStoppedPassInTheWorkFoldersAreReadByTheNextPass)
     Touch(m_receive + u".werk-007/dag2.edi"_s, m_now, Statement(2));
     // One of that name came in since: both are kept.
     Touch(m_receive + u"dag2.edi"_s, m_now, Statement(3));
-    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.size();
     TEdiVerwerker processor(nullptr);
     int counter = 0;
@@ -237,7 +238,7 @@ TEST_F(KilledPassTest, APassThatFindsTheItemHeldSaysSoAndLeavesTheFiles)
     } cases[] = {
         {"BERICHT_VERWERKER", m_dir.Root() + u"/test.log"_s,
          "Verwerking overgeslagen: \"BERICHT_VERWERKER\" is in gebruik door werkstation"},
-        {"EDIVERWERKEN_MAIN", plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s,
+        {"EDIVERWERKEN_MAIN", plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s,
          "De ontvangen berichten worden nu niet verwerkt: \"EDIVERWERKEN_MAIN\" is in gebruik door werkstation"},
     };
     for (const auto &c : cases) {
@@ -298,7 +299,7 @@ TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
         ::close(fd);
         EXPECT_TRUE(IsUsableFileName(name)) << name.constData();
     }
-    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.size();
     for (int pass = 0; pass < 2; ++pass) {
         TEdiVerwerker processor(nullptr);

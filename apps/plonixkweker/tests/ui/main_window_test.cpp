@@ -51,6 +51,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +60,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -765,17 +767,24 @@ TEST_F(MainWindowTest, TheSelectionEditorAndTheSalesForecastOpenFromTheMenu)
     EXPECT_EQ(shown, u"Verkoopprognose|1|6"_s);
 }
 
+// The main window with a child open draws into a picture; with
+// PLONIX_MAINWINDOW_SCREENSHOT set the picture is kept in that file, else in
+// a folder of the test's own.
 TEST_F(MainWindowTest, Screenshot)
 {
-    const QString path = qEnvironmentVariable("PLONIX_MAINWINDOW_SCREENSHOT");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString path = qEnvironmentVariable("PLONIX_MAINWINDOW_SCREENSHOT");
     if (path.isEmpty()) {
-        GTEST_SKIP() << "PLONIX_MAINWINDOW_SCREENSHOT names no file";
+        path = folder.filePath(u"hoofdvenster.png"_s);
     }
     StartWindow();
     m_window->resize(1280, 800);
     Action("aLanden")->trigger();
     plonix::testing::FlushWindowEvents();
     ASSERT_TRUE(m_window->grab().save(path));
+    EXPECT_FALSE(QImage(path).isNull());
+    EXPECT_FALSE(m_window->findChildren<QMdiSubWindow *>().isEmpty()) << "aLanden opened no child window";
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include "core/tables/dbf_table.h"
 #include "masters/delivery_note_numbers.h"
 #include "masters/package_switches.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
-#include "masters/takeover/teelt_assist_takeover.h"
-#include "masters/takeover/transactions_takeover.h"
+#include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
 #include "platform/os/windows_services.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
+#include "takeover/teelt_assist_takeover.h"
+#include "takeover/transactions_takeover.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,39 +63,69 @@ template <class Steps> void CountedRun(TdmOrderAssist &module, QString &result, 
     result = ResultText(errors);
 }
 
-// The fonts of the layouts with the family fontconfig knows them by.
+// The fonts of the layouts with the family fontconfig knows them by, and
+// for a text font the metric-compatible families that print its layouts
+// with the same widths (fontconfig's metric aliases, fonts-liberation). The
+// barcode fonts have none: the layouts print a barcode as text in that font,
+// so only the font itself draws it.
 struct TLayoutFont {
     const char *file;
     const char *family;
+    QStringList metricAliases;
 };
-const TLayoutFont kLayoutFonts[] = { { "ean13.ttf", "EAN-13" }, { "fre3of9x.ttf", "Free 3 of 9 Extended" },
-    { "free3of9.ttf", "Free 3 of 9" }, { "COURI.TTF", "Courier New" }, { "ARIALN.TTF", "Arial Narrow" },
-    { "ARIALNB.TTF", "Arial Narrow" }, { "ARIALNBI.TTF", "Arial Narrow" }, { "ARIALNI.TTF", "Arial Narrow" },
-    { "COUR.TTF", "Courier New" }, { "COURBD.TTF", "Courier New" }, { "COURBI.TTF", "Courier New" } };
+const QStringList kCourierAliases = { QStringLiteral("Liberation Mono"), QStringLiteral("Cousine") };
+const QStringList kArialNarrowAliases = { QStringLiteral("Liberation Sans Narrow") };
+const TLayoutFont kLayoutFonts[] = { { "ean13.ttf", "EAN-13", {} }, { "fre3of9x.ttf", "Free 3 of 9 Extended", {} },
+    { "free3of9.ttf", "Free 3 of 9", {} }, { "COURI.TTF", "Courier New", kCourierAliases },
+    { "ARIALN.TTF", "Arial Narrow", kArialNarrowAliases }, { "ARIALNB.TTF", "Arial Narrow", kArialNarrowAliases },
+    { "ARIALNBI.TTF", "Arial Narrow", kArialNarrowAliases }, { "ARIALNI.TTF", "Arial Narrow", kArialNarrowAliases },
+    { "COUR.TTF", "Courier New", kCourierAliases }, { "COURBD.TTF", "Courier New", kCourierAliases },
+    { "COURBI.TTF", "Courier New", kCourierAliases } };
 
-// True when fontconfig lists a font of exactly that family (aliases, which
-// only stand in for a family, do not count).
-bool FontconfigOffers(const QString &family)
+// The families fontconfig's program prints for the family (fc-list: the
+// fonts of exactly that family; fc-match: the font it gives in its place,
+// aliases applied). Empty when the program is not there.
+QStringList FontconfigFamilies(const char *program, const QStringList &arguments)
 {
-    const QString fcList = QStandardPaths::findExecutable(QStringLiteral("fc-list"));
-    if (fcList.isEmpty()) {
-        return false;
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
+    if (path.isEmpty()) {
+        return {};
     }
     QProcess process;
-    process.start(fcList, { QStringLiteral("--format=%{family}\n"), family });
+    process.start(path, arguments);
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished();
-        return false;
+        return {};
     }
+    QStringList families;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         for (const QByteArray &name : line.split(',')) {
-            if (QString::fromUtf8(name).trimmed().compare(family, Qt::CaseInsensitive) == 0) {
-                return true;
+            if (!name.trimmed().isEmpty()) {
+                families << QString::fromUtf8(name).trimmed();
             }
         }
     }
-    return false;
+    return families;
+}
+
+bool AnyOf(const QStringList &families, const QStringList &wanted)
+{
+    return std::any_of(families.begin(), families.end(),
+        [&](const QString &family) { return wanted.contains(family, Qt::CaseInsensitive); });
+}
+
+// True when the layouts can print with the font: fontconfig has the family
+// itself, or gives one of its metric-compatible families in its place.
+bool LayoutsCanPrintWith(const TLayoutFont &font)
+{
+    const QString family = QString::fromLatin1(font.family);
+    if (AnyOf(FontconfigFamilies("fc-list", { QStringLiteral("--format=%{family}\n"), family }), { family })) {
+        return true;
+    }
+    return !font.metricAliases.isEmpty()
+        && AnyOf(FontconfigFamilies("fc-match", { QStringLiteral("--format=%{family}\n"), family }),
+            font.metricAliases);
 }
 
 } // namespace
@@ -149,6 +183,9 @@ void TdmOrderAssist::CheckFonts()
         throw ETakeOverError(QStringLiteral("Lettertype directory %1 is niet aangetroffen.").arg(fontFolder));
     }
     bool copied = false;
+    // Every font the layouts cannot print with is named, not only the first:
+    // the grower puts them all in place at once.
+    QStringList missing;
     for (const TLayoutFont &font : kLayoutFonts) {
         const QString name = QString::fromLatin1(font.file);
         if (QFileInfo(plonix::os::ResolvePath(fontFolder, name)).isFile()) {
@@ -162,10 +199,12 @@ void TdmOrderAssist::CheckFonts()
             copied = true;
             continue;
         }
-        if (FontconfigOffers(QString::fromLatin1(font.family))) {
-            continue;
+        if (!LayoutsCanPrintWith(font)) {
+            missing << QStringLiteral("Lettertype %1 is niet aangetroffen.").arg(programFolder + name);
         }
-        throw ETakeOverError(QStringLiteral("Lettertype %1 is niet aangetroffen.").arg(programFolder + name));
+    }
+    if (!missing.isEmpty()) {
+        throw ETakeOverError(missing.join(QLatin1Char('\n')));
     }
     if (copied) {
         const QString fcCache = QStandardPaths::findExecutable(QStringLiteral("fc-cache"));
@@ -224,8 +263,19 @@ void TdmOrderAssist::WriteNumberClientIni()
     // The file the number client reads, with its access code: written
     // owner-only by the routine the number fetch uses as well.
     const QString iniFile = DeliveryNoteClientIniFile();
+    // What the export does not give (no grower number at FloraHolland, as in
+    // every transactions-only run; no password in the configuration) keeps
+    // the value the number client has.
+    const QString section = QString::fromLatin1(kDrevonSection);
+    const QString stored = plonix::os::ResolvePath(iniFile);
+    const QString grower = m_firstFhGrowerNumber > 0
+        ? QString::number(m_firstFhGrowerNumber)
+        : plonix::ini::ReadIniString(stored, section, QStringLiteral("Kweker"), QStringLiteral("0"));
+    const QString password = !m_letterNumberPassword.isEmpty()
+        ? m_letterNumberPassword
+        : plonix::ini::ReadIniString(stored, section, QStringLiteral("Wachtwoord"), QString());
     QString error;
-    if (!WriteDeliveryNoteClientIni(iniFile, QString::number(m_firstFhGrowerNumber), m_letterNumberPassword,
+    if (!WriteDeliveryNoteClientIni(iniFile, grower, password,
             QStringLiteral("759"), m_folders.import + QStringLiteral("drevon.txt"),
             m_folders.receiveLog + QStringLiteral("verw.log"), QStringLiteral("LIVE"), &error)) {
         throw ETakeOverError(error);

@@ -2,9 +2,9 @@
 // back with python3-dbfread.
 
 #include "core/globals.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/relations_takeover.h"
-#include "masters/takeover/tests/takeover_test_support.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/relations_takeover.h"
+#include "takeover/tests/takeover_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The take-over data module: the code conversions, the export-file readers
 // and their read sets, the file and folder checks and the order counter.
 
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/export_files.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/tests/takeover_test_support.h"
+#include "takeover/code_conversions.h"
+#include "takeover/export_files.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/tests/takeover_test_support.h"
 
 #include <QLocale>
 

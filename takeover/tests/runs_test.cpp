@@ -1,17 +1,22 @@
 // The take-over runs, their result texts, and the fonts, templates and
 // number-client settings of the Order-Assist run.
 
-#include "apps/zunocomm/comm_settings.h"
 #include "apps/zunocomm/zunocomm_tables.h"
+#include "core/comm/comm_settings.h"
 #include "masters/delivery_note_numbers.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/tests/takeover_test_support.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
+#include "takeover/tests/takeover_test_support.h"
 #include "testing/build_paths.h"
+#include "testing/required_tool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -105,16 +110,38 @@ TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheProgram)
     EXPECT_TRUE(LogText().contains(QStringLiteral("Priva Order-Assist is niet aangetroffen op deze computer.")));
 }
 
-TEST_F(RunsTest, FontsAreCopiedOnceAndAMissingOneIsNamed)
+// The layouts print with fontconfig's metric-compatible families in the
+// place of Courier New and Arial Narrow (fonts-liberation); the barcode
+// fonts have no stand-in.
+void RequireMetricAliases()
 {
+    PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(QStringLiteral("fc-match")).isEmpty(), "fc-match (fontconfig)");
+    QProcess match;
+    match.start(QStringLiteral("fc-match"), { QStringLiteral("--format=%{family}"), QStringLiteral("Arial Narrow") });
+    match.waitForFinished(30000);
+    PLONIX_REQUIRE_TOOL(match.readAllStandardOutput().contains("Liberation Sans Narrow"),
+        "Liberation Sans Narrow in the place of Arial Narrow (fonts-liberation)");
+}
+
+TEST_F(RunsTest, FontsAreCopiedOnceAndEveryMissingOneIsNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(RequireMetricAliases());
+    if (IsSkipped()) {
+        return;
+    }
     TdmOrderAssist module;
     module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
     try {
         module.CheckFonts();
         FAIL() << "no error for a font that is nowhere";
     } catch (const ETakeOverError &error) {
+        // The three barcode fonts, each named: the text fonts have their
+        // metric-compatible families.
         EXPECT_EQ(error.Message(),
-            QStringLiteral("Lettertype %1/ean13.ttf is niet aangetroffen.").arg(m_programFolder.path()));
+            QStringLiteral("Lettertype %1/ean13.ttf is niet aangetroffen.\n"
+                           "Lettertype %1/fre3of9x.ttf is niet aangetroffen.\n"
+                           "Lettertype %1/free3of9.ttf is niet aangetroffen.")
+                .arg(m_programFolder.path()));
     }
     for (const char *font : kFonts) {
         WriteFile(m_programFolder.filePath(QString::fromLatin1(font)), "nieuw");
@@ -127,6 +154,22 @@ TEST_F(RunsTest, FontsAreCopiedOnceAndAMissingOneIsNamed)
     QFile kept(m_fontFolder.filePath(QStringLiteral("COUR.TTF")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("eigen"));
+}
+
+TEST_F(RunsTest, TheBarcodeFontsAloneLetTheRunPrintItsLayouts)
+{
+    ASSERT_NO_FATAL_FAILURE(RequireMetricAliases());
+    if (IsSkipped()) {
+        return;
+    }
+    for (const char *font : { "ean13.ttf", "fre3of9x.ttf", "free3of9.ttf" }) {
+        WriteFile(m_programFolder.filePath(QString::fromLatin1(font)), "streepjes");
+    }
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    module.CheckFonts();
+    EXPECT_TRUE(QFileInfo::exists(m_fontFolder.filePath(QStringLiteral("ean13.ttf"))));
+    EXPECT_FALSE(QFileInfo::exists(m_fontFolder.filePath(QStringLiteral("COUR.TTF"))));
 }
 
 TEST_F(RunsTest, TemplatesAndNumberClientSettings)
@@ -480,6 +523,232 @@ TEST_F(CleanRunTest, WithTheTransactionsSwitchedOffEverythingElseIsTakenOver)
     EXPECT_EQ(ReadWithDbfread(T("DAGPTY")).size(), partiesBefore);
     EXPECT_FALSE(LogText().contains(T("Begin import transacties")));
     EXPECT_TRUE(QFileInfo::exists(DeliveryNoteClientIniFile()));
+}
+
+
+// Every table of a folder as python3-dbfread reads it: table name to its
+// records, each a JSON text, in file order.
+std::map<QString, QStringList> TablesOf(const QString &folder)
+{
+    static const char *const script = R"PY(
+import sys, json, dbfread, glob, os
+out = {}
+for path in sorted(glob.glob(os.path.join(sys.argv[1], '*'))):
+    if not path.upper().endswith('.DBF'):
+        continue
+    t = dbfread.DBF(path, encoding='cp1252', char_decode_errors='replace')
+    out[os.path.basename(path).upper()] = [json.dumps(dict((k, v if isinstance(v, (str, int, float)) or v is None else str(v)) for k, v in r.items()), sort_keys=True) for r in t]
+print(json.dumps(out))
+)PY";
+    QProcess process;
+    process.start(T("/usr/bin/python3"), { T("-c"), T(script), folder });
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    std::map<QString, QStringList> tables;
+    const QJsonObject all = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        QStringList records;
+        for (const QJsonValue &record : it.value().toArray()) {
+            records << record.toString();
+        }
+        tables[it.key()] = records;
+    }
+    return tables;
+}
+
+// An export that holds a record of every kind the run converts.
+class FullExportTest : public CleanRunTest {
+protected:
+    void SetUp() override
+    {
+        CleanRunTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        RemoveAllRecords(T("BEDRF"));
+        AddRecord(T("BEDRF"), { { 1, T("001") }, { 2, T("Eigen naam") }, { 10, T("41") } });
+        RemoveAllRecords(T("LOCATIE"));
+        AddRecord(T("LOCATIE"), { { 1, T("FH    ") }, { 2, T("N") } });
+        {
+            TDbfTb comm(nullptr);
+            comm.SetDatabaseName(CommFolder());
+            comm.SetTableName(T("INSTEL.DBF"));
+            ASSERT_TRUE(comm.TryOpen());
+            QStringList values;
+            values.resize(60);
+            ASSERT_TRUE(zunocomm::SaveSettingsRecord(&comm, T("001"), values));
+        }
+        // naw.txt: delivery location (2), e-mail (4), remark (7), postal
+        // street (13), contact (20), name (23), number (24).
+        WriteExportFile(T("naw.txt"),
+            { Line(24,
+                  { { 2, T("4") }, { 4, T("inkoop@example.nl") }, { 7, T("Belt graag") }, { 13, T("Postweg 2") },
+                      { 20, T("Jan") }, { 23, T("Bloemen BV") }, { 24, T("7") } }) });
+        WriteExportFile(T("vest.txt"), { Line(6, { { 3, T("7") }, { 5, T("Kas 1") }, { 6, T("1") } }) });
+        WriteExportFile(T("aflc.txt"), { Line(2, { { 1, T("Dock 4") }, { 2, T("4") } }) });
+        WriteExportFile(T("config.txt"), { Line(3, { { 1, T("brief-geheim") }, { 3, T("BRFPSSWD") } }) });
+        // kopr.txt: search list (4), discount (5), channel (6), transport (7),
+        // naw (8), name (10), search name (11), number (12), auction (13).
+        WriteExportFile(T("kopr.txt"),
+            { Line(13,
+                { { 4, T("1") }, { 5, T("2.5") }, { 6, T("2") }, { 7, T("2") }, { 8, T("7") }, { 10, T("Koper FH") },
+                    { 11, T("bloem") }, { 12, T("501") }, { 13, T("2") } }) });
+        WriteExportFile(T("verv.txt"), { Line(5, { { 4, T("Transport Jansen") }, { 5, T("3") } }) });
+        // veve.txt: two FloraHolland grower numbers make grower relations.
+        const auto link = [](const char *grower, const char *name) {
+            return Line(39,
+                { { 36, T(name) }, { 35, T("Kasweg 1") }, { 34, T("Naaldwijk") }, { 37, T("1") }, { 38, T(grower) },
+                    { 39, T("2") } });
+        };
+        WriteExportFile(T("veve.txt"), { link("123", "De Tuin"), link("124", "De Kas") });
+        WriteExportFile(T("veil.txt"),
+            { Line(18, { { 2, T("wacht") }, { 3, T("kweker1") }, { 4, T("https://beeld.example/nl") }, { 18, T("2") } }) });
+        WriteExportFile(T("prod.txt"), { Line(6, { { 1, T("1") }, { 3, T("roos") }, { 5, T("Roos") }, { 6, T("120") } }) });
+        WriteExportFile(T("psor.txt"), { Line(6, { { 2, T("1") }, { 3, T("5") }, { 4, T("83") }, { 6, T("120") } }) });
+        WriteExportFile(T("fust.txt"), { Line(6, { { 4, T("Emmer") }, { 6, T("581") } }) });
+        WriteExportFile(T("tlt.txt"), { Line(17, { { 14, T("2005307") }, { 15, T("2005231") }, { 17, T("RZ05") } }) });
+        WriteExportFile(T("tltfase.txt"), { Line(3, { { 1, T("1500") }, { 2, T("2005232") }, { 3, T("RZ05") } }) });
+        WriteExportFile(T("vgrp.txt"), { Line(4, { { 2, T("Groep A") }, { 3, T("A") }, { 4, T("2") } }) });
+        WriteExportFile(T("vgrpprod.txt"), { Line(15, { { 9, T("1") }, { 13, T("120") }, { 14, T("A") }, { 15, T("2") } }) });
+        // srgl.txt / srgb.txt: one standard line with one loading.
+        WriteExportFile(T("srgl.txt"),
+            { Line(19,
+                { { 8, T("5") }, { 10, T("T1") }, { 11, T("0.25") }, { 13, T("120") }, { 16, T("Roos lang") },
+                    { 17, T("1") }, { 18, T("1") }, { 19, T("2") } }) });
+        WriteExportFile(T("srgb.txt"),
+            { Line(9, { { 3, T("4") }, { 4, T("10") }, { 5, T("40") }, { 6, T("50") }, { 7, T("581") }, { 8, T("1") },
+                          { 9, T("5") } }) });
+        WriteExportFile(T("printer.txt"), { Line(10, { { 8, T("HP kantoor") }, { 9, T("1") }, { 10, T("1") } }) });
+        WriteExportFile(T("comm.txt"),
+            { Line(13,
+                { { 4, T("1") }, { 5, T("pop-geheim") }, { 6, T("kweker") }, { 7, T("pop.example.nl") },
+                    { 8, T("kweker@example.nl") }, { 9, T("smtp.example.nl") }, { 13, T("1") } }) });
+        WriteExportFile(T("brfreeks.txt"),
+            { Line(8, { { 1, T("A00500") }, { 2, T("7") }, { 6, T("A00400") }, { 7, T("2026013") } }) });
+        WriteExportFile(T("stpl.txt"),
+            { Line(26, { { 6, T("1") }, { 18, T("A00500") }, { 19, T("A00411") }, { 25, T("FH brieven") }, { 26, T("1") } }) });
+        WriteExportFile(T("stvk.txt"), { Line(8, { { 2, T("1") }, { 4, T("1") }, { 5, T("2") }, { 8, T("2") } }) });
+        WriteExportFile(T("tpty.txt"),
+            { Party(T("1"), 7, T("100"), { { 45, T("1234") } }), Party(T("2"), 8, T("300"), { { 10, T("80") } }) });
+        WriteExportFile(T("trns.txt"),
+            { Transaction(7, 1, T("20.00"), 10, 501), Transaction(8, 1, T("12.50"), 2, 501) });
+    }
+    QString CommFolder() const { return m_dir.Root() + T("/ZunoComm/Data/"); }
+    QString Run(bool transactionsOnly = false)
+    {
+        TdmOrderAssist module;
+        module.SetTransactionsOnly(transactionsOnly);
+        module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+        QString result;
+        module.RunOrderAssistConversion(nullptr, result);
+        return result;
+    }
+    // Every table the run may write: the data directory's and the
+    // communications program's; the protected passwords of the latter are
+    // stored anew at each write, so they are compared in clear.
+    std::map<QString, QStringList> Tables()
+    {
+        std::map<QString, QStringList> tables = TablesOf(m_dir.DataDir());
+        for (auto &[name, records] : TablesOf(CommFolder())) {
+            tables[T("ZUNOCOMM/") + name] = name == T("INSTEL.DBF") ? QStringList() : records;
+        }
+        TDbfTb comm(nullptr);
+        comm.SetDatabaseName(CommFolder());
+        comm.SetTableName(T("INSTEL.DBF"));
+        EXPECT_TRUE(comm.TryOpen());
+        QStringList fields;
+        for (int field = 1; field <= zunocomm::kInstelFieldCount; ++field) {
+            fields << zunocomm::ReadSettingsField(&comm, T("001"), field);
+        }
+        tables[T("ZUNOCOMM/INSTEL.DBF")] = fields;
+        return tables;
+    }
+};
+
+TEST_F(FullExportTest, ASecondFullRunAddsNothingAndChangesNoTable)
+{
+    ASSERT_EQ(Run(), T("De conversie is succesvol afgerond")) << LogText().toStdString();
+    const auto first = Tables();
+    // The first run took over every kind of record.
+    const auto relations = ReadWithDbfread(T("RELATIE"));
+    EXPECT_EQ(CountWhere(relations, "RLTYPE", T("ZTR")), 1);
+    EXPECT_EQ(CountWhere(relations, "RLTYPE", T("ZAV")), 2);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(T("ORDER")), "ORISSBL", T("J")), 1);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(T("DRKGEG")), "PRIN", T("HP kantoor")), 3);
+
+    ASSERT_EQ(Run(), T("De conversie is succesvol afgerond")) << LogText().toStdString();
+    const auto second = Tables();
+    ASSERT_EQ(second.size(), first.size());
+    for (const auto &[table, records] : first) {
+        EXPECT_EQ(second.at(table), records) << table.toStdString();
+    }
+    // Each record passed over says so, as the others that exist do.
+    const QString log = LogText();
+    for (const char *line : { "Vervoerder Transport Jansen niet ingelezen. Bestaat al als relatie",
+             "Aanvoerder 123 bij veiling FHN niet ingelezen. Bestaat al als relatie",
+             "Aanvoerder 124 bij veiling FHN niet ingelezen. Bestaat al als relatie",
+             "van veiling FH    N, bedrijfslocatie 1, kar 001 niet ingelezen. Bestaat al.",
+             "Printerdefinitie Standaard printer van printer HP kantoor niet ingelezen. Bestaat al.",
+             "Printerdefinitie FloraHolland Aalsmeer A4 van printer HP kantoor niet ingelezen. Bestaat al." }) {
+        EXPECT_TRUE(log.contains(T(line))) << line;
+    }
+}
+
+// The carriers of a second run are the relations of the first: the
+// transactions of that run point at them.
+TEST_F(FullExportTest, ASecondRunFindsTheCarrierOfTheFirst)
+{
+    ASSERT_EQ(Run(), T("De conversie is succesvol afgerond"));
+    const auto carriers = [&] {
+        QStringList numbers;
+        for (const QJsonObject &row : ReadWithDbfread(T("RELATIE"))) {
+            if (row.value(T("RLTYPE")).toString() == T("ZTR")) {
+                numbers << row.value(T("RLNR")).toString();
+            }
+        }
+        return numbers;
+    };
+    const QStringList first = carriers();
+    ASSERT_EQ(first.size(), 1);
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    ImportCompanyLocations(module);
+    ImportRelations(module);
+    EXPECT_EQ(module.CarrierRelationNumber(T("3")), first.front());
+    EXPECT_EQ(carriers(), first);
+}
+
+// A transactions-only run gives no grower number: the number client and the
+// company keep theirs. A password longer than the company's field is not
+// stored cut: the stored one stays and the run counts it.
+TEST_F(FullExportTest, ValuesTheExportDoesNotGiveOrThatDoNotFitKeepTheStoredOnes)
+{
+    ASSERT_EQ(Run(), T("De conversie is succesvol afgerond"));
+    const QString ini = DeliveryNoteClientIniFile();
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Kweker"), QString()), T("123"));
+    EXPECT_EQ(StoredField(T("BEDRF"), 1, 53).trimmed(), T("brief-geheim"));
+
+    ASSERT_EQ(Run(true), T("De conversie is succesvol afgerond"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Kweker"), QString()), T("123"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), T("brief-geheim"));
+
+    // A configuration without the password keeps the number client's.
+    WriteExportFile(T("config.txt"), {});
+    ASSERT_EQ(Run(true), T("De conversie is succesvol afgerond"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), T("brief-geheim"));
+
+    // Twenty-one characters do not fit the company's twenty.
+    const QString longPassword = T("een-heel-lang-wachtwo");
+    ASSERT_EQ(longPassword.size(), 21);
+    WriteExportFile(T("config.txt"), { Line(3, { { 1, longPassword }, { 3, T("BRFPSSWD") } }) });
+    EXPECT_EQ(Run(), T("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    EXPECT_EQ(StoredField(T("BEDRF"), 1, 53).trimmed(), T("brief-geheim"));
+    EXPECT_TRUE(LogText().contains(
+        T("Wachtwoord ophalen briefnummers van 21 tekens past niet in de bedrijfsgegevens (ten hoogste 20 tekens). "
+          "Niet overgenomen.")));
+    // The number client's file has no such limit: it gets the whole password.
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), longPassword);
+    EXPECT_FALSE(LogText().contains(longPassword));
 }
 
 } // namespace

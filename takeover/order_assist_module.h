@@ -22,7 +22,7 @@
 // counts it); table errors on lookups pass through as the table layer's.
 // Window thread only.
 
-#include "masters/takeover/export_files.h"
+#include "takeover/export_files.h"
 
 #include <QHash>
 #include <QString>
@@ -132,8 +132,12 @@ public:
     // nothing when package switch 17 is "J" (the files are there already).
     void ExportOrderAssistData();
     // The eleven fonts of the layouts: present in the user's font folder, or
-    // offered by fontconfig under their family, or copied there from the
-    // program's folder (fontconfig's cache refreshed afterwards).
+    // copied there from the program's folder (fontconfig's cache refreshed
+    // afterwards), or offered by fontconfig under their family or, for the
+    // text fonts, a metric-compatible family fontconfig gives in their place
+    // (Liberation Mono for Courier New, Liberation Sans Narrow for Arial
+    // Narrow). The barcode fonts have no stand-in. Fails naming every font
+    // that is missing, one line each.
     void CheckFonts();
     // The report templates and folders in the settings record.
     void WriteSettingsTemplates();

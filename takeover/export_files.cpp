@@ -1,4 +1,4 @@
-#include "masters/takeover/export_files.h"
+#include "takeover/export_files.h"
 
 #include <QFile>
 #include <QLocale>

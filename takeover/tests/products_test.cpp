@@ -1,9 +1,9 @@
 // The take-over of products, auction groups, packaging and cultivations,
 // read back with python3-dbfread.
 
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/products_takeover.h"
-#include "masters/takeover/tests/takeover_test_support.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/products_takeover.h"
+#include "takeover/tests/takeover_test_support.h"
 
 #include <gtest/gtest.h>
 

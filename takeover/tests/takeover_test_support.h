@@ -5,8 +5,8 @@
 // folder, and export files written as the exporter writes them: Windows-1252,
 // CR LF, a title line first.
 
-#include "masters/takeover/order_assist_module.h"
 #include "masters/tests/masters_test_support.h"
+#include "takeover/order_assist_module.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "masters/takeover/settings_takeover.h"
+#include "takeover/settings_takeover.h"
 
-#include "apps/zunocomm/comm_settings.h"
+#include "core/comm/comm_settings.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "masters/auction_centres.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
 
 #include <QSet>
 
@@ -56,6 +56,17 @@ int ImportPrinters(TdmOrderAssist &m)
         { "FloraHolland Aalsmeer A4", "Courier New,13,Normaal", "Courier New,12,Normaal", "Courier New,13,Normaal",
             "Courier New,20,Vet", "Courier New,50,Vet" },
     };
+    // A definition is known to the grower by its printer and its name: the
+    // ones there already (an earlier run's, or his own) are not added again.
+    QSet<QString> existing;
+    {
+        TDbfTb &table = target.Table();
+        TIndexScope order(table, 0);
+        for (table.First(); !table.Eof(); table.Next()) {
+            existing.insert(target.Get(L("PRIN")).trimmed().toUpper() + QLatin1Char('\n')
+                + target.Get(L("PRNM")).trimmed().toUpper());
+        }
+    }
     m.LogLine(L("Begin opslaan printers"));
     TConversionProgress progress(m, L("opslaan printers"), printers.Count());
     int n = 1;
@@ -63,12 +74,20 @@ int ImportPrinters(TdmOrderAssist &m)
         if (m.Aborted()) {
             break;
         }
+        const QString printer = printers.Text(row, L("printer_oms"));
         for (int i = 0; i < 3; ++i) {
             const TDefinition &d = definitions[i];
+            // As stored: a text longer than its field keeps its first characters.
+            if (existing.contains(printer.left(target.Width(L("PRIN"))).trimmed().toUpper() + QLatin1Char('\n')
+                    + L(d.name).left(target.Width(L("PRNM"))).trimmed().toUpper())) {
+                m.LogLine(QStringLiteral("Printerdefinitie %1 van printer %2 niet ingelezen. Bestaat al.")
+                              .arg(L(d.name), printer.trimmed()));
+                continue;
+            }
             target.Append();
             target.SetBlankZero(L("PRNR"), double(n + i), 0);
             target.Set(L("PRNM"), L(d.name));
-            target.Set(L("PRIN"), printers.Text(row, L("printer_oms")));
+            target.Set(L("PRIN"), printer);
             target.Set(L("PRNK"), L(d.normal));
             target.Set(L("PRKK1"), L(d.smaller));
             target.Set(L("PRKK2"), L(d.small));

@@ -1,11 +1,11 @@
-#include "masters/takeover/products_takeover.h"
+#include "takeover/products_takeover.h"
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/order_assist_module.h"
 #include "products/vbn_products.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
 
 #include <QSet>
 

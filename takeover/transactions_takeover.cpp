@@ -1,15 +1,15 @@
-#include "masters/takeover/transactions_takeover.h"
+#include "takeover/transactions_takeover.h"
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "masters/relation.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/order_assist_module.h"
 #include "orders/order_line_routines.h"
 #include "products/product.h"
 #include "products/vbn_products.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
 
 #include <QDate>
 

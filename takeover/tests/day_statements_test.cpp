@@ -2,11 +2,11 @@
 // statements) and of the cultivation program's day statements, read back
 // with python3-dbfread.
 
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/teelt_assist_takeover.h"
-#include "masters/takeover/tests/takeover_test_support.h"
-#include "masters/takeover/transactions_takeover.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/teelt_assist_takeover.h"
+#include "takeover/tests/takeover_test_support.h"
+#include "takeover/transactions_takeover.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The take-over of the auction locations' image-bank accounts and of the
 // printers, read back with python3-dbfread.
 
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/settings_takeover.h"
-#include "masters/takeover/tests/takeover_test_support.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/settings_takeover.h"
+#include "takeover/tests/takeover_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,15 +5,18 @@
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
 #include "orders/order_line_routines.h"
 #include "products/product.h"
 #include "products/vbn_products.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringList>
+
+#include <optional>
 
 namespace {
 
@@ -29,12 +32,42 @@ struct TStandardLineTables {
     TTakeOverTable orders, lines, sorts;
     // The templates made in this call: key and order number side by side.
     QStringList keys, numbers;
+    // The templates of the standard lines stored before this call (an
+    // earlier run's), by the same key; read at the first template.
+    std::optional<QHash<QString, QString>> stored;
+    QStringList storedKeys; // the keys of `keys` that are such templates
 };
 
 struct TTemplate {
     QString orderNumber; // empty when none could be made
     QString cartType, companyLocation, auctionAndLocation;
+    bool storedBefore = false; // an earlier run's: its lines are there
 };
+
+const char *const kTemplateName = "Priva Order-Assist standaardregels";
+
+QString TemplateKey(const QString &auctionAndLocation, const QString &companyLocation, const QString &cartType)
+{
+    return auctionAndLocation.trimmed() + QLatin1Char('|') + companyLocation.trimmed() + QLatin1Char('|')
+        + cartType.trimmed();
+}
+
+// The company's templates of the standard lines in ORDER, by auction and
+// location, company location and cart type: what the grower sees of them.
+QHash<QString, QString> StoredTemplates(TTakeOverTable &o)
+{
+    QHash<QString, QString> stored;
+    TDbfTb &table = o.Table();
+    TIndexScope order(table, 0);
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (o.Get(L("OBDRNR")).trimmed() != CurrentCompanyNumber.trimmed() || o.Get(L("ORISSBL")) != QLatin1String("J")
+            || o.Get(L("ORSBLNM")).trimmed() != QLatin1String(kTemplateName)) {
+            continue;
+        }
+        stored.insert(TemplateKey(o.Get(L("OVCNT")), o.Get(L("OTEELT")), o.Get(L("OKAR"))), o.Get(L("OID")));
+    }
+    return stored;
+}
 
 struct TLoading {
     QString layers; // srgb_lagen_p_wgn as written
@@ -58,6 +91,24 @@ TTemplate FindOrAddTemplateOrder(TdmOrderAssist &m, TStandardLineTables &t, cons
     if (known >= 0) {
         m.LogLine(L("SjabloonOrder bestaat al"));
         result.orderNumber = t.numbers.at(known);
+        result.storedBefore = t.storedKeys.contains(key);
+        return result;
+    }
+    if (!t.stored) {
+        t.stored = StoredTemplates(t.orders);
+    }
+    const QString storedKey = TemplateKey(result.auctionAndLocation, result.companyLocation, result.cartType);
+    if (const auto before = t.stored->constFind(storedKey); before != t.stored->constEnd()) {
+        // A second run over the same export: the template and its lines
+        // are there, and the grower may have worked on them since.
+        m.LogLine(QStringLiteral("Sjabloonorder %1 van veiling %2, bedrijfslocatie %3, kar %4 niet ingelezen. Bestaat al.")
+                      .arg(before.value().trimmed(), result.auctionAndLocation.trimmed(),
+                          result.companyLocation.trimmed(), result.cartType.trimmed()));
+        result.orderNumber = before.value();
+        result.storedBefore = true;
+        t.keys << key;
+        t.numbers << result.orderNumber;
+        t.storedKeys << key;
         return result;
     }
     result.orderNumber = m.TakeNextOrderNumber();
@@ -77,7 +128,7 @@ TTemplate FindOrAddTemplateOrder(TdmOrderAssist &m, TStandardLineTables &t, cons
     o.Set(L("OIODTM"), today.toString(QStringLiteral("yyyyMMdd")));
     o.Set(L("OKAR"), result.cartType);
     o.Set(L("ORISSBL"), L("J"));
-    o.Set(L("ORSBLNM"), L("Priva Order-Assist standaardregels"));
+    o.Set(L("ORSBLNM"), L(kTemplateName));
     o.Set(L("ORSBLBDR"), L("J") + CurrentCompanyNumber);
     o.Set(L("OTEELT"), result.companyLocation);
     m.LogLine(L("SjabloonOrder before post"));
@@ -212,7 +263,7 @@ int ImportStandardLines(TdmOrderAssist &m)
                 const TTemplate order
                     = FindOrAddTemplateOrder(m, t, auctionNumber, loadings.Text(b, L("srgb_trpm_nr")), companyLocation);
                 m.LogLine(L("SjabloonOrder gedaan"));
-                if (!order.orderNumber.isEmpty()) {
+                if (!order.orderNumber.isEmpty() && !order.storedBefore) {
                     TLoading loading;
                     loading.layers = loadings.Text(b, L("srgb_lagen_p_wgn"));
                     loading.unitsPerLayer = loadings.Number(b, L("srgb_eenh_p_laag"));
@@ -227,7 +278,7 @@ int ImportStandardLines(TdmOrderAssist &m)
             m.LogLine(L("Standaardregelbelading niet gevonden"));
             const TTemplate order = FindOrAddTemplateOrder(m, t, auctionNumber, L("1"), companyLocation);
             m.LogLine(L("SjabloonOrder gedaan"));
-            if (!order.orderNumber.isEmpty()) {
+            if (!order.orderNumber.isEmpty() && !order.storedBefore) {
                 WriteTemplateLine(m, t, standard, row, order, TLoading());
                 m.LogLine(L("SjabloonOrderRgl gedaan"));
             }

@@ -1,4 +1,4 @@
-#include "masters/takeover/code_conversions.h"
+#include "takeover/code_conversions.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "masters/takeover/order_assist_module.h"
+#include "takeover/order_assist_module.h"
 
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"

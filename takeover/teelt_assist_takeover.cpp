@@ -1,13 +1,13 @@
-#include "masters/takeover/teelt_assist_takeover.h"
+#include "takeover/teelt_assist_takeover.h"
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "masters/relation.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/transactions_takeover.h"
 #include "products/vbn_products.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/transactions_takeover.h"
 
 #include <QDate>
 

@@ -1,14 +1,14 @@
 // The mail settings of the other package into the communications program's
 // own settings table, with its passwords protected by that program's routine.
 
-#include "apps/zunocomm/comm_settings.h"
 #include "apps/zunocomm/zunocomm_tables.h"
+#include "core/comm/comm_settings.h"
+#include "core/globals.h"
 #include "core/security/stored_secret.h"
 #include "core/tables/dbf_table.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
-#include "masters/takeover/tests/takeover_test_support.h"
-#include "core/globals.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
+#include "takeover/tests/takeover_test_support.h"
 #include "testing/build_paths.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The standard lines of the other package as template orders, read back
 // with python3-dbfread.
 
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
-#include "masters/takeover/tests/takeover_test_support.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
+#include "takeover/tests/takeover_test_support.h"
 
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "apps/zunocomm/comm_settings.h"
+#include "core/comm/comm_settings.h"
 
-#include "apps/zunocomm/zunocomm_tables.h"
+#include "core/comm/comm_table_ids.h"
 #include "core/security/stored_secret.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"

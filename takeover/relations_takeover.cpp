@@ -1,14 +1,15 @@
-#include "masters/takeover/relations_takeover.h"
+#include "takeover/relations_takeover.h"
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "masters/relation.h"
-#include "masters/takeover/code_conversions.h"
-#include "masters/takeover/takeover_conversions.h"
-#include "masters/takeover/order_assist_module.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -226,6 +227,28 @@ void SetRoles(TTakeOverTable &r, const char *roles)
     }
 }
 
+// The relations of the table before this conversion adds any, by the key
+// `keyOf` gives a record (records it gives no key are left out), each with
+// its relation number. Relations this run adds are not in it: two records
+// of one export stay two records, as on a first run.
+template <class KeyOf> QHash<QString, QString> ExistingRelations(TTakeOverTable &r, KeyOf keyOf)
+{
+    QHash<QString, QString> existing;
+    TDbfTb &table = r.Table();
+    TIndexScope order(table, 0);
+    const int number = r.Field(L("RLNR"));
+    for (table.First(); !table.Eof(); table.Next()) {
+        const QString key = keyOf(r);
+        if (!key.isEmpty() && !existing.contains(key)) {
+            existing.insert(key, table.GetFieldPadded(number));
+        }
+    }
+    return existing;
+}
+
+// A name as the grower reads it: blanks around it and case do not count.
+QString NameKey(const QString &name) { return name.trimmed().toUpper(); }
+
 int ImportBuyers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &buyers)
 {
     int errors = 0;
@@ -285,9 +308,24 @@ int ImportCarriers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &carrie
     m.LogLine(QStringLiteral("Begin opslaan %1 vervoerders").arg(carriers.Count()));
     TConversionProgress progress(m, L("opslaan vervoerders"), carriers.Count());
     TTakeOverTable &r = t.relations;
+    // A carrier is known to the grower by its name: a carrier relation of
+    // that name (an earlier run's, or his own) is used again, so that the
+    // transactions of this run point at it and a second run adds none.
+    const QHash<QString, QString> existing = ExistingRelations(r, [](TTakeOverTable &relation) {
+        return relation.Get(L("RLTTR")) == QLatin1String("J") ? NameKey(relation.Get(L("RLNAAM"))) : QString();
+    });
     for (int row : carriers.Ordered()) {
         if (m.Aborted()) {
             break;
+        }
+        const QString name = carriers.Text(row, L("verv_oms"));
+        const QString key = NameKey(name.left(r.Width(L("RLNAAM"))));
+        if (const auto known = existing.constFind(key); known != existing.constEnd()) {
+            m.SetCarrierRelationNumber(carriers.Text(row, L("verv_nr")), known.value());
+            m.LogLine(QStringLiteral("Vervoerder %1 niet ingelezen. Bestaat al als relatie %2.")
+                          .arg(name.trimmed(), known.value().trimmed()));
+            progress.Step();
+            continue;
         }
         const QString relation = NextRelationNumber(m, t);
         m.SetCarrierRelationNumber(carriers.Text(row, L("verv_nr")), relation);
@@ -417,7 +455,11 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
     if (c.name.isEmpty()) {
         c.name = L("Priva Order-Assist Kweker");
     }
-    m.SetFirstFhGrowerNumber(fh.isEmpty() ? 0 : int(fh.first()));
+    // Without a grower number at FloraHolland the number stays unknown (0):
+    // the number client keeps the one it has.
+    if (!fh.isEmpty()) {
+        m.SetFirstFhGrowerNumber(int(fh.first()));
+    }
 
     TTakeOverTable company(m, L("BEDRF"));
     {
@@ -441,16 +483,32 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
                 company.Set(L("BDFXS"), c.fax);
                 company.Set(L("BDEML"), c.email);
                 company.Set(L("BDEAN"), c.ean);
-                company.SetBlankZero(L("BDAANNRN"), fh.isEmpty() ? 0 : double(fh.first()), 0);
-                company.SetBlankZero(L("BDAANNRA"), vba.isEmpty() ? 0 : double(vba.first()), 0);
-                company.SetBlankZero(L("BDAANNRVON"), von.isEmpty() ? 0 : double(von.first()), 0);
+                // A grower number the export does not give keeps the stored one.
+                for (const auto &[field, list] : { std::pair{ "BDAANNRN", &fh }, std::pair{ "BDAANNRA", &vba },
+                         std::pair{ "BDAANNRVON", &von } }) {
+                    if (!list->isEmpty()) {
+                        company.SetBlankZero(L(field), double(list->first()), 0);
+                    }
+                }
                 const TTakeOverFolders &f = m.Folders();
                 company.Set(L("BDEDIVDIR"), f.send);
                 company.Set(L("BDEDIODIR"), f.receive);
                 company.Set(L("BDIMP"), f.import);
                 company.Set(L("BDRDIREXPB"), f.exportFolder);
-                // Field 53 as the delivery-note number client reads it.
-                company.Set(L("BDVELD053"), m.LetterNumberPassword());
+                // Field 53 as the delivery-note number client reads it. A
+                // password the export does not give keeps the stored one; one
+                // longer than the field is not stored cut (it would never
+                // log in): the stored one stays and the run counts an error.
+                const QString password = m.LetterNumberPassword();
+                if (password.size() > company.Width(L("BDVELD053"))) {
+                    ++errors;
+                    m.LogLine(QStringLiteral("Wachtwoord ophalen briefnummers van %1 tekens past niet in de "
+                                             "bedrijfsgegevens (ten hoogste %2 tekens). Niet overgenomen.")
+                                  .arg(password.size())
+                                  .arg(company.Width(L("BDVELD053"))));
+                } else if (!password.isEmpty()) {
+                    company.Set(L("BDVELD053"), password);
+                }
                 m.LogLine(L("Bedrijf wordt gepost."));
                 m.LogLine(L("Bedrijf is gepost."));
                 if (company.Apply() != 0) {
@@ -465,13 +523,53 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
 
     if (fh.size() > 1 || vba.size() > 1 || von.size() > 1) {
         TTakeOverTable &r = t.relations;
+        // A grower relation is known by its grower number at its auction
+        // (the admin field of that auction), or by its name at an auction
+        // without one.
+        const auto growerKey = [](const QString &adminField, const QString &admin, const QString &name) -> QString {
+            if (adminField.isEmpty()) {
+                return L("naam:") + NameKey(name);
+            }
+            return adminField + L(":") + admin.trimmed();
+        };
+        const QStringList adminFields = { L("RLADMFH"), L("RLADMVBA"), L("RLADMVL"), L("RLADMVON") };
+        QHash<QString, QString> existing;
+        {
+            TDbfTb &table = r.Table();
+            TIndexScope order(table, 0);
+            const int number = r.Field(L("RLNR"));
+            for (table.First(); !table.Eof(); table.Next()) {
+                if (r.Get(L("RLTYPE")).trimmed() != QLatin1String("ZAV")) {
+                    continue;
+                }
+                existing.insert(growerKey(QString(), QString(), r.Get(L("RLNAAM"))), table.GetFieldPadded(number));
+                for (const QString &field : adminFields) {
+                    if (!r.Get(field).trimmed().isEmpty()) {
+                        existing.insert(growerKey(field, r.Get(field), QString()), table.GetFieldPadded(number));
+                    }
+                }
+            }
+        }
         for (int row : links.Ordered()) {
             if (m.Aborted()) {
                 break;
             }
             const TAuctionCode auction = AuctionFromPrivaNumber(links.Text(row, L("veve_veil_nr")));
-            const QString relation = NextRelationNumber(m, t);
             const QString name = links.Text(row, L("veve_naw_tbv_brf_1"));
+            const qint64 growerNumber = links.Number(row, L("veve_kwek_nr"));
+            {
+                const QString adminField = AdminField(auction, true);
+                const bool byNumber = !adminField.isEmpty() && growerNumber != 0;
+                const QString key = growerKey(byNumber ? adminField : QString(),
+                    byNumber ? QString::number(growerNumber) : QString(), name.left(r.Width(L("RLNAAM"))));
+                if (const auto known = existing.constFind(key); known != existing.constEnd()) {
+                    m.LogLine(QStringLiteral("Aanvoerder %1 bij veiling %2 niet ingelezen. Bestaat al als relatie %3.")
+                                  .arg(growerNumber)
+                                  .arg(auction.code.trimmed() + auction.location.trimmed(), known.value().trimmed()));
+                    continue;
+                }
+            }
+            const QString relation = NextRelationNumber(m, t);
             r.Append();
             r.Set(L("RLNR"), relation);
             r.Set(L("RLZCODE"), QString(name).remove(QLatin1Char(' ')).toUpper());
