@@ -125,10 +125,10 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     // it often names no parties and stores no header.
     if (line.SubLine)
         return true;
-    QString supplier = line.Parties.SupplierId().trimmed();
+    const QString supplier = line.Parties.SupplierId().trimmed();
     QString company;
     if (supplier.isEmpty()) {
-        supplier = QStringLiteral("???");
+        // No seller: no company (its remark names "???").
     } else if (IsPackageSwitchOn(nullptr, kAllOrdersForFirstCompany)) {
         company = QStringLiteral("001");
     } else {

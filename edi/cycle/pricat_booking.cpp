@@ -208,13 +208,14 @@ QString TPlonixKwekerPricat::BatchMisfit(const TPricatMsgHdr &header, const TPri
     for (int i = 0; i < batch.Buyers.Count(); ++i) {
         const TPricatBuyer &buyer = batch.Buyers.At(i);
         ++counter;
+        // The values as sent first, then what the booking computes of them.
         const std::pair<QString, int> numbers[] = {
             {Number(buyer.ParentLineNumber, width(2), 0), 2},
             {Number(buyer.Price, width(4), 3, true), 4},
-            {Number(buyer.Price * buyer.Packages * batch.ItemsPerPackage, width(5), 3), 5},
             {WholeNumber(buyer.BuyerNumber, width(6)), 6},
             {Number(buyer.Packages, width(8), 0, true), 8},
             {Number(batch.ItemsPerPackage, width(9), 0, true), 9},
+            {Number(buyer.Price * buyer.Packages * batch.ItemsPerPackage, width(5), 3), 5},
             {Number(counter, width(10), 0), 10},
             {Number(counter, width(15), 0), 15}};
         static const char *const kWhat[] = {"", "", "het transactienummer", "", "de prijs", "de omzet",

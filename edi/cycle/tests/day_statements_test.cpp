@@ -315,14 +315,14 @@ TEST_F(DayStatementsTest, AnUnknownBuyerOfLocation08OrOfAnUnknownLocationIsAdded
         SCOPED_TRACE(location);
         const int before = Fields(u"RELATIE"_s, 1).size();
         QByteArray first = Statement("9", {"1"}, {{"555", "10", "0.40"}});
-        first.replace("NAD+AV+02::160", QByteArray("NAD+AV+") + location + "::160");
-        first.replace(":::123456'", QByteArray(":::") + location + "1111'");
+        first.replace("NAD+AV+02::160", QByteArray(QByteArray("NAD+AV+") + location + "::160"));
+        first.replace(":::123456'", QByteArray(QByteArray(":::") + location + "1111'"));
         RunPass(first, "dag1.edi");
         EXPECT_EQ(Fields(u"RELATIE"_s, 1).size(), before + 1);
         // The same statement again, and one of another note.
         RunPass(first, "dag2.edi");
         QByteArray other = first;
-        other.replace(QByteArray(":::") + location + "1111'", QByteArray(":::") + location + "2222'");
+        other.replace(QByteArray(QByteArray(":::") + location + "1111'"), QByteArray(QByteArray(":::") + location + "2222'"));
         RunPass(other, "dag3.edi");
         EXPECT_EQ(Fields(u"RELATIE"_s, 1).size(), before + 1) << "found again, not added again";
         QStringList relations;

@@ -210,7 +210,7 @@ TEST_F(FlorecomOrderIntakeTest, TheSellerDecidesTheCompany)
     const Case cases[] = {
         {kCompanyEan, "N", "001"},
         {"8712345000015", "N", "002"},    // another company's order is taken for that company
-        {"8799999999994", "N", "001"},    // no company: kept for the folder's company, with the remark
+        {"8799999999994", "N", "001"},    // no company: the interchange's recipient is company 001
         {"8799999999994", "J", "001"},    // switch 62: every order is company 001's
     };
     int file = 0;
@@ -248,7 +248,9 @@ TEST_F(FlorecomOrderIntakeTest, AnOrderWhoseSellerIsNoCompanyIsKeptHandledWithTh
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray text = Message(c.lines);
-        text.replace("ORD77", "ORDX" + QByteArray::number(++file));
+        text.replace("ORD77", QByteArray("ORDX" + QByteArray::number(++file)));
+        // Sent to no company either (the recipient would name the company).
+        text.replace(QByteArray(QByteArray("+") + kCompanyEan + ":14+260310"), QByteArray("+8799999999987:14+260310"));
         RunPass(text, c.name);
         EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/"_s + QString::fromUtf8(c.name)));
         std::map<int, QString> order;
@@ -298,7 +300,7 @@ TEST_F(FlorecomOrderIntakeTest, TheAddToSalesOrderFlagIsTheBuyerRelationsOwn)
         SCOPED_TRACE(buyer);
         QByteArray text = Message(QByteArray("LIN+1++123:VBN'QTY+21:1:003'NAD+BY+") + buyer + ":160:9'NAD+SE+" +
                                   kCompanyEan + ":160:9'");
-        text.replace("ORD77", "ORDB" + QByteArray::number(++file));
+        text.replace("ORD77", QByteArray("ORDB" + QByteArray::number(++file)));
         RunPass(text, QStringLiteral("buyer%1.edi").arg(file).toLatin1().constData());
         QString stored = u"?"_s;
         for (auto record : Records(u"FEORD"_s)) {
@@ -324,9 +326,10 @@ TEST_F(FlorecomOrderIntakeTest, AVbnCodeLongerThanItsFieldRefusesTheLineInsteadO
     ASSERT_EQ(lines.size(), 2u) << "the order keeps both lines";
     std::map<int, QString> refused = lines[0];
     EXPECT_EQ(refused[5], u"A"_s);
-    EXPECT_EQ(refused[6], QString()) << "no other product's code";
+    EXPECT_EQ(refused[6], u"0"_s) << "no other product's code: the number of no code";
     EXPECT_EQ(refused[7], QString());
-    EXPECT_EQ(refused[23], u"Ongeldige waarde gevonden bij: VBN Product"_s);
+    // The name cut to the remark's width less 32 characters.
+    EXPECT_EQ(refused[23], u"Ongeldige waarde gevonden bij: VBN Prod"_s);
     std::map<int, QString> fine = lines[1];
     EXPECT_EQ(fine[5], QString());
     EXPECT_EQ(fine[6], u"123"_s);
