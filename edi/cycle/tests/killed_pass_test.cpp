@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -243,6 +244,7 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
     constexpr int kLines = 15;
     constexpr int kStatements = 12;
     int killedWhileReading = 0;
+    int killedWhileStoringAnOrder = 0;
     QStringList expected;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
@@ -273,6 +275,10 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
         ASSERT_TRUE(child->waitForFinished(10000));
         if (running && child->exitStatus() == QProcess::CrashExit)
             ++killedWhileReading;
+        // How the kill found the orders: one marked as being read was cut
+        // off while it was stored.
+        if (Fields(u"FEORD"_s, 18).contains(u"O"_s))
+            ++killedWhileStoringAnOrder;
 
         TEdiVerwerker processor(nullptr);
         int counter = 0;
@@ -281,6 +287,8 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
         EXPECT_EQ(FilesBelowReceive(), expected) << "every file once in Verwerkt, nothing left behind";
     }
     EXPECT_GT(killedWhileReading, 0) << "no round killed the pass while it read";
+    RecordProperty("killed_while_storing_an_order", killedWhileStoringAnOrder);
+    std::printf("%d of %d rounds killed the pass while it stored an order\n", killedWhileStoringAnOrder, rounds);
 
     // Every order once, whole and marked complete: its lines 1 to kLines,
     // each with its characteristic, requirement and two parties.
