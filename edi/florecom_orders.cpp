@@ -82,6 +82,14 @@ void DeleteSurplus(TDbfTb &table, const QString &key, int from)
     }
 }
 
+// FEORD fields 1, 2 and 17 of a FeOrderKey.
+std::array<QString, 3> OrderKeyParts(TDbfTb &orders, const QString &orderKey)
+{
+    const int width1 = orders.FieldWidth(1);
+    const int width2 = orders.FieldWidth(2);
+    return {orderKey.left(width1), orderKey.mid(width1, width2), orderKey.mid(width1 + width2, orders.FieldWidth(17))};
+}
+
 }  // namespace
 
 bool StoreFeOrderHeader(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool companyFound,
@@ -252,12 +260,7 @@ bool DeleteFeOrder(TDbfTb *ordersTable, TDbfTb *linesTable, TDbfTb *characterist
     const TKeyFields first{1, 1};
     for (TTableUse *table : {&characteristics, &requirements, &lineParties, &orderParties, &lines})
         table->Table()->BlankRecordsWithKey(key, first);
-    TDbfTb &header = *orders.Table();
-    const int width1 = header.FieldWidth(1);
-    const int width2 = header.FieldWidth(2);
-    const std::array<QString, 3> parts{orderKey.left(width1), orderKey.mid(width1, width2),
-                                       orderKey.mid(width1 + width2, header.FieldWidth(17))};
-    header.BlankRecordsWithKey(parts, TKeyFields{3, 1, 2, 17});
+    orders->BlankRecordsWithKey(OrderKeyParts(*orders.Table(), orderKey), TKeyFields{3, 1, 2, 17});
     return true;
 }
 
@@ -273,10 +276,7 @@ bool MarkFeOrderComplete(TDbfTb *table, const QString &orderKey)
     if (!use)
         return false;
     TDbfTb &orders = *use.Table();
-    const int width1 = orders.FieldWidth(1);
-    const int width2 = orders.FieldWidth(2);
-    const std::array<QString, 3> parts{orderKey.left(width1), orderKey.mid(width1, width2),
-                                       orderKey.mid(width1 + width2, orders.FieldWidth(17))};
+    const std::array<QString, 3> parts = OrderKeyParts(orders, orderKey);
     TIndexScope index(orders, 1);
     if (!orders.FindKeyFields(parts, TKeyFields{3, 1, 2, 17}) || orders.GetFieldPadded(1) != parts[0] ||
         orders.GetFieldPadded(2) != parts[1] || orders.GetFieldPadded(17) != parts[2])

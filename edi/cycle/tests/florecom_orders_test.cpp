@@ -519,6 +519,28 @@ TEST_F(FlorecomOrderIntakeTest, AContactKnownByItsEmailAddressIsKeptWithTheBuyer
     EXPECT_EQ(mail, expected) << "each once, also from the second order";
 }
 
+// A template whose dictionary lines of "TABLE   |Fnnn" (13 characters) get
+// the widths given.
+void MakeTemplateWithWidths(const QString &root, const std::map<QString, int> &widths, QString &made,
+                            QString &failure)
+{
+    MakeTemplateDirectory(
+        root,
+        [&widths](const QString &, const QString &text) {
+            QStringList lines = text.split(QLatin1Char('\n'));
+            for (QString &line : lines) {
+                const auto width = widths.find(line.left(13));
+                if (width == widths.end())
+                    continue;
+                QStringList columns = line.split(QLatin1Char('|'));
+                columns[3] = u"%1"_s.arg(width->second, 3);
+                line = columns.join(QLatin1Char('|'));
+            }
+            return lines.join(QLatin1Char('\n'));
+        },
+        made, failure);
+}
+
 // A data directory of an older version: the received orders' keys in the
 // widths they had before order numbers got their 35 characters.
 QString OldLayoutTemplateDirectory(QString *error)
@@ -534,21 +556,7 @@ QString OldLayoutTemplateDirectory(QString *error)
             {u"FEORD   |F045"_s, 1},  {u"FEORD   |F046"_s, 1},  {u"FEORD   |F047"_s, 1}, {u"FEORD   |F048"_s, 1},
             {u"FEORD   |F049"_s, 1},  {u"FEORDR  |F001"_s, 46}, {u"FEORDC  |F001"_s, 46}, {u"FEORDS  |F001"_s, 50},
             {u"FEORDL  |F001"_s, 50}, {u"FEORDRC |F001"_s, 50}};
-        MakeTemplateDirectory(
-            root.path(),
-            [&oldWidths](const QString &, const QString &text) {
-                QStringList lines = text.split(QLatin1Char('\n'));
-                for (QString &line : lines) {
-                    const auto width = oldWidths.find(line.left(13));
-                    if (width == oldWidths.end())
-                        continue;
-                    QStringList columns = line.split(QLatin1Char('|'));
-                    columns[3] = u"%1"_s.arg(width->second, 3);
-                    line = columns.join(QLatin1Char('|'));
-                }
-                return lines.join(QLatin1Char('\n'));
-            },
-            made, failure);
+        MakeTemplateWithWidths(root.path(), oldWidths, made, failure);
     }
     *error = failure;
     return made;
@@ -564,14 +572,7 @@ QString ShortLineNumberTemplateDirectory(QString *error)
     static bool tried = false;
     if (!tried) {
         tried = true;
-        MakeTemplateDirectory(
-            root.path(),
-            [](const QString &, const QString &text) {
-                QString changed = text;
-                changed.replace(u"FEORDR  |F002|FRREGEL   |  4|"_s, u"FEORDR  |F002|FRREGEL   |  2|"_s);
-                return changed;
-            },
-            made, failure);
+        MakeTemplateWithWidths(root.path(), {{u"FEORDR  |F002"_s, 2}}, made, failure);
     }
     *error = failure;
     return made;

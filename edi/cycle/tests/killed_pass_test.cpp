@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -104,6 +105,25 @@ protected:
         return process;
     }
 
+    // Starts the child pass, waits until it has begun reading (`started`),
+    // kills it up to `maxDelayMs` later and answers whether it was killed
+    // while it still ran.
+    bool KillChildPassWhileReading(const std::function<bool()> &started, int maxDelayMs)
+    {
+        auto child = StartChildPass();
+        EXPECT_TRUE(child->waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!started() && child->state() == QProcess::Running && waited.elapsed() < 60000) {
+            QThread::msleep(2);
+        }
+        QThread::msleep(QRandomGenerator::global()->bounded(0, maxDelayMs));
+        const bool running = child->state() == QProcess::Running;
+        ::kill(pid_t(child->processId()), SIGKILL);
+        EXPECT_TRUE(child->waitForFinished(10000));
+        return running && child->exitStatus() == QProcess::CrashExit;
+    }
+
     // Every file below the receive folder (work folders too), by folder.
     QStringList FilesBelowReceive() const
     {
@@ -121,9 +141,9 @@ protected:
 
     // Whether the child has begun reading: a file has left the receive
     // folder's top.
-    bool ReadingStarted(int placed) const
+    bool ReadingStarted(int placed, const QString &pattern = QStringLiteral("dag*.edi")) const
     {
-        return QDir(m_receive).entryList({u"dag*.edi"_s}, QDir::Files).size() < placed;
+        return QDir(m_receive).entryList({pattern}, QDir::Files).size() < placed;
     }
 
     int BookedBatches(QSet<QString> *notes)
@@ -157,19 +177,8 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
             Touch(m_receive + name, m_now, Statement(note));
             expected << u"Verwerkt/"_s + name;
         }
-        auto child = StartChildPass();
-        ASSERT_TRUE(child->waitForStarted(10000));
-        QElapsedTimer waited;
-        waited.start();
-        while (!ReadingStarted(kFiles) && child->state() == QProcess::Running && waited.elapsed() < 60000) {
-            QThread::msleep(2);
-        }
         // Somewhere in the middle of the files.
-        QThread::msleep(QRandomGenerator::global()->bounded(0, 100));
-        const bool running = child->state() == QProcess::Running;
-        ::kill(pid_t(child->processId()), SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
-        if (running && child->exitStatus() == QProcess::CrashExit &&
+        if (KillChildPassWhileReading([&] { return ReadingStarted(kFiles); }, 100) &&
             !QDir(m_receive).entryList({u"dag*.edi"_s}, QDir::Files).isEmpty()) {
             ++killedWhileReading;
         }
@@ -260,20 +269,8 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
             Touch(m_receive + name, m_now, TwoBatchStatement(note));
             expected << u"Verwerkt/"_s + name;
         }
-        auto child = StartChildPass();
-        ASSERT_TRUE(child->waitForStarted(10000));
-        QElapsedTimer waited;
-        waited.start();
-        while (QDir(m_receive).entryList({u"*.edi"_s}, QDir::Files).size() == kOrders + kStatements &&
-               child->state() == QProcess::Running && waited.elapsed() < 60000) {
-            QThread::msleep(2);
-        }
         // Anywhere from the day statements to the last order.
-        QThread::msleep(QRandomGenerator::global()->bounded(0, 600));
-        const bool running = child->state() == QProcess::Running;
-        ::kill(pid_t(child->processId()), SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
-        if (running && child->exitStatus() == QProcess::CrashExit)
+        if (KillChildPassWhileReading([&] { return ReadingStarted(kOrders + kStatements, u"*.edi"_s); }, 600))
             ++killedWhileReading;
         // How the kill found the orders: one marked as being read was cut
         // off while it was stored.
