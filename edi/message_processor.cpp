@@ -145,10 +145,13 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
             // is down (nothing arrives, nothing leaves) would never be noticed.
             // Files a stopped pass left in a reader's work folder wait too:
             // the receive step puts them back and reads them.
+            // So do files a stopped pass left in "Checking" between two
+            // readers: nothing else would bring them to the later readers
+            // until a new file arrives.
+            const QString checking = IncludeTrailingPathDelimiter(m_receiveFolder) + QStringLiteral("Checking");
             const bool messagesWaiting =
                 !florecomPass && (MessagesWaiting() || HasStrandedWorkFiles(m_receiveFolder) ||
-                                  HasStrandedWorkFiles(IncludeTrailingPathDelimiter(m_receiveFolder) +
-                                                       QStringLiteral("Checking")));
+                                  HasStrandedWorkFiles(checking) || HasReceivedFiles(checking));
             {
                 m_interactive = interactive;
                 context.interactive = interactive;
