@@ -65,7 +65,8 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
         return false;
     }
     auto stream = std::make_unique<QFile>(m_tempPath);
-    if (QFileInfo::exists(source)) {
+    m_existed = QFileInfo::exists(source);
+    if (m_existed) {
         if (!MoveFileReplacing(source, m_tempPath)) {
             LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
             m_tempPath.clear();
@@ -180,6 +181,15 @@ bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
     }
     if (m_tempPath.isEmpty() || !QFileInfo::exists(m_tempPath))
         return written;
+    if (discardWrites && m_mode != kFileVVLenImport && !m_existed) {
+        // A file this export made goes again, as if it had not been opened.
+        if (!QFile::remove(m_tempPath)) {
+            LogMessage(QStringLiteral("Bestand %1 kan niet verwijderd worden").arg(m_tempPath));
+            return false;
+        }
+        m_tempPath.clear();
+        return true;
+    }
     if (discardWrites && m_mode != kFileVVLenImport && !QFile::resize(m_tempPath, m_openSize)) {
         LogMessage(QStringLiteral("Bestand %1 kan niet hersteld worden; het staat nog in %2").arg(m_fileName, m_tempPath));
         return false;

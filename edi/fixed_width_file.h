@@ -77,7 +77,9 @@ private:
     QString m_directory;
     QString m_fileName;
     QString m_tempPath;
-    // The size of an export's work copy when it was opened.
+    // The size of an export's work copy when it was opened, and whether the
+    // file was there at all.
     qint64 m_openSize = 0;
+    bool m_existed = false;
     int m_mode;
 };
