@@ -220,10 +220,10 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
         if (!notUndone.isEmpty()) {
             // The stock now holds bookings of an order that counts as not
             // booked: the grower must correct those lines by hand.
-            throw std::runtime_error(
-                (FeStockFailureMessage(bookings[i].line) + u" De boeking van regel "_s + notUndone.join(u", "_s) +
-                 u" kon niet ongedaan gemaakt worden; controleer de voorraad van die regels."_s)
-                    .toStdString());
+            const QString text = FeStockFailureMessage(bookings[i].line) + u" De boeking van regel "_s +
+                                 notUndone.join(u", "_s) +
+                                 u" kon niet ongedaan gemaakt worden; controleer de voorraad van die regels."_s;
+            throw std::runtime_error(text.toStdString());
         }
         return bookings[i].line;
     }

@@ -149,8 +149,8 @@ protected:
             const QString id = prefix + QString::number(i);
             Add(u"FEORD"_s, {{1, u"001"_s}, {2, id}, {9, u"20260310"_s}, {17, QString::fromUtf8(kBuyerEan)},
                              {38, u"N"_s}});
-            const QString key = (u"001"_s + id.leftJustified(idWidth) +
-                                 QString::fromUtf8(kBuyerEan).leftJustified(buyerWidth))
+            const QString key = QString(u"001"_s + id.leftJustified(idWidth) +
+                                        QString::fromUtf8(kBuyerEan).leftJustified(buyerWidth))
                                     .leftJustified(keyWidth);
             for (int l = 1; l <= lines; ++l)
                 Add(u"FEORDR"_s, {{1, key}, {2, QString::number(l).rightJustified(4)}, {6, u"   123"_s},
