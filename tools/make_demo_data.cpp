@@ -590,6 +590,18 @@ constexpr const char *kFlorecomBuyerGln = "8713783100011";
 
 bool SetBuyerGln()
 {
+    // The buyer orders Lisianthus (product 14) by the grower's own article
+    // number, as buyers with the grower's assortment do.
+    {
+        auto products = OpenTable(u"PROD"_s);
+        for (; !products->Eof(); products->Next()) {
+            if (products->GetFieldPadded(1).trimmed() == u"14"_s) {
+                products->Edit();
+                products->SetFieldText(126, u"LIS14"_s);
+                products->Post();
+            }
+        }
+    }
     auto relations = OpenTable(u"RELATIE"_s);
     for (; !relations->Eof(); relations->Next()) {
         if (relations->GetFieldPadded(1) == QString::fromUtf8(kFlorecomBuyer)) {

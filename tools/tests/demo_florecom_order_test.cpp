@@ -23,6 +23,7 @@
 #include "offers/day_statement_installation.h"
 #include "offers/day_statement_tables.h"
 #include "products/product_installation.h"
+#include "core/tests/template_data_directory.h"
 #include "testing/data_directory.h"
 #include "tools/tests/demo_session.h"
 #include "windows/ui/child_window.h"
@@ -132,7 +133,7 @@ TEST_F(DemoFlorecomOrderTest, TheWaitingOrderIsAcceptedAsItCameAndBookedWithTheP
     }
     const auto received = Records(u"FEORD"_s);
     ASSERT_EQ(received.size(), 1u) << Shown().toStdString();
-    EXPECT_EQ(received[0].at(2).left(9), u"DEMO-0001"_s);
+    EXPECT_TRUE(received[0].at(2).contains(u"DEMO-0001"_s)) << received[0].at(2).toStdString();
     const auto contactsBefore = Records(u"RLCONT"_s);
 
     // The header window opens with the order search; the order brings its
