@@ -219,6 +219,12 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
                     }
                     ReportMessage(3, QString::fromUtf8(kEdiNotComplete), &worker);
                 }
+                if (florecomPass) {
+                    // The FlorEcom pass has no receive step that writes its
+                    // log after each reader: what it did goes to its own log
+                    // file here.
+                    worker.WriteLogFile(QString(), true);
+                }
                 RunStep(steps.raiseAlerts, context);
             }
             if (steps.exportFlorecomOrdersToFileWanted && steps.exportFlorecomOrdersToFileWanted()) {

@@ -1383,7 +1383,7 @@ void TAlgMut::FieldClick(int field) {
             LeaveField(m_currentField);
         }
         const int p = FieldExit(m_currentField, 2);
-        if (p < m_model.PositionOf(field)) {
+        if (p < m_model.PositionOf(field) && !ClickAlwaysAllowed(field)) {
             Beep();
             SetCurrent(p);
         } else {
