@@ -28,6 +28,12 @@ void ShowError(const QString &text)
     Interaction().ShowOkBox(TOkBoxKind::Error, text);
 }
 
+TLayoDrkr::TOutputFileQuestion &OutputFileQuestion()
+{
+    static TLayoDrkr::TOutputFileQuestion question;
+    return question;
+}
+
 int ReferenceAnchor(QChar ch)
 {
     if (ch == QChar(kRefRight)) {
@@ -363,8 +369,20 @@ bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
     QString rawFile;
     if (m_context.Dialect == TLayoutDialect::Kalvor32 && !m_rawDocumentName.isEmpty() && outputKind == 2 &&
         m_explicitPrinterName.contains(QLatin1String("FILE:"))) {
-        // Raw text to a printer that writes a file: into the chosen file.
+        // Raw text to a printer that writes a file: into the file the caller
+        // named, else the one the user chooses now; cancelling the choice
+        // cancels the print.
         rawFile = m_output->ColumnFile().FileName();
+        std::optional<QString> chosen;
+        if (IsBlank(rawFile) && OutputFileQuestion()) {
+            chosen = OutputFileQuestion()(m_ownerWindow, QString());
+            if (chosen && IsBlank(*chosen)) {
+                return false;
+            }
+            if (chosen) {
+                rawFile = *chosen;
+            }
+        }
         if (IsBlank(rawFile)) {
             ShowError(QStringLiteral("Geen Bestand opgegeven voor de Uitvoer"));
             ok = false;
@@ -390,6 +408,11 @@ bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
     m_cpi = m_output->Cpi;
     ApplyDefinitionMargins(outputKind);
     return ok;
+}
+
+void TLayoDrkr::SetOutputFileQuestion(TOutputFileQuestion question)
+{
+    OutputFileQuestion() = std::move(question);
 }
 
 bool SelectLayoutPrinterByCode(TLayoDrkr &formPrinter, int outputKind, const QString &printerCode)

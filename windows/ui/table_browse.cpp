@@ -323,7 +323,7 @@ bool TAlgTbl::BuildGrid()
             }
         }
     }
-    const int gridHeight = (VisibleRows + 2) * rh + 10;
+    const int gridHeight = GridAreaHeight(VisibleRows);
     Scroller->SetTopWithStrips(GridTop - 2);
     Scroller->SetLeftWithStrips(fixedX);
     Scroller->SetWidthWithStrips(scrollShownWidth + 4);
@@ -389,7 +389,6 @@ bool TAlgTbl::ShowWindow(int top, int left)
     int areaHeight = 0;
     GetWorkAreaSize(Eignr.data(), false, 0, areaWidth, areaHeight);
     constexpr int kFrameWidth = 8;
-    constexpr int kFrameHeight = 30;
     const int scrollerRight = Scroller->isVisible() || !Scroller->isHidden() ? Scroller->x() + Scroller->width()
                                                                              : Label(ShownColumns - 1, 0)->geometry().right();
     int width = scrollerRight + 2 + kFrameWidth + 8;
@@ -399,9 +398,7 @@ bool TAlgTbl::ShowWindow(int top, int left)
     if (left < 0 || left > areaWidth - width) {
         left = std::max(areaWidth - width, 0);
     }
-    const int gridBottom = Scroller->y() + (VisibleRows + 2) * m_gridRowHeight + 10;
-    int height = kFrameHeight + gridBottom - 1 + m_statusLine->height() + m_buttonBar->height();
-    height = std::min(height, areaHeight);
+    const int height = std::min(WindowHeightFor(VisibleRows), areaHeight);
     if (top < 0 || top > areaHeight - height) {
         top = std::max(areaHeight - height, 0);
     }
@@ -426,6 +423,19 @@ bool TAlgTbl::ShowWindow(int top, int left)
     CurrentRow = 1;
     Shown = true;
     return true;
+}
+
+int TAlgTbl::GridAreaHeight(int rows) const
+{
+    return (rows + 2) * m_gridRowHeight + 10;
+}
+
+int TAlgTbl::WindowHeightFor(int rows) const
+{
+    // The frame, the grid area below its top (BuildGrid puts it at GridTop - 2),
+    // the status line and the button bar.
+    constexpr int kFrameHeight = 30;
+    return kFrameHeight + GridTop - 2 + GridAreaHeight(rows) - 1 + m_statusLine->height() + m_buttonBar->height();
 }
 
 void TAlgTbl::WireEvents()
@@ -1435,6 +1445,17 @@ bool TAlgTbl::FormCloseQuery()
 
 void TAlgTbl::FormClose(TCloseAction &)
 {
+    // An open search window goes with the browse that opened it; any other
+    // helper (a record window) keeps its own save question and stays.
+    if (IsOwnHelper(Helper) && Helper->Werker != nullptr && Helper->Werker->IsSearchWorker()) {
+        try {
+            Helper->Werker->CloseHelper();
+            Helper->close();
+        } catch (...) {
+            // A helper that fails to close is no longer ours either way.
+        }
+        Helper = nullptr;
+    }
     CloseHandlanger();
     if (IsOwnHelper(Bzgven)) {
         try {
