@@ -7,6 +7,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "printing/engine/output_file_question.h"
 
 #include <QCoreApplication>
 
@@ -28,9 +29,9 @@ void ShowError(const QString &text)
     Interaction().ShowOkBox(TOkBoxKind::Error, text);
 }
 
-TLayoDrkr::TOutputFileQuestion &OutputFileQuestion()
+TOutputFileQuestion &Question()
 {
-    static TLayoDrkr::TOutputFileQuestion question;
+    static TOutputFileQuestion question;
     return question;
 }
 
@@ -68,6 +69,16 @@ double FieldNumber(TDbfTb &table, int field)
 }
 
 }  // namespace
+
+void SetOutputFileQuestion(TOutputFileQuestion question)
+{
+    Question() = std::move(question);
+}
+
+const TOutputFileQuestion &OutputFileQuestion()
+{
+    return Question();
+}
 
 TLayoDrkr::TLayoDrkr(QObject *ownerWindow)
     : m_ownerWindow(ownerWindow), m_output(std::make_unique<TDrkrOutput>()), m_ownTables(std::make_unique<TDbList>())
@@ -408,11 +419,6 @@ bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
     m_cpi = m_output->Cpi;
     ApplyDefinitionMargins(outputKind);
     return ok;
-}
-
-void TLayoDrkr::SetOutputFileQuestion(TOutputFileQuestion question)
-{
-    OutputFileQuestion() = std::move(question);
 }
 
 bool SelectLayoutPrinterByCode(TLayoDrkr &formPrinter, int outputKind, const QString &printerCode)

@@ -37,9 +37,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QObject;
 class TDbList;
@@ -108,18 +106,8 @@ public:
         m_output->KalvorKinds = dialect == TLayoutDialect::Kalvor32;
     }
     // The file of Kalvor32's output kinds 5 (DBF) and 6 (delimited), chosen
-    // by the caller before the layout is opened. Raw label text for an
-    // explicit printer on the port "FILE:" goes to this file too; without
-    // one the opening asks the user (SetOutputFileQuestion).
+    // by the caller before the layout is opened.
     void SetOutputFileName(const QString &fileName) { m_output->ColumnFile().SetFileName(fileName); }
-    // How the opening asks for the file of raw output to a "FILE:" printer:
-    // the owner window and the extension (empty: any); the chosen path, or
-    // empty when the user cancelled, which cancels the opening; nothing
-    // when nobody can be asked. The program's windows install the save
-    // dialog; without an answer the opening reports that no file was given.
-    using TOutputFileQuestion =
-        std::function<std::optional<QString>(QObject *ownerWindow, const QString &extension)>;
-    static void SetOutputFileQuestion(TOutputFileQuestion question);
     TLayoutDialect Dialect() const { return m_context.Dialect; }
     // A printer name and device-settings text that take the place of the
     // definition's (DRKGEG fields 3 and 14); empty for the definition's own.

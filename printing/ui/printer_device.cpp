@@ -4,7 +4,7 @@
 #include "core/message_windows.h"
 #include "core/ui/standard_dialogs.h"
 #include "printing/engine/font_text.h"
-#include "printing/engine/layout_printer.h"
+#include "printing/engine/output_file_question.h"
 #include "printing/engine/printer_definitions.h"
 
 #include <QFontMetricsF>
@@ -456,7 +456,7 @@ void InstallPrinterDeviceFactory()
 {
     // Raw label text for a printer on the port "FILE:" goes to a file the
     // user names in the output-file dialog.
-    TLayoDrkr::SetOutputFileQuestion([](QObject *, const QString &extension) -> std::optional<QString> {
+    SetOutputFileQuestion([](QObject *, const QString &extension) -> std::optional<QString> {
         if (GlobVens == nullptr) {
             return std::nullopt;
         }

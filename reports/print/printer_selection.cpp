@@ -230,6 +230,18 @@ int BiTopAboveSpeedBarLine(int top, int height, int roomHeight, int speedBarHeig
     return std::max(top, 0);
 }
 
+int TBITbl::GridAreaHeight(int rows) const
+{
+    return (rows + 2) * GridRowHeight() + 10;
+}
+
+int TBITbl::WindowHeightFor(int rows) const
+{
+    // As the browse measures its window: the frame (30), the grid area from
+    // its top at GridTop - 2, the status line and the button bar.
+    return 30 + GridTop - 2 + GridAreaHeight(rows) - 1 + StatusLine()->height() + ButtonBar()->height();
+}
+
 int TBITbl::RoomHeight() const
 {
     if (QMdiArea *area = TAlgChldVen::MdiAreaOf(Eignr.data())) {

@@ -59,6 +59,12 @@ public:
     // shows, 0 while it is hidden.
     TBITbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &caption, int speedBarHeight = 0);
 
+    // For a number of visible rows: the height of the grid area, and the
+    // frame height the browse gives a window of them before the main
+    // window's room limits it.
+    int GridAreaHeight(int rows) const;
+    int WindowHeightFor(int rows) const;
+
     // The rows read (at most kMaxRows) and the information line's text.
     int LoadedRows() const { return int(m_rows.size()); }
     const QString &InformationText() const { return m_information; }

@@ -323,7 +323,7 @@ bool TAlgTbl::BuildGrid()
             }
         }
     }
-    const int gridHeight = GridAreaHeight(VisibleRows);
+    const int gridHeight = (VisibleRows + 2) * rh + 10;
     Scroller->SetTopWithStrips(GridTop - 2);
     Scroller->SetLeftWithStrips(fixedX);
     Scroller->SetWidthWithStrips(scrollShownWidth + 4);
@@ -389,6 +389,7 @@ bool TAlgTbl::ShowWindow(int top, int left)
     int areaHeight = 0;
     GetWorkAreaSize(Eignr.data(), false, 0, areaWidth, areaHeight);
     constexpr int kFrameWidth = 8;
+    constexpr int kFrameHeight = 30;
     const int scrollerRight = Scroller->isVisible() || !Scroller->isHidden() ? Scroller->x() + Scroller->width()
                                                                              : Label(ShownColumns - 1, 0)->geometry().right();
     int width = scrollerRight + 2 + kFrameWidth + 8;
@@ -398,7 +399,9 @@ bool TAlgTbl::ShowWindow(int top, int left)
     if (left < 0 || left > areaWidth - width) {
         left = std::max(areaWidth - width, 0);
     }
-    const int height = std::min(WindowHeightFor(VisibleRows), areaHeight);
+    const int gridBottom = Scroller->y() + (VisibleRows + 2) * m_gridRowHeight + 10;
+    int height = kFrameHeight + gridBottom - 1 + m_statusLine->height() + m_buttonBar->height();
+    height = std::min(height, areaHeight);
     if (top < 0 || top > areaHeight - height) {
         top = std::max(areaHeight - height, 0);
     }
@@ -423,19 +426,6 @@ bool TAlgTbl::ShowWindow(int top, int left)
     CurrentRow = 1;
     Shown = true;
     return true;
-}
-
-int TAlgTbl::GridAreaHeight(int rows) const
-{
-    return (rows + 2) * m_gridRowHeight + 10;
-}
-
-int TAlgTbl::WindowHeightFor(int rows) const
-{
-    // The frame, the grid area below its top (BuildGrid puts it at GridTop - 2),
-    // the status line and the button bar.
-    constexpr int kFrameHeight = 30;
-    return kFrameHeight + GridTop - 2 + GridAreaHeight(rows) - 1 + m_statusLine->height() + m_buttonBar->height();
 }
 
 void TAlgTbl::WireEvents()

@@ -94,12 +94,6 @@ public:
     // table): the search glyph, or the other glyph when search is false.
     void AddColumnButtonAt(int column, const QString &hint, bool search);
     virtual bool ShowWindow(int top, int left);
-    // For a number of visible rows, after Initialise: the height of the grid
-    // area, and the frame height ShowWindow gives the window before the work
-    // area limits it. A browse that must fit a small main window takes
-    // fewer rows from these before it is shown.
-    int GridAreaHeight(int rows) const;
-    int WindowHeightFor(int rows) const;
 
     // ---- cells and rows ----
     // Grid row 1..VisibleRows or the scratch row. The open editor's text

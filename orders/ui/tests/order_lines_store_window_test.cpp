@@ -64,21 +64,6 @@ QString StoredLine(int line, std::initializer_list<int> fields)
     return parts.join(QLatin1Char('|'));
 }
 
-// Gives the three lines of order 7 what the pre-send checks ask of them.
-void CompleteLines(TOrdrTbl &lines)
-{
-    for (int row = 1; row <= 3; ++row) {
-        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, u" 575"_s },
-                 { lf::kVbnProductGroup, u"10101"_s }, { lf::kPackagesPerLayer, u" 5"_s },
-                 { lf::kLayersPerCart, u" 4"_s }, { lf::kFirstCart, N(row, 4) },
-                 { lf::kAuctionGroup, u"12"_s }, { lf::kQuality, u"A1"_s } }) {
-            lines.SetCell(lines.Model().Columns().FirstColumnOf(field), row, text);
-        }
-    }
-    lines.Model().RecomputeOrderLines();
-    lines.Modified = true;
-}
-
 // Field n of every used record of a table, trimmed, in record order.
 QStringList Column(const QString &name, int n)
 {
@@ -309,6 +294,8 @@ TEST_F(OrderLinesStoreWindowTest, SortValuesStoredInTheSortWindowSurviveTheNextS
     ASSERT_NE(lines, nullptr);
     ASSERT_EQ(lines->GetCell(lines->ColumnOf(lf::kSortValue1), 1).trimmed(), u"060"_s);
 
+    // The window stores the lines before it opens their characteristics.
+    CompleteLines(*lines);
     lines->CurrentRow = 1;
     ASSERT_TRUE(lines->CellSearch(lines->ColumnOf(lf::kSortCount), 1, 2));
     Settle();
@@ -384,15 +371,7 @@ TEST_F(OrderLinesStoreWindowTest, OpeningTheSortCharacteristicsOfANewLineStoresT
             lines->SetCell(column, 4, QString());
         }
     }
-    CompleteLines(*lines);
-    for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, u" 575"_s },
-             { lf::kVbnProductGroup, u"10101"_s }, { lf::kPackagesPerLayer, u" 5"_s },
-             { lf::kLayersPerCart, u" 4"_s }, { lf::kFirstCart, N(4, 4) }, { lf::kAuctionGroup, u"12"_s },
-             { lf::kQuality, u"A1"_s } }) {
-        lines->SetCell(lines->Model().Columns().FirstColumnOf(field), 4, text);
-    }
-    lines->Model().RecomputeOrderLines();
-    lines->Modified = true;
+    CompleteLines(*lines, 4);
     ASSERT_EQ(StoredLine(4, { 9 }), u"<none>"_s);
 
     lines->CurrentRow = 4;
