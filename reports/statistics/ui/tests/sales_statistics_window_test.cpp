@@ -320,10 +320,10 @@ TEST_F(SalesStatisticsWindowTest, KeepsTheUsersChoicesForTheNextWindow)
 // chosen layout.
 TEST_F(SalesStatisticsWindowTest, TheGridsLayoutIsKeptWithTheUsersSettings)
 {
-    ASSERT_NE(StorageManager()->FindStorage(&TPivotGridView::staticMetaObject), nullptr);
     QStringList areas[4];
     {
         TfrmVerkoopStatistiek &window = Open();
+        ASSERT_NE(StorageManager()->FindStorage(window.pgStatistiek), nullptr);
         window.vgSoort->setCurrentIndex(3);
         window.Model().MoveField(u"Fust"_s, TPivotArea::Column, 0);
         window.Model().MoveField(u"Kwal"_s, TPivotArea::Row, 1);
