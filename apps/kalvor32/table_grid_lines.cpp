@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/definition_lists.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"

@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
+#include "core/tables/definition_lists.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"

@@ -56,11 +56,6 @@ bool SetDictionaryExclusive(int mode);
 bool LoadTableDefinitionLists(int tableId, TStrList &descriptions, TStrList &captions, TStrList &protections,
                               TStrList &referencePairs, bool &loadIndex, TKeyFields &keyFields, int &fieldCount,
                               TStrList &kindCodes);
-// The same by table name, for a window that keeps the name it opened with
-// while the id's name is given to another table.
-bool LoadTableDefinitionLists(const QString &tableName, TStrList &descriptions, TStrList &captions,
-                              TStrList &protections, TStrList &referencePairs, bool &loadIndex,
-                              TKeyFields &keyFields, int &fieldCount, TStrList &kindCodes);
 bool LoadTableDefinition(int tableId, TStrList &descriptions, TStrList &referencePairs, bool &loadIndex,
                          TKeyFields &keyFields, int &fieldCount, TStrList &kindCodes);
 // The field definitions of the table's "F" records, for creating the table.

@@ -30,7 +30,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/same_directory.h"
 #include "platform/os/single_instance.h"
-#include "windows/ui/busy_workers.h"
+#include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/same_directory.h"
 #include "printing/layout_copy.h"
-#include "windows/ui/busy_workers.h"
+#include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/edit_class_registry.h"

@@ -28,7 +28,7 @@
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
 #include "testing/program_copy.h"
-#include "windows/ui/busy_workers.h"
+#include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
 
 #include <QAction>
