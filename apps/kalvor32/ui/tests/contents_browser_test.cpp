@@ -100,9 +100,10 @@ TEST_F(ContentsBrowserTest, TwoBrowsersEachKeepTheirOwnTablesDefinition)
     EXPECT_EQ(TableNameOf(TableIdDBVDB), u"RELATIE"_s);
     EXPECT_EQ(second->Lines().ColumnPicture.value(second->Lines().FieldColumn[1]), u"N"_s);
 
-    // The first browser reads its columns again (natural order, then back).
+    // The first browser reads its columns again ("Vorige Index": the natural
+    // order).
     TFreeGridLines &lines = first->Lines();
-    QTest::mouseClick(first->NextIndexButton(), Qt::LeftButton);
+    first->PreviousIndexButton()->click();
     kalvor_test::FlushEvents();
     ASSERT_EQ(lines.CurrentIndex, 0);
     const int column = lines.FieldColumn[1];
