@@ -906,10 +906,10 @@ bool TDbfsMkr::UpdateAllTables(bool ask)
     return !Stopped();
 }
 
-bool TDbfsMkr::ReindexAllTables()
+bool TDbfsMkr::ReindexAllTables(const std::function<bool()> &afterYes)
 {
     // The main program's reindex is the tool's without a follow-up step.
-    return ReindexTables();
+    return ReindexTables({}, afterYes);
 }
 
 bool TDbfsMkr::CreateChangedTables()
@@ -958,9 +958,11 @@ bool TDbfsMkr::ReindexTable(const QString &tableName)
     return ReindexTable(directory, name);
 }
 
-bool TDbfsMkr::ReindexTables(const std::function<bool()> &callback)
+bool TDbfsMkr::ReindexTables(const std::function<bool()> &callback, const std::function<bool()> &afterYes)
 {
     if (ConfirmReindex(QString(), m_owner) != kChoiceFirst)
+        return false;
+    if (afterYes && !afterYes())
         return false;
     {
         TRun run(*this);

@@ -91,7 +91,9 @@ public:
     bool UpdateAllTables(bool ask);
     // After "Beginnen met Herindexeren Bestanden ?" (default Nee): repairs a
     // missing index file where needed and rebuilds the indexes of every table.
-    bool ReindexAllTables();
+    // `afterYes` runs once the question is answered Ja, before the first table;
+    // when it returns false nothing is reindexed.
+    bool ReindexAllTables(const std::function<bool()> &afterYes = {});
     // One table, rebuilt also when in order, with questions.
     void RestructureTable(const QString &tableName);
     // The loop of a run: index repair, check and rebuild, reindex after a
@@ -141,7 +143,7 @@ public:
     bool ReindexTable(const QString &tableName);
     // After "Beginnen met Herindexeren Bestanden ?": every table; then the
     // callback, when given and the run was not stopped.
-    bool ReindexTables(const std::function<bool()> &callback = {});
+    bool ReindexTables(const std::function<bool()> &callback = {}, const std::function<bool()> &afterYes = {});
     bool RepairMissingIndex(const QString &directory, const QString &tableName, bool reindexAfter)
     {
         return RepairMissingIndexFile(directory, tableName, reindexAfter);

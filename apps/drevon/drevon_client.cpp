@@ -76,8 +76,10 @@ TFetchResult TDrevonClient::Fetch(int timeoutSeconds)
         }
     } else if (!result.error.isEmpty()) {
         // A call that got no answer at all leaves a trace in the log, also in
-        // a run without a window.
-        Log(QStringLiteral("FOUT: ") + result.error);
+        // a run without a window; the transport's own words for the cause
+        // beside it.
+        Log(QStringLiteral("FOUT: ") + result.error
+            + (response.cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(response.cause)));
     }
     return result;
 }

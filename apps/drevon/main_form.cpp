@@ -46,7 +46,7 @@ TMainform::TMainform(QString settingsFile, TRunFlags flags)
     };
     edt_Kwkr = edit("Kweker nr.:");
     edt_aant = edit("Aantal brieven:");
-    edt_swl = edit("Softwareleveranccier:");
+    edt_swl = edit("Softwareleverancier:");
     edt_pw = edit("Wachtwoord:");
     edt_pw->setEchoMode(QLineEdit::Password);
     edt_Doelfile = edit("Doelbestand:");

@@ -35,8 +35,44 @@ void InitialiseCurl()
 struct THttpResult {
     long status = 0;
     QByteArray body;
-    QString error; // transport failure
+    QString error; // transport failure, in Dutch
+    QString cause; // libcurl's own words for it, for the log
 };
+
+// The reason a call got no answer, in the user's language; libcurl's own
+// text goes to the log beside it.
+QString TransportFailureText(CURLcode code, const QString &url, int timeoutSeconds)
+{
+    const QString host = QUrl(url).host();
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("De nummerservice antwoordt niet binnen %1 seconden.").arg(timeoutSeconds);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Geen verbinding met de nummerservice %1: de server %2 is onbekend (controleer het adres "
+                              "en de internetverbinding).")
+            .arg(url, host);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Geen verbinding met de nummerservice %1: de proxyserver is onbekend.").arg(url);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Geen verbinding met de nummerservice %1: de server %2 neemt niet op.").arg(url, host);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return QStringLiteral("Geen verbinding met de nummerservice %1: het certificaat van de server is niet "
+                              "vertrouwd of de beveiligde verbinding mislukte.")
+            .arg(url);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("Geen verbinding met de nummerservice %1: de verbinding werd verbroken.").arg(url);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Geen verbinding met de nummerservice %1: het adres is ongeldig.").arg(url);
+    default:
+        return QStringLiteral("Geen verbinding met de nummerservice %1.").arg(url);
+    }
+}
 
 THttpResult HttpRequest(const QString &url, const QByteArray *postBody, const QString &soapAction, int timeoutSeconds,
                         const QString &certificateFile)
@@ -80,11 +116,8 @@ THttpResult HttpRequest(const QString &url, const QByteArray *postBody, const QS
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     const CURLcode code = curl_easy_perform(curl.get());
     if (code != CURLE_OK) {
-        const QString detail = errorBuffer[0] != 0 ? QString::fromUtf8(errorBuffer)
-                                                   : QString::fromUtf8(curl_easy_strerror(code));
-        result.error = code == CURLE_OPERATION_TIMEDOUT
-            ? QStringLiteral("De nummerservice antwoordt niet binnen %1 seconden (%2).").arg(timeoutSeconds).arg(detail)
-            : QStringLiteral("Geen verbinding met de nummerservice %1: %2").arg(url, detail);
+        result.cause = errorBuffer[0] != 0 ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+        result.error = TransportFailureText(code, url, timeoutSeconds);
         return result;
     }
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
@@ -215,6 +248,7 @@ TNumberResponse CallNumberService(const TNumberRequest &request)
             = HttpRequest(location, nullptr, QString(), request.timeoutSeconds, request.certificateFile);
         if (!description.error.isEmpty()) {
             response.error = description.error;
+            response.cause = description.cause;
             return response;
         }
         if (description.status != 200) {
@@ -238,6 +272,7 @@ TNumberResponse CallNumberService(const TNumberRequest &request)
         request.certificateFile);
     if (!call.error.isEmpty()) {
         response.error = call.error;
+        response.cause = call.cause;
         return response;
     }
     const QString fault = FaultText(call.body);

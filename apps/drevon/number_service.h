@@ -56,6 +56,9 @@ struct TNumberResponse {
     // Empty when the call succeeded; else the Dutch text of the failure (a
     // non-numeric supplier number, no connection, an HTTP error, a fault).
     QString error;
+    // For a call that got no answer: the transport's own (English) words for
+    // the cause, which belong in the log, not in the message.
+    QString cause;
 };
 
 // Calls the service. The answer's raw text goes to `body` whenever the

@@ -4,6 +4,7 @@
 #include "apps/plonixedi/mailbox_work.h"
 
 #include "apps/plonixedi/app_exec.h"
+#include "apps/plonixedi/main_settings.h"
 
 #include "core/interaction.h"
 #include "platform/firebird/firebird_error.h"
@@ -171,8 +172,16 @@ bool TMailboxWork::RunFramedCycle(int mode)
         WriteStatusFile();
     }
     m_current = kept;
+    StoreTotals();
     m_results.Add(QStringLiteral("----- GEREED [%1]").arg(StampNow()));
     return true;
+}
+
+void TMailboxWork::StoreTotals()
+{
+    // Errors while writing are not worth a line: the next cycle and the
+    // end of the program write them again.
+    WriteTotals(m_iniFile, m_receivedTotal, m_sentTotal);
 }
 
 bool TMailboxWork::StartCycle(int mode, std::function<void()> finished)

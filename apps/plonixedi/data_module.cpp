@@ -1,4 +1,5 @@
 #include "apps/plonixedi/data_module.h"
+#include "core/interaction.h"
 
 #include "core/security/stored_secret.h"
 #include "platform/firebird/firebird_error.h"
@@ -112,8 +113,10 @@ TdmMain::~TdmMain()
 TdmMain::TResult TdmMain::DataModuleCreate(const QString &iniFile, const QString &programFile)
 {
     m_errorText.clear();
+    m_settingsMissing = false;
     if (!QFileInfo::exists(iniFile)) {
         m_errorText = QFileInfo(iniFile).fileName() + QStringLiteral(" niet gevonden!");
+        m_settingsMissing = true;
         return TResult::IniMissing;
     }
     const TDbConfig config = ReadDbConfig(iniFile, programFile);
@@ -128,13 +131,36 @@ TdmMain::TResult TdmMain::DataModuleCreate(const QString &iniFile, const QString
 TdmMain::TResult TdmMain::Connect(const TDbConfig &config)
 {
     m_errorText.clear();
+    m_settingsMissing = false;
     QString reason;
     if (!CheckDatabaseFile(config, &reason)) {
         m_errorText = reason;
+        m_settingsMissing = config.connection.host.isEmpty() && !QFileInfo::exists(config.connection.database);
         return TResult::ConnectFailed;
     }
     try {
         std::unique_ptr<fb::Database> database = fb::Database::Attach(config.connection);
+        // Passwords an older installation kept in plain text are stored
+        // protected; the old values would still stand in the file's free
+        // space, so a local file is built anew from its live rows.
+        bool rewritten = false;
+        try {
+            rewritten = ProtectClearPasswords(*database);
+        } catch (const plonix::security::EStoredSecretError &error) {
+            WriteMessageToLogFile(error.Message());
+        }
+        if (rewritten && config.connection.host.isEmpty()) {
+            database->Detach();
+            database.reset();
+            QString why;
+            if (RebuildDatabaseFile(config.connection.database, &why))
+                WriteMessageToLogFile(QStringLiteral("De wachtwoorden in %1 zijn beveiligd opgeslagen en de database "
+                                                     "is opnieuw opgebouwd.")
+                                          .arg(config.connection.database));
+            else
+                WriteMessageToLogFile(why);
+            database = fb::Database::Attach(config.connection);
+        }
         fb::TransactionOptions options;
         options.isolation = fb::Isolation::ReadCommitted;
         options.autoCommit = true;

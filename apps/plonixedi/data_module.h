@@ -79,6 +79,9 @@ public:
     // Connects to what the settings name.
     TResult Connect(const TDbConfig &config);
     const QString &ErrorText() const { return m_errorText; }
+    // True when the last failure was settings that are not there at all:
+    // no INI file, or no local database file (what --create-settings makes).
+    bool SettingsMissing() const { return m_settingsMissing; }
 
     bool Connected() const { return m_database != nullptr; }
     plonix::firebird::Database &Database() { return *m_database; }
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<plonix::firebird::Database> m_database;
     std::unique_ptr<plonix::firebird::Transaction> m_transaction;
     QString m_errorText;
+    bool m_settingsMissing = false;
 };
 
 }  // namespace plonix::edimail

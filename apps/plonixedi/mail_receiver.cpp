@@ -129,6 +129,8 @@ bool TMailboxWork::UnzipAttachment(const QString &folder, const QString &fileNam
     const QString archive = folder + fileName;
     QTemporaryDir staging(folder + QStringLiteral(".unzip-XXXXXX"));
     TZipExtractor zip;
+    if (m_transfer.unzip)
+        zip.progress = m_transfer.unzip;
     QString reason;
     bool ok = staging.isValid() && zip.Open(archive, reason) && zip.ExtractAll(staging.path(), reason);
     if (!staging.isValid())
@@ -311,6 +313,28 @@ void TMailboxWork::ReceiveMessages()
             TransferBegin(size);
             const TPop3Message message = mailbox.Retrieve(n, [this](qint64 done, qint64) { TransferWork(done); });
             TransferEnd();
+            // A part that does not decode is not the sender's file: nothing
+            // of the message is stored and it stays on the server, so that
+            // it can be sent again or fetched by hand.
+            QString damage;
+            if (message.singlePart && !message.bodyDamage.isEmpty())
+                damage = QStringLiteral("De inhoud is beschadigd (%1).").arg(message.bodyDamage);
+            for (const TPop3Part &part : message.parts) {
+                if (damage.isEmpty() && !part.damage.isEmpty())
+                    damage = part.name.isEmpty()
+                                 ? QStringLiteral("Een deel van het bericht is beschadigd (%1).").arg(part.damage)
+                                 : QStringLiteral("De bijlage %1 is beschadigd (%2).").arg(part.name, part.damage);
+            }
+            if (!damage.isEmpty()) {
+                const QString text = QStringLiteral("Bericht %1 van %2 wordt niet opgeslagen: %3 Het bericht blijft "
+                                                    "op de server.")
+                                         .arg(n)
+                                         .arg(count)
+                                         .arg(damage);
+                m_results.AddError(text);
+                LogToFile(text);
+                continue;
+            }
             if (message.singlePart) {
                 QString name;
                 if (m_current.INST_IN_ORIGINAL_FILENAME)

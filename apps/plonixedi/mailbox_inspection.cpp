@@ -4,6 +4,7 @@ namespace plonix::edimail {
 
 void TMailboxInspection::Connect(const QString &server, const QString &user, const QString &password)
 {
+    m_stop = false;
     if (Connected())
         m_mailbox->Close(false);
     m_mailbox.reset();
@@ -23,7 +24,9 @@ void TMailboxInspection::List()
     m_count = m_mailbox->Count();
     qint64 total = 0;
     std::vector<TInspectedMessage> rows;
-    for (int n = 1; n <= m_count; ++n) {
+    for (int n = 1; n <= m_count && !m_stop; ++n) {
+        if (listing)
+            listing(n, m_count);
         const TPop3Header header = m_mailbox->Header(n);
         TInspectedMessage row;
         row.mdSubject = header.subject.left(50);

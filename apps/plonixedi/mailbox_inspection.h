@@ -8,13 +8,16 @@
 //
 // Every answer of the server is awaited at most 20 s, as in the cycle, so
 // a server that stops answering cannot hang the window. Failures raise
-// EPop3Error with the library's text. One thread at a time.
+// EPop3Error with the library's text. One thread at a time (the window
+// runs it on a thread of its own); Stop may be called from any thread.
 
 #include "apps/plonixedi/pop3_mailbox.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,7 +47,13 @@ public:
     // session and a new list.
     void DeleteMarked();
 
+    // Hears the listing: before the headers of message n of count are read.
+    std::function<void(int n, int count)> listing;
+    // The listing ends before the next message (the window goes).
+    void Stop() { m_stop = true; }
+
     std::vector<TInspectedMessage> &Messages() { return m_messages; }
+    const std::vector<TInspectedMessage> &Messages() const { return m_messages; }
     int Count() const { return m_count; }
     // The sizes of the box summed, in whole kilobytes.
     qint64 SizeKb() const { return m_sizeKb; }
@@ -60,6 +69,7 @@ private:
     std::vector<TInspectedMessage> m_messages;
     int m_count = 0;
     qint64 m_sizeKb = 0;
+    std::atomic<bool> m_stop{false};
 };
 
 }  // namespace plonix::edimail

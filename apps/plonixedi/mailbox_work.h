@@ -31,22 +31,32 @@
 
 namespace plonix::edimail {
 
-// The results pane: one Dutch line per step.
+// The results pane: one Dutch line per step. A line added as an error is
+// one the grower must act on; the window shows it in red.
 class TResultsPane {
 public:
     void Add(const QString &line);
+    void AddError(const QString &line);
     QStringList Lines() const;
+    // The lines added as errors since the last Clear.
+    QStringList ErrorLines() const;
     void Clear();
     // Called for every line added (on the adding thread).
     void SetListener(std::function<void(const QString &)> listener);
+    // The same, also told whether the line is an error line.
+    void SetLineListener(std::function<void(const QString &line, bool error)> listener);
 
 private:
+    void Append(const QString &line, bool error);
+
     mutable QMutex m_mutex;
     QStringList m_lines;
-    std::function<void(const QString &)> m_listener;
+    QStringList m_errorLines;
+    std::function<void(const QString &, bool)> m_listener;
 };
 
-// What the window's two transfer bars follow, called on the cycle thread:
+// What the window's transfer bars and its unzip meter follow, called on
+// the cycle thread:
 // the number of messages a send or receive step will move, the start of
 // one transfer with its expected size in bytes, the bytes moved so far,
 // and its end. A hook left empty is not called.
@@ -55,6 +65,8 @@ struct TTransferHooks {
     std::function<void(qint64 expected)> workBegin;
     std::function<void(qint64 done)> work;
     std::function<void()> workEnd;
+    // The unpacking of a ZIP attachment: bytes unpacked so far of its total.
+    std::function<void(qint64 done, qint64 total)> unzip;
 };
 
 class TMailboxWork {
@@ -105,6 +117,9 @@ public:
         m_receivedTotal = received;
         m_sentTotal = sent;
     }
+    // Writes the totals into the INI file (when there is one); every
+    // framed cycle ends with it, so a background run keeps its counts too.
+    void StoreTotals();
     void ResetDayCounters()
     {
         m_sentToday = 0;
@@ -189,7 +204,13 @@ private:
     TSendResult SendOne(const QByteArray &message, const QStringList &recipients, bool withLogin,
                         const QString &server);
     void SendSupportNotice(const QString &file, const QString &error);
+    // "VERWERKT" of the outbox, made when missing; false when it is not a
+    // folder that can take the sent files.
+    bool ProcessedFolderReady(const QString &processedFolder);
     bool MovePayloadAndEnvelope(const QString &payload, const QString &envelope, const QString &processedFolder);
+    // A sent message whose files could not move: its envelope leaves the
+    // envelope mask, so no later cycle mails it again.
+    void KeepFromResending(const QString &envelope);
     void SaveResultsToCycleLog();
     // The outbox folder of the current account through the path rule;
     // empty (and reported) for a Windows path.
@@ -234,6 +255,8 @@ private:
     QString m_activeAccount = QStringLiteral("Geen");
     QString m_connectionText = QStringLiteral("Niet verbonden");
     std::vector<TAccount> m_statusAccounts;
+    // Envelopes of sent messages that could neither move nor be renamed.
+    QStringList m_sentNotMoved;
     std::unique_ptr<QThread> m_thread;
 };
 

@@ -1,14 +1,17 @@
 // PlonixEDI, the EDI mailbox program.
 
 #include "apps/plonixedi/start_up.h"
+#include "apps/plonixedi/termination.h"
 #include "apps/plonixedi/ui/main_window.h"
 #include "apps/shell/program_icon.h"
 #include "apps/shell/program_shell.h"
 #include "apps/shell/qt_texts.h"
+#include "core/ui/qt_interaction.h"
 #include "platform/os/single_instance.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char **argv)
 {
@@ -32,6 +35,14 @@ int main(int argc, char **argv)
     if (plonix::os::ActivatePreviousInstance(title))
         return kExitAlreadyRunning;
     const QString programFile = QApplication::applicationFilePath();
+    // Questions (the dial-up's "Er is al een verbinding actief.") and boxes
+    // go to the screen; without one (offscreen, minimal) to the log.
+    const QString platform = QGuiApplication::platformName();
+    const bool display = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (display) {
+        SetInteraction(std::make_unique<TQtInteraction>());
+        hooks.showStartFailure = [](const QString &text) { Interaction().ShowOkBox(TOkBoxKind::Error, text); };
+    }
     hooks.runWindow = [&title, &programFile](TdmMain &dmMain) {
         const std::unique_ptr<plonix::os::InstanceRegistration> registration =
             plonix::os::InstanceRegistration::Register(title);
@@ -40,8 +51,14 @@ int main(int argc, char **argv)
         if (registration)
             QObject::connect(registration.get(), &plonix::os::InstanceRegistration::RaiseRequested, &window,
                              [&window] { window.aWeergeven->trigger(); });
+        // A service stop or a shutdown ends the program as "Afsluiten" does.
+        TTerminationRequest::SetHandler([&window] {
+            QMetaObject::invokeMethod(&window, [&window] { window.EndOnRequest(); }, Qt::QueuedConnection);
+        });
         window.show();
-        return QApplication::exec();
+        const int result = QApplication::exec();
+        TTerminationRequest::SetHandler({});
+        return result;
     };
     return RunPlonixEDI(QApplication::arguments().mid(1), programFile, hooks);
 }

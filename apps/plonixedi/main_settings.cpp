@@ -1,8 +1,11 @@
 #include "apps/plonixedi/main_settings.h"
 
+#include "apps/plonixedi/program_settings.h"
 #include "platform/ini/ini_file.h"
 
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 
 namespace plonix::edimail {
@@ -13,6 +16,12 @@ const QString kMsg = QStringLiteral("MSG");
 const QString kLog = QStringLiteral("LOG");
 const QString kBeeldbank = QStringLiteral("BEELDBANK");
 const QString kPlonix = QStringLiteral("PLONIX");
+
+QMutex &IniWriteLock()
+{
+    static QMutex lock;
+    return lock;
+}
 
 }  // namespace
 
@@ -30,12 +39,6 @@ TMainIniSettings ReadMainIniSettings(const QString &iniFile)
     settings.smtpServer = ini.ReadString(kPlonix, QStringLiteral("SMTPServer"), QString());
     settings.supportMailAdres = ini.ReadString(kPlonix, QStringLiteral("SupportMailAdres"), QString());
     settings.smtpPort = ini.ReadInteger(kPlonix, QStringLiteral("SMTPPort"), 25);
-    const QString day = ini.ReadString(kPlonix, QStringLiteral("SupportMailDatum"), QString()).trimmed();
-    QDate date = QDate::fromString(day, QStringLiteral("dd-MM-yyyy"));
-    if (!date.isValid())
-        date = QDate::fromString(day, Qt::ISODate);
-    if (date.isValid())
-        settings.supportMailDatum = date;
     return settings;
 }
 
@@ -43,6 +46,7 @@ bool WriteMainIniSettings(const QString &iniFile, const TMainIniSettings &settin
 {
     if (iniFile.isEmpty() || !QFileInfo::exists(iniFile))
         return true;
+    QMutexLocker lock(&IniWriteLock());
     plonix::ini::IniFile ini(iniFile);
     ini.WriteInteger(kMsg, QStringLiteral("TotalIn"), settings.totalIn);
     ini.WriteInteger(kMsg, QStringLiteral("TotalOut"), settings.totalOut);
@@ -51,17 +55,26 @@ bool WriteMainIniSettings(const QString &iniFile, const TMainIniSettings &settin
     ini.WriteInteger(kBeeldbank, QStringLiteral("BeeldbankTimeOut"), settings.beeldbankTimeOut);
     ini.WriteString(kPlonix, QStringLiteral("SMTPServer"), settings.smtpServer);
     ini.WriteString(kPlonix, QStringLiteral("SupportMailAdres"), settings.supportMailAdres);
-    ini.WriteString(kPlonix, QStringLiteral("SupportMailDatum"), settings.supportMailDatum.toString(Qt::ISODate));
     return ini.UpdateFile().IsOk();
 }
 
-bool WriteZeroTotals(const QString &iniFile)
+bool WriteTotals(const QString &iniFile, int totalIn, int totalOut)
 {
     if (iniFile.isEmpty() || !QFileInfo::exists(iniFile))
         return true;
+    QMutexLocker lock(&IniWriteLock());
     plonix::ini::IniFile ini(iniFile);
-    ini.WriteInteger(kMsg, QStringLiteral("TotalIn"), 0);
-    ini.WriteInteger(kMsg, QStringLiteral("TotalOut"), 0);
+    ini.WriteInteger(kMsg, QStringLiteral("TotalIn"), totalIn);
+    ini.WriteInteger(kMsg, QStringLiteral("TotalOut"), totalOut);
+    return ini.UpdateFile().IsOk();
+}
+
+// The send step's one writer of SupportMailDatum (program_settings.h).
+bool WriteSupportMailDate(const QString &iniFile, const QDate &day)
+{
+    QMutexLocker lock(&IniWriteLock());
+    plonix::ini::IniFile ini(iniFile);
+    ini.WriteString(kPlonix, QStringLiteral("SupportMailDatum"), day.toString(QStringLiteral("dd-MM-yyyy")));
     return ini.UpdateFile().IsOk();
 }
 

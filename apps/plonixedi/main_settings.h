@@ -11,9 +11,11 @@
 //   [PLONIX]    SMTPServer, SupportMailAdres, SupportMailDatum, SMTPPort
 //
 // SMTPPort is read only: a port set by hand in the file stays as it is.
-// SupportMailDatum is read as dd-MM-yyyy or yyyy-MM-dd and written back as
-// yyyy-MM-dd, the form the send step reads and writes. Nothing is written
-// when the INI file does not exist.
+// SupportMailDatum is the send step's (program_settings.h): it writes the
+// day when a notice went, and nothing here writes it back. TotalIn and
+// TotalOut are written at the end of every cycle as well. Nothing is
+// written when the INI file does not exist. The writers of the file take
+// one lock, so a cycle's write and the window's do not mix.
 
 #include <QDate>
 #include <QString>
@@ -30,14 +32,13 @@ struct TMainIniSettings {
     QString smtpServer;
     QString supportMailAdres;
     int smtpPort = 25;
-    QDate supportMailDatum{2000, 1, 1};
 };
 
 TMainIniSettings ReadMainIniSettings(const QString &iniFile);
 // False when the file exists but could not be written.
 bool WriteMainIniSettings(const QString &iniFile, const TMainIniSettings &settings);
-// "Reset aantallen": both totals 0 at once.
-bool WriteZeroTotals(const QString &iniFile);
+// The totals at once ("Reset aantallen" writes 0 and 0).
+bool WriteTotals(const QString &iniFile, int totalIn, int totalOut);
 // Writes the lines (UTF-8, CR LF) through a temporary file; false with the
 // reason when it cannot.
 bool SaveLinesToFile(const QStringList &lines, const QString &fileName, QString *error);

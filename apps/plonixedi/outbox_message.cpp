@@ -70,44 +70,31 @@ QByteArray Base64Lines(const QByteArray &bytes)
     return out;
 }
 
-QByteArray CrLfLines(const QByteArray &payload)
-{
-    if (payload.isEmpty())
-        return QByteArray();
-    QByteArray out;
-    QList<QByteArray> lines = payload.split('\n');
-    if (payload.endsWith('\n'))
-        lines.removeLast();
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        out += line + "\r\n";
-    }
-    return out;
-}
-
 }  // namespace
 
 bool FitsSevenBit(const QByteArray &payload)
 {
+    // Sent as it stands, the payload must come out as it went in: 7-bit
+    // text of CR LF lines (the last one ended too) that SMTP carries
+    // unchanged. LF-only line ends, a last line without its end or a lone
+    // CR would be changed on the way; such a payload goes base64.
     qsizetype lineLength = 0;
-    for (const char c : payload) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (qsizetype i = 0; i < payload.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(payload[i]);
         if (byte == 0 || byte > 127)
             return false;
-        if (byte == '\n') {
-            lineLength = 0;
-        } else if (byte != '\r') {
-            // A lone CR inside a line would end it on the wire.
-            if (++lineLength > 998)
+        if (byte == '\r') {
+            if (i + 1 >= payload.size() || payload[i + 1] != '\n')
                 return false;
+        } else if (byte == '\n') {
+            if (i == 0 || payload[i - 1] != '\r')
+                return false;
+            lineLength = 0;
+        } else if (++lineLength > 998) {
+            return false;
         }
     }
-    for (qsizetype i = 0; i < payload.size(); ++i) {
-        if (payload[i] == '\r' && (i + 1 >= payload.size() || payload[i + 1] != '\n'))
-            return false;
-    }
-    return true;
+    return payload.isEmpty() || payload.endsWith("\r\n");
 }
 
 QByteArray BuildEdifactMessage(const TOutgoingMessage &message, const QString &fileName, const QByteArray &payload)
@@ -117,7 +104,7 @@ QByteArray BuildEdifactMessage(const TOutgoingMessage &message, const QString &f
     bytes += "Content-Type: Application/EDIFACT\r\n";
     bytes += sevenBit ? "Content-Transfer-Encoding: 7BIT\r\n" : "Content-Transfer-Encoding: base64\r\n";
     bytes += "Content-Disposition: Attachment; FileName=" + ParameterValue(fileName) + "\r\n\r\n";
-    bytes += sevenBit ? CrLfLines(payload) : Base64Lines(payload);
+    bytes += sevenBit ? payload : Base64Lines(payload);
     return bytes;
 }
 

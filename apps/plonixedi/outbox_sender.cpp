@@ -55,14 +55,26 @@ bool ReplaceFile(const QString &from, const QString &to)
 
 void TResultsPane::Add(const QString &line)
 {
-    std::function<void(const QString &)> listener;
+    Append(line, false);
+}
+
+void TResultsPane::AddError(const QString &line)
+{
+    Append(line, true);
+}
+
+void TResultsPane::Append(const QString &line, bool error)
+{
+    std::function<void(const QString &, bool)> listener;
     {
         QMutexLocker lock(&m_mutex);
         m_lines << line;
+        if (error)
+            m_errorLines << line;
         listener = m_listener;
     }
     if (listener)
-        listener(line);
+        listener(line, error);
 }
 
 QStringList TResultsPane::Lines() const
@@ -71,13 +83,29 @@ QStringList TResultsPane::Lines() const
     return m_lines;
 }
 
+QStringList TResultsPane::ErrorLines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_errorLines;
+}
+
 void TResultsPane::Clear()
 {
     QMutexLocker lock(&m_mutex);
     m_lines.clear();
+    m_errorLines.clear();
 }
 
 void TResultsPane::SetListener(std::function<void(const QString &)> listener)
+{
+    if (!listener) {
+        SetLineListener({});
+        return;
+    }
+    SetLineListener([listener = std::move(listener)](const QString &line, bool) { listener(line); });
+}
+
+void TResultsPane::SetLineListener(std::function<void(const QString &line, bool error)> listener)
 {
     QMutexLocker lock(&m_mutex);
     m_listener = std::move(listener);
@@ -277,10 +305,24 @@ void TMailboxWork::SendSupportNotice(const QString &file, const QString &error)
         m_results.Add(QStringLiteral("Verzenden naar Plonix support is mislukt"));
         return;
     }
+    // Written at once: a restart the same day, or a background run after
+    // it, must not mail support again.
     m_settings.supportMailDate = today;
     if (!m_iniFile.isEmpty())
         WriteSupportMailDate(m_iniFile, today);
     m_results.Add(QStringLiteral("Bericht verzonden naar Plonix support"));
+}
+
+bool TMailboxWork::ProcessedFolderReady(const QString &processedFolder)
+{
+    m_results.Add(QStringLiteral("Verwerkt directory wordt gecontroleerd."));
+    if (QFileInfo(processedFolder).isDir())
+        return true;
+    m_results.Add(QStringLiteral("Verwerkt directory bestaat niet."));
+    if (!QDir().mkpath(processedFolder) || !QFileInfo(processedFolder).isDir())
+        return false;
+    m_results.Add(QStringLiteral("Verwerkt directory is gemaakt."));
+    return true;
 }
 
 bool TMailboxWork::MovePayloadAndEnvelope(const QString &payload, const QString &envelope,
@@ -299,13 +341,6 @@ bool TMailboxWork::MovePayloadAndEnvelope(const QString &payload, const QString 
         m_results.Add(QString::fromUtf8(renamed));
         return true;
     };
-    m_results.Add(QStringLiteral("Verwerkt directory wordt gecontroleerd."));
-    if (!QFileInfo(processedFolder).isDir()) {
-        m_results.Add(QStringLiteral("Verwerkt directory bestaat niet."));
-        if (!QDir().mkpath(processedFolder))
-            return false;
-        m_results.Add(QStringLiteral("Verwerkt directory is gemaakt."));
-    }
     m_results.Add(QStringLiteral("Bestand wordt hernoemd:") + payload);
     const bool payloadMoved = move(payload, "Bestand kon niet hernoemd worden.",
                                    "Bestand is verwijderd in de verwerkt map.", "Bestand is hernoemd.");
@@ -313,6 +348,20 @@ bool TMailboxWork::MovePayloadAndEnvelope(const QString &payload, const QString 
     const bool envelopeMoved = move(envelope, "Envelop kon niet hernoemd worden.",
                                     "Envelop is verwijderd in de verwerkt map.", "Envelop is hernoemd.");
     return payloadMoved && envelopeMoved;
+}
+
+void TMailboxWork::KeepFromResending(const QString &envelope)
+{
+    if (!QFileInfo::exists(envelope))
+        return;
+    // "<name>.<ext>.verzonden" no longer matches "*.<ext>": the grower
+    // finds it beside the payload, and the send step passes it over.
+    const QString aside = envelope + QStringLiteral(".verzonden");
+    if (!QFileInfo::exists(aside) && ReplaceFile(envelope, aside))
+        return;
+    QMutexLocker lock(&m_stateMutex);
+    if (!m_sentNotMoved.contains(envelope))
+        m_sentNotMoved << envelope;
 }
 
 void TMailboxWork::TransformOutboxFiles(const QString &outboxFolder, const QString &sender,
@@ -487,8 +536,19 @@ void TMailboxWork::SendEnvelopes()
     if (envelopes.isEmpty()) {
         m_results.Add(QStringLiteral("Er zijn geen berichten te versturen."));
     } else {
+        const QString processed = folder + QStringLiteral("VERWERKT/");
         for (const QString &envelopeName : envelopes) {
             const QString envelopePath = folder + envelopeName;
+            {
+                QMutexLocker lock(&m_stateMutex);
+                if (m_sentNotMoved.contains(envelopePath)) {
+                    lock.unlock();
+                    m_results.AddError(QStringLiteral("%1 is al verzonden en wordt niet opnieuw verzonden; verplaats "
+                                                      "het bericht zelf naar %2.")
+                                           .arg(envelopeName, processed));
+                    continue;
+                }
+            }
             TSendEnvelope envelope;
             if (!ReadSendEnvelope(envelopePath, envelope)) {
                 m_results.Add(QStringLiteral("%1 NIET verzonden. Envelop kan niet gelezen worden!").arg(envelopeName));
@@ -538,6 +598,16 @@ void TMailboxWork::SendEnvelopes()
             const QByteArray bytes = envelope.EdifactMode()
                                          ? BuildEdifactMessage(message, envelope.cntFile, payload)
                                          : BuildAttachmentMessage(message, envelope.cntFile, envelope.contType, payload);
+            // What is sent must be able to move: a message mailed without
+            // reaching VERWERKT would be mailed again at every cycle.
+            if (!ProcessedFolderReady(processed)) {
+                const QString text = QStringLiteral("%1 NIET verzonden. De map %2 kan niet gemaakt worden; de "
+                                                    "berichten blijven in de verzendmap.")
+                                         .arg(envelope.cntFile, processed);
+                m_results.AddError(text);
+                LogToFile(text);
+                break;
+            }
             const bool login = m_current.INST_SMTP_AUTHENTICATION;
             m_results.Add(QStringLiteral("Verbinding wordt gemaakt."));
             const TSendResult result = SendOne(bytes, message.to + message.cc, login, m_current.INST_SMTP_SERVER);
@@ -577,7 +647,14 @@ void TMailboxWork::SendEnvelopes()
                 ++m_sentToday;
                 ++m_sentTotal;
                 ++sent;
-                MovePayloadAndEnvelope(payloadPath, envelopePath, folder + QStringLiteral("VERWERKT/"));
+                if (!MovePayloadAndEnvelope(payloadPath, envelopePath, processed)) {
+                    KeepFromResending(envelopePath);
+                    const QString text = QStringLiteral("Bericht %1 is verzonden, maar kon niet naar %2 verplaatst "
+                                                        "worden; het wordt niet opnieuw verzonden.")
+                                             .arg(envelope.cntFile, processed);
+                    m_results.AddError(text);
+                    LogToFile(text);
+                }
             } else {
                 SendSupportNotice(envelope.cntFile, result.mail.errorText.isEmpty()
                                                         ? QStringLiteral("Authenticatie SMTP server is mislukt.")

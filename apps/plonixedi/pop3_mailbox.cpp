@@ -3,9 +3,13 @@
 #include <QTimeZone>
 
 #include <vmime/vmime.hpp>
+#include <vmime/net/pop3/POP3Command.hpp>
+#include <vmime/net/pop3/POP3Connection.hpp>
+#include <vmime/net/pop3/POP3Store.hpp>
 
 #include <QDateTime>
 
+#include <array>
 #include <chrono>
 #include <mutex>
 
@@ -30,19 +34,39 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
-class TRetrieveProgress : public vmime::utility::progressListener {
-public:
-    explicit TRetrieveProgress(const std::function<void(qint64, qint64)> &progress) : m_progress(progress) {}
-    void start(const size_t predictedTotal) override { m_progress(0, qint64(predictedTotal)); }
-    void progress(const size_t current, const size_t currentTotal) override
-    {
-        m_progress(qint64(current), qint64(currentTotal));
+// Why the encoded text of a base64 part does not decode to what was sent:
+// a character outside the alphabet, "=" before the end, or a length that is
+// no multiple of four. Empty for a part that decodes.
+QString Base64Damage(const std::string &encoded)
+{
+    qsizetype length = 0;
+    int padding = 0;
+    for (const char c : encoded) {
+        if (c == '\r' || c == '\n' || c == ' ' || c == '\t')
+            continue;
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                              c == '/';
+        if (c == '=') {
+            ++padding;
+        } else if (!alphabet || padding > 0) {
+            return QStringLiteral("tekens die niet bij base64 horen");
+        }
+        ++length;
     }
-    void stop(const size_t total) override { m_progress(qint64(total), qint64(total)); }
+    if (padding > 2 || length % 4 != 0)
+        return QStringLiteral("onvolledige base64-gegevens");
+    return QString();
+}
 
-private:
-    const std::function<void(qint64, qint64)> &m_progress;
-};
+QString DamageOf(const vmime::shared_ptr<const vmime::contentHandler> &content)
+{
+    if (!content || content->getEncoding().getName() != vmime::encodingTypes::BASE64)
+        return QString();
+    std::string raw;
+    vmime::utility::outputStreamStringAdapter out(raw);
+    content->extractRaw(out);
+    return Base64Damage(raw);
+}
 
 class TTimeoutFactory : public vmime::net::timeoutHandlerFactory {
 public:
@@ -179,7 +203,7 @@ struct TPop3Mailbox::Impl {
     vmime::shared_ptr<vmime::net::message> Message(int n)
     {
         if (!folder)
-            throw EPop3Error(QStringLiteral("Not connected"));
+            throw EPop3Error(QStringLiteral("Er is geen verbinding met de POP3-server."));
         return folder->getMessage(static_cast<size_t>(n));
     }
 };
@@ -229,7 +253,7 @@ int TPop3Mailbox::Count()
 {
     try {
         if (!d->folder)
-            throw EPop3Error(QStringLiteral("Not connected"));
+            throw EPop3Error(QStringLiteral("Er is geen verbinding met de POP3-server."));
         return static_cast<int>(d->folder->getMessageCount());
     } catch (const vmime::exception &error) {
         throw EPop3Error(QString::fromUtf8(error.what()));
@@ -258,14 +282,68 @@ TPop3Header TPop3Mailbox::Header(int n)
     }
 }
 
-TPop3Message TPop3Mailbox::Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress)
+QByteArray TPop3Mailbox::RetrieveRaw(int n, const std::function<void(qint64 done, qint64 total)> &progress)
 {
     try {
-        auto remote = d->Message(n);
-        std::string raw;
-        vmime::utility::outputStreamStringAdapter out(raw);
-        TRetrieveProgress listener(progress);
-        remote->extract(out, progress ? &listener : nullptr);
+        auto store = vmime::dynamicCast<vmime::net::pop3::POP3Store>(d->store);
+        if (!store || !d->folder)
+            throw EPop3Error(QStringLiteral("Er is geen verbinding met de POP3-server."));
+        const qint64 expected = Size(n);
+        // The library's own RETR drops the line end of the message's last
+        // line with the terminator and leaves the stuffing dots in: the
+        // answer is read here as RFC 1939 gives it.
+        auto connection = store->getConnection();
+        vmime::net::pop3::POP3Command::RETR(static_cast<unsigned long>(n))->send(connection);
+        auto socket = connection->getSocket();
+        QByteArray pending;
+        QByteArray message;
+        bool statusRead = false;
+        std::array<vmime::byte_t, 16384> buffer{};
+        if (progress)
+            progress(0, expected);
+        for (;;) {
+            qsizetype end = 0;
+            bool done = false;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(end + 1);
+                pending.remove(0, end + 1);
+                if (!statusRead) {
+                    statusRead = true;
+                    if (!line.startsWith("+OK"))
+                        throw EPop3Error(QString::fromUtf8(line.trimmed()));
+                    continue;
+                }
+                const QByteArray content = line.endsWith("\r\n") ? line.chopped(2) : line.chopped(1);
+                if (content == ".") {
+                    done = true;
+                    break;
+                }
+                message += line.startsWith('.') ? line.mid(1) : line;
+            }
+            if (done)
+                break;
+            const size_t read = socket->receiveRaw(buffer.data(), buffer.size());
+            if (read == 0) {
+                socket->waitForRead(200);
+                continue;
+            }
+            pending.append(reinterpret_cast<const char *>(buffer.data()), qsizetype(read));
+            if (progress && statusRead)
+                progress(message.size() + pending.size(), expected);
+        }
+        if (progress)
+            progress(message.size(), qMax(expected, qint64(message.size())));
+        return message;
+    } catch (const vmime::exception &error) {
+        throw EPop3Error(QString::fromUtf8(error.what()));
+    }
+}
+
+TPop3Message TPop3Mailbox::Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress)
+{
+    const QByteArray bytes = RetrieveRaw(n, progress);
+    try {
+        const std::string raw(bytes.constData(), size_t(bytes.size()));
         vmime::shared_ptr<vmime::message> parsed = vmime::make_shared<vmime::message>();
         parsed->parse(raw);
         TPop3Message result;
@@ -275,6 +353,7 @@ TPop3Message TPop3Mailbox::Retrieve(int n, const std::function<void(qint64 done,
         if (body->getPartCount() == 0) {
             result.singlePart = true;
             result.body = Extract(body->getContents());
+            result.bodyDamage = DamageOf(body->getContents());
             return result;
         }
         result.singlePart = false;
@@ -282,6 +361,7 @@ TPop3Message TPop3Mailbox::Retrieve(int n, const std::function<void(qint64 done,
         for (const auto &text : parser.getTextPartList()) {
             TPop3Part part;
             part.data = Extract(text->getText());
+            part.damage = DamageOf(text->getText());
             result.parts.push_back(part);
         }
         for (const auto &attachment : parser.getAttachmentList()) {
@@ -293,6 +373,7 @@ TPop3Message TPop3Mailbox::Retrieve(int n, const std::function<void(qint64 done,
             if (part.name.contains(QLatin1String("=?")))
                 part.name = DecodedWords(part.name.toStdString());
             part.data = Extract(attachment->getData());
+            part.damage = DamageOf(attachment->getData());
             result.parts.push_back(part);
         }
         return result;
@@ -305,7 +386,7 @@ void TPop3Mailbox::MarkDeleted(int n)
 {
     try {
         if (!d->folder)
-            throw EPop3Error(QStringLiteral("Not connected"));
+            throw EPop3Error(QStringLiteral("Er is geen verbinding met de POP3-server."));
         d->folder->deleteMessages(vmime::net::messageSet::byNumber(static_cast<size_t>(n)));
     } catch (const vmime::exception &error) {
         throw EPop3Error(QString::fromUtf8(error.what()));

@@ -58,6 +58,10 @@ struct TPop3Part {
     // attachment without one.
     QString name;
     QByteArray data;
+    // Why the part's transfer encoding does not decode (a base64 part with
+    // characters outside the alphabet, or cut off); empty when it does.
+    // `data` is then not the sender's file.
+    QString damage;
 };
 
 struct TPop3Message {
@@ -65,6 +69,8 @@ struct TPop3Message {
     // Empty for a message without parts: `body` holds its decoded body.
     std::vector<TPop3Part> parts;
     QByteArray body;
+    // As for a part: why the single body does not decode.
+    QString bodyDamage;
     bool singlePart = true;
 };
 
@@ -83,8 +89,13 @@ public:
     // The size the server gives for message n (1-based).
     qint64 Size(int n);
     TPop3Header Header(int n);
-    // `progress`, when given, hears the bytes of the message as they come
-    // (received so far, the expected size).
+    // The message byte for byte as it was sent: RETR read here, the
+    // terminating "." line taken off and only it, and the stuffing dot of a
+    // line that begins with "." removed, once. `progress`, when given,
+    // hears the bytes of the message as they come (received so far, the
+    // expected size).
+    QByteArray RetrieveRaw(int n, const std::function<void(qint64 done, qint64 total)> &progress = {});
+    // RetrieveRaw, decoded into header and parts.
     TPop3Message Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress = {});
     void MarkDeleted(int n);
     // Ends the session: with `undoDeletes` the marks are undone first (RSET);

@@ -14,17 +14,19 @@ TProgramSettings ReadProgramSettings(const QString &iniFile)
         settings.smtpPort = 25;
     settings.supportServer = ini.ReadString(plonix, QStringLiteral("SMTPServer"), QString()).trimmed();
     settings.supportAddress = ini.ReadString(plonix, QStringLiteral("SupportMailAdres"), QString()).trimmed();
-    settings.supportMailDate =
-        QDate::fromString(ini.ReadString(plonix, QStringLiteral("SupportMailDatum"), QString()).trimmed(), Qt::ISODate);
+    settings.supportMailDate = SupportMailDateOf(ini.ReadString(plonix, QStringLiteral("SupportMailDatum"), QString()));
     settings.intercept = ini.ReadBool(QStringLiteral("LOG"), QStringLiteral("Intercept"), false);
     return settings;
 }
 
-bool WriteSupportMailDate(const QString &iniFile, const QDate &day)
+QDate SupportMailDateOf(const QString &value)
 {
-    plonix::ini::IniFile ini(iniFile);
-    ini.WriteString(QStringLiteral("PLONIX"), QStringLiteral("SupportMailDatum"), day.toString(Qt::ISODate));
-    return ini.UpdateFile().IsOk();
+    const QString day = value.trimmed();
+    QDate date = QDate::fromString(day, QStringLiteral("dd-MM-yyyy"));
+    // Earlier builds wrote yyyy-MM-dd.
+    if (!date.isValid())
+        date = QDate::fromString(day, Qt::ISODate);
+    return date.isValid() ? date : QDate(2000, 1, 1);
 }
 
 }  // namespace plonix::edimail

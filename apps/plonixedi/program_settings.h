@@ -7,8 +7,10 @@
 //   [PLONIX] SMTPServer        the support mail server
 //   [PLONIX] SupportMailAdres  the support mailbox; a notice goes only to
 //                              an address with "@"
-//   [PLONIX] SupportMailDatum  the day of the last support notice
-//                              (yyyy-MM-dd), written when a notice went
+//   [PLONIX] SupportMailDatum  the day of the last support notice, written
+//                              as dd-MM-yyyy at once when a notice went
+//                              (its one writer); read as dd-MM-yyyy or
+//                              yyyy-MM-dd, anything else as 01-01-2000
 //   [LOG]    Intercept         1: the SMTP traffic goes into the results
 
 #include <QDate>
@@ -25,6 +27,8 @@ struct TProgramSettings {
 };
 
 TProgramSettings ReadProgramSettings(const QString &iniFile);
+// The day a SupportMailDatum value names; 01-01-2000 when it names none.
+QDate SupportMailDateOf(const QString &value);
 // Stores the day of the last support notice; false when the file cannot be
 // written.
 bool WriteSupportMailDate(const QString &iniFile, const QDate &day);

@@ -3,8 +3,15 @@
 #include "core/security/stored_secret.h"
 #include "platform/firebird/statement.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 using plonix::firebird::Statement;
 using plonix::firebird::Transaction;
@@ -249,6 +256,65 @@ void CreateSettingsDatabase(const plonix::firebird::ConnectionSettings &settings
         StoreSchedule(transaction, row);
     }
     transaction.Commit();
+}
+
+bool ProtectClearPasswords(plonix::firebird::Database &database)
+{
+    const QStringList columns{QStringLiteral("INST_RAS_PASSWORD"), QStringLiteral("INST_POP_PASSWORD"),
+                              QStringLiteral("INST_SMTP_PASSWORD")};
+    Transaction transaction(database);
+    bool changed = false;
+    for (const QVariantList &row :
+         plonix::firebird::Query(transaction, QStringLiteral("SELECT INST_CODE, %1 FROM SETTINGS").arg(columns.join(u", ")))) {
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const QString stored = row.value(c + 1).toString();
+            if (stored.isEmpty() || plonix::security::IsProtectedSecret(stored))
+                continue;
+            plonix::firebird::Execute(transaction,
+                                      QStringLiteral("UPDATE SETTINGS SET %1 = ? WHERE INST_CODE = ?").arg(columns.at(c)),
+                                      {ProtectSettingsPassword(stored), row.value(0)});
+            changed = true;
+        }
+    }
+    transaction.Commit();
+    return changed;
+}
+
+bool RebuildDatabaseFile(const QString &databaseFile, QString *reason)
+{
+    const auto fail = [reason](const QString &text) {
+        if (reason)
+            *reason = text;
+        return false;
+    };
+    const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    if (gbak.isEmpty())
+        return fail(QStringLiteral("De instellingendatabase kan niet opnieuw opgebouwd worden: het programma gbak van "
+                                   "Firebird is niet gevonden."));
+    const QFileInfo file(databaseFile);
+    // Beside the database: the new file replaces the old one in one rename.
+    QTemporaryDir work(file.absolutePath() + QStringLiteral("/.plonixedi-rebuild-XXXXXX"));
+    if (!work.isValid())
+        return fail(QStringLiteral("In %1 kan de instellingendatabase niet opnieuw opgebouwd worden.").arg(file.absolutePath()));
+    const QString backup = work.filePath(QStringLiteral("settings.fbk"));
+    const QString restored = work.filePath(QStringLiteral("settings.fdb"));
+    const auto run = [&gbak](const QStringList &arguments, QString *output) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(gbak, arguments);
+        const bool ok = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
+                        process.exitCode() == 0;
+        *output = QString::fromLocal8Bit(process.readAll()).trimmed();
+        return ok;
+    };
+    QString output;
+    if (!run({QStringLiteral("-b"), file.absoluteFilePath(), backup}, &output) ||
+        !run({QStringLiteral("-c"), backup, restored}, &output))
+        return fail(QStringLiteral("De instellingendatabase kan niet opnieuw opgebouwd worden: %1").arg(output));
+    QFile::setPermissions(restored, QFile::permissions(file.absoluteFilePath()));
+    if (std::rename(QFile::encodeName(restored).constData(), QFile::encodeName(file.absoluteFilePath()).constData()) != 0)
+        return fail(QStringLiteral("De opnieuw opgebouwde instellingendatabase kan %1 niet vervangen.").arg(databaseFile));
+    return true;
 }
 
 std::vector<TAccount> ActiveAccounts(Transaction &transaction)

@@ -46,6 +46,18 @@ QString ReadSettingsPassword(const QString &stored);
 // exists already.
 void CreateSettingsDatabase(const plonix::firebird::ConnectionSettings &settings);
 
+// Settings of an older installation may hold passwords in plain text.
+// Stores every such password of SETTINGS in the protected form, in one
+// transaction; true when there was one. Raises FirebirdError, and
+// EStoredSecretError when the key cannot be made.
+bool ProtectClearPasswords(plonix::firebird::Database &database);
+// The engine leaves the old record versions' bytes in the file after an
+// update (a sweep frees the space but does not clear it): a backup and a
+// restore (gbak) build the file anew from the live rows, and the new file
+// takes the old one's place. Only for a local file that nothing else has
+// open (gbak refuses one that is in use); false with a Dutch reason.
+bool RebuildDatabaseFile(const QString &databaseFile, QString *reason);
+
 // One SETTINGS row.
 struct TAccount {
     QString INST_CODE;

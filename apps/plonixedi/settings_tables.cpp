@@ -49,6 +49,14 @@ std::vector<QVariantList> TSettingsTable::FetchRows()
     return rows;
 }
 
+QVariant TSettingsTable::data(const QModelIndex &index, int role) const
+{
+    if (index.isValid() && size_t(index.column()) < Fields().size() &&
+        m_passwordFields.contains(Fields()[size_t(index.column())].FieldName, Qt::CaseInsensitive))
+        return QVariant();
+    return TGridDataSet::data(index, role);
+}
+
 QVariant TSettingsTable::StoredValue(int field, const QVariant &value) const
 {
     if (!m_passwordFields.contains(Fields()[size_t(field)].FieldName, Qt::CaseInsensitive))
@@ -107,11 +115,32 @@ void TSettingsTable::ApplyPost(TPostKind kind, const QVariantList &oldValues, co
     QStringList sets;
     for (const QString &name : names)
         sets << name + QStringLiteral(" = ?");
-    parameters << KeyValues(oldValues);
-    plonix::firebird::Execute(
-        m_transaction,
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(QStringLiteral(", ")), KeyCondition()),
-        parameters);
+    const QVariantList oldKeys = KeyValues(oldValues);
+    const QVariantList newKeys = KeyValues(values);
+    parameters << oldKeys;
+    const QString update =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(QStringLiteral(", ")), KeyCondition());
+    if (m_ownedTables.isEmpty() || oldKeys == newKeys) {
+        plonix::firebird::Execute(m_transaction, update, parameters);
+        return;
+    }
+    // A new code takes the rows it owns along, in one transaction: left
+    // under the old code they would route the mail of a later account of
+    // that code, and a failure half-way moves nothing.
+    plonix::firebird::TransactionOptions options = m_transaction.Options();
+    options.autoCommit = false;
+    options.readOnly = false;
+    Transaction move(m_transaction.GetDatabase(), options);
+    QStringList keySets;
+    for (const QString &key : m_keyFields)
+        keySets << key + QStringLiteral(" = ?");
+    for (const QString &owned : m_ownedTables)
+        plonix::firebird::Execute(move,
+                                  QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                      .arg(owned, keySets.join(QStringLiteral(", ")), KeyCondition()),
+                                  newKeys + oldKeys);
+    plonix::firebird::Execute(move, update, parameters);
+    move.Commit();
 }
 
 void TSettingsTable::ApplyDelete(const QVariantList &values)

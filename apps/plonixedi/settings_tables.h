@@ -58,6 +58,12 @@ public:
     // The value as the window's check boxes read a flag column: 1 is yes.
     bool Flag(const QString &field) const { return FieldValue(field).toInt() == 1; }
 
+    // The grid's view of the rows. A password column gives nothing in any
+    // role: its cells are hidden, but a hidden cell is still read by an
+    // accessibility client or a copy of the grid. The window's password
+    // fields read the record itself (FieldValue).
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
 protected:
     void ApplyPost(TPostKind kind, const QVariantList &oldValues, const QVariantList &newValues) override;
     void ApplyDelete(const QVariantList &values) override;

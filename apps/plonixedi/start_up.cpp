@@ -3,6 +3,8 @@
 #include "apps/plonixedi/dial_up_dialer.h"
 #include "apps/plonixedi/log_file.h"
 #include "apps/plonixedi/mailbox_work.h"
+#include "apps/plonixedi/main_settings.h"
+#include "apps/plonixedi/termination.h"
 #include "core/interaction.h"
 #include "platform/firebird/firebird_error.h"
 #include "platform/ini/ini_file.h"
@@ -84,6 +86,9 @@ void RunBackgroundCycleOf(TdmMain &dmMain, const QString &iniFile, const QString
     const QFileInfo program(programFile);
     log.SetFileName(program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".log"));
     TMailboxWork work(dmMain, ReadProgramSettings(iniFile), iniFile);
+    // The totals go on from what the INI file holds; the cycle writes them.
+    const TMainIniSettings ini = ReadMainIniSettings(iniFile);
+    work.SetTotals(ini.totalIn, ini.totalOut);
     work.SetProgramLog([&log](const QString &text) { log.Add(text, ltError); });
     work.SetExceptionLog([&log](const QString &text) { log.Add(text, ltExcept); });
     work.SetBackgroundMode(true);
@@ -93,7 +98,21 @@ void RunBackgroundCycleOf(TdmMain &dmMain, const QString &iniFile, const QString
         std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stdout);
     });
+    // A service stop or a shutdown ends the run after the current step.
+    TTerminationRequest::SetHandler([&work] { work.CancelAll(); });
     work.RunBackgroundCycle(accountCode);
+    TTerminationRequest::SetHandler({});
+}
+
+QString StartFailureText(const TdmMain &dmMain)
+{
+    if (!dmMain.SettingsMissing())
+        return dmMain.ErrorText();
+    return dmMain.ErrorText() +
+           QStringLiteral("\n\nDe instellingen maakt het programma zelf: start \"PlonixEDI %1\" eenmaal; het maakt "
+                          "dan een lege instellingendatabase (en een INI-bestand wanneer dat ontbreekt) naast het "
+                          "programma, waarna u de postbussen in \"Instellingen\" invult.")
+               .arg(QString::fromLatin1(kCreateSettingsSwitch));
 }
 
 int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const TStartHooks &hooks)
@@ -127,13 +146,22 @@ int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const
 
     TdmMain dmMain;
     if (dmMain.DataModuleCreate(iniFile, programFile) != TdmMain::TResult::Connected) {
-        // The box of the interactive start; the log in a background run.
-        Interaction().ShowOkBox(TOkBoxKind::Error, dmMain.ErrorText());
-        if (!MessagesToLogFile())
-            WriteMessageToLogFile(dmMain.ErrorText());
-        std::fprintf(stderr, "%s\n", dmMain.ErrorText().toLocal8Bit().constData());
+        const QString text = StartFailureText(dmMain);
+        // The box of the interactive start; the log in a background run
+        // (and always, so that the reason stays after the box).
+        const bool shown = !options.background && hooks.showStartFailure;
+        if (shown)
+            hooks.showStartFailure(text);
+        else
+            Interaction().ShowOkBox(TOkBoxKind::Error, text);
+        if (shown || !MessagesToLogFile())
+            WriteMessageToLogFile(text);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return kExitStartFailed;
     }
+    // From here a service stop or a shutdown ends the program cleanly (the
+    // database library's own handlers end nothing).
+    TTerminationRequest termination;
     if (options.background) {
         if (hooks.runBackgroundCycle)
             hooks.runBackgroundCycle(dmMain, options.accountCode);

@@ -50,7 +50,14 @@ struct TStartHooks {
     std::function<int(TdmMain &)> runWindow;
     // Runs one cycle without a display; RunBackgroundCycleOf when empty.
     std::function<void(TdmMain &, const QString &accountCode)> runBackgroundCycle;
+    // Shows why an interactive start failed (a message box where there is
+    // a display). The reason goes to the log and stderr in any case.
+    std::function<void(const QString &text)> showStartFailure;
 };
+
+// The text of a failed start: the reason, and when the settings are not
+// there at all, how the program makes them.
+QString StartFailureText(const TdmMain &dmMain);
 
 // Writes a reason of a failed start to the program log and stderr.
 void ReportStartFailure(const QString &text);

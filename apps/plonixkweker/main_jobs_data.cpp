@@ -222,16 +222,21 @@ void RebuildAllTablesJob(TMainStartUp &state, QObject *mainWindow, const std::fu
     state.TheMessageProcessor.reset();
     if (SetDictionaryExclusive(1)) {
         // The dictionary held exclusively means no other program has this
-        // data open, so every lock left in the table is stale.
-        if (DeleteLockTableExclusively() == TLockTableRemoval::Removed) {
-            if (rebuild) {
-                rebuild();
-            } else {
-                TDbfsMkr maker(TMakerProgram::MainProgram, mainWindow);
-                maker.ReindexAllTables();
-            }
-        } else {
+        // data open, so every lock left in the table is stale. Still, the
+        // table goes only once the maker's question is answered Ja: a user
+        // who says no finds everything as it was.
+        const auto clearLocks = [] {
+            if (DeleteLockTableExclusively() == TLockTableRemoval::Removed)
+                return true;
             PostMessage(QString::fromUtf8(kLockTableNotDeletedText), 10);
+            return false;
+        };
+        if (rebuild) {
+            if (clearLocks())
+                rebuild();
+        } else {
+            TDbfsMkr maker(TMakerProgram::MainProgram, mainWindow);
+            maker.ReindexAllTables(clearLocks);
         }
         SetDictionaryExclusive(2);
     }

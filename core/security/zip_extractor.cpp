@@ -133,6 +133,9 @@ bool TZipExtractor::ExtractAll(const QString &targetFolder, QString &error) cons
         error = text;
         return false;
     };
+    qint64 unpacked = 0;
+    if (progress)
+        progress(0, m_total);
     for (const Entry &entry : m_entries) {
         const QString path = target + entry.name;
         if (entry.directory) {
@@ -173,7 +176,10 @@ bool TZipExtractor::ExtractAll(const QString &targetFolder, QString &error) cons
                 reason = written > entry.size ? u"meer gegevens dan aangegeven"_s : out.errorString();
                 break;
             }
+            if (progress)
+                progress(unpacked + written, m_total);
         }
+        unpacked += written;
         zip_fclose(file);
         if (ok && written != entry.size) {
             ok = false;

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // True for an archive entry name that stays inside the target folder.
@@ -31,6 +32,9 @@ public:
     // reason at the first failure; files extracted before it stay.
     bool ExtractAll(const QString &targetFolder, QString &error) const;
     QStringList EntryNames() const;
+    // Hears the bytes unpacked so far and the archive's total during
+    // ExtractAll (a meter follows it); not called when empty.
+    std::function<void(qint64 done, qint64 total)> progress;
 
 private:
     struct Entry {

@@ -139,7 +139,7 @@ TfrmZoekTekstBestand::TfrmZoekTekstBestand(QWidget *parent)
     splitter->addWidget(ListPanel(
         splitter, QStringLiteral("Bestanden in gekozen directory"), lbBestanden, lblBestDatum1));
     splitter->addWidget(ListPanel(splitter,
-        QStringLiteral("Bestanden in gekozen directory waarin de zoektern voorkomt"),
+        QStringLiteral("Bestanden in gekozen directory waarin de zoekterm voorkomt"),
         lbGevondenBestanden, lblBestDatum2));
     layout->addWidget(splitter, 1);
 

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QScreen>
 
 #include <algorithm>
@@ -42,6 +44,39 @@ bool IsEnter(const QKeyEvent *event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// The painted buttons tell a screen reader what they are: a button with its
+// caption as name, pressed by the reader as by a click.
+class TKlrBtnAccessible : public QAccessibleWidget {
+public:
+    explicit TKlrBtnAccessible(TKlrBtn *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return Button()->Caption().remove(QLatin1Char('&'));
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            emit Button()->Clicked(Button());
+    }
+
+private:
+    TKlrBtn *Button() const { return static_cast<TKlrBtn *>(widget()); }
+};
+
+QAccessibleInterface *PaintedButtonAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TKlrBtn"))
+        if (auto *button = qobject_cast<TKlrBtn *>(object))
+            return new TKlrBtnAccessible(button);
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- TKlrBtn ---------------------------------------------------------------------
@@ -54,6 +89,12 @@ TKlrBtn::TKlrBtn(QWidget *parent, int value, const QString &caption)
     , m_text(QApplication::palette().color(QPalette::ButtonText))
 {
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+    static const bool installed = [] {
+        QAccessible::installFactory(&PaintedButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 void TKlrBtn::SetColours(const QColor &face, const QColor &text)

@@ -316,10 +316,23 @@ void TPlonixForm::reject()
 void TPlonixForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        event->accept();  // bound to nothing
+        // Reaches the window only when the focused control has no use for it
+        // (an open cell editor or drop-down takes it first).
+        event->accept();
+        if (EscapeCloses())
+            CloseByKey();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TPlonixForm::CloseByKey()
+{
+    if (isModal()) {
+        done(mrCancel);
+    } else {
+        close();
+    }
 }
 
 bool TPlonixForm::eventFilter(QObject *watched, QEvent *event)
@@ -337,11 +350,7 @@ bool TPlonixForm::HandlePreviewKey(QObject *watched, QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (event->key() == Qt::Key_F12 && modifiers == Qt::NoModifier) {
-        if (isModal()) {
-            done(mrCancel);
-        } else {
-            close();
-        }
+        CloseByKey();
         return true;
     }
     if (event->key() == Qt::Key_F2 && modifiers == Qt::NoModifier) {

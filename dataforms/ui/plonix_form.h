@@ -127,6 +127,9 @@ protected:
     // Asked when the window closes, after its settings were stored; false
     // keeps the window open (a later close stores them again).
     virtual bool CanCloseAfterSave() { return true; }
+    // Esc closes the window as its close key F12 does, unless the window has a
+    // rule of its own for Esc (the message box binds it to nothing).
+    virtual bool EscapeCloses() const { return true; }
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -137,6 +140,7 @@ private:
     void FormClose();
     void AddPositionItems();
     bool HandlePreviewKey(QObject *watched, QKeyEvent *event);
+    void CloseByKey();
     QAction *MakeAction(const QString &name, const QString &caption, const QKeySequence &shortcut, int tag,
                         void (TPlonixForm::*handler)());
     void Report(const std::exception &error);

@@ -58,6 +58,8 @@ public:
 
 protected:
     void AfterShow() override;
+    // The message box answers only through its buttons and F12.
+    bool EscapeCloses() const override { return false; }
 
 private:
     friend void SetupMessage(TPlonixMessage *form, const QString &text, int type, int defaultButton);

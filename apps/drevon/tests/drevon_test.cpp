@@ -215,6 +215,31 @@ TEST_F(ServiceTest, FailuresComeBackAsDutchTexts)
     EXPECT_TRUE(CallNumberService(nowhere).error.startsWith(u"Geen verbinding"_s));
 }
 
+// The message a grower reads is Dutch throughout; libcurl's English words
+// for the cause come back apart, for the log.
+TEST_F(ServiceTest, ATransportFailureIsToldInDutchWithTheCauseApart)
+{
+    struct Case {
+        const char *location;
+        const char *reason;
+    };
+    const Case cases[] = {
+        { "http://dienst.invalid/CcxRbu/FHDrevon.asmx?wsdl", "de server dienst.invalid is onbekend" },
+        { "http://127.0.0.1:1/CcxRbu/FHDrevon.asmx?wsdl", "de server 127.0.0.1 neemt niet op" },
+    };
+    for (const Case &c : cases) {
+        TNumberRequest request = Request("GOED");
+        request.location = QString::fromUtf8(c.location);
+        const TNumberResponse response = CallNumberService(request);
+        EXPECT_TRUE(response.error.contains(QString::fromUtf8(c.reason))) << response.error.toStdString();
+        for (const char *english : { "Could not", "Couldn't", "Failed", "resolve", "connect to" }) {
+            EXPECT_FALSE(response.error.contains(QString::fromUtf8(english), Qt::CaseInsensitive))
+                << response.error.toStdString();
+        }
+        EXPECT_FALSE(response.cause.isEmpty()) << c.location;
+    }
+}
+
 // The program itself, copied into a folder of its own so that its settings
 // file lies beside it.
 class ProgramTest : public ServiceTest {
@@ -274,6 +299,20 @@ TEST_F(ProgramTest, AFaultAndALostConnectionAreLoggedAndAppendNothing)
     EXPECT_TRUE(log.contains(u" FOUT: ONBEKENDE TOEGANGSCODE\r\n"_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(u" FOUT: KWEKER NIET GEVONDEN\r\n"_s));
     EXPECT_TRUE(log.contains(u"HTTP-fout 503"_s));
+}
+
+TEST_F(ProgramTest, AnUnknownServerIsLoggedInDutchWithTheTransportsCause)
+{
+    Settings("GOED");
+    plonix::ini::IniFile ini(m_dir.filePath(u"Drevon.ini"_s));
+    ini.WriteString(u"Drevon_FH"_s, u"URLWebservice"_s, u"http://dienst.invalid/CcxRbu/FHDrevon.asmx?wsdl"_s);
+    ini.UpdateFile();
+    EXPECT_EQ(Run({ u"RUN"_s }), 0);
+    const QString log = ReadAll(m_log);
+    EXPECT_TRUE(log.contains(u" FOUT: Geen verbinding met de nummerservice http://dienst.invalid/CcxRbu/FHDrevon.asmx?wsdl: "
+                             "de server dienst.invalid is onbekend"_s))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(u"(Could not resolve host: dienst.invalid)"_s)) << log.toStdString();
 }
 
 TEST_F(ProgramTest, WithoutSettingsTheRunSavesDefaultsAndEnds)

@@ -2,8 +2,10 @@
 #include "apps/plonixedi/dial_up_dialer.h"
 #include "apps/plonixedi/log_file.h"
 #include "apps/plonixedi/mailbox_work.h"
+#include "apps/plonixedi/start_up.h"
 #include "apps/plonixedi/tests/plonixedi_test_support.h"
 #include "apps/plonixedi/weekly_schedule.h"
+#include "platform/ini/ini_file.h"
 #include "platform/os/system_info.h"
 #include "testing/program_copy.h"
 
@@ -487,6 +489,26 @@ TEST_F(CycleTest, ADialUpAccountDoesItsWorkOnceFromTheConnectedEvent)
         }
         EXPECT_EQ(work->ConnectionText(), QStringLiteral("Niet verbonden"));
     }
+}
+
+// A background run's counts never reached the INI file: no window, so no
+// close that wrote them.
+TEST_F(CycleTest, ABackgroundRunAddsItsCountsToTheTotalsOfTheIniFile)
+{
+    SmtpServer server;
+    PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
+    const QString ini = Path(QStringLiteral("bin/PlonixEDI.ini"));
+    ASSERT_TRUE(WriteFile(ini, QStringLiteral("[MSG]\r\nTotalIn=7\r\nTotalOut=4\r\n[PLONIX]\r\nSMTPPort=%1\r\n")
+                                   .arg(server.Port())
+                                   .toUtf8()));
+    const TAccount account = Account(QStringLiteral("ACC1"), 1);
+    StoreAccount(Tx(), account);
+    ASSERT_TRUE(WriteFile(account.INST_OUT_FOLDER + QStringLiteral("A.edi"), "[recipient]a@t.nl\r\n[subject]S\r\nUNB'\r\n"));
+    RunBackgroundCycleOf(Dm(), ini, Path(QStringLiteral("bin/PlonixEDI")), QString());
+    EXPECT_EQ(server.Count(), 1);
+    const plonix::ini::IniFile written(ini);
+    EXPECT_EQ(written.ReadInteger(QStringLiteral("MSG"), QStringLiteral("TotalOut"), -1), 5);
+    EXPECT_EQ(written.ReadInteger(QStringLiteral("MSG"), QStringLiteral("TotalIn"), -1), 7);
 }
 
 }  // namespace

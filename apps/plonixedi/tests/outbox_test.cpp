@@ -339,4 +339,74 @@ TEST_F(OutboxTest, AnEnvelopeThatCannotBeWrittenLeavesTheOutboxFileAndNoPayload)
     EXPECT_TRUE(Pane(*work).contains(QStringLiteral("V.edi kon niet omgezet worden; het blijft staan."))) << Pane(*work).toStdString();
 }
 
+// When "VERWERKT" could not be made the message was mailed all the same,
+// reported as sent, and mailed and counted again at every cycle.
+TEST_F(OutboxTest, WithoutAFolderVerwerktNothingIsMailedAndTheReasonIsRed)
+{
+    SmtpServer server;
+    PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("VERWERKT"), "een bestand, geen map"));
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("A.edi"), "[recipient]a@t.nl\r\n[subject]S\r\nUNB+A'\r\n"));
+    auto work = Work(server.Port());
+    work->SendEnvelopes();
+    work->SendEnvelopes();
+    EXPECT_EQ(server.Count(), 0) << Pane(*work).toStdString();
+    EXPECT_EQ(work->SentTotal(), 0);
+    EXPECT_FALSE(Pane(*work).contains(QStringLiteral("verzonden naar a@t.nl"))) << Pane(*work).toStdString();
+    const QString reason = QStringLiteral("A.edi NIET verzonden. De map %1VERWERKT/ kan niet gemaakt worden; de "
+                                          "berichten blijven in de verzendmap.")
+                               .arg(Outbox());
+    EXPECT_EQ(work->Results().ErrorLines(), (QStringList{reason, reason})) << Pane(*work).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("A.ENV")));
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("A.edi")));
+}
+
+// A message sent whose files then could not move (here folders of their
+// names stand in VERWERKT) was mailed again at every cycle.
+TEST_F(OutboxTest, ASentMessageThatCannotMoveIsMailedAndCountedOnce)
+{
+    SmtpServer server;
+    PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
+    for (const char *name : {"VERWERKT/B.edi/bezet", "VERWERKT/B.ENV/bezet"})
+        ASSERT_TRUE(WriteFile(Outbox() + QLatin1String(name), "x"));
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("B.edi"), "[recipient]a@t.nl\r\n[subject]S\r\nUNB+B'\r\n"));
+    auto work = Work(server.Port());
+    work->SendEnvelopes();
+    work->SendEnvelopes();
+    auto again = Work(server.Port());
+    again->SendEnvelopes();
+    EXPECT_EQ(server.Count(), 1) << Pane(*work).toStdString() << Pane(*again).toStdString();
+    EXPECT_EQ(work->SentTotal(), 1);
+    EXPECT_EQ(work->Results().ErrorLines(),
+              QStringList{QStringLiteral("Bericht B.edi is verzonden, maar kon niet naar %1VERWERKT/ verplaatst "
+                                         "worden; het wordt niet opnieuw verzonden.")
+                              .arg(Outbox())})
+        << Pane(*work).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("B.ENV.verzonden")));
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("B.edi")));
+}
+
+// The day of the last notice was written as yyyy-MM-dd, read back only in
+// that form, and the window's close wrote its start-up day over it: after a
+// restart the same day support was mailed again.
+TEST_F(OutboxTest, TheNoticeDayIsWrittenDdMmYyyyAndReadInBothForms)
+{
+    const QString ini = Path(QStringLiteral("PlonixEDI.ini"));
+    const struct {
+        const char *stored;
+        QDate day;
+    } cases[] = {
+        {"16-12-2026", QDate(2026, 12, 16)},
+        {"2026-12-16", QDate(2026, 12, 16)},
+        {"", QDate(2000, 1, 1)},
+        {"gisteren", QDate(2000, 1, 1)},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(WriteFile(ini, QByteArray("[PLONIX]\r\nSupportMailDatum=") + c.stored + "\r\n"));
+        EXPECT_EQ(ReadProgramSettings(ini).supportMailDate, c.day) << c.stored;
+    }
+    ASSERT_TRUE(WriteSupportMailDate(ini, QDate(2026, 12, 16)));
+    EXPECT_TRUE(ReadFile(ini).contains("SupportMailDatum=16-12-2026")) << ReadFile(ini).toStdString();
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QDirIterator>
+#include <QHash>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -76,6 +77,43 @@ inline QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A received mail as the tests deliver it: the headers given after a sender,
+// a recipient, a date and a message id; and one with a text part and
+// base64 attachments.
+inline QByteArray Mail(const QByteArray &headers, const QByteArray &body)
+{
+    return "From: Klant <orders@klant.nl>\r\nTo: acc1@kweker.nl\r\nDate: Wed, 16 Dec 2026 08:00:00 +0100\r\n"
+           "Message-ID: <" + QByteArray::number(qHash(headers + body)) + "@klant.nl>\r\n" + headers + "\r\n" + body;
+}
+
+inline QByteArray WithAttachments(const QByteArray &headers, const QByteArray &text,
+                           const QList<QPair<QByteArray, QByteArray>> &attachments)
+{
+    QByteArray body = "--XYZ\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" + text + "\r\n";
+    for (const auto &attachment : attachments) {
+        body += "--XYZ\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+                "Content-Disposition: attachment; filename=\"" + attachment.first + "\"\r\n\r\n" +
+                attachment.second.toBase64() + "\r\n";
+    }
+    body += "--XYZ--\r\n";
+    return Mail(headers + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n", body);
+}
+
+// A ZIP made by Python's zipfile, members as given (names unchecked).
+inline QByteArray MakeZip(const QString &path, const QStringList &namesAndContents)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{QStringLiteral("-c"),
+                             QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                            "a=sys.argv[2:]\nfor i in range(0,len(a),2): z.writestr(a[i],a[i+1])\n"
+                                            "z.close()"),
+                             path} +
+                     namesAndContents);
+    python.waitForFinished(20000);
+    return ReadFile(path);
 }
 
 // A python3-aiosmtpd server of the test's own (core/mail's fixture), stopped

@@ -9,40 +9,6 @@ using namespace plonix::edimail::testing;
 
 namespace {
 
-QByteArray Mail(const QByteArray &headers, const QByteArray &body)
-{
-    return "From: Klant <orders@klant.nl>\r\nTo: acc1@kweker.nl\r\nDate: Wed, 16 Dec 2026 08:00:00 +0100\r\n"
-           "Message-ID: <" + QByteArray::number(qHash(headers + body)) + "@klant.nl>\r\n" + headers + "\r\n" + body;
-}
-
-QByteArray WithAttachments(const QByteArray &headers, const QByteArray &text,
-                           const QList<QPair<QByteArray, QByteArray>> &attachments)
-{
-    QByteArray body = "--XYZ\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" + text + "\r\n";
-    for (const auto &attachment : attachments) {
-        body += "--XYZ\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-                "Content-Disposition: attachment; filename=\"" + attachment.first + "\"\r\n\r\n" +
-                attachment.second.toBase64() + "\r\n";
-    }
-    body += "--XYZ--\r\n";
-    return Mail(headers + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n", body);
-}
-
-// A ZIP made by Python's zipfile, members as given (names unchecked).
-QByteArray MakeZip(const QString &path, const QStringList &namesAndContents)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral("-c"),
-                             QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
-                                            "a=sys.argv[2:]\nfor i in range(0,len(a),2): z.writestr(a[i],a[i+1])\n"
-                                            "z.close()"),
-                             path} +
-                     namesAndContents);
-    python.waitForFinished(20000);
-    return ReadFile(path);
-}
-
 class ReceiveTest : public SettingsDatabaseFixture {
 protected:
     void SetUp() override
@@ -67,6 +33,21 @@ protected:
         auto work = std::make_unique<TMailboxWork>(Dm(), TProgramSettings(), QString());
         work->SetMailTimeout(10);
         work->SetCurrentAccount(m_account);
+        return work;
+    }
+    // The sending grower's PlonixEDI: its outbox, the test's SMTP server.
+    std::unique_ptr<TMailboxWork> Sending(const QString &outbox, int smtpPort)
+    {
+        TAccount sender = m_account;
+        sender.INST_OUT_FOLDER = outbox;
+        sender.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
+        sender.INST_SENDER_EMAIL = QStringLiteral("veiling@plonix.nl");
+        sender.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
+        TProgramSettings settings;
+        settings.smtpPort = smtpPort;
+        auto work = std::make_unique<TMailboxWork>(Dm(), settings, QString());
+        work->SetMailTimeout(5);
+        work->SetCurrentAccount(sender);
         return work;
     }
     QString Rules(const QString &name) const { return Path(QStringLiteral("in/") + name + QLatin1Char('/')); }
@@ -198,7 +179,7 @@ TEST_F(ReceiveTest, TheContentTypeCheckIgnoresCaseAndAlwaysSaysWhyAMessageStays)
     auto work = Work();
     work->ReceiveMessages();
     const QString pane = Pane(*work);
-    EXPECT_EQ(ReadFile(Rules(QStringLiteral("r")) + QStringLiteral("bericht.edi")), QByteArray("UNB+KLEIN'"))
+    EXPECT_EQ(ReadFile(Rules(QStringLiteral("r")) + QStringLiteral("bericht.edi")), QByteArray("UNB+KLEIN'\r\n"))
         << pane.toStdString() << Files(Rules(QStringLiteral("r"))).join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(pane.contains(QStringLiteral("Bericht 2 van 2 bevat geen geldig Florinet-bericht (Application/Edifact).")))
         << pane.toStdString();
@@ -251,16 +232,8 @@ TEST_F(ReceiveTest, ARoundTripFromOutboxToRuleFolderThatTheMainProgramReads)
     const QByteArray payload = "UNA:+.? 'UNB+UNOA:2+8714231208006:14+8713783000005:14'\r\nUNZ+1+1'\r\n";
     ASSERT_TRUE(WriteFile(outbox + QStringLiteral("FLOWAV1.edi"),
                           "[recipient]acc1@kweker.nl\r\n[subject]FLOWAV 123\r\n[attextension]att\r\n" + payload));
-    TAccount sender = m_account;
-    sender.INST_OUT_FOLDER = outbox;
-    sender.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
-    sender.INST_SENDER_EMAIL = QStringLiteral("veiling@plonix.nl");
-    sender.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
-    TProgramSettings settings;
-    settings.smtpPort = smtp.Port();
-    TMailboxWork sending(Dm(), settings, QString());
-    sending.SetMailTimeout(5);
-    sending.SetCurrentAccount(sender);
+    auto sendingWork = Sending(outbox, smtp.Port());
+    TMailboxWork &sending = *sendingWork;
     sending.SendEnvelopes();
     const QByteArray raw = smtp.Raw(1);
     ASSERT_FALSE(raw.isEmpty()) << sending.Results().Lines().join(QLatin1Char('\n')).toStdString();
@@ -272,7 +245,7 @@ TEST_F(ReceiveTest, ARoundTripFromOutboxToRuleFolderThatTheMainProgramReads)
     auto work = Work();
     work->ReceiveMessages();
     const QString folder = Rules(QStringLiteral("flowav"));
-    EXPECT_EQ(ReadFile(folder + QStringLiteral("FLOWAV1.att")), payload.chopped(2)) << Pane(*work).toStdString();
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("FLOWAV1.att")), payload) << Pane(*work).toStdString();
     EXPECT_EQ(TEdiInlezer::ReadReplyTo(folder + QStringLiteral("FLOWAV1.msg")), QStringLiteral("veiling@plonix.nl"));
     EXPECT_EQ(m_server.Count(), 0);
 }
@@ -305,6 +278,128 @@ TEST_F(ReceiveTest, ANameTakenByAnotherFileOrNoNameLeavesTheMessageOnTheServer)
     work = Work();
     work->ReceiveMessages();
     EXPECT_EQ(ReadFile(Rules(QStringLiteral("r")) + QStringLiteral("prijs.edi")), QByteArray("TWEEDE"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every stored file lost its last line break (the library's RETR took the
+// line end before the terminating "." with it), and a line that began with
+// "." kept the stuffing dot the server puts before it.
+TEST_F(ReceiveTest, StoredFilesHoldTheBytesAsSentLastLineBreakAndLeadingDotsIncluded)
+{
+    PLONIX_REQUIRE_TOOL(StartServer(33), "dovecot-pop3d: " + m_server.StartError());
+    StoreFolderRule(Tx(), QStringLiteral("ACC1"), QStringLiteral("A"), QString(), QStringLiteral("@"), Rules(QStringLiteral("r")));
+    // 452 bytes of EDIFACT lines, the last one ended: the probe's file.
+    QByteArray lines = "UNA:+.? '\r\n";
+    while (lines.size() < 440)
+        lines += "LIN+" + QByteArray::number(lines.size()) + "++8712345'\r\n";
+    lines = lines.left(442) + "UNZ+1+1'\r\n";
+    ASSERT_EQ(lines.size(), 452);
+    const QByteArray dots = ".UNB+PUNT'\r\n..TWEE\r\nmidden\r\n.\r\n...\r\nslot.\r\n";
+    m_server.Deliver(Mail("Subject: Enkel\r\nMIME-Version: 1.0\r\nContent-Type: application/edifact\r\n"
+                          "Content-Disposition: attachment; filename=\"enkel.edi\"\r\n",
+                          lines));
+    m_server.Deliver(Mail("Subject: Punten\r\nMIME-Version: 1.0\r\nContent-Type: application/edifact\r\n"
+                          "Content-Disposition: attachment; filename=\"punten.edi\"\r\n",
+                          dots));
+    m_server.Deliver(WithAttachments("Subject: Bijlage\r\n", "x", {{"bijlage.edi", dots}}));
+    m_server.Deliver(Mail("Subject: Tekstdeel\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"Q\"\r\n",
+                          "--Q\r\nContent-Type: text/plain\r\n\r\nzie bijlage\r\n--Q\r\nContent-Type: application/edifact\r\n"
+                          "Content-Disposition: attachment; filename=\"deel.edi\"\r\n\r\n" + dots + "\r\n--Q--\r\n"));
+    auto work = Work();
+    work->ReceiveMessages();
+    const QString pane = Pane(*work);
+    const QString folder = Rules(QStringLiteral("r"));
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("enkel.edi")), lines) << pane.toStdString();
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("punten.edi")), dots) << pane.toStdString();
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("bijlage.edi")), dots) << pane.toStdString();
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("deel.edi")), dots) << pane.toStdString();
+    EXPECT_EQ(m_server.Count(), 0);
+}
+
+// A base64 part of rubbish was stored as the file and the mail deleted
+// from the server without a word.
+TEST_F(ReceiveTest, APartThatDoesNotDecodeIsNotStoredAndTheMailStaysOnTheServer)
+{
+    PLONIX_REQUIRE_TOOL(StartServer(34), "dovecot-pop3d: " + m_server.StartError());
+    StoreFolderRule(Tx(), QStringLiteral("ACC1"), QStringLiteral("A"), QString(), QStringLiteral("@"), Rules(QStringLiteral("r")));
+    QByteArray rubbish;
+    for (int i = 0; rubbish.size() < 522; ++i)
+        rubbish += "#%&*!?~^" [i % 8];
+    const QByteArray cut = QByteArray("UNB+HEEL'\r\n").toBase64().chopped(3);
+    struct Case {
+        const char *subject;
+        QByteArray encoded;
+    } cases[] = {{"Rommel", rubbish}, {"Afgekapt", cut}};
+    for (const Case &c : cases) {
+        m_server.Deliver(Mail(QByteArray("Subject: ") + c.subject + "\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"Q\"\r\n",
+                              "--Q\r\nContent-Type: text/plain\r\n\r\ntekst\r\n--Q\r\nContent-Type: application/octet-stream\r\n"
+                              "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" +
+                                  QByteArray(c.subject) + ".edi\"\r\n\r\n" + c.encoded + "\r\n--Q--\r\n"));
+    }
+    m_server.Deliver(Mail("Subject: Enkel\r\nMIME-Version: 1.0\r\nContent-Type: application/edifact\r\n"
+                          "Content-Transfer-Encoding: base64\r\n",
+                          rubbish + "\r\n"));
+    auto work = Work();
+    work->ReceiveMessages();
+    const QString pane = Pane(*work);
+    EXPECT_TRUE(Files(Rules(QStringLiteral("r"))).isEmpty()) << Files(Rules(QStringLiteral("r"))).join(u' ').toStdString();
+    EXPECT_EQ(m_server.Count(), 3) << pane.toStdString();
+    const QStringList errors = work->Results().ErrorLines();
+    ASSERT_EQ(errors.size(), 3) << pane.toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Bericht 1 van 3 wordt niet opgeslagen: De bijlage Rommel.edi is "
+                                                    "beschadigd (")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Bericht 2 van 3 wordt niet opgeslagen: De bijlage Afgekapt.edi is "
+                                                    "beschadigd (")))
+        << errors[1].toStdString();
+    EXPECT_TRUE(errors[2].startsWith(QStringLiteral("Bericht 3 van 3 wordt niet opgeslagen: De inhoud is beschadigd (")))
+        << errors[2].toStdString();
+    for (const QString &error : errors)
+        EXPECT_TRUE(error.endsWith(QStringLiteral("Het bericht blijft op de server."))) << error.toStdString();
+    EXPECT_TRUE(pane.contains(QStringLiteral("Gereed. 0 Berichten opgeslagen."))) << pane.toStdString();
+}
+
+// What PlonixEDI mails comes out of the other grower's PlonixEDI byte for
+// byte: lines that begin with ".", LF-only line ends and a last line
+// without its end, in both forms of sending.
+TEST_F(ReceiveTest, WhatOneProgramMailsTheOtherStoresByteForByte)
+{
+    SmtpServer smtp;
+    PLONIX_REQUIRE_TOOL(smtp.Start(), "python3-aiosmtpd: " + smtp.StartError());
+    PLONIX_REQUIRE_TOOL(StartServer(35), "dovecot-pop3d: " + m_server.StartError());
+    const QByteArray payloads[] = {
+        ".UNB+PUNT'\r\n..TWEE\r\n.\r\nslot\r\n",
+        "UNB+LF'\nUNZ+1'\n",
+        "UNB+ZONDER-EINDE'\r\nUNZ+1'",
+        ".EEN-REGEL-ZONDER-EINDE",
+    };
+    const QString outbox = Path(QStringLiteral("out/"));
+    int n = 0;
+    for (const QByteArray &payload : payloads) {
+        for (const char *form : {"", "[conttype]application/octet-stream\r\n"}) {
+            ++n;
+            ASSERT_TRUE(WriteFile(outbox + QStringLiteral("P%1.edi").arg(n),
+                                  "[recipient]acc1@kweker.nl\r\n[subject]RONDE " + QByteArray::number(n) + "\r\n" + form + payload));
+        }
+    }
+    auto sendingWork = Sending(outbox, smtp.Port());
+    TMailboxWork &sending = *sendingWork;
+    sending.SendEnvelopes();
+    ASSERT_EQ(smtp.Count(), n) << sending.Results().Lines().join(QLatin1Char('\n')).toStdString();
+    for (int i = 1; i <= n; ++i)
+        m_server.Deliver(smtp.Raw(i));
+    StoreFolderRule(Tx(), QStringLiteral("ACC1"), QStringLiteral("F"), QStringLiteral("RONDE"), QString(), Rules(QStringLiteral("ronde")));
+    auto work = Work();
+    work->ReceiveMessages();
+    const QString folder = Rules(QStringLiteral("ronde"));
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(ReadFile(folder + QStringLiteral("P%1.edi").arg(i)), payloads[(i - 1) / 2])
+            << i << Pane(*work).toStdString();
+    EXPECT_EQ(m_server.Count(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "apps/plonixedi/settings_database.h"
 #include "apps/plonixedi/tests/plonixedi_test_support.h"
 
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
 using namespace plonix::edimail;
@@ -152,6 +154,50 @@ TEST_F(SettingsDatabaseTest, ReorderSwapsTwoAccountsByCodeAndANewAccountComesLas
                  plonix::firebird::FirebirdError);
     plonix::firebird::Transaction reader(*second);
     EXPECT_EQ(AllAccounts(reader).front().INST_CODE.trimmed(), QStringLiteral("B"));
+}
+
+}  // namespace
+
+namespace {
+
+// The passwords an older installation kept in plain text stayed readable in
+// the database file after they had been saved protected: the engine leaves
+// the old record versions' bytes in its pages (a sweep frees them but does
+// not clear them).
+TEST_F(SettingsDatabaseTest, AfterTheConnectTheFileHoldsNoPasswordInPlainText)
+{
+    PLONIX_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("gbak")).isEmpty(), "gbak (firebird3.0-utils)");
+    TAccount account;
+    account.INST_CODE = QStringLiteral("ACC1");
+    account.INST_USE_SETTING = true;
+    StoreAccount(Tx(), account);
+    const QByteArray secrets[] = {"oud-pop-wachtwoord-83", "oud-smtp-wachtwoord-84", "oud-ras-wachtwoord-85"};
+    fb::Execute(Tx(), QStringLiteral("UPDATE SETTINGS SET INST_POP_PASSWORD = ?, INST_SMTP_PASSWORD = ?, "
+                                     "INST_RAS_PASSWORD = ?"),
+                {QString::fromLatin1(secrets[0]), QString::fromLatin1(secrets[1]), QString::fromLatin1(secrets[2])});
+    Release();
+    for (const QByteArray &secret : secrets)
+        ASSERT_TRUE(ReadFile(m_settings.database).contains(secret)) << "the old installation's file";
+
+    TdmMain dm;
+    TDbConfig config;
+    config.connection = m_settings;
+    config.complete = true;
+    ASSERT_EQ(dm.Connect(config), TdmMain::TResult::Connected) << dm.ErrorText().toStdString();
+    const std::vector<TAccount> read = ActiveAccounts(dm.Transaction());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].INST_POP_PASSWORD, QString::fromLatin1(secrets[0]));
+    EXPECT_EQ(read[0].INST_SMTP_PASSWORD, QString::fromLatin1(secrets[1]));
+    EXPECT_EQ(read[0].INST_RAS_PASSWORD, QString::fromLatin1(secrets[2]));
+    EXPECT_TRUE(fb::QueryValue(dm.Transaction(), QStringLiteral("SELECT INST_POP_PASSWORD FROM SETTINGS"))
+                    .toString()
+                    .startsWith(QStringLiteral("ENC1:")));
+    const QByteArray file = ReadFile(m_settings.database);
+    for (const QByteArray &secret : secrets)
+        EXPECT_FALSE(file.contains(secret)) << secret.constData();
+    // Nothing of the rebuild stays beside the database.
+    for (const QString &name : QDir(QFileInfo(m_settings.database).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.startsWith(QStringLiteral(".plonixedi-rebuild"))) << name.toStdString();
 }
 
 }  // namespace

@@ -82,4 +82,38 @@ TEST_F(SettingsTablesTest, AFailedAccountDeleteKeepsTheAccountAndItsRules)
     EXPECT_EQ(accounts->rowCount(), 2);
 }
 
+// A new code left the account's rules under the old one, where a later
+// account of that code took them over.
+TEST_F(SettingsTablesTest, ANewCodeTakesTheAccountsRulesAlong)
+{
+    auto accounts = AccountsOnA();
+    accounts->Edit();
+    accounts->SetFieldValue(accounts->FieldIndex(QStringLiteral("INST_CODE")), QStringLiteral("C"));
+    accounts->Post();
+    EXPECT_EQ(Stored(), (QStringList{QStringLiteral("B"), QStringLiteral("B/R1"), QStringLiteral("C"),
+                                     QStringLiteral("C/R1"), QStringLiteral("C/R2")}));
+    // A later account under the old code starts without rules.
+    TAccount later;
+    later.INST_CODE = QStringLiteral("A");
+    StoreAccount(Tx(), later);
+    EXPECT_TRUE(AccountFolders(Tx(), QStringLiteral("A")).empty());
+}
+
+// A code that another account (without rules) has is refused after the
+// rules could have moved: they stay where they were, as account and rules
+// change in one transaction.
+TEST_F(SettingsTablesTest, ARefusedNewCodeMovesNoRule)
+{
+    TAccount other;
+    other.INST_CODE = QStringLiteral("D");
+    other.INST_ORDER = 3;
+    StoreAccount(Tx(), other);
+    auto accounts = AccountsOnA();
+    accounts->Edit();
+    accounts->SetFieldValue(accounts->FieldIndex(QStringLiteral("INST_CODE")), QStringLiteral("D"));
+    EXPECT_THROW(accounts->Post(), fb::FirebirdError);
+    EXPECT_EQ(Stored(), (QStringList{QStringLiteral("A"), QStringLiteral("A/R1"), QStringLiteral("A/R2"),
+                                     QStringLiteral("B"), QStringLiteral("B/R1"), QStringLiteral("D")}));
+}
+
 }  // namespace

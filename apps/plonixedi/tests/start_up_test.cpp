@@ -1,12 +1,14 @@
 #include "apps/plonixedi/data_module.h"
 #include "apps/plonixedi/start_up.h"
 #include "apps/plonixedi/tests/plonixedi_test_support.h"
+#include "core/interaction.h"
 #include "core/security/stored_secret.h"
 #include "dataforms/tests/support/firebird_fixture.h"
 #include "platform/os/locks.h"
 #include "platform/os/system_info.h"
 #include "testing/program_copy.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -191,6 +193,65 @@ TEST_F(StartUpTest, TheCreateSwitchMakesAnEmptySettingsDatabaseOnceAndAMissingIn
     EXPECT_EQ(Run({QStringLiteral("--create-settings")}).exitCode, kExitStartFailed) << "an existing database stays";
     const ProgramRun background = Run({QStringLiteral("/BACKGROUND")});
     EXPECT_EQ(background.exitCode, kExitOk) << background.output.toStdString();
+}
+
+// Started from a desktop without its settings, the program ended after a
+// moment with its reason only on stderr and in the log.
+TEST_F(StartUpTest, AnInteractiveStartWithoutSettingsShowsTheReasonAndHowToMakeThem)
+{
+    QStringList shown;
+    TStartHooks hooks;
+    hooks.showStartFailure = [&shown](const QString &text) { shown << text; };
+    hooks.runWindow = [](TdmMain &) { return kExitOk; };
+    EXPECT_EQ(RunPlonixEDI({}, Path(QStringLiteral("leeg/PlonixEDI")), hooks), kExitStartFailed);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("PlonixEDI.ini niet gevonden!"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\"PlonixEDI --create-settings\""))) << shown[0].toStdString();
+
+    // An INI file that names a database that is not there: the same advice.
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("leeg/PlonixEDI.ini")), "[DB]\r\nProtocol=Local\r\n"
+                                                                      "Database=weg.gdb\r\n"));
+    EXPECT_EQ(RunPlonixEDI({}, Path(QStringLiteral("leeg/PlonixEDI")), hooks), kExitStartFailed);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("bestaat niet"))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("--create-settings"))) << shown[1].toStdString();
+    // A background run shows nothing.
+    EXPECT_EQ(RunPlonixEDI({QStringLiteral("/BACKGROUND")}, Path(QStringLiteral("leeg/PlonixEDI")), hooks), kExitStartFailed);
+    BackgroundFlag = false;
+    EXPECT_EQ(shown.size(), 2);
+}
+
+// A service stop or a shutdown (SIGTERM) did not end the program.
+TEST_F(StartUpTest, SigtermEndsTheInteractiveProgramAsAfsluitenDoes)
+{
+    ASSERT_FALSE(Program().isEmpty()) << "PlonixEDI is not built";
+    Release();
+    const QString folder = QFileInfo(Program()).path();
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/PlonixEDI.ini"),
+                          "[DB]\r\nProtocol=Local\r\nDatabase=" + m_settings.database.toUtf8() + "\r\n[MSG]\r\nTotalIn=3\r\n"));
+    const QString log = folder + QStringLiteral("/PlonixEDI.log");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(Program(), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QDeadlineTimer started(30000);
+    while (!ReadFile(log).contains("Logging started.") && !started.hasExpired() && process.state() == QProcess::Running)
+        process.waitForFinished(100);
+    ASSERT_TRUE(ReadFile(log).contains("Logging started.")) << process.readAll().toStdString();
+    process.terminate();
+    const bool ended = process.waitForFinished(15000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "SIGTERM left the program running";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAll().toStdString();
+    EXPECT_EQ(process.exitCode(), kExitOk);
+    EXPECT_TRUE(ReadFile(log).contains("Logging ended.")) << ReadFile(log).toStdString();
+    EXPECT_TRUE(ReadFile(folder + QStringLiteral("/PlonixEDI.ini")).contains("TotalIn=3"));
 }
 
 }  // namespace

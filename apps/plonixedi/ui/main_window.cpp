@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -18,6 +19,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QStatusBar>
 #include <QStyle>
 #include <QThread>
@@ -35,11 +39,20 @@ TfrmMain::TfrmMain(TdmMain &dmMain, const QString &iniFile, QWidget *parent)
     setWindowTitle(QStringLiteral("PlonixEDI"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // The program log beside the program, as in a background run (a second
+    // copy finds it held and stays silent there).
+    const QFileInfo ini(iniFile);
+    m_log.SetMaxLines(100);
+    m_log.SetDateTimeFormat(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+    if (!iniFile.isEmpty())
+        m_log.SetFileName(ini.absolutePath() + QLatin1Char('/') + ini.completeBaseName() + QStringLiteral(".log"));
     m_ini = ReadMainIniSettings(iniFile);
     TProgramSettings program = ReadProgramSettings(iniFile);
     program.intercept = m_ini.intercept;
     m_work = std::make_unique<TMailboxWork>(dmMain, program, iniFile);
     m_work->SetTotals(m_ini.totalIn, m_ini.totalOut);
+    m_work->SetProgramLog([this](const QString &text) { m_log.Add(text, ltError); });
+    m_work->SetExceptionLog([this](const QString &text) { m_log.Add(text, ltExcept); });
     auto dialer = std::make_unique<TDialUpDialer>();
     // The 602 question comes from the cycle's thread; it is asked here.
     dialer->SetQuestion([this](const QString &question) {
@@ -60,13 +73,14 @@ TfrmMain::TfrmMain(TdmMain &dmMain, const QString &iniFile, QWidget *parent)
     });
     m_work->SetDialer(std::move(dialer));
     // Lines come from the cycle's thread; the pane is the window's.
-    m_work->Results().SetListener([this](const QString &line) {
-        QMetaObject::invokeMethod(this, [this, line] { AddResultLine(line); }, Qt::QueuedConnection);
+    m_work->Results().SetLineListener([this](const QString &line, bool error) {
+        QMetaObject::invokeMethod(this, [this, line, error] { AddResultLine(line, error); }, Qt::QueuedConnection);
     });
 
     // The schedule reads the settings database only here and after the
     // settings window, never while a cycle holds the connection.
     auto inits = std::make_shared<TInits>(dmMain.qryInits());
+    m_inits = inits;
     auto bands = std::make_shared<std::array<TScheduleRow, 2>>(
         std::array<TScheduleRow, 2>{dmMain.qrySchedule1(), dmMain.qrySchedule2()});
     TWeeklySchedule::THooks hooks;
@@ -106,6 +120,16 @@ TfrmMain::TfrmMain(TdmMain &dmMain, const QString &iniFile, QWidget *parent)
     transfer.workEnd = [this] {
         QMetaObject::invokeMethod(this, [this] { m_overallBar->SetPosition(m_overallBar->Position() + 1); },
                                   Qt::QueuedConnection);
+    };
+    transfer.unzip = [this](qint64 done, qint64 total) {
+        QMetaObject::invokeMethod(this, [this, done, total] {
+            const auto scaled = [total](qint64 value) {
+                // The meter counts in int: a large archive in kilobytes.
+                return int(total > std::numeric_limits<int>::max() ? value / 1024 : value);
+            };
+            m_unzipBar->SetMax(qMax(1, scaled(total)));
+            m_unzipBar->SetPosition(scaled(done));
+        }, Qt::QueuedConnection);
     };
     m_work->SetTransferHooks(std::move(transfer));
     connect(&m_clock, &QTimer::timeout, this, &TfrmMain::ClockTick);
@@ -312,6 +336,12 @@ void TfrmMain::BuildWindow()
     counters->setContextMenuPolicy(Qt::ActionsContextMenu);
     counters->addAction(aResetMsgCount);
     main->addWidget(counters);
+    auto *unzip = new QHBoxLayout;
+    unzip->addWidget(new QLabel(QStringLiteral("Voortgang uitpakken zip bestand:"), central));
+    m_unzipBar = new TProgressCyl(central);
+    m_unzipBar->setFixedHeight(22);
+    unzip->addWidget(m_unzipBar, 1);
+    main->addLayout(unzip);
     outer->addLayout(main, 1);
     setCentralWidget(central);
 
@@ -411,11 +441,32 @@ void TfrmMain::CycleFinished()
     SetStartActionsEnabled(true);
     ShowTotals();
     ShowState();
+    if (m_endRequested)
+        QCoreApplication::quit();
 }
 
-void TfrmMain::AddResultLine(const QString &line)
+void TfrmMain::EndOnRequest()
 {
-    m_results->appendPlainText(line);
+    m_endRequested = true;
+    m_work->CancelAll();
+    // A running cycle ends first (CycleFinished quits then): it holds the
+    // connection and its files.
+    if (!m_cycleRunning && !m_work->Busy())
+        QCoreApplication::quit();
+}
+
+void TfrmMain::AddResultLine(const QString &line, bool error)
+{
+    // Each line carries its own colour: an error line in red, the others
+    // in the pane's text colour (a new block would take the red along).
+    QTextCharFormat format;
+    format.setForeground(error ? QBrush(Qt::red) : m_results->palette().brush(QPalette::Text));
+    QTextCursor cursor(m_results->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_results->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line, format);
+    m_results->verticalScrollBar()->setValue(m_results->verticalScrollBar()->maximum());
     ShowTotals();
     ShowState();
 }
@@ -446,8 +497,11 @@ void TfrmMain::ShowState()
     m_interval->setText(m_schedule->IntervalLabel());
     m_nextCheck->setText(m_schedule->NextCheckText());
     m_work->SetNextCheckText(m_schedule->NextCheckText());
-    aStop->setVisible(!m_schedule->Paused());
-    aStart->setVisible(m_schedule->Paused());
+    // Pause and resume belong to the automatic schedule: without it neither
+    // shows.
+    const bool autoCheck = m_inits && m_inits->INIT_AUTO_CHECK;
+    aStop->setVisible(autoCheck && !m_schedule->Paused());
+    aStart->setVisible(autoCheck && m_schedule->Paused());
     if (m_schedule->IntervalTimerActive()) {
         if (!m_control.isActive() || m_control.interval() != m_schedule->IntervalMilliseconds())
             m_control.start(m_schedule->IntervalMilliseconds());
@@ -500,7 +554,7 @@ void TfrmMain::aMemoSaveToFileExecute()
 void TfrmMain::aResetMsgCountExecute()
 {
     m_work->SetTotals(0, 0);
-    WriteZeroTotals(m_iniFile);
+    WriteTotals(m_iniFile, 0, 0);
     ShowTotals();
 }
 

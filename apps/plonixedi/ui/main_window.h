@@ -10,6 +10,7 @@
 // the results pane receives (handed over to the window thread), and refuses
 // to close while a cycle runs. Window thread only.
 
+#include "apps/plonixedi/log_file.h"
 #include "apps/plonixedi/mailbox_work.h"
 #include "apps/plonixedi/main_settings.h"
 #include "apps/plonixedi/weekly_schedule.h"
@@ -39,6 +40,9 @@ public:
 
     // Background mode: no clock, no tray icon. Always true.
     bool SetBackgroundMode(bool background);
+    // The program is asked to end (a service stop, a shutdown): the cycle
+    // stops after its current step, then the event loop ends.
+    void EndOnRequest();
 
     TMailboxWork &Work() { return *m_work; }
     const TMainIniSettings &IniSettings() const { return m_ini; }
@@ -72,6 +76,8 @@ public:
     QSystemTrayIcon *TrayIcon() const { return m_tray; }
     TProgressCyl *TransferBar() const { return m_transferBar; }
     TProgressCyl *OverallBar() const { return m_overallBar; }
+    TProgressCyl *UnzipBar() const { return m_unzipBar; }
+    const TLogFile &ProgramLog() const { return m_log; }
     // Hook of the settings window and the mailbox inspector (the window
     // classes that show them modally).
     std::function<void(TfrmMain &)> showSettings;
@@ -87,7 +93,7 @@ private:
     void StartCycle(int mode);
     void CycleFinished();
     void SetStartActionsEnabled(bool enabled);
-    void AddResultLine(const QString &line);
+    void AddResultLine(const QString &line, bool error);
     void ShowTotals();
     void ShowState();
     void ClockTick();
@@ -99,14 +105,19 @@ private:
 
     TdmMain &m_dmMain;
     QString m_iniFile;
+    // Declared first of the window's parts: it outlives the work that
+    // writes into it.
+    TLogFile m_log;
     TMainIniSettings m_ini;
     std::unique_ptr<TMailboxWork> m_work;
     std::unique_ptr<TWeeklySchedule> m_schedule;
+    std::shared_ptr<TInits> m_inits;
     std::function<void()> m_reloadSchedule;
     std::function<QString(const QString &)> m_saveDialog;
     bool m_background = false;
     bool m_cycleRunning = false;
     bool m_closing = false;
+    bool m_endRequested = false;
     QTimer m_clock;
     QTimer m_control;
     QPointer<QSystemTrayIcon> m_tray;
@@ -117,6 +128,7 @@ private:
     QLabel *m_connection = nullptr;
     TProgressCyl *m_transferBar = nullptr;
     TProgressCyl *m_overallBar = nullptr;
+    TProgressCyl *m_unzipBar = nullptr;
     TSpeedListButton *m_cancelButton = nullptr;
     QLabel *m_band = nullptr;
     QLabel *m_from = nullptr;

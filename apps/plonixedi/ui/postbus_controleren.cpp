@@ -4,6 +4,7 @@
 #include "platform/firebird/firebird_error.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,11 +15,31 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <thread>
+
 namespace plonix::edimail {
 
 namespace {
 
 constexpr int kPriorityRole = Qt::UserRole + 1;
+// The index of the row's message in the inspection's list (on the mark).
+constexpr int kMessageRole = Qt::UserRole + 2;
+// What a column sorts by when its text does not: the date and the size.
+constexpr int kSortRole = Qt::UserRole + 3;
+
+class TSortItem : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const QVariant mine = data(kSortRole);
+        const QVariant theirs = other.data(kSortRole);
+        if (mine.isValid() && theirs.isValid())
+            return QVariant::compare(mine, theirs) == QPartialOrdering::Less;
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
 
 // The priority arrows, drawn in place of the symbol font's arrows (which
 // Linux does not have): up for high, down for low, in the priority's colour.
@@ -102,6 +123,18 @@ TfrmPostbusControleren::TfrmPostbusControleren(plonix::firebird::Transaction &tr
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setItemDelegateForColumn(5, new TPriorityDelegate(m_grid));
     m_grid->installEventFilter(this);
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    // Unsorted (the server's order) until a title is clicked; then ascending.
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid->setSortingEnabled(true);
+    // The listing's count, from the inspection's thread to panel 1.
+    m_inspection.listing = [this](int n, int count) {
+        QMetaObject::invokeMethod(this, [this, n, count] {
+            if (m_busy)
+                m_panels[0]->setText(QStringLiteral("Bericht %1 van %2").arg(n).arg(count));
+        }, Qt::QueuedConnection);
+    };
     layout->addWidget(m_grid, 1);
     auto *close = new QPushButton(QStringLiteral("&Sluiten"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -144,7 +177,7 @@ const TAccount *TfrmPostbusControleren::ChosenAccount() const
 
 void TfrmPostbusControleren::UpdateActions()
 {
-    const bool chosen = ChosenAccount() != nullptr;
+    const bool chosen = ChosenAccount() != nullptr && !m_busy;
     aConnect->setEnabled(chosen && !m_connected);
     for (QAction *action : {aDisconnect, aMark, aMarkAll, aDelete, aRefresh})
         action->setEnabled(chosen && m_connected);
@@ -166,31 +199,91 @@ void TfrmPostbusControleren::ShowCounts()
 void TfrmPostbusControleren::ShowRows()
 {
     const auto &rows = m_inspection.Messages();
+    // Filled unsorted (a sorting grid would move rows while they fill),
+    // then sorted as the column title last chosen says.
+    m_grid->setSortingEnabled(false);
     m_grid->setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
         const TInspectedMessage &row = rows[size_t(i)];
-        auto *mark = new QTableWidgetItem;
+        auto *mark = new TSortItem;
         mark->setCheckState(row.mdChecked ? Qt::Checked : Qt::Unchecked);
+        mark->setData(kMessageRole, i);
+        mark->setData(kSortRole, row.mdChecked ? 1 : 0);
         m_grid->setItem(i, 0, mark);
-        m_grid->setItem(i, 1, new QTableWidgetItem(row.mdSubject));
-        m_grid->setItem(i, 2, new QTableWidgetItem(row.mdFrom));
-        m_grid->setItem(i, 3, new QTableWidgetItem(row.mdDate.toString(QStringLiteral("dd-MM-yyyy"))));
-        m_grid->setItem(i, 4, new QTableWidgetItem(QLocale(QLocale::Dutch).toString(row.mdSize)));
-        auto *priority = new QTableWidgetItem;
+        m_grid->setItem(i, 1, new TSortItem(row.mdSubject));
+        m_grid->setItem(i, 2, new TSortItem(row.mdFrom));
+        auto *date = new TSortItem(row.mdDate.toString(QStringLiteral("dd-MM-yyyy")));
+        date->setData(kSortRole, row.mdDate.toUTC());
+        m_grid->setItem(i, 3, date);
+        auto *size = new TSortItem(QLocale(QLocale::Dutch).toString(row.mdSize));
+        size->setData(kSortRole, row.mdSize);
+        m_grid->setItem(i, 4, size);
+        auto *priority = new TSortItem;
         priority->setData(kPriorityRole, row.mdPriority);
+        priority->setData(kSortRole, row.mdPriority);
         m_grid->setItem(i, 5, priority);
     }
+    m_grid->setSortingEnabled(true);
     if (!rows.empty())
         m_grid->setCurrentCell(0, 0);
 }
 
+int TfrmPostbusControleren::MessageIndexOfRow(int row) const
+{
+    const QTableWidgetItem *mark = row >= 0 && row < m_grid->rowCount() ? m_grid->item(row, 0) : nullptr;
+    if (!mark)
+        return -1;
+    const int index = mark->data(kMessageRole).toInt();
+    return index >= 0 && index < int(m_inspection.Messages().size()) ? index : -1;
+}
+
 void TfrmPostbusControleren::SetMark(int row, bool on)
 {
-    auto &rows = m_inspection.Messages();
-    if (row < 0 || row >= int(rows.size()))
+    const int index = MessageIndexOfRow(row);
+    if (index < 0)
         return;
-    rows[size_t(row)].mdChecked = on;
-    m_grid->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    m_inspection.Messages()[size_t(index)].mdChecked = on;
+    QTableWidgetItem *mark = m_grid->item(row, 0);
+    // The mark's sort key changes with it; the row stays where it is until
+    // the next click on a title.
+    const bool sorting = m_grid->isSortingEnabled();
+    m_grid->setSortingEnabled(false);
+    mark->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    mark->setData(kSortRole, on ? 1 : 0);
+    m_grid->setSortingEnabled(sorting);
+}
+
+void TfrmPostbusControleren::RunOffWindowThread(const std::function<void()> &work)
+{
+    m_busy = true;
+    UpdateActions();
+    m_accounts->setEnabled(false);
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&work, &failure, &loop] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    // The listing's last "Bericht n van m" is not left behind.
+    QCoreApplication::sendPostedEvents(this);
+    m_busy = false;
+    m_accounts->setEnabled(true);
+    UpdateActions();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TfrmPostbusControleren::done(int result)
+{
+    // A listing under way ends at the next message.
+    m_inspection.Stop();
+    QDialog::done(result);
 }
 
 void TfrmPostbusControleren::CheckMailExecute()
@@ -201,7 +294,10 @@ void TfrmPostbusControleren::CheckMailExecute()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_panels[0]->setText(QStringLiteral("Verbinden..."));
     try {
-        m_inspection.Connect(account->INST_POP_SERVER, account->INST_POP_USERNAME, account->INST_POP_PASSWORD);
+        const TAccount chosen = *account;
+        RunOffWindowThread([this, chosen] {
+            m_inspection.Connect(chosen.INST_POP_SERVER, chosen.INST_POP_USERNAME, chosen.INST_POP_PASSWORD);
+        });
         SetConnected(true);
         if (m_inspection.Count() <= 0)
             m_panels[0]->setText(QStringLiteral("Geen berichten op de server"));
@@ -237,7 +333,7 @@ void TfrmPostbusControleren::DeleteAllMarkedExecute()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        m_inspection.DeleteMarked();
+        RunOffWindowThread([this] { m_inspection.DeleteMarked(); });
     } catch (const EPop3Error &error) {
         QApplication::restoreOverrideCursor();
         SetConnected(m_inspection.Connected());
@@ -266,8 +362,11 @@ bool TfrmPostbusControleren::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const int row = m_grid->currentRow();
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && row >= 0) {
-            SetMark(row, !m_inspection.Messages()[size_t(row)].mdChecked);
+        // The list belongs to the server's work while it runs.
+        if (m_busy)
+            return true;
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && MessageIndexOfRow(row) >= 0) {
+            SetMark(row, !m_inspection.Messages()[size_t(MessageIndexOfRow(row))].mdChecked);
             return true;
         }
         if ((key->key() == Qt::Key_A || key->key() == Qt::Key_N) && key->modifiers() == Qt::ControlModifier) {

@@ -245,14 +245,24 @@ TEST_F(MainJobsTest, RebuildWhileTheDictionaryIsInUseOnlyRenewsTheProcessor)
     EXPECT_NE(m_state.TheMessageProcessor, nullptr);
 }
 
-TEST_F(MainJobsTest, RebuildRunsTheMakersOwnQuestion)
+TEST_F(MainJobsTest, RebuildRunsTheMakersOwnQuestionAndNeeLeavesTheLocks)
 {
     StartProgram();
+    HoldLockOfOtherStation(QStringLiteral("RELATIE:000123"));
+    {
+        TInteractionScope<TScriptedInteraction> interaction;
+        interaction->AddAnswers({kChoiceSecond});
+        RebuildAllTablesJob(m_state, nullptr);
+        EXPECT_TRUE(Questions(interaction.Get()).contains(QStringLiteral("Beginnen met Herindexeren Bestanden ?")))
+            << Questions(interaction.Get()).join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(LockTablePath())) << "Nee removes nothing";
+        EXPECT_TRUE(LiveLockItems().join(QLatin1Char('|')).contains(QStringLiteral("RELATIE:000123")));
+        EXPECT_NE(m_state.TheMessageProcessor, nullptr);
+    }
     TInteractionScope<TScriptedInteraction> interaction;
-    interaction->AddAnswers({kChoiceSecond});
+    interaction->AddAnswers({kChoiceFirst});
     RebuildAllTablesJob(m_state, nullptr);
-    EXPECT_TRUE(Questions(interaction.Get()).contains(QStringLiteral("Beginnen met Herindexeren Bestanden ?")))
-        << Questions(interaction.Get()).join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(LockTablePath())) << "Ja clears the stale locks";
     EXPECT_NE(m_state.TheMessageProcessor, nullptr);
 }
 

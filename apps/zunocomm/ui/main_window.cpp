@@ -373,10 +373,16 @@ bool TfrmMainZunoComm::Startup()
     m_ims = std::make_unique<zunocomm::TIMSHandler>(*m_semaphore, m_settings.companyNumber);
     step(u"Init IMS handler"_s);
     m_ims->SetImageProgramTimeOut(m_settings.imageTimeoutText.trimmed().toInt());
-    // The dial-up states in the first panel of the status bar.
+    // The dial-up and mail components' states in the first panel of the
+    // status bar, their transfers in the progress bar.
     m_ims->SetStatusText([this](const QString &text) {
         if (m_statusText)
             m_statusText->setText(text);
+        emit StatusShown(text);
+    });
+    m_ims->SetProgressBar([this](int percentage) {
+        if (m_progress)
+            m_progress->setValue(percentage);
     });
     // The progress window, made with the window, follows this session.
     m_comInfo->Attach(*m_ims, [this] {

@@ -66,6 +66,12 @@ TEST_F(TextSearchWindowTest, FindsTheFilesThatHoldTheText)
         Items(window.lbBestanden), (QStringList { u"drie.xml"_s, u"een.edi"_s, u"twee.edi"_s }));
     EXPECT_EQ(window.lbBestanden->currentRow(), 0);
     EXPECT_EQ(window.lblBestDatum1->text(), u"..."_s);
+    QStringList captions;
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        captions << label->text();
+    }
+    EXPECT_TRUE(captions.contains(u"Bestanden in gekozen directory waarin de zoekterm voorkomt"_s))
+        << captions.join(u" | "_s).toStdString();
 
     window.edtZoek->setText(u"zoekterm"_s);
     window.btnZoekClick();

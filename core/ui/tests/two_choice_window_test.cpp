@@ -4,6 +4,8 @@
 #include "core/ui/message_window.h"
 #include "core/ui/qt_interaction.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -128,6 +130,29 @@ TEST(TwoChoiceWindow, MouseClickAndEscButton)
     other.setResult(0);
     other.EscButton()->click();
     EXPECT_EQ(other.result(), kChoiceEsc);
+}
+
+// A screen reader hears the captions, not only "Esc", and can press them.
+TEST(TwoChoiceWindow, TheButtonsAreNamedButtonsForAScreenReader)
+{
+    TTk12Esc window(YesNo(0));
+    window.setResult(0);
+    window.show();
+    const struct {
+        TKlrBtn *button;
+        const char *name;
+    } cases[] = {{window.FirstButton(), "Ja"}, {window.SecondButton(), "Nee"}};
+    for (const auto &c : cases) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(c.button);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Button) << c.name;
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(c.button->accessibleName(), QString::fromUtf8(c.name));
+    }
+    QAccessibleInterface *nee = QAccessible::queryAccessibleInterface(window.SecondButton());
+    ASSERT_NE(nee->actionInterface(), nullptr);
+    nee->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(window.result(), kChoiceSecond);
 }
 
 TEST(MessageWindow, TimeOutAndClosingOnce)

@@ -288,6 +288,22 @@ TEST_F(PlonixFormTest, F12ClosesModalAndNonModalWindows)
     EXPECT_TRUE(plain.isNull());
 }
 
+// Esc closes a window as F12 does, from wherever the focus is, unless the
+// control in focus takes it first.
+TEST_F(PlonixFormTest, EscClosesModalAndNonModalWindowsAsF12Does)
+{
+    auto modal = std::make_unique<TTestGridForm>(m_data.get());
+    QTimer::singleShot(50, modal.get(), [&modal] { QTest::keyClick(modal->grdMainView, Qt::Key_Escape); });
+    EXPECT_EQ(modal->exec(), TPlonixForm::mrCancel);
+
+    QPointer<TTestGridForm> plain = new TTestGridForm(m_data.get());
+    plain->show();
+    plain->grdMainView->setFocus();
+    QTest::keyClick(plain->grdMainView, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(plain.isNull());
+}
+
 TEST_F(PlonixFormTest, FontSizeStaysBetweenSixAndFifteen)
 {
     TTestGridForm form(m_data.get());

@@ -96,6 +96,7 @@ TEST_F(DrevonWindowTest, ByHandTheButtonsFetchWithTheEditsAndSaveThem)
     QApplication::processEvents();
     EXPECT_EQ(window.windowTitle(), u"Ophalen briefnummers"_s);
     EXPECT_EQ(Edit(window, "Kweker nr.:")->text(), u"1234"_s);
+    EXPECT_EQ(Edit(window, "Softwareleverancier:")->text(), u"WQK"_s);
     bool addressShown = false;
     for (QLabel *label : window.findChildren<QLabel *>()) {
         addressShown = addressShown || label->text() == m_server.DescriptionUrl();

@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,18 @@ protected:
         return window;
     }
     static QString Pane(const TfrmMain &window) { return window.Results()->toPlainText(); }
+    // An active account that sends from the outbox to the local SMTP port.
+    static TAccount OutboxAccount(const QString &outbox)
+    {
+        TAccount account;
+        account.INST_CODE = QStringLiteral("ACC1");
+        account.INST_ORDER = 1;
+        account.INST_USE_SETTING = true;
+        account.INST_OUT_FOLDER = outbox;
+        account.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
+        account.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
+        return account;
+    }
 };
 
 TEST_F(MainWindowTest, CloseDuringACycleDoesNothingAndTheTotalsAreWrittenAfterwards)
@@ -124,14 +138,8 @@ TEST_F(MainWindowTest, F7MailsThroughTheServerShowsTheTrafficMaskedAndDrivesTheB
     const QByteArray payload = "UNB+UNOA:3+8712345678901:14'\r\n" + QByteArray(40000, 'X') + "\r\n";
     ASSERT_TRUE(WriteFile(outbox + QStringLiteral("A.edi"), "[recipient]a@t.nl\r\n[subject]S1\r\n" + payload));
     ASSERT_TRUE(WriteFile(outbox + QStringLiteral("B.edi"), "[recipient]b@t.nl\r\n[subject]S2\r\nUNB'\r\n"));
-    TAccount account;
-    account.INST_CODE = QStringLiteral("ACC1");
-    account.INST_ORDER = 1;
-    account.INST_USE_SETTING = true;
-    account.INST_OUT_FOLDER = outbox;
-    account.INST_OUT_ENVELOP_EXTENSION = QStringLiteral("ENV");
+    TAccount account = OutboxAccount(outbox);
     account.INST_SENDER_EMAIL = QStringLiteral("kweker@plonix.nl");
-    account.INST_SMTP_SERVER = QStringLiteral("127.0.0.1");
     account.INST_SMTP_AUTHENTICATION = true;
     account.INST_SMTP_USERNAME = QStringLiteral("gebruiker-7");
     account.INST_SMTP_PASSWORD = QStringLiteral("juist-42");
@@ -187,6 +195,126 @@ TEST_F(MainWindowTest, ACancelledSaveDialogWritesNothing)
     window->SetSaveFileNameDialog([&chosen](const QString &) { return chosen; });
     window->aMemoSaveToFile->trigger();
     EXPECT_EQ(ReadFile(chosen), QByteArray("----- GEREED [01-02-2026 10:00:00]\r\n"));
+}
+
+// A message that could not be sent because "VERWERKT" cannot be made is
+// said in red; the lines around it keep the pane's colour.
+TEST_F(MainWindowTest, AnOutboxWithoutVerwerktIsSaidInRed)
+{
+    WriteIni("[PLONIX]\r\nSMTPPort=1\r\n");
+    const QString outbox = Path(QStringLiteral("out/"));
+    ASSERT_TRUE(WriteFile(outbox + QStringLiteral("VERWERKT"), "een bestand"));
+    ASSERT_TRUE(WriteFile(outbox + QStringLiteral("A.edi"), "[recipient]a@t.nl\r\n[subject]S\r\nUNB'\r\n"));
+    StoreAccount(Tx(), OutboxAccount(outbox));
+    auto window = Window();
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    ASSERT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }))
+        << Pane(*window).toStdString();
+    QCoreApplication::processEvents();
+    bool found = false;
+    for (QTextBlock block = window->Results()->document()->begin(); block.isValid(); block = block.next()) {
+        const bool red = block.begin().fragment().charFormat().foreground().color() == QColor(Qt::red);
+        const bool reason = block.text().startsWith(QStringLiteral("A.edi NIET verzonden. De map "));
+        found = found || reason;
+        EXPECT_EQ(red, reason) << block.text().toStdString();
+    }
+    EXPECT_TRUE(found) << Pane(*window).toStdString();
+}
+
+// The window's close wrote the day of the last support notice it had read
+// at its start over the day the send step had just written.
+TEST_F(MainWindowTest, TheCloseLeavesTheNoticeDayTheSendStepWrote)
+{
+    WriteIni("[PLONIX]\r\nSupportMailDatum=01-01-2000\r\n");
+    auto window = Window();
+    ASSERT_TRUE(WriteSupportMailDate(Ini(), QDate(2026, 12, 16)));
+    window.reset();
+    EXPECT_EQ(IniValue(QStringLiteral("PLONIX"), QStringLiteral("SupportMailDatum")), QStringLiteral("16-12-2026"));
+}
+
+// The interactive program wrote its errors into the core's general log; the
+// program log beside the program was kept only by background runs.
+TEST_F(MainWindowTest, TheInteractiveProgramKeepsTheProgramLog)
+{
+    WriteIni("[MSG]\r\nTotalIn=0\r\n");
+    TAccount account;
+    account.INST_CODE = QStringLiteral("ACC1");
+    account.INST_ORDER = 1;
+    account.INST_USE_SETTING = true;
+    // Nothing listens there: the receive step fails at once.
+    account.INST_POP_SERVER = QStringLiteral("127.0.83.39");
+    account.INST_LOGFILE_CREATE = true;
+    account.INST_LOGFILE_PATH = Path(QStringLiteral("logs"));
+    StoreAccount(Tx(), account);
+    const QString log = Path(QStringLiteral("PlonixEDI.log"));
+    {
+        auto window = Window();
+        EXPECT_TRUE(window->ProgramLog().Ready());
+        QTest::keyClick(window.get(), Qt::Key_F6);
+        ASSERT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }))
+            << Pane(*window).toStdString();
+    }
+    const QStringList lines = QString::fromUtf8(ReadFile(log)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3) << ReadFile(log).toStdString();
+    const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\\]"));
+    EXPECT_TRUE(lines.first().contains(stamp)) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("[Info   ] Logging started."))) << lines.first().toStdString();
+    bool error = false;
+    for (const QString &line : lines)
+        error = error || line.contains(QStringLiteral("[Error  ] "));
+    EXPECT_TRUE(error) << ReadFile(log).toStdString();
+    EXPECT_TRUE(lines.at(lines.size() - 3).endsWith(QStringLiteral("[Info   ] Logging ended."))) << ReadFile(log).toStdString();
+}
+
+// "Pauzeren" and "Starten" showed without the automatic schedule too.
+TEST_F(MainWindowTest, PauseAndStartShowOnlyWithTheAutomaticSchedule)
+{
+    for (const bool autoCheck : {false, true}) {
+        plonix::firebird::Execute(Tx(), QStringLiteral("UPDATE INITS SET INIT_AUTO_CHECK = ?"), {autoCheck ? 1 : 0});
+        auto window = Window();
+        EXPECT_EQ(window->aStop->isVisible(), autoCheck) << autoCheck;
+        EXPECT_FALSE(window->aStart->isVisible()) << autoCheck;
+        if (autoCheck) {
+            window->aStop->trigger();
+            EXPECT_FALSE(window->aStop->isVisible());
+            EXPECT_TRUE(window->aStart->isVisible());
+        }
+    }
+}
+
+// The unzip meter "Voortgang uitpakken zip bestand:" was missing.
+TEST_F(MainWindowTest, TheUnzipMeterFollowsTheArchiveOfAReceivedMessage)
+{
+    DovecotServer pop;
+    PLONIX_REQUIRE_TOOL(pop.Start(31, QStringLiteral("acc1"), QStringLiteral("pop-geheim")),
+                        "dovecot-pop3d: " + pop.StartError());
+    TAccount account;
+    account.INST_CODE = QStringLiteral("ACC1");
+    account.INST_ORDER = 1;
+    account.INST_USE_SETTING = true;
+    account.INST_POP_SERVER = pop.Address();
+    account.INST_POP_USERNAME = QStringLiteral("acc1");
+    account.INST_POP_PASSWORD = QStringLiteral("pop-geheim");
+    StoreAccount(Tx(), account);
+    StoreFolderRule(Tx(), QStringLiteral("ACC1"), QStringLiteral("A"), QString(), QStringLiteral("@"), Path(QStringLiteral("in")));
+    const QByteArray first(3000, 'a');
+    const QByteArray second(1500, 'b');
+    const QByteArray zip = MakeZip(Path(QStringLiteral("levering.zip")), {QStringLiteral("EEN.TXT"), QString::fromLatin1(first),
+                                                                          QStringLiteral("TWEE.TXT"), QString::fromLatin1(second)});
+    pop.Deliver(WithAttachments("Subject: Zip\r\n", "THIS MESSAGE HAS ATTACHMENTS.", {{"levering.zip", zip}}));
+    auto window = Window();
+    QLabel *caption = nullptr;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Voortgang uitpakken zip bestand:"))
+            caption = label;
+    EXPECT_NE(caption, nullptr);
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    ASSERT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }))
+        << Pane(*window).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("in/EEN.TXT"))), first) << Pane(*window).toStdString();
+    EXPECT_EQ(window->UnzipBar()->Max(), 4500);
+    EXPECT_EQ(window->UnzipBar()->Position(), 4500);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "apps/plonixedi/ui/postbus_controleren.h"
 #include "testing/required_tool.h"
 
+#include <QHeaderView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,20 @@ QByteArray Message(int n, const char *priority)
            "\r\nDate: Tue, 03 Feb 2026 10:15:00 +0100\r\nX-Priority: " + priority + "\r\n\r\nInhoud\r\n";
 }
 
-using PostbusControlerenTest = SettingsDatabaseFixture;
+class PostbusControlerenTest : public SettingsDatabaseFixture {
+protected:
+    // Account ACC1 on the test's POP3 server, user "kweker".
+    void StoreAccountOn(const DovecotServer &pop)
+    {
+        TAccount account;
+        account.INST_CODE = QStringLiteral("ACC1");
+        account.INST_ORDER = 1;
+        account.INST_POP_SERVER = pop.Address();
+        account.INST_POP_USERNAME = QStringLiteral("kweker");
+        account.INST_POP_PASSWORD = QStringLiteral("geheim");
+        StoreAccount(Tx(), account);
+    }
+};
 
 TEST_F(PostbusControlerenTest, ListsMarksWithSpaceAndDeletesTheMarkedOnes)
 {
@@ -30,13 +45,7 @@ TEST_F(PostbusControlerenTest, ListsMarksWithSpaceAndDeletesTheMarkedOnes)
     const char *priorities[] = {"1", "3", "3", "5", "3"};
     for (int n = 1; n <= 5; ++n)
         pop.Deliver(Message(n, priorities[n - 1]));
-    TAccount account;
-    account.INST_CODE = QStringLiteral("ACC1");
-    account.INST_ORDER = 1;
-    account.INST_POP_SERVER = pop.Address();
-    account.INST_POP_USERNAME = QStringLiteral("kweker");
-    account.INST_POP_PASSWORD = QStringLiteral("geheim");
-    StoreAccount(Tx(), account);
+    StoreAccountOn(pop);
 
     TfrmPostbusControleren window(Tx());
     window.show();
@@ -84,6 +93,74 @@ TEST_F(PostbusControlerenTest, ListsMarksWithSpaceAndDeletesTheMarkedOnes)
     window.aDisconnect->trigger();
     EXPECT_EQ(window.PanelText(1), QStringLiteral("Niet verbonden"));
     EXPECT_EQ(pop.Count(), 3);
+}
+
+// The listing was one blocking call on the window thread (the window froze
+// for up to 20 s per answer), panel 1 never showed "Bericht n van m", and a
+// click on a column title sorted nothing.
+TEST_F(PostbusControlerenTest, ListsOffTheWindowThreadWithItsCountAndSortsByATitleClick)
+{
+    DovecotServer pop;
+    PLONIX_REQUIRE_TOOL(pop.Start(32, QStringLiteral("kweker"), QStringLiteral("geheim")),
+                        "dovecot-pop3d: " + pop.StartError());
+    const int count = 40;
+    for (int n = 1; n <= count; ++n) {
+        // Subjects in another order than the server's: "Bericht 40" sorts
+        // first by its letter.
+        const QByteArray letter(1, char('a' + (count - n) % 26));
+        pop.Deliver("From: Veiling <edi@veiling.nl>\r\nSubject: " + letter + " Bericht " + QByteArray::number(n) +
+                    "\r\nDate: Tue, 03 Feb 2026 10:15:00 +0100\r\n\r\n" + QByteArray(n * 10, 'x') + "\r\n");
+    }
+    StoreAccountOn(pop);
+
+    TfrmPostbusControleren window(Tx());
+    window.show();
+    window.Accounts()->setCurrentIndex(1);
+    emit window.Accounts()->activated(1);
+    // A timer of the window thread: it only fires while that thread is free.
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { seen << window.PanelText(1); });
+    watch.start(0);
+    window.aConnect->trigger();
+    watch.stop();
+    ASSERT_EQ(window.Grid()->rowCount(), count) << window.PanelText(1).toStdString();
+    EXPECT_EQ(window.PanelText(1), QStringLiteral("Verbonden"));
+    QStringList counts;
+    for (const QString &text : seen)
+        if (text.startsWith(QStringLiteral("Bericht ")))
+            counts << text;
+    ASSERT_FALSE(counts.isEmpty()) << "the window thread never ran during the listing";
+    for (const QString &text : counts)
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" van %1").arg(count))) << text.toStdString();
+
+    // A click on "Onderwerp" sorts by subject; the size column by number.
+    const auto clickTitle = [&window](int column) {
+        QHeaderView *header = window.Grid()->horizontalHeader();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    clickTitle(1);
+    EXPECT_EQ(window.Grid()->item(0, 1)->text(), QStringLiteral("a Bericht 14")) << window.Grid()->item(0, 1)->text().toStdString();
+    EXPECT_EQ(window.Grid()->item(1, 1)->text(), QStringLiteral("a Bericht 40"));
+    clickTitle(4);
+    const auto sizeOf = [&window](int row) { return window.Grid()->item(row, 4)->text().remove(u'.').toLongLong(); };
+    for (int row = 1; row < count; ++row)
+        EXPECT_LE(sizeOf(row - 1), sizeOf(row)) << row;
+    const bool ascending = sizeOf(0) < sizeOf(count - 1);
+    EXPECT_TRUE(ascending);
+
+    // A mark on a sorted row marks that row's message: the largest goes.
+    window.Grid()->setFocus();
+    window.Grid()->setCurrentCell(count - 1, 1);
+    const QString largest = window.Grid()->item(count - 1, 1)->text();
+    EXPECT_EQ(largest, QStringLiteral("a Bericht 40"));
+    QTest::keyClick(window.Grid(), Qt::Key_Space);
+    window.aDelete->trigger();
+    ASSERT_EQ(window.Grid()->rowCount(), count - 1);
+    EXPECT_EQ(pop.Count(), count - 1);
+    for (int row = 0; row < count - 1; ++row)
+        EXPECT_NE(window.Grid()->item(row, 1)->text(), largest);
 }
 
 }  // namespace

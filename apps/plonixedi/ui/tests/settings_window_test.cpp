@@ -7,6 +7,7 @@
 #include "apps/plonixedi/ui/settings_window.h"
 #include "core/scripted_interaction.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -386,6 +387,50 @@ TEST_F(SettingsWindowTest, TheMainWindowOpensItFromInstellingen)
     EXPECT_TRUE(seen);
     // The switch made there is what the main window reads afterwards.
     EXPECT_TRUE(Dm().qryInits().INIT_AUTO_CHECK);
+}
+
+// The accounts grid kept every column in its cells, the passwords among
+// them: hidden from the eye, but read by an accessibility client.
+TEST_F(SettingsWindowTest, NoPasswordStandsInWhatAnAccessibilityClientReads)
+{
+    TAccount account;
+    account.INST_CODE = QStringLiteral("ACC1");
+    account.INST_ORDER = 1;
+    account.INST_POP_PASSWORD = QStringLiteral("pop-geheim-71");
+    account.INST_SMTP_PASSWORD = QStringLiteral("smtp-geheim-72");
+    account.INST_RAS_PASSWORD = QStringLiteral("ras-geheim-73");
+    StoreAccount(Tx(), account);
+    auto window = Window();
+    // Every text of the window as an accessibility client reads it: the
+    // password editors give only masks, the grid's cells their values.
+    QStringList texts;
+    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+        if (!node || depth > 40)
+            return;
+        for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description, QAccessible::Help})
+            texts << node->text(kind);
+        if (QAccessibleTableInterface *table = node->tableInterface()) {
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int column = 0; column < table->columnCount(); ++column)
+                    if (QAccessibleInterface *cell = table->cellAt(row, column))
+                        for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+                            texts << cell->text(kind);
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window.get()), 0);
+    ASSERT_GT(texts.size(), 20);
+    const QString all = texts.join(QLatin1Char('|'));
+    EXPECT_TRUE(all.contains(QStringLiteral("ACC1"))) << "the walk reached the grid's cells";
+    for (const QString &secret : {account.INST_POP_PASSWORD, account.INST_SMTP_PASSWORD, account.INST_RAS_PASSWORD})
+        EXPECT_FALSE(all.contains(secret)) << secret.toStdString();
+    // Nor does a copy of the grid's cells hold them.
+    const TSettingsTable &accounts = window->Accounts();
+    for (int column = 0; column < accounts.columnCount(); ++column)
+        for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::AccessibleTextRole), int(Qt::ToolTipRole)})
+            for (const QString &secret : {account.INST_POP_PASSWORD, account.INST_SMTP_PASSWORD, account.INST_RAS_PASSWORD})
+                EXPECT_FALSE(accounts.data(accounts.index(0, column), role).toString().contains(secret)) << column;
 }
 
 }  // namespace
