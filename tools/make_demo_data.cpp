@@ -587,6 +587,7 @@ bool PlaceImportFile(const QString &source, const QString &importFolder, const Q
 // 100) with its GLN, as the relation window would store it.
 constexpr const char *kFlorecomBuyer = "   100";
 constexpr const char *kFlorecomBuyerGln = "8713783100011";
+constexpr const char *kFlorecomBuyerAddress = "orders@bloemenhandelderoos.example";
 
 bool SetBuyerGln()
 {
@@ -607,6 +608,9 @@ bool SetBuyerGln()
         if (relations->GetFieldPadded(1) == QString::fromUtf8(kFlorecomBuyer)) {
             relations->Edit();
             relations->SetFieldText(22, QString::fromUtf8(kFlorecomBuyerGln));
+            // Where its order responses go (nothing leaves the machine: the
+            // demo's send folder is only read by a mail program set up for it).
+            relations->SetFieldText(23, QString::fromUtf8(kFlorecomBuyerAddress));
             relations->Post();
             return true;
         }
