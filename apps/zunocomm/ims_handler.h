@@ -67,6 +67,9 @@ public:
     // (the dial-up states); nothing is shown while none is set.
     void SetInfoText(std::function<void(const QString &)> show) { m_info = std::move(show); }
     void SetStatusText(std::function<void(const QString &)> show) { m_status = std::move(show); }
+    // The main window's progress bar: the percentage of the transfer, 0
+    // after each message.
+    void SetProgressBar(std::function<void(int percentage)> show) { m_bar = std::move(show); }
     // The progress window of an interactive session: shown (true) when the
     // session starts, hidden (false) by StopAll; and its animations.
     void SetProgressWindow(std::function<void(bool visible)> show) { m_window = std::move(show); }
@@ -93,6 +96,8 @@ private:
     TSendSettings SendSettings() const;
     TReceiveSettings ReceiveSettings() const;
     void Info(const QString &text) const;
+    void Status(const QString &text) const;
+    void Bar(int percentage) const;
     TSessionProgress Progress() const { return {m_info, m_animate}; }
 
     TSemaphore &m_semaphore;
@@ -105,6 +110,8 @@ private:
     TLogLine m_log;
     std::function<void(const QString &)> m_info;
     std::function<void(const QString &)> m_status;
+    std::function<void(int)> m_bar;
+    QString m_popProblem, m_smtpProblem;
     std::function<void(bool)> m_window;
     std::function<void(TComAnimation, bool)> m_animate;
     TSoundPlayer m_sound;

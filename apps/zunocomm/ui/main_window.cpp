@@ -309,8 +309,10 @@ bool TfrmMainZunoComm::Startup()
     step(u"Init starttimes"_s);
     m_scheduler->ClearForStartUp();
     step(u"Check O.S."_s);
+    // The Info window names the system the program really runs on, as the
+    // main program's does; the dial-up layer keeps the platform id it reads.
     const zunocomm::TWindowsVersionText system = zunocomm::GetWindowsVersionText(zunocomm::ReadSystemVersion());
-    SetSystemLines(system.version, system.platform);
+    ShowWindowsVersionInfo();
     WindowsPlatformId = system.platformId;
     m_firstActivation = true;
     m_savedTitle = kTitle;
@@ -344,6 +346,8 @@ bool TfrmMainZunoComm::Startup()
     // its first letter in capitals, as the program was always known.
     const QString base = QFileInfo(m_programFile).baseName().toLower();
     const QString instanceTitle = base.isEmpty() ? u"Zunocomm"_s : base.left(1).toUpper() + base.mid(1);
+    // The application title is that name too; the Info window shows it.
+    ApplicationTitle = instanceTitle;
     if (plonix::os::ActivatePreviousInstance(instanceTitle))
         return false;
     m_registration = plonix::os::InstanceRegistration::Register(instanceTitle);
@@ -379,10 +383,16 @@ bool TfrmMainZunoComm::Startup()
     m_ims = std::make_unique<zunocomm::TIMSHandler>(*m_semaphore, m_settings.companyNumber);
     step(u"Init IMS handler"_s);
     m_ims->SetImageProgramTimeOut(m_settings.imageTimeoutText.trimmed().toInt());
-    // The dial-up states in the first panel of the status bar.
+    // The dial-up and mail components' states in the first panel of the
+    // status bar, their transfers in the progress bar.
     m_ims->SetStatusText([this](const QString &text) {
         if (m_statusText)
             m_statusText->setText(text);
+        emit StatusShown(text);
+    });
+    m_ims->SetProgressBar([this](int percentage) {
+        if (m_progress)
+            m_progress->setValue(percentage);
     });
     m_ims->SetIbsRefresh([this](bool interactive) { ShowIbsRefresh(interactive); });
     // The progress window, made with the window, follows this session.

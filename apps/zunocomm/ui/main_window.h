@@ -140,6 +140,11 @@ public:
     bool Running() const { return m_started; }
     zunocomm::TConnectionScheduler &Scheduler() { return *m_scheduler; }
 
+
+signals:
+    // Each text of status panel 0 as the session shows it.
+    void StatusShown(const QString &text);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
