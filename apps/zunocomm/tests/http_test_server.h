@@ -1,8 +1,11 @@
 #pragma once
 
-// The web shop's refresh page for the tests: Python's http.server on a free
-// port of this machine, serving a folder.
+// The web shop for the tests: Python's http.server on a free port of this
+// machine, serving a folder; and the files the exchange moves.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QString>
@@ -11,6 +14,21 @@
 #include <QThread>
 
 namespace zunocomm_test {
+
+// The file with its folders; false when it cannot be written.
+inline bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Python's http.server on a free port; it writes every request line to
 // stderr.

@@ -20,17 +20,10 @@ namespace {
 
 void Write(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    ASSERT_TRUE(zunocomm_test::WriteFile(path, bytes)) << path.toStdString();
 }
 
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using zunocomm_test::ReadFile;
 
 }  // namespace
 
@@ -95,13 +88,13 @@ TEST_F(ZunoCommIbsTest, UploadsExportAndPhotosAndCallsTheRefreshPage)
     EXPECT_TRUE(result.exportUploaded);
     EXPECT_EQ(result.photosUploaded, 2);
     EXPECT_TRUE(result.refreshed);
-    EXPECT_EQ(Read(m_ftpRoot + QStringLiteral("/fotos/roos.jpg")), QByteArray("JPG1"));
-    EXPECT_EQ(Read(m_ftpRoot + QStringLiteral("/fotos/tulp.JPEG")), QByteArray("JPG2"));
+    EXPECT_EQ(ReadFile(m_ftpRoot + QStringLiteral("/fotos/roos.jpg")), QByteArray("JPG1"));
+    EXPECT_EQ(ReadFile(m_ftpRoot + QStringLiteral("/fotos/tulp.JPEG")), QByteArray("JPG2"));
     EXPECT_EQ(QDir(m_photos).entryList(QDir::Files), QStringList{QStringLiteral("lees.txt")});
     // The shop read the export; the follow-up removed it from the server.
     EXPECT_FALSE(QFile::exists(m_ftpRoot + QStringLiteral("/upload.csv")));
     EXPECT_FALSE(QFile::exists(m_export));
-    EXPECT_EQ(Read(Path(QStringLiteral("Export/Backup/webshop.csv"))), QByteArray("PROD;ROOS;12"));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("Export/Backup/webshop.csv"))), QByteArray("PROD;ROOS;12"));
     EXPECT_TRUE(m_http.Requests().contains(QStringLiteral("GET /ververs.html")));
     for (const QString &line : m_log)
         EXPECT_FALSE(line.contains(QString::fromLatin1(TFtpTestServer::kPassword)));
@@ -115,15 +108,15 @@ TEST_F(ZunoCommIbsTest, FailedUploadsKeepTheExportAndThePhotos)
     Write(Path(QStringLiteral("Export/Backup/webshop.csv")), "VORIGE");
     const TIbsExchangeResult result = Run();
     EXPECT_FALSE(result.exportUploaded);
-    EXPECT_EQ(Read(m_export), QByteArray("PROD;ROOS;12"));
-    EXPECT_EQ(Read(Path(QStringLiteral("Export/Backup/webshop.csv"))), QByteArray("VORIGE"));
+    EXPECT_EQ(ReadFile(m_export), QByteArray("PROD;ROOS;12"));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("Export/Backup/webshop.csv"))), QByteArray("VORIGE"));
     // Then the export goes, but the photo's folder is missing on the server.
     SaveSettings(QStringLiteral("bestaat-niet"), QString::number(m_ftp.Port()));
     Write(m_photos + QStringLiteral("roos.jpg"), "JPG1");
     const TIbsExchangeResult second = Run();
     EXPECT_TRUE(second.exportUploaded);
     EXPECT_EQ(second.photosUploaded, 0);
-    EXPECT_EQ(Read(m_photos + QStringLiteral("roos.jpg")), QByteArray("JPG1"));
+    EXPECT_EQ(ReadFile(m_photos + QStringLiteral("roos.jpg")), QByteArray("JPG1"));
     EXPECT_EQ(QDir(Path(QStringLiteral("Export/Backup"))).entryList({QStringLiteral("FTP*")}, QDir::Files).size(), 0);
 }
 

@@ -19,17 +19,10 @@ namespace {
 
 void Write(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    ASSERT_TRUE(zunocomm_test::WriteFile(path, bytes)) << path.toStdString();
 }
 
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using zunocomm_test::ReadFile;
 
 }  // namespace
 
@@ -93,7 +86,7 @@ protected:
         QString text;
         QDirIterator files(m_root + u"log"_s, QDir::Files);
         while (files.hasNext())
-            text += QString::fromLatin1(Read(files.next()));
+            text += QString::fromLatin1(ReadFile(files.next()));
         return text;
     }
 
@@ -111,10 +104,10 @@ TEST_F(ZunoCommIbsSessionTest, ASessionTheUserStartsEndsInTheShownExchange)
 
     // Delivered: the export (removed from the server again after the
     // refresh, kept in "Backup"), the photo; the other file stays.
-    EXPECT_EQ(Read(m_root + u"ftp/fotos/roos.jpg"_s), QByteArray("JPG1"));
+    EXPECT_EQ(ReadFile(m_root + u"ftp/fotos/roos.jpg"_s), QByteArray("JPG1"));
     EXPECT_FALSE(QFile::exists(m_root + u"ftp/upload.csv"_s));
     EXPECT_FALSE(QFile::exists(m_root + u"Export/webshop.csv"_s));
-    EXPECT_EQ(Read(m_root + u"Export/Backup/webshop.csv"_s), QByteArray("PROD;ROOS;12"));
+    EXPECT_EQ(ReadFile(m_root + u"Export/Backup/webshop.csv"_s), QByteArray("PROD;ROOS;12"));
     EXPECT_EQ(QDir(m_root + u"Fotos"_s).entryList(QDir::Files), QStringList{u"lees.txt"_s});
     EXPECT_TRUE(m_http.Requests().contains(u"GET /ververs.html"_s));
 
@@ -149,8 +142,8 @@ TEST_F(ZunoCommIbsSessionTest, AnAutomaticSessionExchangesWithTheWindowHidden)
 {
     TfrmMainZunoComm &window = StartedWithIbs(u"J"_s);
     ASSERT_TRUE(window.RunSession(TSessionKind::Send, false, true));
-    EXPECT_EQ(Read(m_root + u"Export/Backup/webshop.csv"_s), QByteArray("PROD;ROOS;12"));
-    EXPECT_EQ(Read(m_root + u"ftp/fotos/roos.jpg"_s), QByteArray("JPG1"));
+    EXPECT_EQ(ReadFile(m_root + u"Export/Backup/webshop.csv"_s), QByteArray("PROD;ROOS;12"));
+    EXPECT_EQ(ReadFile(m_root + u"ftp/fotos/roos.jpg"_s), QByteArray("JPG1"));
     EXPECT_TRUE(m_http.Requests().contains(u"GET /ververs.html"_s));
     EXPECT_GT(m_highest, 0);
     // Closed again once done.
@@ -163,7 +156,7 @@ TEST_F(ZunoCommIbsSessionTest, WithoutTheSettingASessionLeavesTheWebShopAlone)
     TfrmMainZunoComm &window = StartedWithIbs(u"N"_s);
     ASSERT_TRUE(window.RunSession(TSessionKind::Send, true, false));
     EXPECT_EQ(window.IbsWindow(), nullptr);
-    EXPECT_EQ(Read(m_root + u"Export/webshop.csv"_s), QByteArray("PROD;ROOS;12"));
+    EXPECT_EQ(ReadFile(m_root + u"Export/webshop.csv"_s), QByteArray("PROD;ROOS;12"));
     EXPECT_FALSE(m_http.Requests().contains(u"GET /ververs.html"_s));
 }
 
