@@ -6,6 +6,7 @@
 #include "florecom/order_conversion.h"
 
 #include "edi/cycle/tests/cycle_test_support.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 #include "products/product_installation.h"
 
@@ -462,7 +463,7 @@ TEST_F(OrderConversionTest, TheFlorEcomPassWritesItsLinesToItsOwnLog)
 {
     Intake(Message(Line(1, 10, "0800")));
     Review({u"G"_s});
-    QFile log(plonix::os::ProgramDirectory() + u"/FLORECOM_VERW.LOG"_s);
+    QFile log(plonix::os::ProgramLogDirectory() + u"/FLORECOM_VERW.LOG"_s);
     const qint64 before = log.exists() ? log.size() : 0;
     ASSERT_TRUE(Book());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "FLORECOM_VERW.LOG beside the program";

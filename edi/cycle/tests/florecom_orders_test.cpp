@@ -9,6 +9,7 @@
 #include "core/data_version_update.h"
 #include "core/settings_file.h"
 #include "edi/florecom_order_keys.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 #include "products/product_installation.h"
 
@@ -337,7 +338,7 @@ TEST_F(FlorecomOrderIntakeTest, AVbnCodeLongerThanItsFieldRefusesTheLineInsteadO
 
 TEST_F(FlorecomOrderIntakeTest, OnlyAStoredOrderRaisesTheAlertAndARefusedMessageIsLoggedWithItsReason)
 {
-    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.exists() ? busyLog.size() : 0;
     const QString alert = u"Er is een Florecom order ontvangen"_s;
     auto alerts = [&] { return int(LoggedMessages().filter(alert).size()); };
