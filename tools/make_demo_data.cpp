@@ -354,8 +354,8 @@ void AddReportLayouts()
               {u"//KOP"_s, u"OVERZICHT MEDEWERKERS"_s, u""_s, u"Code  Naam"_s, u"//REGELS"_s, u"@1   @2"_s,
                u"//SLOT"_s, u""_s});
     const QStringList relationDefinitions{u"Datum=PROGWAARDE,1"_s, u"Nummer=RELATIE,1"_s, u"Zoek=RELATIE,2"_s,
-                                          u"Naam=RELATIE,3"_s, u"Plaats=RELATIE,6"_s};
-    const QStringList relationLines{u"//REGELS"_s, u"@2      @3              @4                              @5"_s,
+                                          u"Naam=RELATIE,3"_s};
+    const QStringList relationLines{u"//REGELS"_s, u"@2      @3          @4"_s,
                                     u"//SLOT"_s, u""_s};
     AddLayout("RELRELTP", "ALG", "Relaties per Relatietype", relationDefinitions,
               QStringList{u"//KOP"_s, u"RELATIES PER RELATIETYPE                      @1"_s, u""_s} + relationLines);

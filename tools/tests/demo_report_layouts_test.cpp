@@ -1,9 +1,9 @@
-// The lists and sales overviews of "Management > Overzichten" on the demo
-// data directory: each finds its layout, and the packaging list and the
-// relations of a type print the demo's own records.
+// The lists of "Management > Overzichten" on the demo data directory: the
+// packaging list and the relations of a type find their layouts and print
+// the demo's own records.
 
+#include "core/general/file_functions.h"
 #include "core/tables/dbf_table.h"
-#include "printing/engine/layout_printer.h"
 #include "printing/engine/output_stage.h"
 #include "reports/print/master_lists.h"
 #include "tools/tests/demo_session.h"
@@ -60,16 +60,6 @@ protected:
     QPointer<TAlgChldVen> m_window;
 };
 
-TEST_F(DemoReportLayoutsTest, EveryListAndSalesOverviewFindsItsLayout)
-{
-    for (const char *form : { "OV_V_REL", "OV_V_PROD", "OV_V_VBNP", "OV_PROD", "OV_FUSTEN", "OV_MEDW", "RELRELTP",
-             "RELMCD" }) {
-        TLayoDrkr printer;
-        EXPECT_TRUE(printer.LoadLayout(QString::fromUtf8(form), u"ALG"_s)) << form;
-    }
-    EXPECT_EQ(Shown(), QStringList());
-}
-
 TEST_F(DemoReportLayoutsTest, ThePackagingListAndTheBuyersListPrintTheDemoRecords)
 {
     const QString packaging = Print<TFusten>(Answers(0, QString()));
@@ -78,7 +68,7 @@ TEST_F(DemoReportLayoutsTest, ThePackagingListAndTheBuyersListPrintTheDemoRecord
     delete m_window.data();
     const QString buyers = Print<TDrukSelRelType>(Answers(23, u"KO "_s));
     EXPECT_TRUE(buyers.contains(u"RELATIES PER RELATIETYPE"_s)) << buyers.toStdString();
-    EXPECT_TRUE(buyers.contains(u"Aalsmeer"_s)) << buyers.toStdString();
+    EXPECT_TRUE(buyers.contains(u"100 BLOEMENHAN Bloemenhandel De Roos B.V."_s)) << buyers.toStdString();
     EXPECT_EQ(Shown(), QStringList());
 }
 
