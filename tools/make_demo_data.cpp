@@ -291,6 +291,80 @@ void AddOrderDocumentLayouts()
     AddLayout("FACTUUR", "PDF", "Factuur PDF", invoiceDefinitions, invoiceLines);
 }
 
+// The layouts of the lists and overviews the menu "Management >
+// Overzichten" prints; without them each of these reports stops at
+// "Formulier ... met LayOutcode ALG Niet Gevonden". The sections are those
+// each report prints: 1 the page heading, 2 a line, 5 the closing part and
+// from 6 on the blocks of the report's own.
+void AddReportLayouts()
+{
+    // The sales overviews: definitions 1 to 13 are the program values (1
+    // the time, 2 and 3 the period, 4 the split, 5 the date kind; a line 6
+    // period, 7 name, 8 sales method, 9 auction, 11 quantity, 12 price, 13
+    // amount), 14 and 15 the group's code and name; sections 6 the group,
+    // 7 the period total, 8 the group total, 9 the grand total.
+    struct Sales {
+        const char *form;
+        const char *title;
+        const char *groupCode;
+        const char *groupName;
+    };
+    for (const Sales &sales : {Sales{"OV_V_REL", "Verkopen per Relatie", "RELATIE,2", "RELATIE,3"},
+                               Sales{"OV_V_PROD", "Verkopen per Product", "PROD,31", "PROD,3"},
+                               Sales{"OV_V_VBNP", "Verkopen per VBN Product", "VBNPROD,1", "VBNPROD,3"}}) {
+        QStringList definitions;
+        for (int value = 1; value <= 13; ++value) {
+            definitions << u"W"_s + QString::number(value) + u"=PROGWAARDE,"_s + QString::number(value);
+        }
+        definitions << u"Code="_s + QString::fromUtf8(sales.groupCode) << u"Naam="_s + QString::fromUtf8(sales.groupName);
+        const QStringList lines{
+            u"//KOP"_s,
+            u"OVERZICHT "_s + QString::fromUtf8(sales.title).toUpper() + u"          Tijd @1"_s,
+            u"Vanaf @2    T/m @3    Splitsing @4    Datum @5"_s,
+            u""_s,
+            u"Periode   Naam                            Wijze  Veiling     Aantal      Prijs       Bedrag"_s,
+            u"//REGELS"_s,
+            u"@6        @7                              @8     @9          @11         @12         @13"_s,
+            u"//SLOT"_s,
+            u""_s,
+            u"//BLOKBEGIN"_s,
+            u"@14 @15"_s,
+            u"//BLOKBEGIN"_s,
+            u"                                          Subtotaal          @11         @12         @13"_s,
+            u"//BLOKBEGIN"_s,
+            u"                                          Totaal             @11         @12         @13"_s,
+            u""_s,
+            u"//BLOKBEGIN"_s,
+            u"                                          Eindtotaal         @11         @12         @13"_s};
+        AddLayout(sales.form, "ALG", sales.title, definitions, lines);
+    }
+
+    // The master-data lists: a line (section 2) per record, the closing
+    // part (5); the products per kind also 4 ("//KOP2") the end of a kind,
+    // 7 the kind heading (values 1 the code, 2 its description) and, with
+    // details asked, 6 and 8.
+    AddLayout("OV_PROD", "ALG", "Producten",
+              {u"Soort=PROGWAARDE,1"_s, u"SoortOms=PROGWAARDE,2"_s, u"Zoek=PROD,31"_s, u"Oms=PROD,3"_s,
+               u"Nummer=PROD,1"_s},
+              {u"//KOP"_s, u"OVERZICHT PRODUCTEN"_s, u""_s, u"Nummer  Zoekcode        Omschrijving"_s,
+               u"//REGELS"_s, u"@5      @3              @4"_s, u"//SLOT"_s, u""_s, u"//KOP2"_s, u""_s,
+               u"//BLOKBEGIN"_s, u""_s, u"//BLOKBEGIN"_s, u"Productsoort @1 @2"_s, u"//BLOKBEGIN"_s, u""_s});
+    AddLayout("OV_FUSTEN", "ALG", "Overzicht Fusten", {u"Code=FUST,1"_s, u"Oms=FUST,2"_s},
+              {u"//KOP"_s, u"OVERZICHT FUSTEN"_s, u""_s, u"Code  Omschrijving"_s, u"//REGELS"_s, u"@1   @2"_s,
+               u"//SLOT"_s, u""_s});
+    AddLayout("OV_MEDW", "ALG", "Overzicht Medewerkers", {u"Code=MEDE,1"_s, u"Naam=MEDE,2"_s},
+              {u"//KOP"_s, u"OVERZICHT MEDEWERKERS"_s, u""_s, u"Code  Naam"_s, u"//REGELS"_s, u"@1   @2"_s,
+               u"//SLOT"_s, u""_s});
+    const QStringList relationDefinitions{u"Datum=PROGWAARDE,1"_s, u"Nummer=RELATIE,1"_s, u"Zoek=RELATIE,2"_s,
+                                          u"Naam=RELATIE,3"_s};
+    const QStringList relationLines{u"//REGELS"_s, u"@2      @3          @4"_s,
+                                    u"//SLOT"_s, u""_s};
+    AddLayout("RELRELTP", "ALG", "Relaties per Relatietype", relationDefinitions,
+              QStringList{u"//KOP"_s, u"RELATIES PER RELATIETYPE                      @1"_s, u""_s} + relationLines);
+    AddLayout("RELMCD", "ALG", "Relaties per Mailingcode", relationDefinitions,
+              QStringList{u"//KOP"_s, u"RELATIES PER MAILINGCODE                      @1"_s, u""_s} + relationLines);
+}
+
 // The choice lists a new order is checked against: the sales methods of
 // the auction FH (the demo orders sell "BB "), the cart types (the demo
 // orders use "002", the stacking-trolley sales methods need "001") and the
@@ -470,6 +544,7 @@ bool WriteCompany(const QString &root)
     }
     AddDeliveryNoteLayout();
     AddOrderDocumentLayouts();
+    AddReportLayouts();
     AddChoiceLists();
 
     // Countries, relation types, the VBN products, sort characteristics and
