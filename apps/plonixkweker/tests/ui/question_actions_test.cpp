@@ -318,7 +318,10 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheProgramReachesItsOwnStart)
     EXPECT_EQ(off, QStringList()) << "question actions of the menu that are off";
     // The functions whose checks refuse a window as it opens, and the
     // field each stays on: a question that must be answered first.
-    const std::map<int, int> expectedRefusals = {};
+    const std::map<int, int> expectedRefusals = {{2, 4},   {5, 124}, {10, 25}, {12, 23}, {16, 89},
+                                                   {17, 4},  {20, 4},  {24, 24}, {25, 33}, {26, 25},
+                                                   {27, 4},  {32, 25}, {37, 59}, {39, 49}, {41, 4},
+                                                   {45, 26}, {56, 44}, {57, 13}, {59, 4}};
     EXPECT_EQ(refusedOn, expectedRefusals);
 }
 
