@@ -525,8 +525,7 @@ TEST_F(MainWindowTest, TheBiListFitsASmallMainWindowAndStaysAboveTheSpeedBarLine
 {
     StartWindow();
     m_window->showNormal();
-    m_window->setMinimumSize(0, 0);
-    m_window->resize(1000, 330);
+    m_window->setFixedSize(1000, 330);
     m_window->SpeedBar1->setVisible(true);
     plonix::testing::FlushWindowEvents();
     ASSERT_TRUE(m_window->SpeedBar1->isVisible());
