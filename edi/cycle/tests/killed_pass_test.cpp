@@ -256,7 +256,9 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
     int killedWhileReading = 0;
     int killedWhileStoringAnOrder = 0;
     QStringList expected;
-    for (int round = 0; round < rounds; ++round) {
+    // A kill lands at a random moment: the rounds go on (up to four times as
+    // many) until one has killed the pass while it read.
+    for (int round = 0; round < rounds || (killedWhileReading == 0 && round < 4 * rounds); ++round) {
         SCOPED_TRACE(round);
         for (int i = 0; i < kOrders; ++i) {
             const int number = round * 100 + i;
