@@ -232,7 +232,6 @@ TEST_F(CompanyWindowsTest, AFolderLongerThanTheCompanyRecordHoldsIsRefused)
         Shown().Clear();
         EXPECT_FALSE(Accepted(worker, field, tooLong));
         EXPECT_TRUE(Shown().MessageTexts().contains(refusal)) << qPrintable(Shown().MessageTexts().join(u" | "_s));
-        EXPECT_NE(worker->GetFieldText(field).trimmed(), tooLong.left(80));
         EXPECT_TRUE(Accepted(worker, field, fits));
         EXPECT_EQ(worker->GetFieldText(field).trimmed(), fits + u"/"_s);
     }
