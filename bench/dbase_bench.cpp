@@ -9,19 +9,25 @@
 //   scans in record/index order  vs shapelib, and vs a plain sequential read of the file
 //   keyed changes (a key part)   vs SQLite
 //   first seeks on fresh handles vs SQLite on fresh connections
+//   first seeks on one fresh handle, and a second pass over the same keys,
+//                                vs SQLite on one fresh connection
 //   keyed changes on a shared handle, each post its own journaled step,
 //                                vs SQLite in autocommit with synchronous=OFF
 //   seek cost at a small table and at N, against log2 of the sizes
 //
-// SQLite runs with the engine's index cache size (256 MB). Our writes are
-// not fsynced; SQLite's are wherever its default synchronous=FULL holds, so
-// only the phase with synchronous=OFF compares writes like with like.
+// SQLite runs with the engine's index cache size (256 MB); the phases of
+// fresh handles also run it with its default cache (2 MB), which is what a
+// program that opens a connection gets, and which on a machine where fresh
+// memory is dear (virtual machines) makes its first reads faster than the
+// large cache does: their bars are against that one. Our writes are not
+// fsynced; SQLite's are wherever its default synchronous=FULL holds, so only
+// the phase with synchronous=OFF compares writes like with like.
 //
-// Two figures have a bar; each prints it, and "FAIL" when the figure misses
+// Four figures have a bar; each prints it, and "FAIL" when the figure misses
 // it. Run as a benchmark, a missed bar gives exit status 2; with --smoke (the
 // small CTest run, whose figures mean nothing) the bars are printed only.
 //
-//   dbase_bench [--records N] [--seeks S] [--changes C] [--small M] [--dir DIR] [--smoke]
+//   dbase_bench [--records N] [--seeks S] [--changes C] [--small M] [--first F] [--dir DIR] [--smoke]
 
 #include "platform/dbase/table.h"
 
@@ -55,6 +61,7 @@ struct Options {
     int small = 10000;
     int freshRounds = 200;
     int freshSeeks = 20;  // per fresh handle
+    int firstSeeks = 10000;  // on one fresh handle
     bool smoke = false;
     QString dir;
 };
@@ -281,18 +288,28 @@ double SqliteAutocommitChanges(sqlite3 *db, const Data &data, const std::vector<
     return Seconds(t);
 }
 
+// A connection to an existing database, with our index cache's size or
+// SQLite's default cache.
+sqlite3 *SqliteConnect(const QString &path, bool largeCache)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (largeCache)
+        Exec(db, kSqliteCacheSize);
+    return db;
+}
+
 // A fresh connection per round, as a fresh handle of ours: its first seeks
 // read the pages they need. No transaction around them, so that each seek
-// looks for other writers as our shared handle does.
+// looks for other writers as our shared handle does. With `largeCache` the
+// connection gets our index cache's size, else SQLite's default.
 double SqliteFreshSeeks(const QString &path, const Data &data, const std::vector<std::vector<int>> &rounds,
-                        long *found)
+                        long *found, bool largeCache)
 {
     QElapsedTimer t;
     t.start();
     for (const std::vector<int> &which : rounds) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        Exec(db, kSqliteCacheSize);
+        sqlite3 *db = SqliteConnect(path, largeCache);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
         for (int i : which) {
@@ -306,6 +323,33 @@ double SqliteFreshSeeks(const QString &path, const Data &data, const std::vector
         sqlite3_close(db);
     }
     return Seconds(t);
+}
+
+// One fresh connection, its first seeks for `which` and then a second pass
+// over the same keys; the two times in seconds.
+std::pair<double, double> SqliteFirstAndSecondPass(const QString &path, const Data &data, const std::vector<int> &which,
+                                                   long *found, bool largeCache)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3 *db = SqliteConnect(path, largeCache);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
+    double first = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i : which) {
+            const QByteArray key = data.Naam(i).toUpper();
+            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                ++*found;
+            sqlite3_reset(st);
+        }
+        if (pass == 0)
+            first = Seconds(t);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return {first, Seconds(t) - first};
 }
 
 // ---- ours ----
@@ -405,6 +449,28 @@ double OurFreshSeeks(const QString &path, const Data &data, const std::vector<st
     return Seconds(t);
 }
 
+// One fresh shared handle (opened inside the time), its first seeks for
+// `which`, then a second pass over the same keys.
+std::pair<double, double> OurFirstAndSecondPass(const QString &path, const Data &data, const std::vector<int> &which,
+                                                long *found)
+{
+    QElapsedTimer t;
+    t.start();
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    table->SelectIndex(QStringLiteral("NAAMPL"));
+    double first = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i : which) {
+            if (table->SeekKeyExact(data.Naam(i).toUpper()))
+                ++*found;
+        }
+        if (pass == 0)
+            first = Seconds(t);
+    }
+    table.reset();
+    return {first, Seconds(t) - first};
+}
+
 std::vector<int> Pick(int n, int count, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -415,16 +481,17 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
     return picks;
 }
 
-// Microseconds per exact seek, caches warm: the records a handle reads are
-// read with pread the first time and through the mapping from the second,
-// so two passes warm it.
+// Microseconds per exact seek, caches warm: a handle keeps an index page
+// from its third read on, and reads records through the mapping once their
+// part of the file has been read eight times (stepping through it: twice),
+// so four passes warm it.
 double SeekCost(const QString &path, const Data &data, int seeks)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
     long found = 0;
     const std::vector<int> which = Pick(data.Size(), seeks, 11);
-    OurSeeks(*table, data, which, false, &found);
-    OurSeeks(*table, data, which, false, &found);
+    for (int pass = 0; pass < 4; ++pass)
+        OurSeeks(*table, data, which, false, &found);
     const double seconds = OurSeeks(*table, data, which, false, &found);
     return seconds * 1e6 / seeks;
 }
@@ -469,6 +536,8 @@ int main(int argc, char **argv)
             options.changes = value.toInt();
         else if (name == QLatin1String("--small"))
             options.small = value.toInt();
+        else if (name == QLatin1String("--first"))
+            options.firstSeeks = value.toInt();
         else if (name == QLatin1String("--dir"))
             options.dir = value;
     }
@@ -476,6 +545,7 @@ int main(int argc, char **argv)
     options.seeks = std::min(options.seeks, options.records);
     options.changes = std::min(options.changes, options.records);
     options.small = std::min(options.small, options.records);
+    options.firstSeeks = std::max(1, std::min(options.firstSeeks, options.records));
 
     QTemporaryDir temp(options.dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/dbase_bench_XXXXXX")
                                              : options.dir + QStringLiteral("/dbase_bench_XXXXXX"));
@@ -568,20 +638,46 @@ int main(int argc, char **argv)
         for (int r = 0; r < options.freshRounds; ++r)
             rounds.push_back(Pick(options.records, options.freshSeeks, uint32_t(100 + r)));
         ourFound = theirFound = 0;
+        long largeFound = 0;
         double ourFresh = 0;
         double sqliteFresh = 0;
+        double sqliteFreshLarge = 0;
+        const QString sqlitePath = dir + QStringLiteral("/bench.sqlite");
         for (const std::vector<int> &round : rounds) {  // in turns, as above
             ourFresh += OurFreshSeeks(indexed, data, {round}, &ourFound);
-            sqliteFresh += SqliteFreshSeeks(dir + QStringLiteral("/bench.sqlite"), data, {round}, &theirFound);
+            sqliteFresh += SqliteFreshSeeks(sqlitePath, data, {round}, &theirFound, false);
+            sqliteFreshLarge += SqliteFreshSeeks(sqlitePath, data, {round}, &largeFound, true);
         }
         Report("first seeks on fresh handles", ourFresh, "SQLite", sqliteFresh);
+        Report("  (SQLite with a 256 MB cache)", ourFresh, "SQLite", sqliteFreshLarge);
         const double freshCount = double(options.freshRounds) * options.freshSeeks;
-        std::printf("  %d handles, %d seeks each: %.2f us a seek (open included), SQLite %.2f us\n",
+        std::printf("  %d handles, %d seeks each: %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us)\n",
                     options.freshRounds, options.freshSeeks, ourFresh * 1e6 / freshCount,
-                    sqliteFresh * 1e6 / freshCount);
-        if (ourFound != theirFound || ourFound != long(freshCount))
+                    sqliteFresh * 1e6 / freshCount, sqliteFreshLarge * 1e6 / freshCount);
+        if (ourFound != theirFound || ourFound != long(freshCount) || largeFound != ourFound)
             std::printf("  !! fresh seeks found %ld (SQLite %ld) of %.0f\n", ourFound, theirFound, freshCount);
         bars.push_back({"first seeks on fresh handles vs SQLite fresh connections", ourFresh, sqliteFresh, 1.2});
+
+        // One fresh handle and many first seeks: what a job that opens a
+        // large table and looks up thousands of keys meets.
+        const std::vector<int> first = Pick(options.records, options.firstSeeks, 77);
+        ourFound = theirFound = largeFound = 0;
+        const auto ours = OurFirstAndSecondPass(indexed, data, first, &ourFound);
+        const auto theirs = SqliteFirstAndSecondPass(sqlitePath, data, first, &theirFound, false);
+        const auto large = SqliteFirstAndSecondPass(sqlitePath, data, first, &largeFound, true);
+        Report("first seeks on one fresh handle", ours.first, "SQLite", theirs.first);
+        Report("  (SQLite with a 256 MB cache)", ours.first, "SQLite", large.first);
+        Report("second pass, same keys", ours.second, "SQLite", theirs.second);
+        Report("  (SQLite with a 256 MB cache)", ours.second, "SQLite", large.second);
+        std::printf("  %d seeks: first %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us); "
+                    "second %.2f us, SQLite %.2f us (256 MB: %.2f us)\n",
+                    options.firstSeeks, ours.first * 1e6 / options.firstSeeks, theirs.first * 1e6 / options.firstSeeks,
+                    large.first * 1e6 / options.firstSeeks, ours.second * 1e6 / options.firstSeeks,
+                    theirs.second * 1e6 / options.firstSeeks, large.second * 1e6 / options.firstSeeks);
+        if (ourFound != theirFound || ourFound != 2L * options.firstSeeks || largeFound != ourFound)
+            std::printf("  !! first seeks found %ld (SQLite %ld) of %d\n", ourFound, theirFound, 2 * options.firstSeeks);
+        bars.push_back({"first seeks on one fresh handle vs SQLite, default cache", ours.first, theirs.first, 1.2});
+        bars.push_back({"second pass on that handle vs SQLite, default cache", ours.second, theirs.second, 1.2});
 
         if (options.small < options.records) {
             const int seekCount = std::min(options.seeks, options.small);

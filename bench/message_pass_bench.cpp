@@ -228,6 +228,11 @@ int main(int argc, char **argv)
                      qPrintable(deepest), kCompanyFolderWidth);
         return 1;
     }
+    // The pass's busy log goes into the run's folder, not beside the bench.
+    if (qEnvironmentVariableIsEmpty("PLONIX_LOG_DIR")) {
+        QDir().mkpath(root + QStringLiteral("/log"));
+        qputenv("PLONIX_LOG_DIR", QFile::encodeName(root + QStringLiteral("/log")));
+    }
     TInteractionScope<TScriptedInteraction> interaction;
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
     QString failure;

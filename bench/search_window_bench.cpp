@@ -5,7 +5,7 @@
 // large/small against its bar (below 2): "FAIL" and exit code 1 when the
 // ratio misses it. With --smoke (the ctest run) a miss is printed only.
 //
-//   search_window_bench [--records N] [--small M] [--repeats R] [--dir DIR] [--smoke]
+//   search_window_bench [--records N (2,000,000)] [--small M (500)] [--repeats R] [--dir DIR] [--smoke]
 //
 // The large table is written once in the run's folder with the dBASE engine
 // directly (exclusive appends, then the index built in one pass).
@@ -187,7 +187,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    const Options options = ParseOptions(app.arguments(), 10);
+    Options options = ParseOptions(app.arguments(), 10);
+    // The bar holds at two million records: the fresh handle of each opening
+    // reads its index pages and records from a file that large.
+    if (!app.arguments().contains(QStringLiteral("--records"))) {
+        options.records = 2000000;
+    }
     QTemporaryDir temporary;
     const QString root = options.dir.isEmpty() ? temporary.path() : options.dir;
     QDir().mkpath(root);

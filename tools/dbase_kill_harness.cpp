@@ -5,8 +5,16 @@
 // older version than the one posted, did the index open sound, and could the
 // other workstations go on posting?
 //
+// With --exclusive each workstation opens the tables exclusively for every
+// step, as the counter table is used: it takes a number from a counter table
+// (a record per counter, on its index), then appends or edits a record with
+// its memo, closing each table after its step. Besides the questions above:
+// was a number handed out twice, and is the counter behind a number that was
+// handed out? A refused open (other than "in use", which is retried) is a
+// refusal like a refused post.
+//
 //   dbase_kill_harness [--rounds 30] [--writers 4] [--seed 1] [--dir DIR]
-//                      [--min-ms 40] [--max-ms 400] [--after-ms 150]
+//                      [--min-ms 40] [--max-ms 400] [--after-ms 150] [--exclusive]
 //
 // Each round: all writers run; after a random time one of them is killed;
 // the others post on for --after-ms (each of their posts must succeed: a
@@ -16,13 +24,14 @@
 // the table or not, and nothing else may be missing or older.
 //
 // Internally the same program is the writer:
-//   dbase_kill_harness writer <table> <id> <life> <seed>
+//   dbase_kill_harness writer <table> <id> <life> <seed> [exclusive]
 
 #include "platform/dbase/table.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -34,6 +43,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,18 +76,83 @@ QString MemoFor(const QString &naam, int generation)
     return QStringLiteral("%1 versie %2; ").arg(naam).arg(generation).repeated(1 + (generation * 7 + naam.size()) % 30);
 }
 
+// The counter table beside the table of the posts: one record per counter,
+// its name the key of its one tag, and the next number to hand out.
+const QString kCounterName = QStringLiteral("NUMMER");
+
+TableDefinition CounterDefinition()
+{
+    TableDefinition def;
+    def.fields = {{QStringLiteral("NAAM"), 'C', 12, 0}, {QStringLiteral("VOLGEND"), 'N', 10, 0}};
+    def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}};
+    return def;
+}
+
+QString CounterPathFor(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QStringLiteral("/TELLER.DBF");
+}
+
+// Opens a table exclusively, trying again while another workstation has it;
+// empty when asked to stop meanwhile.
+std::unique_ptr<DbfTable> OpenAlone(const QString &path, const std::atomic<bool> &stop)
+{
+    for (;;) {
+        try {
+            return DbfTable::Open(path, OpenMode::Exclusive);
+        } catch (const DbaseError &error) {
+            if (error.Code() != ErrorCode::TableInUse)
+                throw;
+        }
+        if (stop.load())
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+// A program holds a table a moment after its change, before the close (its
+// own work on what it read): a kill lands there as often as in a program
+// that books counters for a day statement.
+void HoldAMoment()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Takes the next number of the counter (the first is 1); 0 when asked to stop.
+long TakeNumber(const QString &path, const std::atomic<bool> &stop)
+{
+    auto table = OpenAlone(path, stop);
+    if (!table)
+        return 0;
+    table->SelectIndex(QStringLiteral("NAAM"));
+    long number = 1;
+    if (table->SeekExact(kCounterName)) {
+        number = long(table->GetDouble(1));
+        table->Edit();
+    } else {
+        table->Append();
+        table->SetString(0, kCounterName);
+    }
+    table->SetDouble(1, double(number + 1));
+    table->Post();
+    HoldAMoment();
+    table->Close();
+    return number;
+}
+
 // ---------------------------------------------------------------- writer
 
 std::atomic<bool> g_stop{false};
 
 void OnTerm(int) { g_stop.store(true); }
 
-int RunWriter(const QString &path, int id, int life, unsigned seed)
+int RunWriter(const QString &path, int id, int life, unsigned seed, bool exclusive)
 {
     std::signal(SIGTERM, OnTerm);
     std::unique_ptr<DbfTable> table;
     try {
-        table = DbfTable::Open(path, OpenMode::Shared);
+        if (!exclusive)
+            table = DbfTable::Open(path, OpenMode::Shared);
         std::printf("open sound\n");
     } catch (const DbaseError &error) {
         std::printf("open %s %s\n", ErrorCodeName(error.Code()), qPrintable(error.Reason()));
@@ -91,6 +166,18 @@ int RunWriter(const QString &path, int id, int life, unsigned seed)
     int sequence = 0;
     try {
         while (!g_stop.load()) {
+            if (exclusive) {
+                // The counter first, then the post, each table on its own
+                // and closed after its step.
+                const long number = TakeNumber(CounterPathFor(path), g_stop);
+                if (number == 0)
+                    break;
+                std::printf("N %ld\n", number);
+                std::fflush(stdout);
+                table = OpenAlone(path, g_stop);
+                if (!table)
+                    break;
+            }
             const bool edit = !mine.empty() && rng() % 3 == 0;
             if (edit) {
                 const auto &[recno, naam] = mine[rng() % mine.size()];
@@ -101,6 +188,10 @@ int RunWriter(const QString &path, int id, int life, unsigned seed)
                 table->SetString(kVolgnr, QString::number(gen));
                 table->SetMemoText(kNotitie, MemoFor(naam, gen));
                 table->Post();
+                if (exclusive) {
+                    HoldAMoment();
+                    table->Close();
+                }
                 std::printf("E %u %s %d\n", recno, qPrintable(naam), gen);
             } else {
                 const QString naam = QStringLiteral("W%1%2-%3")
@@ -116,8 +207,14 @@ int RunWriter(const QString &path, int id, int life, unsigned seed)
                 const uint32_t recno = table->RecNo();
                 mine.emplace_back(recno, naam);
                 generation[recno] = 1;
+                if (exclusive) {
+                    HoldAMoment();
+                    table->Close();
+                }
                 std::printf("A %u %s 1\n", recno, qPrintable(naam));
             }
+            if (exclusive)
+                table.reset();
             std::fflush(stdout);
         }
     } catch (const DbaseError &error) {
@@ -149,13 +246,14 @@ struct Expected {
 
 struct Totals {
     long logged = 0, lost = 0, stale = 0, refused = 0, indexDamaged = 0, openSound = 0, openDamaged = 0;
+    long numbers = 0, twice = 0, behind = 0;
     int roundsSound = 0;
 };
 
 class Harness {
 public:
-    Harness(QString self, QString path, int writers, unsigned seed)
-        : m_self(std::move(self)), m_path(std::move(path)), m_writerCount(writers), m_rng(seed)
+    Harness(QString self, QString path, int writers, unsigned seed, bool exclusive)
+        : m_self(std::move(self)), m_path(std::move(path)), m_writerCount(writers), m_rng(seed), m_exclusive(exclusive)
     {
     }
 
@@ -175,7 +273,7 @@ public:
             ::close(pipeFds[0]);
             ::close(pipeFds[1]);
             ::execl(self.constData(), self.constData(), "writer", table.constData(), id.c_str(), life.c_str(), seed.c_str(),
-                    static_cast<char *>(nullptr));
+                    m_exclusive ? "exclusive" : "shared", static_cast<char *>(nullptr));
             _exit(127);
         }
         ::close(pipeFds[1]);
@@ -218,6 +316,11 @@ public:
 
     void Line(Writer &w, const std::string &line)
     {
+        long number = 0;
+        if (std::sscanf(line.c_str(), "N %ld", &number) == 1) {
+            Handed(number, QStringLiteral("writer %1").arg(w.id));
+            return;
+        }
         char kind = 0;
         unsigned recno = 0;
         char naam[64] = {};
@@ -266,6 +369,47 @@ public:
         w.out = -1;
         w.pid = -1;
         w.pending.clear();
+    }
+
+    // A number handed out: never one that was handed out before.
+    void Handed(long number, const QString &by)
+    {
+        ++m_round.numbers;
+        if (!m_numbers.insert(number).second) {
+            ++m_round.twice;
+            std::printf("    number %ld handed out twice (%s)\n", number, qPrintable(by));
+        }
+    }
+
+    // The counter as the next workstation finds it: it opens at once, stands
+    // past every number handed out, and hands out the next one.
+    void CheckCounter()
+    {
+        const QString path = CounterPathFor(m_path);
+        std::atomic<bool> never{false};
+        try {
+            long next = 0;
+            {
+                auto table = DbfTable::Open(path, OpenMode::Shared);
+                ++m_round.openSound;
+                QString reason;
+                if (!table->VerifyIndex(&reason)) {
+                    ++m_round.indexDamaged;
+                    std::printf("    counter index not sound: %s\n", qPrintable(reason));
+                }
+                table->SelectIndex(QStringLiteral("NAAM"));
+                if (table->SeekExact(kCounterName))
+                    next = long(table->GetDouble(1));
+            }
+            if (!m_numbers.empty() && next <= *m_numbers.rbegin()) {
+                ++m_round.behind;
+                std::printf("    counter at %ld, number %ld was handed out\n", next, *m_numbers.rbegin());
+            }
+            Handed(TakeNumber(path, never), QStringLiteral("the check"));
+        } catch (const DbaseError &error) {
+            ++m_round.openDamaged;
+            std::printf("    counter: %s %s\n", ErrorCodeName(error.Code()), qPrintable(error.Reason()));
+        }
     }
 
     // Opens the table as the next workstation would and checks it against the log.
@@ -330,6 +474,8 @@ public:
     Totals Run(int rounds, int minMs, int maxMs, int afterMs)
     {
         DbfTable::Create(m_path, Definition(), true);
+        if (m_exclusive)
+            DbfTable::Create(CounterPathFor(m_path), CounterDefinition(), true);
         m_writers.resize(size_t(m_writerCount));
         for (int i = 0; i < m_writerCount; ++i)
             m_writers[size_t(i)].id = i + 1;
@@ -363,6 +509,8 @@ public:
             }
             bool sound = false;
             Check(sound);
+            if (m_exclusive)
+                CheckCounter();
             const long opens = m_round.openSound + m_round.openDamaged;
             std::printf("%-6d W%-7d %-9d %7ld %5ld %6ld %8ld %6ld of %-3ld %s\n", round, victim.id, runMs,
                         m_round.logged, m_round.lost, m_round.stale, m_round.refused, m_round.openSound, opens,
@@ -375,6 +523,9 @@ public:
             totals.openSound += m_round.openSound;
             totals.openDamaged += m_round.openDamaged;
             totals.indexDamaged += m_round.indexDamaged;
+            totals.numbers += m_round.numbers;
+            totals.twice += m_round.twice;
+            totals.behind += m_round.behind;
             if (sound && m_round.indexDamaged == 0)
                 ++totals.roundsSound;
         }
@@ -386,8 +537,10 @@ private:
     QString m_path;
     int m_writerCount;
     std::mt19937 m_rng;
+    bool m_exclusive;
     std::vector<Writer> m_writers;
     std::map<uint32_t, Expected> m_expected;
+    std::set<long> m_numbers;
     Totals m_round;
     int m_killedId = 0;
     int m_lives = 0;
@@ -400,15 +553,23 @@ int main(int argc, char **argv)
     if (argc >= 6 && std::strcmp(argv[1], "writer") == 0) {
         QCoreApplication app(argc, argv);
         return RunWriter(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                         unsigned(std::strtoul(argv[5], nullptr, 10)));
+                         unsigned(std::strtoul(argv[5], nullptr, 10)), argc >= 7 && std::strcmp(argv[6], "exclusive") == 0);
     }
     QCoreApplication app(argc, argv);
     int rounds = 30, writers = 4, minMs = 40, maxMs = 400, afterMs = 150;
     unsigned seed = 1;
+    bool exclusive = false;
     QString dir;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    for (int i = 1; i < args.size(); i += 2) {
         const QString name = args.at(i);
+        if (name == QLatin1String("--exclusive")) {
+            exclusive = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            break;
         const QString value = args.at(i + 1);
         if (name == QLatin1String("--rounds"))
             rounds = value.toInt();
@@ -431,8 +592,10 @@ int main(int argc, char **argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    std::printf("kill harness: %d rounds, %d shared writers, one killed a round, seed %u\n\n", rounds, writers, seed);
-    Harness harness(QCoreApplication::applicationFilePath(), temp.filePath(QStringLiteral("KILL.DBF")), writers, seed);
+    std::printf("kill harness: %d rounds, %d %s writers, one killed a round, seed %u\n\n", rounds, writers,
+                exclusive ? "exclusive" : "shared", seed);
+    Harness harness(QCoreApplication::applicationFilePath(), temp.filePath(QStringLiteral("KILL.DBF")), writers, seed,
+                    exclusive);
     Totals t;
     try {
         t = harness.Run(rounds, minMs, maxMs, afterMs);
@@ -444,7 +607,11 @@ int main(int argc, char **argv)
                 t.stale, t.refused);
     std::printf("opens: %ld found the index sound, %ld found it damaged; index sound after %d of %d rounds\n",
                 t.openSound, t.openDamaged, t.roundsSound, rounds);
-    const bool ok = t.lost == 0 && t.stale == 0 && t.refused == 0 && t.openDamaged == 0 && t.roundsSound == rounds;
+    if (exclusive)
+        std::printf("numbers handed out %ld, twice %ld, counter behind a handed-out number %ld\n", t.numbers, t.twice,
+                    t.behind);
+    const bool ok = t.lost == 0 && t.stale == 0 && t.refused == 0 && t.openDamaged == 0 && t.roundsSound == rounds
+                    && t.twice == 0 && t.behind == 0 && (!exclusive || t.numbers > 0);
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -11,8 +11,9 @@
 // delivery-note print job, as a user would move them: order 1001 is printed
 // (into a PDF file beside the data, the closing question answered "Ja"),
 // order 1002 is printed and its letters queued as electronic delivery notes
-// in the company's send folder (nothing leaves the machine); the others stay
-// as imported.
+// in the company's send folder (nothing leaves the machine), each letter
+// with its sent record of the sales check; the others stay as imported.
+// Last, a FlorEcom order of buyer 100 waits in the receive folder.
 //
 // A data directory that already holds a company, relation, product or order
 // is left exactly as it is (exit code 0, a line on stdout). Exit code 1 when
@@ -39,6 +40,7 @@
 #include "masters/package_switches.h"
 #include "masters/relation_import.h"
 #include "masters/system_settings.h"
+#include "offers/sales_check.h"
 #include "orders/order.h"
 #include "orders/order_import.h"
 #include "orders/order_line_import.h"
@@ -321,6 +323,14 @@ void AddChoiceLists()
         {"KARTYPE ", "005", "Europallet", "EUP", "Europallet"},
         {"KARTYPE ", "006", "Verhoogde Deense container", "DCH", "Deense CCH"},
         {"KARTYPE ", "999", "Niet gespecificeerd", "NS", "Onbekend"},
+        // The order units and the price condition of the FlorEcom orders
+        // buyers send: every received line is checked against them.
+        {"MEASURE ", "001", "Stuks", "ST", ""},
+        {"MEASURE ", "002", "Bossen", "BOS", ""},
+        {"MEASURE ", "003", "Fust", "FUS", ""},
+        {"MEASURE ", "004", "Lagen", "LGN", ""},
+        {"MEASURE ", "005", "Karren", "KAR", ""},
+        {"PRYSCOND", "014", "Prijs per stuk", "ST", ""},
         {"UITGCONT", "001", "Niet gecontroleerd", "", ""},
         {"UITGCONT", "002", "Uitgangscontrole begonnen", "", ""},
         {"UITGCONT", "003", "Alle karren gescand", "", ""},
@@ -393,6 +403,9 @@ bool WriteCompany(const QString &root)
     SetSystemSetting(nullptr, 30, u"FH    N"_s);
     SetSystemSetting(nullptr, 87, u"J"_s);
     SetSystemSetting(nullptr, 88, u"J"_s);
+    // A handled FlorEcom order is answered and booked as a sales order.
+    SetSystemSetting(nullptr, 100, u"J"_s);
+    SetSystemSetting(nullptr, 101, u"J"_s);
     // The VAT of the invoices: flowers and packaging at the low tariff, the
     // levy at the high one, Dutch buyers in group "NL" (21, 9 and 0 %).
     AddRecord(u"BTWCODE"_s, {{1, u"H"_s}, {2, u"Hoog tarief"_s}, {3, u"21.00"_s}});
@@ -524,6 +537,8 @@ bool WriteCompany(const QString &root)
     for (const auto &c : characteristics) {
         AddRecord(u"SRTKM"_s, {{1, QString::fromUtf8(c[0])}, {2, QString::fromUtf8(c[1])}, {3, u"N"_s}});
     }
+    // The currency of the company and of the buyers' prices.
+    AddRecord(u"VALUTA"_s, {{1, u"EUR"_s}, {2, u"Euro"_s}, {3, u"EUR"_s}});
     AddRecord(u"KWAL"_s, {{1, u"A1"_s}, {2, u"Eerste kwaliteit"_s}});
     AddRecord(u"KWAL"_s, {{1, u"A2"_s}, {2, u"Tweede kwaliteit"_s}});
     return true;
@@ -566,6 +581,50 @@ bool PlaceImportFile(const QString &source, const QString &importFolder, const Q
         return false;
     }
     return true;
+}
+
+// The buyer of the demo's FlorEcom order: Bloemenhandel De Roos (relation
+// 100) with its GLN, as the relation window would store it.
+constexpr const char *kFlorecomBuyer = "   100";
+constexpr const char *kFlorecomBuyerGln = "8713783100011";
+constexpr const char *kFlorecomBuyerAddress = "orders@bloemenhandelderoos.example";
+
+bool SetBuyerGln()
+{
+    // The buyer orders Lisianthus (product 14) by the grower's own article
+    // number, as buyers with the grower's assortment do.
+    {
+        auto products = OpenTable(u"PROD"_s);
+        for (; !products->Eof(); products->Next()) {
+            if (products->GetFieldPadded(1).trimmed() == u"14"_s) {
+                products->Edit();
+                products->SetFieldText(126, u"LIS14"_s);
+                products->Post();
+            }
+        }
+    }
+    auto relations = OpenTable(u"RELATIE"_s);
+    for (; !relations->Eof(); relations->Next()) {
+        if (relations->GetFieldPadded(1) == QString::fromUtf8(kFlorecomBuyer)) {
+            relations->Edit();
+            relations->SetFieldText(22, QString::fromUtf8(kFlorecomBuyerGln));
+            // Where its order responses go (nothing leaves the machine: the
+            // demo's send folder is only read by a mail program set up for it).
+            relations->SetFieldText(23, QString::fromUtf8(kFlorecomBuyerAddress));
+            relations->Post();
+            return true;
+        }
+    }
+    Print(stderr, u"Relatie 100 van de demo ontbreekt"_s);
+    return false;
+}
+
+// One FlorEcom order of that buyer waits in the company's receive folder,
+// so the first pass of the program takes it in and the received-order
+// window has an order to review, accept and answer.
+bool PlaceFlorecomOrder(const QString &source, const QString &receiveFolder)
+{
+    return PlaceImportFile(source, receiveFolder, u"FLORECOM-ORDER.EDI"_s);
 }
 
 // A report without refused lines ends well.
@@ -734,7 +793,11 @@ int Run(const QString &dataDir, const QString &demoFiles)
     TReport lines;
     ImportOrderLinesFile(nullptr, &lines, printList);
     good = ReportOk(u"Orderregels"_s, lines) && good;
-    if (!good || !MoveOrdersOn(root)) {
+    // The sales check records what the delivery notes send, as the program
+    // has it installed when it prints and sends them: a day statement on
+    // the demo finds its sent record.
+    InstallSalesCheckObservers();
+    if (!good || !MoveOrdersOn(root) || !SetBuyerGln() || !PlaceFlorecomOrder(demoFiles, root + u"/Edi/Data/In/"_s)) {
         return 1;
     }
     Print(stdout, u"Demogegevens geschreven in "_s + DataDirectory);

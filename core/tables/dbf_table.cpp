@@ -1,6 +1,7 @@
 #include "core/tables/dbf_table.h"
 
 #include "core/general/text_functions.h"
+#include "core/interaction.h"
 #include "core/tables/dictionary.h"
 #include "platform/os/paths.h"
 
@@ -29,6 +30,23 @@ constexpr int kMaxFreeRecordRounds = 1000;
 QString Blanks(int count) { return QString(std::max(count, 0), QLatin1Char(' ')); }
 
 bool IsNumericKind(Kind kind) { return kind == Kind::SmallInt || kind == Kind::Float; }
+
+// An open that put right what a killed program left (an unfinished index
+// rebuilt, records counted again) leaves a line in the program log.
+void LogOpenRecovery(const DbfTable &table) {
+    const plonix::dbase::OpenRecovery &recovery = table.Recovery();
+    QStringList done;
+    if (recovery.indexRebuilt) {
+        done.append(QStringLiteral("index opnieuw opgebouwd"));
+    }
+    if (recovery.recordsCounted > 0) {
+        done.append(QStringLiteral("%1 niet getelde records meegeteld").arg(recovery.recordsCounted));
+    }
+    if (!done.isEmpty()) {
+        WriteMessageToLogFile(QStringLiteral("Bestand %1 hersteld na een afgebroken bewerking: %2")
+                                  .arg(table.Path(), done.join(QStringLiteral(", "))));
+    }
+}
 
 }  // namespace
 
@@ -84,6 +102,7 @@ void TDbfTb::Open() {
     }
     m_engine = DbfTable::Open(FilePath(), m_exclusive ? plonix::dbase::OpenMode::Exclusive
                                                       : plonix::dbase::OpenMode::Shared);
+    LogOpenRecovery(*m_engine);
     if (!m_indexName.isEmpty()) {
         if (m_engine->FindIndex(m_indexName) >= 0) {
             m_engine->SelectIndex(m_indexName);

@@ -33,7 +33,18 @@ QString ErrnoText(int error)
     throw DbaseError(code, path, QString::fromLatin1(action) + QStringLiteral(": ") + ErrnoText(error));
 }
 
+std::function<void()> &WriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetWriteHookForTesting(std::function<void()> hook)
+{
+    WriteHook() = std::move(hook);
+}
 
 FileHandle::~FileHandle()
 {
@@ -127,6 +138,8 @@ void FileHandle::ReadExactly(int64_t offset, void *buffer, int64_t length, const
 
 void FileHandle::WriteAt(int64_t offset, const void *buffer, int64_t length)
 {
+    if (WriteHook())
+        WriteHook()();
     const char *in = static_cast<const char *>(buffer);
     int64_t done = 0;
     while (done < length) {

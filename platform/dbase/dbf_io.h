@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace plonix::dbase {
 
@@ -47,6 +48,10 @@ private:
     int m_fd = -1;
     QString m_path;
 };
+
+// For the crash tests: called before every FileHandle write of this process
+// (a test's second process dies there, at the write it chooses). Empty: none.
+void SetWriteHookForTesting(std::function<void()> hook);
 
 // Writes a whole file under a temporary name in the same folder, syncs it and
 // renames it over `path`, so that a reader never sees half a file.

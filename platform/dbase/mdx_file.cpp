@@ -45,6 +45,15 @@ constexpr std::size_t kMaxKeptJournalBytes = 4u << 20;
 
 std::function<void()> g_reloadHook;
 constexpr std::uint32_t kHeadReadsBeforeMapping = 128;
+// Pages a reader has read once stay on trial, in at most this many buffers
+// that are used again and again; only a page used again in a later step, or
+// read from the file a third time, is kept in the cache. Fresh memory costs a
+// page fault for every 4 KB, and on virtual machines a fault costs ten preads
+// and more: a handle that looks up keys all over a large index (a job's first
+// thousands of seeks, a window on a fresh handle) reads its leaves once and
+// would pay that for each of them.
+constexpr std::size_t kProbationPages = 256;
+constexpr std::uint8_t kLoadsBeforeKept = 2;
 
 inline std::uint32_t Get32(const std::uint8_t *p)
 {
@@ -128,6 +137,10 @@ struct MdxFile::Page {
     std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>> data;
     bool dirty = false;
     int validatedFor = -1;  // tag whose node checks this page passed
+    // On trial (m_probation) until it is used again in a later step; kept
+    // (m_lru) from then on.
+    bool probation = false;
+    std::uint64_t step = 0;  // the read step that last used it
     std::list<std::uint32_t>::iterator lru;
 };
 
@@ -697,21 +710,54 @@ MdxFile::Page &MdxFile::GetPage(std::uint32_t number) const
     if (it != m_cache.end()) {
         ++m_stats.cacheHits;
         Page &p = *it->second;
-        if (p.lru != m_lru.begin())
-            m_lru.splice(m_lru.begin(), m_lru, p.lru);
+        if (p.probation && (p.step != m_step || m_updateDepth > 0)) {
+            Keep(p);
+        } else {
+            std::list<std::uint32_t> &list = p.probation ? m_probation : m_lru;
+            if (p.lru != list.begin())
+                list.splice(list.begin(), list, p.lru);
+        }
+        p.step = m_step;
         return p;
     }
     CheckPageNumber(number);
     auto page = std::make_unique<Page>();
     page->number = number;
+    if (!m_spareBuffers.empty()) {
+        page->data = std::move(m_spareBuffers.back());
+        m_spareBuffers.pop_back();
+    }
     page->data.resize(std::size_t(m_blockBytes));
     ReadAt(std::int64_t(number) * kPageSize, page->data.data(), page->data.size());
     ++m_stats.pageReads;
-    m_lru.push_front(number);
-    page->lru = m_lru.begin();
+    // A writer keeps what it reads (it changes those pages), and so does a
+    // reader for a page it read from the file twice before.
+    const bool keep = m_updateDepth > 0 || (number < m_loads.size() && m_loads[number] >= kLoadsBeforeKept);
+    page->probation = !keep;
+    page->step = m_step;
+    std::list<std::uint32_t> &list = keep ? m_lru : m_probation;
+    list.push_front(number);
+    page->lru = list.begin();
     Page &ref = *page;
     m_cache.emplace(number, std::move(page));
     return ref;
+}
+
+void MdxFile::Keep(Page &page) const
+{
+    if (!page.probation)
+        return;
+    m_probation.erase(page.lru);
+    page.probation = false;
+    m_lru.push_front(page.number);
+    page.lru = m_lru.begin();
+}
+
+void MdxFile::Forget(std::unordered_map<std::uint32_t, std::unique_ptr<Page>>::iterator it) const
+{
+    Page &page = *it->second;
+    (page.probation ? m_probation : m_lru).erase(page.lru);
+    m_cache.erase(it);
 }
 
 const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) const
@@ -762,6 +808,7 @@ std::uint8_t *MdxFile::WritableNode(const TagInfo &tag, std::uint32_t number)
 
 void MdxFile::MarkDirty(Page &page)
 {
+    Keep(page);
     if (!page.dirty) {
         page.dirty = true;
         ++m_dirtyCount;
@@ -779,20 +826,37 @@ void MdxFile::WritePage(Page &page) const
 
 void MdxFile::EvictIfNeeded() const
 {
+    // Called between steps: what the next step uses again was used in an
+    // earlier one.
+    ++m_step;
     if (m_journal && m_dirtyCount > 0) {
         // A journaled update writes its pages only after the journal: they
         // stay in memory until the commit, the cache shrinks afterwards.
         return;
     }
-    while (m_cache.size() > m_cacheCapacityPages && !m_lru.empty()) {
-        const std::uint32_t victim = m_lru.back();
+    while (m_probation.size() > kProbationPages) {
+        const std::uint32_t victim = m_probation.back();
+        auto it = m_cache.find(victim);
+        if (m_loads.size() < m_pageCount)
+            m_loads.resize(m_pageCount, 0);
+        if (victim < m_loads.size() && m_loads[victim] < 255)
+            ++m_loads[victim];
+        // Its buffer serves the next page read.
+        if (m_spareBuffers.size() < kProbationPages)
+            m_spareBuffers.push_back(std::move(it->second->data));
+        m_probation.pop_back();
+        m_cache.erase(it);
+    }
+    while (m_cache.size() > m_cacheCapacityPages && !(m_lru.empty() && m_probation.empty())) {
+        std::list<std::uint32_t> &list = m_lru.empty() ? m_probation : m_lru;
+        const std::uint32_t victim = list.back();
         auto it = m_cache.find(victim);
         if (it->second->dirty) {
             // Only inside an update: the file is marked before a page reaches it.
             const_cast<MdxFile *>(this)->EnsureMarkedInUpdate();
             WritePage(*it->second);
         }
-        m_lru.pop_back();
+        list.pop_back();
         m_cache.erase(it);
     }
 }
@@ -801,6 +865,7 @@ void MdxFile::DropCache() const
 {
     m_cache.clear();
     m_lru.clear();
+    m_probation.clear();
     m_dirtyCount = 0;
     m_dirtyPages.clear();
 }
@@ -1018,8 +1083,7 @@ void MdxFile::ReloadAfterChange() const
                 auto it = m_cache.find(number);
                 if (it == m_cache.end())
                     continue;
-                m_lru.erase(it->second->lru);
-                m_cache.erase(it);
+                Forget(it);
             }
         }
         ++m_stats.reloadsKeepingPages;
@@ -1050,6 +1114,8 @@ void MdxFile::RunRead(const std::function<void()> &op, const std::function<void(
 {
     if (m_exclusive || m_updateDepth > 0 || m_readDepth > 0) {
         op();
+        if (m_updateDepth == 0 && m_readDepth == 0)
+            ++m_step;
         return;
     }
     // Optimistic: the pages in the cache are those of the change counter seen

@@ -36,6 +36,7 @@
 
 #include "platform/dbase/guarded_mapping.h"
 #include "platform/dbase/key_expression.h"
+#include "platform/dbase/page_pool.h"
 
 #include <QByteArray>
 #include <QString>
@@ -262,6 +263,9 @@ private:
     void WriteAt(std::int64_t offset, const void *buffer, std::size_t length);
     void WriteGathered(std::int64_t offset, std::vector<struct iovec> parts);
     Page &GetPage(std::uint32_t page) const;
+    // Moves a page on trial into the cache proper.
+    void Keep(Page &page) const;
+    void Forget(std::unordered_map<std::uint32_t, std::unique_ptr<Page>>::iterator it) const;
     const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
     std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
     void MarkDirty(Page &page);
@@ -348,7 +352,12 @@ private:
     mutable std::uint32_t m_counter = 0;
 
     mutable std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_cache;
-    mutable std::list<std::uint32_t> m_lru;
+    mutable std::list<std::uint32_t> m_lru;        // pages kept, most recent first
+    mutable std::list<std::uint32_t> m_probation;  // pages on trial, most recent first
+    mutable std::uint64_t m_step = 1;              // read steps so far (EvictIfNeeded ends one)
+    // Per page number: how often it was read and let go again while on trial.
+    mutable std::vector<std::uint8_t> m_loads;
+    mutable std::vector<std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>>> m_spareBuffers;
     std::size_t m_cacheCapacityPages = 65536;
     mutable std::size_t m_dirtyCount = 0;
     mutable std::vector<std::uint32_t> m_dirtyPages;

@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace plonix::dbase {
@@ -89,6 +91,10 @@ QByteArray MemoFile::Read(uint32_t block) const
                          QStringLiteral("memo pointer %1 lies past the end of the memo file").arg(block));
     unsigned char head[f::kMemoBlockHeader] = {};
     const int64_t got = m_file.ReadAt(offset, head, sizeof head);
+    // Blanked: the memo was replaced or removed (a record read before that
+    // still points here).
+    if (got == int64_t(sizeof head) && std::all_of(std::begin(head), std::end(head), [](unsigned char c) { return c == 0; }))
+        return QByteArray();
     if (got == int64_t(sizeof head) && std::memcmp(head, f::kMemoBlockSignature, 4) == 0) {
         const uint32_t length = Get32(head + f::kMemoOffLength);
         if (length < uint32_t(f::kMemoBlockHeader) || length > f::kMaxMemoLength ||
@@ -146,14 +152,25 @@ uint32_t MemoFile::BlocksInPlace(uint32_t block) const
     }
 }
 
-uint32_t MemoFile::Write(uint32_t oldBlock, const QByteArray &data, InPlaceWrite *inPlace)
+MemoFile::WritePlan MemoFile::Write(uint32_t oldBlock, const QByteArray &data, bool mayRewriteInPlace)
 {
     if (m_readOnly)
         throw DbaseError(ErrorCode::AccessDenied, m_file.Path(), QStringLiteral("memo file opened read-only"));
-    if (data.isEmpty())
-        return 0;
     if (uint32_t(data.size()) > f::kMaxMemoLength)
         throw DbaseError(ErrorCode::InvalidValue, m_file.Path(), QStringLiteral("memo too large"));
+
+    WritePlan plan;
+    const uint32_t oldBlocks = oldBlock != 0 ? BlocksInPlace(oldBlock) : 0;
+    const auto freeFrom = [&](uint32_t keptBlocks) {
+        if (oldBlocks > keptBlocks) {
+            plan.freedOffset = (int64_t(oldBlock) + keptBlocks) * m_blockSize;
+            plan.freedLength = int64_t(oldBlocks - keptBlocks) * m_blockSize;
+        }
+    };
+    if (data.isEmpty()) {
+        freeFrom(0);
+        return plan;
+    }
 
     QByteArray bytes;
     if (m_flavor == Flavor::Dbase4) {
@@ -169,15 +186,15 @@ uint32_t MemoFile::Write(uint32_t oldBlock, const QByteArray &data, InPlaceWrite
         bytes.append(f::kMemoTerminatorLength, f::kMemoEnd3);
     }
     const uint32_t needed = uint32_t((bytes.size() + m_blockSize - 1) / m_blockSize);
+    // Whole blocks: the rest of the last one is zeros, never what was there.
+    bytes.append(int(needed) * m_blockSize - bytes.size(), '\0');
 
-    if (oldBlock != 0 && needed <= BlocksInPlace(oldBlock)) {
-        if (inPlace) {
-            inPlace->offset = int64_t(oldBlock) * m_blockSize;
-            inPlace->bytes = bytes;
-        } else {
-            m_file.WriteAt(int64_t(oldBlock) * m_blockSize, bytes.constData(), bytes.size());
-        }
-        return oldBlock;
+    if (mayRewriteInPlace && oldBlock != 0 && needed <= oldBlocks) {
+        plan.block = oldBlock;
+        plan.inPlaceOffset = int64_t(oldBlock) * m_blockSize;
+        plan.inPlaceBytes = bytes;
+        freeFrom(needed);
+        return plan;
     }
 
     unsigned char header[4] = {};
@@ -192,14 +209,38 @@ uint32_t MemoFile::Write(uint32_t oldBlock, const QByteArray &data, InPlaceWrite
     const int64_t block = endBlock;
     if (block + needed > int64_t(UINT32_MAX))
         throw DbaseError(ErrorCode::InvalidValue, m_file.Path(), QStringLiteral("memo file full"));
-    bytes.append(int(needed) * m_blockSize - bytes.size(), '\0');
     m_file.WriteAt(block * m_blockSize, bytes.constData(), bytes.size());
     if (pointerAtEnd) {
         char next[4];
         Put32(next, uint32_t(block + needed));
         m_file.WriteAt(f::kMemoOffNextFree, next, 4);
     }
-    return uint32_t(block);
+    plan.block = uint32_t(block);
+    freeFrom(0);
+    return plan;
+}
+
+void MemoFile::Blank(int64_t offset, int64_t length)
+{
+    if (length <= 0)
+        return;
+    // Never past the end: a blank must not make the file grow.
+    length = std::min(length, m_file.Size() - offset);
+    static const std::vector<char> zeros(64 * 1024, '\0');
+    while (length > 0) {
+        const int64_t n = std::min<int64_t>(length, int64_t(zeros.size()));
+        m_file.WriteAt(offset, zeros.data(), n);
+        offset += n;
+        length -= n;
+    }
+}
+
+bool MemoFile::IsBlanked(uint32_t block) const
+{
+    unsigned char head[f::kMemoBlockHeader] = {};
+    if (block == 0 || m_file.ReadAt(int64_t(block) * m_blockSize, head, sizeof head) != int64_t(sizeof head))
+        return false;
+    return std::all_of(std::begin(head), std::end(head), [](unsigned char c) { return c == 0; });
 }
 
 }  // namespace plonix::dbase

@@ -4,14 +4,18 @@
 // the record and their data here. Reads both dBASE III memos (512-byte
 // blocks, data up to a 0x1A end mark) and dBASE IV memos (block size from the
 // header, each memo starting with FF FF 08 00 and its length). Writes in the
-// flavour of the table: a memo is rewritten in place when the new data fits
-// the blocks it had, else appended at the free-block pointer.
+// flavour of the table: a memo is rewritten into the blocks it had when the
+// new data fits them and the caller writes that in one journaled step with
+// the record; otherwise it is appended at the end of the file.
 //
 // Crash safety: appended data is written before the header's free-block
 // pointer moves, and the caller writes the record that points to it last, so
-// a process killed half-way leaves at most unused blocks. The caller holds
-// the table's write lock around Write so that two writers never append at
-// the same block.
+// a process killed half-way leaves at most unused blocks and the old memo
+// with the old record. The old memo's blocks, which the record no longer
+// points to, are blanked (zeros) by the caller once the record is written:
+// a replaced or removed memo leaves none of its bytes in the file. The caller
+// holds the table's write lock around Write and Blank so that two writers
+// never append at the same block.
 
 #include "platform/dbase/dbf_io.h"
 
@@ -37,18 +41,31 @@ public:
 
     // The data of the memo at `block` (block 0 is "no memo" and gives an empty array).
     // Throws MemoDamaged for a pointer past the end, a length that lies, a missing end mark.
+    // A blanked block (IsBlanked) reads as no memo.
     QByteArray Read(uint32_t block) const;
 
-    // Stores `data` and returns its block number; empty data gives 0 (no memo).
-    // With `inPlace` given, a memo that would be rewritten into the blocks
-    // it had is not written: its offset and bytes are handed to the caller,
-    // who writes them in the same journaled step as the record (so that a
-    // post that never happened does not change the memo of the old record).
-    struct InPlaceWrite {
-        int64_t offset = -1;
-        QByteArray bytes;
+    // How a memo is stored (Write): the block the record is to point to (0
+    // for no memo); a rewrite into the memo's own blocks that the caller
+    // writes itself, in the same journaled step as the record (offset -1:
+    // none); and the old blocks the record no longer needs, for the caller to
+    // Blank after the record is written (length 0: none).
+    struct WritePlan {
+        uint32_t block = 0;
+        int64_t inPlaceOffset = -1;
+        QByteArray inPlaceBytes;
+        int64_t freedOffset = -1;
+        int64_t freedLength = 0;
     };
-    uint32_t Write(uint32_t oldBlock, const QByteArray &data, InPlaceWrite *inPlace = nullptr);
+    // Stores `data` (empty: no memo) for a record whose memo was at
+    // `oldBlock` (0: none). New blocks are written at once. Only with
+    // `mayRewriteInPlace` may data that fits the old blocks go back into
+    // them; the bytes handed back then fill its last block with zeros.
+    WritePlan Write(uint32_t oldBlock, const QByteArray &data, bool mayRewriteInPlace);
+    // Overwrites [offset, offset + length) with zeros.
+    void Blank(int64_t offset, int64_t length);
+    // True when the block reads as blanked: its first bytes are zeros, which
+    // neither kind of memo starts with.
+    bool IsBlanked(uint32_t block) const;
     void WriteRaw(int64_t offset, const char *data, int64_t length) { m_file.WriteAt(offset, data, length); }
 
 private:

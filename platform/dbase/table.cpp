@@ -32,6 +32,10 @@ constexpr int kSequentialBlocks = 32;  // blocks read at once when stepping thro
 // Regions of the record mapping as the kernel maps them around a fault (its
 // fault-around window of 64 KiB).
 constexpr int kMapRegionShift = 16;
+// A region read this often is read through the mapping from then on (a
+// region stepped through, from its second read on).
+constexpr uint8_t kRegionHotReads = 8;
+constexpr uint8_t kRegionMapped = 255;
 constexpr uint32_t kHeaderReadsBeforeMapping = 128;
 constexpr uint32_t kExclusiveBatch = 1024;
 constexpr auto kCheckInterval = std::chrono::milliseconds(100);
@@ -74,6 +78,16 @@ QByteArray Trimmed(const char *p, int length)
     while (end > begin && (p[end - 1] == ' ' || p[end - 1] == '\0'))
         --end;
     return QByteArray(p + begin, end - begin);
+}
+
+// The block a memo field points to; 0 for none (blank, or not a number).
+uint32_t MemoPointer(const FieldInfo &info, const char *p)
+{
+    if (info.length == 4)
+        return Get32(reinterpret_cast<const unsigned char *>(p));
+    bool ok = false;
+    const uint32_t block = Trimmed(p, info.length).toUInt(&ok);
+    return ok ? block : 0;
 }
 
 QString SwapSuffix(const QString &path, const char *upper, const char *lower)
@@ -472,7 +486,8 @@ void DbfTable::RecoverUncountedRecords()
         return extra;
     };
     if (m_mode == OpenMode::ReadOnly) {
-        m_count += countWhole(size, m_count);
+        m_recovery.recordsCounted = countWhole(size, m_count);
+        m_count += m_recovery.recordsCounted;
         return;
     }
     WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
@@ -484,6 +499,7 @@ void DbfTable::RecoverUncountedRecords()
     const uint32_t extra = countWhole(m_file.Size(), m_count);
     if (extra == 0)
         return;
+    m_recovery.recordsCounted = extra;
     m_count += extra;
     ++m_changeCounter;
     WriteHeader();
@@ -650,8 +666,16 @@ void DbfTable::MapRecords(int64_t needed)
     m_mapLength = size;
 }
 
-bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end)
+bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
 {
+    // Stepping to the next or the previous record reads on where the last
+    // read was: the mapping serves it from the second read of its region
+    // on, and a fault there brings in the records the steps read next.
+    // Records looked up one by one (seeks, a window's rows in index order)
+    // come from all over the file: one pread each costs less than a fault,
+    // until their region has been read often enough to be worth one.
+    const bool step = m_lastFetched != 0 && (recno == m_lastFetched + 1 || recno + 1 == m_lastFetched);
+    m_lastFetched = recno;
     const size_t first = size_t(begin >> kMapRegionShift);
     const size_t last = size_t((end - 1) >> kMapRegionShift);
     if (last >= m_mapRegions.size())
@@ -659,9 +683,13 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end)
     bool warm = true;
     for (size_t region = first; region <= last; ++region) {
         uint8_t &seen = m_mapRegions[region];
-        if (seen < 2)
-            ++seen;
-        warm = warm && seen == 2;
+        if (seen == kRegionMapped)
+            continue;
+        ++seen;
+        if (seen >= kRegionHotReads || (step && seen >= 2))
+            seen = kRegionMapped;
+        else
+            warm = false;
     }
     return warm;
 }
@@ -677,6 +705,7 @@ void DbfTable::UnmapRecords()
     m_map.Unmap();
     m_mapLength = 0;
     m_mapRegions.clear();
+    m_lastFetched = 0;
 }
 
 void DbfTable::UnmapHeader()
@@ -775,13 +804,12 @@ const char *DbfTable::FetchRecord(uint32_t recno)
     if (m_mapAllowed) {
         const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
         const int64_t start = end - m_recordLength;
-        if (!MappedRangeWarm(start, end)) {
+        if (!MappedRangeWarm(start, end, recno)) {
             // A pread of the record costs a few microseconds; the first touch
             // of a mapped page a fault, which on virtual machines costs ten
-            // times as much and more. A record read once (a seek on a fresh
-            // handle) is therefore read; the mapping, made when first needed,
-            // serves the parts of the file that are read again (stepping,
-            // warm handles).
+            // times as much and more. A record looked up on its own (a seek)
+            // is therefore read; the mapping, made when first needed, serves
+            // the parts of the file that are stepped through or read often.
             m_fetched.resize(size_t(m_recordLength));
             if (m_file.ReadAt(start, m_fetched.data(), m_recordLength) != m_recordLength) {
                 UnmapRecords();
@@ -1258,7 +1286,23 @@ QByteArray DbfTable::GetMemo(int field) const
         return QByteArray();
     if (!m_memo)
         Fail(ErrorCode::MemoDamaged, QStringLiteral("no memo file"));
-    return m_memo->Read(block);
+    QByteArray data = m_memo->Read(block);
+    if (data.isEmpty() && m_mode != OpenMode::Exclusive && m_state == CursorState::Browse && m_recno != 0
+        && m_memo->IsBlanked(block))
+        return MemoOfRecordNow(field);
+    return data;
+}
+
+QByteArray DbfTable::MemoOfRecordNow(int field) const
+{
+    // Another handle gave this record's memo new blocks (or took it away)
+    // after this handle read the record: the record as it is in the file
+    // now says where the memo is.
+    std::vector<char> record(static_cast<size_t>(m_recordLength));
+    m_file.ReadExactly(int64_t(m_headerLength) + int64_t(m_recno - 1) * m_recordLength, record.data(), m_recordLength,
+                       "record");
+    const uint32_t block = MemoPointer(m_fields[size_t(field)], record.data() + m_fields[size_t(field)].offset);
+    return block == 0 ? QByteArray() : m_memo->Read(block);
 }
 
 QString DbfTable::GetMemoText(int field) const
@@ -1426,8 +1470,9 @@ void DbfTable::Post()
             }
         }
         IndexBeginWrite();
+        MemoExtents freed;
         try {
-            WritePendingMemos();
+            WritePendingMemos(nullptr, freed);
             uint32_t recno = m_editRecno;
             if (insert) {
                 if (m_count == UINT32_MAX)
@@ -1458,6 +1503,7 @@ void DbfTable::Post()
                 IndexAbandonWrite();
             throw;
         }
+        BlankFreedMemos(freed);
     }
     ReleaseEditLock();
     m_pendingMemos.clear();
@@ -1470,26 +1516,23 @@ void DbfTable::Post()
         IndexPositionOn(m_recno);
 }
 
-void DbfTable::WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace)
+void DbfTable::WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace, MemoExtents &freed)
 {
     for (const auto &[field, data] : m_pendingMemos) {
         const FieldInfo &info = m_fields[size_t(field)];
         char *p = m_edit.data() + info.offset;
-        uint32_t oldBlock = 0;
-        if (info.length == 4) {
-            oldBlock = Get32(reinterpret_cast<const unsigned char *>(p));
-        } else {
-            bool ok = false;
-            oldBlock = Trimmed(p, info.length).toUInt(&ok);
-            if (!ok)
-                oldBlock = 0;
-        }
+        const uint32_t oldBlock = MemoPointer(info, p);
         if (!m_memo)
             Fail(ErrorCode::MemoDamaged, QStringLiteral("no memo file"));
-        MemoFile::InPlaceWrite deferred;
-        const uint32_t block = m_memo->Write(oldBlock, data, inPlace ? &deferred : nullptr);
-        if (inPlace && deferred.offset >= 0)
-            inPlace->emplace_back(deferred.offset, deferred.bytes);
+        // Rewritten in place only inside a journaled step: written before the
+        // record outside one, a memo would change while its record stays old
+        // when the writer is killed in between.
+        MemoFile::WritePlan plan = m_memo->Write(oldBlock, data, inPlace != nullptr);
+        if (inPlace && plan.inPlaceOffset >= 0)
+            inPlace->emplace_back(plan.inPlaceOffset, std::move(plan.inPlaceBytes));
+        if (plan.freedLength > 0)
+            freed.emplace_back(plan.freedOffset, plan.freedLength);
+        const uint32_t block = plan.block;
         if (info.length == 4) {
             Put32(reinterpret_cast<unsigned char *>(p), block);
         } else if (block == 0) {
@@ -1497,6 +1540,19 @@ void DbfTable::WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *in
         } else {
             const QByteArray digits = QByteArray::number(block).rightJustified(info.length, ' ');
             std::memcpy(p, digits.constData(), size_t(info.length));
+        }
+    }
+}
+
+void DbfTable::BlankFreedMemos(const MemoExtents &freed)
+{
+    // The post is done: a blank that fails leaves old bytes in unused
+    // blocks, never a wrong record, so it does not fail the post.
+    for (const auto &[offset, length] : freed) {
+        try {
+            m_memo->Blank(offset, length);
+        } catch (const DbaseError &error) {
+            qWarning("blanking old memo blocks of %s: %s", qPrintable(m_path), error.what());
         }
     }
 }
@@ -1689,6 +1745,10 @@ void DbfTable::RewriteFile(bool keepRecords)
         auto *h = reinterpret_cast<unsigned char *>(header.data());
         Put32(h + f::kOffRecordCount, kept);
         Put32(h + f::kOffChangeCounter, m_changeCounter + 1);
+        // The old index does not fit the new record numbers: the new file
+        // carries the mark until its index is rebuilt, so that a process
+        // killed in between leaves a table whose next open rebuilds it.
+        h[f::kOffTransaction] = m_index ? 1 : 0;
         out.WriteAt(0, header.constData(), header.size());
         out.Sync();
         // The old index no longer matches the record numbers: keep it marked

@@ -26,9 +26,13 @@
 // that the next writer finishes, and the others post on; what makes a file
 // grow is written before the step, so a full disk refuses the post and
 // changes nothing. An exclusive handle writes records at once, the count every
-// 1,024 posts and its index at Flush or Close; killed in between, its index is
-// reported damaged and rebuilt, and whole records past the count are counted
-// again. dbase_format.md and mdx_format.md give the details.
+// 1,024 posts and its index at Flush or Close; killed in between, the next
+// open counts the whole records past the count again and rebuilds the index
+// from the records (Recovery() says what it did). Outside a journaled step a
+// memo is never rewritten in place: it goes to new blocks before the record
+// points to it, so record and memo change together. The blocks of a replaced
+// or removed memo are blanked once the record no longer points to them.
+// dbase_format.md and mdx_format.md give the details.
 //
 // Not thread-safe: one thread uses a handle. Handles cannot be copied.
 
@@ -101,6 +105,15 @@ enum class OpenMode {
 
 enum class CursorState { Browse, Edit, Insert };
 
+// What an open put right that a writer killed before it finished had left.
+struct OpenRecovery {
+    // Whole records past the header's count, counted again.
+    uint32_t recordsCounted = 0;
+    // An exclusive writer's index update that never ended (the header's
+    // transaction byte was set): the index was rebuilt from the records.
+    bool indexRebuilt = false;
+};
+
 class DbfTable {
 public:
     // Opens a table. `path` is the .DBF file (its name is matched without
@@ -149,6 +162,8 @@ public:
     void Close();
     // Re-reads what other handles changed, now.
     void Refresh();
+    // What this handle's open repaired after a killed writer (for the log).
+    const OpenRecovery &Recovery() const { return m_recovery; }
     // Capacity of the record cache (default 8 MiB); 0 reads every record from the file.
     // The cache serves where records are not read through a mapping (network
     // file systems, or after DisableMappedReads).
@@ -297,9 +312,9 @@ private:
     void UnmapHeader();
     void MapRecords(int64_t needed);
     void UnmapRecords();
-    // Whether [begin, end) of the file is read through the record mapping
-    // (see m_mapRegions); counts the read.
-    bool MappedRangeWarm(int64_t begin, int64_t end);
+    // Whether [begin, end), record `recno`, is read through the record
+    // mapping (see m_mapRegions); counts the read.
+    bool MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno);
     // Throws TableDamaged when a read through a mapping met a part of the
     // file that another program cut off (the mapping is given up).
     void CheckMappedRead();
@@ -326,15 +341,27 @@ private:
 
     // index (table_index.cpp)
     void OpenIndex();
+    // Rebuilds the index an exclusive writer left unfinished; the caller holds
+    // the write lock and found the transaction byte set.
+    void RebuildUnfinishedIndex(const QString &indexPath);
     void CloseIndex();
     void IndexBeginWrite();
     void IndexEndWrite();
     void IndexAbandonWrite();
     void PostShared(bool insert);
     bool FinishDeadPostAsReader(const QString &indexPath);
+    // Offset and length of memo blocks in the .DBT.
+    using MemoExtents = std::vector<std::pair<int64_t, int64_t>>;
     // Writes the memos of the edit buffer and puts their block numbers in
-    // it; with `inPlace`, rewrites into a memo's own blocks are handed back.
-    void WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace = nullptr);
+    // it. With `inPlace` (a journaled post), rewrites into a memo's own
+    // blocks are handed back to be written in the post's step; without it
+    // every memo goes to new blocks. The old blocks the record will no
+    // longer point to are added to `freed`, for BlankFreedMemos once the
+    // record is written.
+    void WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace, MemoExtents &freed);
+    void BlankFreedMemos(const MemoExtents &freed);
+    // The memo of a record that another handle changed since this one read it.
+    QByteArray MemoOfRecordNow(int field) const;
     void ReloadHeaderFields();
     void FillHeaderImage();
     // Header bytes through the writable header mapping of a shared handle
@@ -388,11 +415,13 @@ private:
     bool m_mapAllowed = false;
     GuardedMapping m_map;
     int64_t m_mapLength = 0;    // bytes known to lie inside the file
-    // Per 64 KiB of the mapping: 0 never read, 1 read once (with pread), 2
-    // read through the mapping. A region is touched through the mapping from
-    // its second read on, so that a handle pays a page fault only where it
-    // comes back.
+    // Per 64 KiB of the mapping: how often it was read with pread, or 255
+    // once it is read through the mapping: from its second read when the
+    // handle steps through the records there, from its eighth when records
+    // are looked up one by one, so that a handle pays a page fault only where
+    // it comes back.
     std::vector<uint8_t> m_mapRegions;
+    uint32_t m_lastFetched = 0;  // the record read last, for telling steps from lookups
     std::vector<char> m_fetched;  // a record read with pread instead
 
     std::vector<FieldInfo> m_fields;
@@ -425,6 +454,8 @@ private:
     // index
     std::unique_ptr<IndexState> m_index;
     int m_tag = -1;
+
+    OpenRecovery m_recovery;
 };
 
 // The language driver byte of a driver name ("DBWINWE0" gives 0x58,

@@ -115,10 +115,9 @@ void DbfTable::OpenIndex()
         WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
         unsigned char header[f::kHeaderSize];
         ReadHeaderImage(header);
-        if (header[f::kOffTransaction] != 0)
-            throw DbaseError(ErrorCode::IndexDamaged, path,
-                             QStringLiteral("an update of the table did not finish; rebuild the index"));
         std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+        if (header[f::kOffTransaction] != 0)
+            RebuildUnfinishedIndex(path);
     }
     const MdxFile::TableWriter tableWriter = [this](int file, std::int64_t offset, const char *data, std::size_t length) {
         if (file == 2) {
@@ -164,6 +163,52 @@ void DbfTable::OpenIndex()
     }
     m_index = std::move(state);
     m_tag = -1;
+}
+
+// Only an exclusive handle sets the transaction byte, and while it lives no
+// other handle can be open: found set, it is the mark of an exclusive writer
+// that was killed in its batch (or whose close could not write the index).
+// Its records are written, so the index is rebuilt from them, here, rather
+// than refusing every open until someone rebuilds it by hand. The rebuild
+// needs the table alone: a shared handle holds the open lock exclusively for
+// it and shares it again afterwards; when others have the table open (read
+// only, or without its index) it stays refused until an open has it alone.
+void DbfTable::RebuildUnfinishedIndex(const QString &indexPath)
+{
+    const int fd = m_file.Descriptor();
+    const bool shared = m_mode == OpenMode::Shared;
+    if (shared) {
+        // Another opener may be at the same point: give it a moment.
+        bool alone = false;
+        for (int attempt = 0; attempt < 50 && !(alone = TryLockByte(fd, f::kLockOpen, LockKind::Exclusive)); ++attempt)
+            ::usleep(2000);
+        if (!alone)
+            throw DbaseError(ErrorCode::IndexDamaged, indexPath,
+                             QStringLiteral("an exclusive update of the table did not finish; the index is rebuilt "
+                                            "by the next open that has the table alone"));
+    }
+    try {
+        MdxFile::OpenOptions options;
+        options.exclusive = true;
+        options.allowUnfinished = true;
+        auto state = std::make_unique<IndexState>();
+        state->mdx = Translate([&] { return MdxFile::Open(indexPath, KeyFieldsOf(m_fields), options); });
+        m_index = std::move(state);
+        IndexRebuild();
+        m_index.reset();
+        // Shared handles never batch: the mark is cleared here, after the
+        // index is whole again.
+        m_header[f::kOffTransaction] = 0;
+        m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
+    } catch (...) {
+        m_index.reset();
+        if (shared)
+            TryLockByte(fd, f::kLockOpen, LockKind::Shared);
+        throw;
+    }
+    if (shared)
+        TryLockByte(fd, f::kLockOpen, LockKind::Shared);
+    m_recovery.indexRebuilt = true;
 }
 
 // A read-only handle writes nothing through its own descriptors. A post that
@@ -328,11 +373,12 @@ void DbfTable::PostShared(bool insert)
     IndexBeginWrite();
     const uint32_t savedCount = m_count;
     const uint32_t savedCounter = m_changeCounter;
+    MemoExtents freedMemos;
     try {
         if (Translate([&] { return m_index->mdx->TakeRecovered(); }))
             ReloadHeaderFields();  // a dead writer's post was finished just now
         std::vector<std::pair<int64_t, QByteArray>> memosInPlace;
-        WritePendingMemos(&memosInPlace);
+        WritePendingMemos(&memosInPlace, freedMemos);
         uint32_t recno = m_editRecno;
         if (insert) {
             if (m_count == UINT32_MAX)
@@ -370,6 +416,7 @@ void DbfTable::PostShared(bool insert)
         IndexAbandonWrite();
         throw;
     }
+    BlankFreedMemos(freedMemos);
 }
 
 // ---------------------------------------------------------------- navigation in tag order

@@ -307,8 +307,10 @@ bool TfrmMainZunoComm::Startup()
     step(u"Init starttimes"_s);
     m_scheduler->ClearForStartUp();
     step(u"Check O.S."_s);
+    // The Info window names the system the program really runs on, as the
+    // main program's does; the dial-up layer keeps the platform id it reads.
     const zunocomm::TWindowsVersionText system = zunocomm::GetWindowsVersionText(zunocomm::ReadSystemVersion());
-    SetSystemLines(system.version, system.platform);
+    ShowWindowsVersionInfo();
     WindowsPlatformId = system.platformId;
     m_firstActivation = true;
     m_savedTitle = kTitle;
@@ -334,6 +336,8 @@ bool TfrmMainZunoComm::Startup()
     // its first letter in capitals, as the program was always known.
     const QString base = QFileInfo(m_programFile).baseName().toLower();
     const QString instanceTitle = base.isEmpty() ? u"Zunocomm"_s : base.left(1).toUpper() + base.mid(1);
+    // The application title is that name too; the Info window shows it.
+    ApplicationTitle = instanceTitle;
     if (plonix::os::ActivatePreviousInstance(instanceTitle))
         return false;
     m_registration = plonix::os::InstanceRegistration::Register(instanceTitle);

@@ -2,7 +2,9 @@
 
 #include "core/tables/tests/table_test_support.h"
 
+#include "core/general/file_functions.h"
 #include "core/tables/locks_counters.h"
+#include "platform/dbase/dbf_io.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +14,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <set>
+
+#include <unistd.h>
 
 using namespace tables_test;
 
@@ -186,6 +191,26 @@ TEST(TwoProcesses, DISABLED_Child) {
             const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
             out.write(number.trimmed().toUtf8() + '\n');
         }
+    } else if (mode == QLatin1String("counter-killed")) {
+        // Two numbers, then the third take dies before the write the test
+        // names (0: it does not die, and the writes it made are counted).
+        const int dieAt = qEnvironmentVariableIntValue("PLONIX_TABLES_DIE_AT");
+        SetProgramLogFilePath(dataDir + QStringLiteral("/kind.log"));
+        for (int i = 0; i < 2; ++i) {
+            const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
+            out.write(number.trimmed().toUtf8() + '\n');
+            out.flush();
+        }
+        int writes = 0;
+        plonix::dbase::SetWriteHookForTesting([&] {
+            if (++writes == dieAt) {
+                ::kill(::getpid(), SIGKILL);
+            }
+        });
+        const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
+        plonix::dbase::SetWriteHookForTesting({});
+        out.write(number.trimmed().toUtf8() + '\n');
+        out.write("writes " + QByteArray::number(writes) + '\n');
     } else if (mode == QLatin1String("lock")) {
         out.write(LockTableItem(1, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false) ? "held\n"
                                                                                               : "refused\n");
@@ -201,9 +226,10 @@ TEST(TwoProcesses, DISABLED_Child) {
 
 class TwoProcessesTest : public TablesTest {
 protected:
-    std::unique_ptr<QProcess> StartChild(const QString &mode, int station, const QString &output) {
+    std::unique_ptr<QProcess> StartChild(const QString &mode, int station, const QString &output, int dieAt = 0) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PLONIX_TABLES_DIE_AT"), QString::number(dieAt));
         env.insert(QString::fromLatin1(kChildVariable), mode);
         env.insert(QStringLiteral("PLONIX_TABLES_DATA"), DataDirectory);
         env.insert(QStringLiteral("PLONIX_TABLES_OUT"), output);
@@ -241,6 +267,51 @@ TEST_F(TwoProcessesTest, CounterHandsOutTwoThousandDistinctNumbers) {
     EXPECT_EQ(distinct.size(), 2000);
     EXPECT_EQ(*std::min_element(distinct.begin(), distinct.end()), 1);
     EXPECT_EQ(*std::max_element(distinct.begin(), distinct.end()), 2000);
+}
+
+// A program killed while it takes a number, before each of the writes of the
+// take: the counter table opens again at once (the next open rebuilds what
+// the dead program left unfinished, and the program log says so), no number
+// is handed out twice and none that was handed out comes again.
+TEST_F(TwoProcessesTest, CounterTakenAfterAProgramWasKilledWhileTakingOne) {
+    SetProgramLogFilePath(m_dir.FilePath(QStringLiteral("programma.log")));
+    const QString out = m_dir.FilePath(QStringLiteral("nummers.txt"));
+    auto counting = StartChild(QStringLiteral("counter-killed"), 1, out);
+    ASSERT_TRUE(counting->waitForFinished(60000));
+    ASSERT_EQ(counting->exitStatus(), QProcess::NormalExit);
+    QStringList lines = Lines(out);
+    ASSERT_EQ(lines.size(), 4);
+    ASSERT_TRUE(lines.last().startsWith(QStringLiteral("writes "))) << lines.last().toStdString();
+    const int writes = lines.last().mid(7).toInt();
+    ASSERT_GE(writes, 2);
+    std::set<int> handedOut;
+    for (int i = 0; i < 3; ++i) {
+        handedOut.insert(lines[i].toInt());
+    }
+    ASSERT_EQ(handedOut, (std::set<int>{1, 2, 3}));
+
+    LocksCountersInternal::SetRetryDeadline(std::chrono::milliseconds(3000));
+    for (int dieAt = 1; dieAt <= writes; ++dieAt) {
+        SCOPED_TRACE(QStringLiteral("killed before write %1 of %2").arg(dieAt).arg(writes).toStdString());
+        auto child = StartChild(QStringLiteral("counter-killed"), 1, out, dieAt);
+        ASSERT_TRUE(child->waitForFinished(60000));
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the child was to die at that write";
+        lines = Lines(out);
+        ASSERT_EQ(lines.size(), 2);
+        for (const QString &line : lines) {
+            EXPECT_TRUE(handedOut.insert(line.toInt()).second) << "number " << line.toStdString() << " came twice";
+        }
+        const QString mine = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
+        ASSERT_FALSE(mine.trimmed().isEmpty()) << "the counter table was refused after the kill";
+        EXPECT_GT(mine.toInt(), *handedOut.rbegin()) << "a number that was handed out comes again";
+        EXPECT_TRUE(handedOut.insert(mine.toInt()).second);
+    }
+    LocksCountersInternal::SetRetryDeadline(std::chrono::seconds(30));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front().text.toStdString();
+    QFile log(m_dir.FilePath(QStringLiteral("programma.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "nothing was logged";
+    EXPECT_TRUE(log.readAll().contains("VOLGNR")) << "the rebuild of the counter table is not in the program log";
+    SetProgramLogFilePath(QString());
 }
 
 TEST_F(TwoProcessesTest, LockOfWorkstationOneIsRefusedToWorkstationTwo) {

@@ -202,7 +202,10 @@ TEST(TableIndex, DefinitionsAreAddedAndDeletedAndPackRebuildsTheIndex)
     EXPECT_EQ(reopened->RecordCount(), 4u);
 }
 
-TEST(TableIndex, AnUnfinishedUpdateIsReportedAndTheIndexRebuiltFromTheTable)
+// An exclusive writer that died in its batch leaves the mark: the next open
+// that has the table to itself rebuilds the index from the table and says so;
+// one that shares it with another handle is refused until then.
+TEST(TableIndex, AnUnfinishedUpdateIsRebuiltFromTheTableByTheNextOpen)
 {
     TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("STUK.DBF"));
@@ -211,14 +214,18 @@ TEST(TableIndex, AnUnfinishedUpdateIsReportedAndTheIndexRebuiltFromTheTable)
         auto table = DbfTable::Open(path, OpenMode::Shared);
         Fill(*table);
     }
-    // A writer that died between its record and its index keys leaves the mark.
     ASSERT_TRUE(plonix::testing::CorruptByte(path, f::kOffTransaction, '\x01'));
-    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Shared); }), ErrorCode::IndexDamaged);
     {
-        auto repair = DbfTable::Open(path, OpenMode::Exclusive, true);
-        repair->Reindex();
+        auto other = DbfTable::Open(path, OpenMode::ReadOnly);
+        EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Shared); }), ErrorCode::IndexDamaged);
     }
     auto table = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_TRUE(table->Recovery().indexRebuilt);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(uint8_t(file.read(32).at(f::kOffTransaction)), 0) << "the mark stays after the rebuild";
+    }
     table->SelectIndex(0);
     EXPECT_TRUE(table->SeekExact(QStringLiteral("DE VRIES")));
     QString reason;

@@ -290,21 +290,10 @@ TEST(TableJournal, ExclusiveCloseThatCannotWriteReportsIt)
     }
     ASSERT_EQ(WaitFor(child), 0);
 
-    // The index lacks the batch and says so; rebuilt, it has every record.
-    std::unique_ptr<DbfTable> table;
-    try {
-        table = DbfTable::Open(path, OpenMode::Shared);
-        QString reason;
-        EXPECT_FALSE(table->VerifyIndex(&reason));
-        table.reset();
-    } catch (const DbaseError &error) {
-        EXPECT_EQ(error.Code(), ErrorCode::IndexDamaged) << error.what();
-    }
-    {
-        auto repair = DbfTable::Open(path, OpenMode::Exclusive, true);
-        repair->Reindex();
-    }
-    table = DbfTable::Open(path, OpenMode::Shared);
+    // The index lacks the batch and says so: the next open rebuilds it, and
+    // it has every record.
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_TRUE(table->Recovery().indexRebuilt);
     EXPECT_EQ(table->RecordCount(), 300u);
     ExpectIndexMatchesRecords(*table);
 }

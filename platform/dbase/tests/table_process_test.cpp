@@ -1,6 +1,8 @@
 // Two processes on one table: record locks refused at once and granted after
-// release, concurrent appends that all arrive with a sound index, and a
-// writer killed during its posts that leaves every posted record readable.
+// release, concurrent appends that all arrive with a sound index, a writer
+// killed during its posts that leaves every posted record readable, and an
+// edit killed at each of its writes that leaves the record and its memo of
+// one version, with a table that opens again at once.
 
 #include "platform/dbase/table.h"
 
@@ -200,16 +202,13 @@ TEST_P(TableKilled, WriterKilledDuringPostsLeavesEveryPostedRecord)
     while (writer.canReadLine())
         posted = std::max(posted, writer.readLine().trimmed().toInt());
 
+    // Killed inside an exclusive batch, the next open rebuilds the index
+    // itself: it is never refused.
     std::unique_ptr<DbfTable> table;
     try {
         table = DbfTable::Open(path, OpenMode::Shared);
     } catch (const DbaseError &error) {
-        // Killed inside an index update: the index says so and is rebuilt from the table.
-        ASSERT_EQ(error.Code(), ErrorCode::IndexDamaged) << error.what();
-        auto repair = DbfTable::Open(path, OpenMode::Exclusive, true);
-        repair->Reindex();
-        repair.reset();
-        table = DbfTable::Open(path, OpenMode::Shared);
+        FAIL() << "the open after the kill was refused: " << error.what();
     }
     ASSERT_GE(table->RecordCount(), uint32_t(posted));
     EXPECT_LE(table->RecordCount(), uint32_t(posted + 1));
@@ -226,3 +225,100 @@ TEST_P(TableKilled, WriterKilledDuringPostsLeavesEveryPostedRecord)
 
 INSTANTIATE_TEST_SUITE_P(Modes, TableKilled, ::testing::Values("shared", "exclusive"),
                          [](const ::testing::TestParamInfo<const char *> &param) { return std::string(param.param); });
+
+// An edit of record 1 (its version field and a memo that fits the blocks of
+// the old one) killed before each of the writes it makes, from the first to
+// the last, in every kind of handle: afterwards the table opens at once (an
+// exclusive writer's unfinished index is rebuilt by that open, and the open
+// says so), record and memo are of one version, old or new, and the index
+// finds the record under its key.
+struct EditKill {
+    const char *mode;
+    bool withIndex;
+};
+
+class TableEditKilled : public ::testing::TestWithParam<EditKill> {};
+
+QString EditMemo(int version)
+{
+    return QStringLiteral("versie %1; ").arg(version, 4, 10, QLatin1Char('0')).repeated(5);
+}
+
+TEST_P(TableEditKilled, RecordAndMemoChangeTogetherAndTheTableOpensAgain)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("EDIT.DBF"));
+    TableDefinition def = PostTable();
+    if (!GetParam().withIndex)
+        def.indexes.clear();
+    DbfTable::Create(path, def);
+    {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        for (int i = 1; i <= 3; ++i) {
+            table->Append();
+            table->SetString(0, QStringLiteral("R%1").arg(i));
+            table->SetString(1, QStringLiteral("1"));
+            table->SetMemoText(2, EditMemo(1));
+            table->Post();
+        }
+    }
+    const QString mode = QString::fromLatin1(GetParam().mode);
+    auto edit = [&](int dieAt, QProcess &helper) {
+        StartHelper(helper, {QStringLiteral("edit"), path, mode, QString::number(dieAt)});
+        ASSERT_TRUE(helper.waitForFinished(20000));
+    };
+    QProcess counting;
+    edit(0, counting);
+    ASSERT_EQ(counting.exitStatus(), QProcess::NormalExit) << counting.readAllStandardError().toStdString();
+    const QByteArray line = ReadLine(counting);
+    ASSERT_TRUE(line.startsWith("writes ")) << line.toStdString();
+    const int writes = line.mid(7).toInt();
+    ASSERT_GE(writes, 2);
+
+    // The writes of one edit may differ by one or two from those counted (a
+    // memo pointer that needs no move): every kill point up to the edit that
+    // ends without a kill.
+    int version = 2;
+    int rebuilt = 0;
+    bool finished = false;
+    for (int dieAt = 1; !finished && dieAt <= writes + 4; ++dieAt) {
+        SCOPED_TRACE(QStringLiteral("killed before write %1 of %2").arg(dieAt).arg(writes).toStdString());
+        QProcess killed;
+        edit(dieAt, killed);
+        finished = killed.exitStatus() == QProcess::NormalExit;
+        if (finished) {
+            EXPECT_GE(dieAt, writes - 2) << "an edit made far fewer writes than counted";
+        }
+        std::unique_ptr<DbfTable> table;
+        try {
+            table = DbfTable::Open(path, OpenMode::Shared);
+        } catch (const DbaseError &error) {
+            FAIL() << "the open after the kill was refused: " << error.what();
+        }
+        rebuilt += table->Recovery().indexRebuilt ? 1 : 0;
+        ASSERT_TRUE(table->GoTo(1));
+        const int found = table->GetString(1).toInt();
+        EXPECT_TRUE(found == version || found == version + 1) << "version " << found << " after " << version;
+        EXPECT_EQ(table->GetMemoText(2), EditMemo(found)) << "the memo is not of the record's version " << found;
+        EXPECT_EQ(table->RecordCount(), 3u);
+        QString reason;
+        EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+        if (GetParam().withIndex) {
+            table->SelectIndex(QStringLiteral("VOLGNR"));
+            EXPECT_TRUE(table->SeekExact(QString::number(found).leftJustified(8) + QStringLiteral("R1")));
+            EXPECT_EQ(table->RecNo(), 1u);
+        }
+        version = found;
+    }
+    EXPECT_TRUE(finished) << "the edit never ended without a kill";
+    if (GetParam().withIndex && QLatin1String(GetParam().mode) == QLatin1String("exclusive")) {
+        EXPECT_GT(rebuilt, 0) << "no kill met an unfinished exclusive update";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, TableEditKilled,
+                         ::testing::Values(EditKill{"exclusive", true}, EditKill{"shared", true},
+                                           EditKill{"exclusive", false}, EditKill{"shared", false}),
+                         [](const ::testing::TestParamInfo<EditKill> &param) {
+                             return std::string(param.param.mode) + (param.param.withIndex ? "Indexed" : "Plain");
+                         });

@@ -274,11 +274,15 @@ TEST(DbfTable, PackAndEmptyNeedAnExclusiveHandle)
     EXPECT_EQ(CodeOf([&] { table->EmptyTable(); }), ErrorCode::TableInUse);
 }
 
+// A handle whose posts are journaled (shared, with an index) rewrites a memo
+// that fits its old blocks in place, in the same step as the record.
 TEST(DbfTable, MemoIsRewrittenInPlaceWhenItFitsElseAppended)
 {
     TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("MEMO.DBF"));
-    DbfTable::Create(path, OrderTable());
+    TableDefinition def = OrderTable();
+    def.indexes = {{QStringLiteral("ORDNR"), QStringLiteral("ORDNR"), QString(), false, false}};
+    DbfTable::Create(path, def);
     const QString memoPath = dir.FilePath(QStringLiteral("MEMO.DBT"));
     auto table = DbfTable::Open(path, OpenMode::Shared);
     table->Append();
@@ -294,6 +298,14 @@ TEST(DbfTable, MemoIsRewrittenInPlaceWhenItFitsElseAppended)
     table->Post();
     EXPECT_EQ(table->RawField(6), pointer);
     EXPECT_EQ(QFile(memoPath).size(), sizeAfterFirst);
+    {
+        // The dBASE IV block: signature, length including the 8 header bytes.
+        const QByteArray memo = ReadAll(memoPath);
+        EXPECT_EQ(uint8_t(memo[20]) | (uint8_t(memo[21]) << 8), 512);
+        EXPECT_EQ(memo.mid(512, 4), QByteArray("\xFF\xFF\x08\x00", 4));
+        EXPECT_EQ(uint8_t(memo[516]), 8 + 8);
+        EXPECT_EQ(memo.mid(520, 8), QByteArray("ook kort"));
+    }
 
     const QString longText(1500, QLatin1Char('x'));
     table->Edit();
@@ -320,13 +332,113 @@ TEST(DbfTable, MemoIsRewrittenInPlaceWhenItFitsElseAppended)
     table->Post();
     EXPECT_EQ(QFile(memoPath).size(), before + 2 * 512);
     EXPECT_EQ(table->GetMemoText(6), QString(600, QLatin1Char('z')));
+}
 
-    // The dBASE IV block: signature, length including the 8 header bytes.
-    const QByteArray memo = ReadAll(memoPath);
-    EXPECT_EQ(uint8_t(memo[20]) | (uint8_t(memo[21]) << 8), 512);
-    EXPECT_EQ(memo.mid(512, 4), QByteArray("\xFF\xFF\x08\x00", 4));
-    EXPECT_EQ(uint8_t(memo[516]), 8 + 8);
-    EXPECT_EQ(memo.mid(520, 8), QByteArray("ook kort"));
+// A memo replaced or removed leaves none of its old bytes in the .DBT: the
+// blocks the record no longer points to are zeros, and a memo rewritten into
+// its own blocks leaves zeros after its end (a password that is saved
+// protected must not stay on disk in clear). Handles whose posts are not
+// journaled never rewrite a memo in place: the new memo goes to new blocks
+// before the record points to it.
+struct MemoHandle {
+    const char *name;
+    OpenMode mode;
+    bool withIndex;
+};
+
+class MemoBlanking : public ::testing::TestWithParam<MemoHandle> {};
+
+TEST_P(MemoBlanking, ReplacedAndRemovedMemosLeaveNoOldBytes)
+{
+    struct Case {
+        const char *what;
+        QString replacement;  // empty: the memo is removed
+        bool sameBlock;
+    };
+    const bool journaled = GetParam().mode == OpenMode::Shared && GetParam().withIndex;
+    const Case cases[] = {
+        {"shorter", QStringLiteral("Wachtwoord: ***"), journaled},
+        {"longer", QString(1500, QLatin1Char('x')), false},
+        {"removed", QString(), false},
+    };
+    const QByteArray secret = "geheim-wachtwoord-1234";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("GEHEIM.DBF"));
+        const QString memoPath = dir.FilePath(QStringLiteral("GEHEIM.DBT"));
+        TableDefinition def;
+        def.fields = {{QStringLiteral("CODE"), 'C', 8, 0}, {QStringLiteral("NOTITIE"), 'M', 10, 0}};
+        if (GetParam().withIndex)
+            def.indexes = {{QStringLiteral("CODE"), QStringLiteral("CODE"), QString(), false, false}};
+        DbfTable::Create(path, def);
+        auto table = DbfTable::Open(path, GetParam().mode);
+        table->Append();
+        table->SetString(0, QStringLiteral("1"));
+        table->SetMemoText(1, QStringLiteral("Wachtwoord: ") + QString::fromLatin1(secret) + QStringLiteral(" (oud)"));
+        table->Post();
+        const int oldBlock = table->RawField(1).trimmed().toInt();
+        ASSERT_EQ(oldBlock, 1);
+        ASSERT_TRUE(ReadAll(memoPath).contains(secret));
+
+        table->Edit();
+        if (c.replacement.isEmpty())
+            table->SetMemo(1, QByteArray());
+        else
+            table->SetMemoText(1, c.replacement);
+        table->Post();
+        table->Close();
+        const int newBlock = table->RawField(1).trimmed().toInt();
+        table.reset();
+
+        const QByteArray memo = ReadAll(memoPath);
+        EXPECT_FALSE(memo.contains(secret)) << "the old memo's text is still in the memo file";
+        if (c.sameBlock) {
+            EXPECT_EQ(newBlock, oldBlock);
+            const int end = 8 + int(c.replacement.size()) + 2;  // header, text, two end marks
+            EXPECT_EQ(memo.mid(512 + end, 512 - end), QByteArray(512 - end, '\0'));
+        } else {
+            EXPECT_NE(newBlock, oldBlock);
+            EXPECT_EQ(memo.mid(512, 512), QByteArray(512, '\0')) << "the old block is not blanked";
+        }
+        auto again = DbfTable::Open(path, OpenMode::ReadOnly);
+        ASSERT_TRUE(again->GoTo(1));
+        EXPECT_EQ(again->GetMemoText(1), c.replacement);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, MemoBlanking,
+                         ::testing::Values(MemoHandle{"SharedIndexed", OpenMode::Shared, true},
+                                           MemoHandle{"ExclusiveIndexed", OpenMode::Exclusive, true},
+                                           MemoHandle{"SharedPlain", OpenMode::Shared, false},
+                                           MemoHandle{"ExclusivePlain", OpenMode::Exclusive, false}),
+                         [](const ::testing::TestParamInfo<MemoHandle> &param) { return std::string(param.param.name); });
+
+// A handle that still shows the record from before another handle moved its
+// memo to new blocks reads the memo the record holds now, not the blanked
+// old blocks.
+TEST(DbfTable, MemoMovedByAnotherHandleIsReadFromItsNewBlocks)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("VERHUIS.DBF"));
+    TableDefinition def;
+    def.fields = {{QStringLiteral("CODE"), 'C', 8, 0}, {QStringLiteral("NOTITIE"), 'M', 10, 0}};
+    def.indexes = {{QStringLiteral("CODE"), QStringLiteral("CODE"), QString(), false, false}};
+    DbfTable::Create(path, def);
+    auto writer = DbfTable::Open(path, OpenMode::Shared);
+    writer->Append();
+    writer->SetString(0, QStringLiteral("1"));
+    writer->SetMemoText(1, QStringLiteral("kort"));
+    writer->Post();
+    auto reader = DbfTable::Open(path, OpenMode::Shared);
+    ASSERT_TRUE(reader->GoTo(1));
+    ASSERT_EQ(reader->GetMemoText(1), QStringLiteral("kort"));
+
+    const QString longer(2000, QLatin1Char('l'));
+    writer->Edit();
+    writer->SetMemoText(1, longer);
+    writer->Post();
+    EXPECT_EQ(reader->GetMemoText(1), longer);
 }
 
 TEST(DbfTable, LanguageDriversAndFileHandleLimit)

@@ -6,15 +6,21 @@
 //   dbase_test_helper append <table> <n> <prefix> append n records named prefix + number
 //   dbase_test_helper posts <table> shared|exclusive   append numbered records, print each number
 //   dbase_test_helper rename <table> <old> <new>   give the record named old (tag NAAM) the name new
+//   dbase_test_helper edit <table> shared|exclusive <k>   raise the version (field 2) of record 1 and
+//       write its memo for that version; with k > 0 die (SIGKILL) at the k-th file write from
+//       the edit on, else print "writes <n>" after the close
 
 #include "platform/dbase/table.h"
 
 #include <QCoreApplication>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <unistd.h>
 
 using namespace plonix::dbase;
 
@@ -65,6 +71,27 @@ int main(int argc, char **argv)
             table->SetString(0, args.at(4));
             table->Post();
             std::printf("done\n");
+            return 0;
+        }
+        if (command == QLatin1String("edit") && args.size() >= 5) {
+            const bool exclusive = args.at(3) == QLatin1String("exclusive");
+            const int dieAt = args.at(4).toInt();
+            auto table = DbfTable::Open(path, exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+            if (!table->GoTo(1))
+                return 3;
+            const int version = table->GetString(1).toInt() + 1;
+            int writes = 0;
+            SetWriteHookForTesting([&] {
+                if (++writes == dieAt)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            table->Edit();
+            table->SetString(1, QString::number(version));
+            table->SetMemoText(2, QStringLiteral("versie %1; ").arg(version, 4, 10, QLatin1Char('0')).repeated(5));
+            table->Post();
+            table->Close();
+            SetWriteHookForTesting({});
+            std::printf("writes %d\n", writes);
             return 0;
         }
         if (command == QLatin1String("posts") && args.size() >= 4) {
