@@ -225,7 +225,9 @@ int main(int argc, char **argv)
             root = QDir(arguments[i + 1]).absolutePath();
         }
     }
-    QTemporaryDir temporary;
+    // A short name: the demo's company record keeps its folders in 80
+    // characters, the deepest being <root>/Bedrijf/Uitwisseling/.
+    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/XXXXXX"));
     if (root.isEmpty()) {
         root = temporary.path();
     }
