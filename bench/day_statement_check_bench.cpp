@@ -7,9 +7,10 @@
 //
 //   day_statement_check_bench [--batches N] [--small M] [--repeats R] [--smoke]
 //
-// --smoke runs it small and checks only that every batch was approved, as
-// CTest does; timings taken while other programs build are noisy, so the
-// ratio is printed, never judged there. The data directories are made from
+// The ratio is printed with its bar, and "FAIL" when it misses the bar; a
+// miss makes the run exit with 1. --smoke runs it small and fails only when
+// not every batch was approved, as CTest does: timings taken while other
+// programs build are noisy, so there the ratio is printed, never judged. The data directories are made from
 // the default dictionary in a folder of the run's own; the records are
 // written with the dBASE engine directly (the indexes built afterwards).
 // Between two runs the batches are opened again (mark "O"), untimed.
@@ -249,9 +250,13 @@ int main(int argc, char **argv)
     std::printf("check of every open batch (median of %d)\n", options.repeats);
     std::printf("  %8d batches: %10.2f ms\n", options.small, smallMs);
     std::printf("  %8d batches: %10.2f ms\n", options.batches, bigMs);
-    std::printf("  ratio large/small: %.2f for %.1f times the batches (goal: within 12 for 10)\n", ratio,
-                double(options.batches) / double(options.small));
+    // The bar allows 1.2 times linear growth: 12 for ten times the batches.
+    const double growth = double(options.batches) / double(options.small);
+    const double bar = 1.2 * growth;
+    const bool held = ratio <= bar;
+    std::printf("  ratio large/small: %.2f for %.1f times the batches (bar: at most %.2f)%s\n", ratio, growth, bar,
+                held ? "" : (options.smoke ? "  FAIL (smoke run: not counted)" : "  FAIL"));
     TheDictionaryTable.reset();
     TheMessageLogger.reset();
-    return 0;
+    return held || options.smoke ? 0 : 1;
 }

@@ -215,8 +215,24 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const Options options = ParseOptions(app.arguments());
-    QTemporaryDir temporary;
+    // A short name: the company record keeps its folders in 80 characters,
+    // and the deepest one a pass writes there is <root>/groot/Edi/Uit/.
+    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/XXXXXX"));
     const QString root = options.dir.isEmpty() ? temporary.path() : options.dir;
+    constexpr int kCompanyFolderWidth = 80;
+    const QString deepest = root + QStringLiteral("/groot/Edi/Uit/");
+    if (deepest.size() > kCompanyFolderWidth) {
+        std::fprintf(stderr,
+                     "the folder %s is longer than the %d characters the company record holds for a folder; "
+                     "give a shorter one with --dir\n",
+                     qPrintable(deepest), kCompanyFolderWidth);
+        return 1;
+    }
+    // The pass's busy log goes into the run's folder, not beside the bench.
+    if (qEnvironmentVariableIsEmpty("PLONIX_LOG_DIR")) {
+        QDir().mkpath(root + QStringLiteral("/log"));
+        qputenv("PLONIX_LOG_DIR", QFile::encodeName(root + QStringLiteral("/log")));
+    }
     TInteractionScope<TScriptedInteraction> interaction;
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
     QString failure;

@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/paging_bench_support.h"
 #include "bench/window_bench_support.h"
 
 using namespace plonix::dbase;
@@ -44,38 +45,6 @@ using namespace plonix::dbase;
 using namespace window_bench;
 
 namespace {
-
-const char *const kDictionary = "TBBIG   |A   |----DB    |  1|Grote tabel||||\n"
-                                "TBBIG   |F001|CODE      |  8|Code|CA|||Code\n"
-                                "TBBIG   |F002|NAAM      | 30|Naam|Ca|||Naam\n"
-                                "TBBIG   |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
-                                "TBBIG   |I001|TBBIG1    | 20|CODE|A|1||\n"
-                                "TBSMALL |A   |----DB    |  1|Kleine tabel||||\n"
-                                "TBSMALL |F001|CODE      |  8|Code|CA|||Code\n"
-                                "TBSMALL |F002|NAAM      | 30|Naam|Ca|||Naam\n"
-                                "TBSMALL |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
-                                "TBSMALL |I001|TBSMALL1  | 20|CODE|A|1||\n";
-
-// The table with n records, codes in a shuffled order so the index is not
-// the record order.
-void WriteTable(const QString &path, const QString &name, int n)
-{
-    TableDefinition definition;
-    definition.fields = { { QStringLiteral("CODE"), 'C', 8, 0 }, { QStringLiteral("NAAM"), 'C', 30, 0 },
-        { QStringLiteral("AANTAL"), 'C', 6, 0 } };
-    DbfTable::Create(path, definition, true);
-    auto table = DbfTable::Open(path, OpenMode::Exclusive);
-    const std::uint64_t step = 7919; // a prime: n steps visit every number below n once
-    for (int i = 0; i < n; ++i) {
-        const std::uint64_t k = (std::uint64_t(i) * step) % std::uint64_t(n);
-        table->Append();
-        table->SetString(0, QStringLiteral("C%1").arg(k, 7, 10, QLatin1Char('0')));
-        table->SetString(1, QStringLiteral("Kweker %1").arg(k, 7, 10, QLatin1Char('0')));
-        table->SetString(2, QStringLiteral("%1").arg(k % 1000, 6));
-        table->Post();
-    }
-    table->RecreateIndexes({ { name + QStringLiteral("1"), QStringLiteral("CODE"), QString(), false, false } });
-}
 
 // One opening: the browser built and filled, two pages down, Esc. Answers
 // the milliseconds, or -1 when the window did not open or showed the wrong
@@ -113,42 +82,25 @@ int main(int argc, char **argv)
     QDir().mkpath(root);
 
     TInteractionScope<TScriptedInteraction> interaction;
-    if (!OpenBenchDictionary(root, kDictionary)) {
+    paging_bench::TPagingTables tables;
+    if (!paging_bench::WritePagingTables(root, options, tables)) {
         return 1;
     }
-    const int bigId = TableNames->Add(QStringLiteral("TBBIG"));
-    const int smallId = TableNames->Add(QStringLiteral("TBSMALL"));
-
-    QElapsedTimer build;
-    build.start();
-    WriteTable(root + QStringLiteral("/TBBIG.DBF"), QStringLiteral("TBBIG"), options.records);
-    WriteTable(root + QStringLiteral("/TBSMALL.DBF"), QStringLiteral("TBSMALL"), options.small);
-    std::printf(
-        "tables written: %d and %d records in %.0f ms\n", options.records, options.small, double(build.elapsed()));
-
     QMdiArea main;
     main.resize(1000, 760);
     main.show();
     // One opening of each first, so fonts and caches are warm for both.
-    if (OpenOnce(main, smallId) < 0 || OpenOnce(main, bigId) < 0) {
+    if (OpenOnce(main, tables.smallId) < 0 || OpenOnce(main, tables.bigId) < 0) {
         std::fprintf(stderr, "the browser did not open or showed the wrong lines\n");
         return 1;
     }
-    std::vector<double> small;
-    std::vector<double> big;
-    for (int r = 0; r < options.repeats; ++r) {
-        small.push_back(OpenOnce(main, smallId));
-        big.push_back(OpenOnce(main, bigId));
-    }
-    if (*std::min_element(small.begin(), small.end()) < 0 || *std::min_element(big.begin(), big.end()) < 0) {
-        std::fprintf(stderr, "a browser did not open or showed the wrong lines\n");
+    double smallMs = 0;
+    double bigMs = 0;
+    if (!paging_bench::TimePagings(
+            options, tables, [&main](int tableId) { return OpenOnce(main, tableId); }, {}, "record browser",
+            "a browser did not open or showed the wrong lines", smallMs, bigMs)) {
         return 1;
     }
-    const double smallMs = Median(small);
-    const double bigMs = Median(big);
-    std::printf("record browser, open + two pages down + Esc (median of %d)\n", options.repeats);
-    std::printf("  %8d records: %8.2f ms\n", options.small, smallMs);
-    std::printf("  %8d records: %8.2f ms\n", options.records, bigMs);
     const int verdict = RatioVerdict(bigMs, smallMs, 2.0, options.smoke);
     TheDictionaryTable.reset();
     return verdict;

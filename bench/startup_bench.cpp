@@ -90,6 +90,10 @@ bool Prepare(const QString &root, QString *error)
             return false;
         }
     }
+    // The demo's FlorEcom order waits in the receive folder, and the program
+    // asks at start whether to process it: the start measured is the one
+    // without messages waiting.
+    QFile::remove(root + QStringLiteral("/Edi/Data/In/FLORECOM-ORDER.EDI"));
     // A fresh copy every call: a kept folder would otherwise run the
     // program as it was built before.
     QDir(root + QStringLiteral("/programs")).removeRecursively();
@@ -221,7 +225,9 @@ int main(int argc, char **argv)
             root = QDir(arguments[i + 1]).absolutePath();
         }
     }
-    QTemporaryDir temporary;
+    // A short name: the demo's company record keeps its folders in 80
+    // characters, the deepest being <root>/Bedrijf/Uitwisseling/.
+    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/XXXXXX"));
     if (root.isEmpty()) {
         root = temporary.path();
     }

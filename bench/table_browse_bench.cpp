@@ -16,6 +16,7 @@
 // browse's own, is printed with its ratio, so a miss of the bar says which
 // of the two grew.
 
+#include "bench/paging_bench_support.h"
 #include "bench/window_bench_support.h"
 #include "core/globals.h"
 #include "core/interaction.h"
@@ -48,40 +49,6 @@ using namespace plonix::dbase;
 using namespace window_bench;
 
 namespace {
-
-const char *const kDictionary =
-    "TBBIG   |A   |----DB    |  1|Grote tabel||||\n"
-    "TBBIG   |F001|CODE      |  8|Code|CA|||Code\n"
-    "TBBIG   |F002|NAAM      | 30|Naam|Ca|||Naam\n"
-    "TBBIG   |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
-    "TBBIG   |I001|TBBIG1    | 20|CODE|A|1||\n"
-    "TBSMALL |A   |----DB    |  1|Kleine tabel||||\n"
-    "TBSMALL |F001|CODE      |  8|Code|CA|||Code\n"
-    "TBSMALL |F002|NAAM      | 30|Naam|Ca|||Naam\n"
-    "TBSMALL |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
-    "TBSMALL |I001|TBSMALL1  | 20|CODE|A|1||\n";
-
-// The table with n records, codes in a shuffled order so the index is not
-// the record order.
-void WriteTable(const QString &path, const QString &name, int n)
-{
-    TableDefinition definition;
-    definition.fields = {{QStringLiteral("CODE"), 'C', 8, 0},
-                         {QStringLiteral("NAAM"), 'C', 30, 0},
-                         {QStringLiteral("AANTAL"), 'C', 6, 0}};
-    DbfTable::Create(path, definition, true);
-    auto table = DbfTable::Open(path, OpenMode::Exclusive);
-    const std::uint64_t step = 7919;  // a prime: n steps visit every number below n once
-    for (int i = 0; i < n; ++i) {
-        const std::uint64_t k = (std::uint64_t(i) * step) % std::uint64_t(n);
-        table->Append();
-        table->SetString(0, QStringLiteral("C%1").arg(k, 7, 10, QLatin1Char('0')));
-        table->SetString(1, QStringLiteral("Kweker %1").arg(k, 7, 10, QLatin1Char('0')));
-        table->SetString(2, QStringLiteral("%1").arg(k % 1000, 6));
-        table->Post();
-    }
-    table->RecreateIndexes({{name + QStringLiteral("1"), QStringLiteral("CODE"), QString(), false, false}});
-}
 
 // What one opening asks of the table, on fresh handles of the engine: the
 // browse's own handle opened on the first index, a second one that reads
@@ -147,48 +114,31 @@ int main(int argc, char **argv)
     QDir().mkpath(root);
 
     TInteractionScope<TScriptedInteraction> interaction;
-    if (!OpenBenchDictionary(root, kDictionary)) {
+    paging_bench::TPagingTables tables;
+    if (!paging_bench::WritePagingTables(root, options, tables)) {
         return 1;
     }
-    const int bigId = TableNames->Add(QStringLiteral("TBBIG"));
-    const int smallId = TableNames->Add(QStringLiteral("TBSMALL"));
-
-    QElapsedTimer build;
-    build.start();
-    WriteTable(root + QStringLiteral("/TBBIG.DBF"), QStringLiteral("TBBIG"), options.records);
-    WriteTable(root + QStringLiteral("/TBSMALL.DBF"), QStringLiteral("TBSMALL"), options.small);
-    std::printf("tables written: %d and %d records in %.0f ms\n", options.records, options.small,
-                double(build.elapsed()));
-
     QMdiArea main;
     main.resize(1000, 760);
     main.show();
     // One opening of each first, so fonts and caches are warm for both.
     int rowsRead = 0;
-    if (OpenOnce(main, smallId, &rowsRead) < 0 || OpenOnce(main, bigId) < 0) {
+    if (OpenOnce(main, tables.smallId, &rowsRead) < 0 || OpenOnce(main, tables.bigId) < 0) {
         std::fprintf(stderr, "the browse did not open or showed the wrong rows\n");
         return 1;
     }
-    const QString bigPath = root + QStringLiteral("/TBBIG.DBF");
-    const QString smallPath = root + QStringLiteral("/TBSMALL.DBF");
-    std::vector<double> small;
-    std::vector<double> big;
     std::vector<double> engine[2];
-    for (int r = 0; r < options.repeats; ++r) {
-        engine[0].push_back(EngineOnce(smallPath, QStringLiteral("TBSMALL1"), rowsRead));
-        engine[1].push_back(EngineOnce(bigPath, QStringLiteral("TBBIG1"), rowsRead));
-        small.push_back(OpenOnce(main, smallId));
-        big.push_back(OpenOnce(main, bigId));
-    }
-    if (*std::min_element(small.begin(), small.end()) < 0 || *std::min_element(big.begin(), big.end()) < 0) {
-        std::fprintf(stderr, "a browse did not open or showed the wrong rows\n");
+    double smallMs = 0;
+    double bigMs = 0;
+    if (!paging_bench::TimePagings(
+            options, tables, [&main](int tableId) { return OpenOnce(main, tableId); },
+            [&] {
+                engine[0].push_back(EngineOnce(tables.smallPath, QStringLiteral("TBSMALL1"), rowsRead));
+                engine[1].push_back(EngineOnce(tables.bigPath, QStringLiteral("TBBIG1"), rowsRead));
+            },
+            "table browse", "a browse did not open or showed the wrong rows", smallMs, bigMs)) {
         return 1;
     }
-    const double smallMs = Median(small);
-    const double bigMs = Median(big);
-    std::printf("table browse, open + two pages down + Esc (median of %d)\n", options.repeats);
-    std::printf("  %8d records: %8.2f ms\n", options.small, smallMs);
-    std::printf("  %8d records: %8.2f ms\n", options.records, bigMs);
     const double smallEngine = Median(engine[0]);
     const double bigEngine = Median(engine[1]);
     std::printf("  the same reads on bare table handles: %.2f and %.2f ms\n", smallEngine, bigEngine);

@@ -22,8 +22,8 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/transactions_takeover.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/transactions_takeover.h"
 #include "platform/dbase/table.h"
 #include "testing/build_paths.h"
 

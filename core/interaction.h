@@ -69,7 +69,7 @@ struct TChoiceRequest {
     QStringList lines;
 };
 
-enum class TOkBoxKind { Information, Error };
+enum class TOkBoxKind { Information, Error, Warning };
 
 class TInteraction {
 public:

@@ -6,6 +6,7 @@
 #include "core/interaction.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 
@@ -102,7 +103,7 @@ bool TInvisibleBzg::WriteLogFile(const QString &fileName, bool clearAfterwards)
         return false;
     Start(QStringLiteral("Schrijven naar Log-Bestand"));
 
-    const QString path = plonix::os::ResolvePath(plonix::os::ProgramDirectory(), m_logFileName);
+    const QString path = plonix::os::ResolvePath(plonix::os::ProgramLogDirectory(), m_logFileName);
     const bool existed = QFileInfo::exists(path);
     QString text;
     bool previousEmpty = false;

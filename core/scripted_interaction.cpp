@@ -56,7 +56,7 @@ void TScriptedInteraction::ShowOkBox(TOkBoxKind kind, const QString &text)
 {
     TShownItem item;
     item.what = TShownItem::What::OkBox;
-    item.kind = kind == TOkBoxKind::Information ? 1 : 2;
+    item.kind = kind == TOkBoxKind::Information ? 1 : kind == TOkBoxKind::Warning ? 3 : 2;
     item.text = text;
     m_shown.push_back(std::move(item));
 }

@@ -18,7 +18,8 @@
 struct TShownItem {
     enum class What { MessageWindow, GlyphWindow, OkBox, Question, ProgressStart, ProgressStep, ProgressFinish };
     What what = What::MessageWindow;
-    // Glyph kind of a glyph window; 1 information, 2 error for an OK box;
+    // Glyph kind of a glyph window; 1 information, 2 error, 3 warning for an
+    // OK box;
     // the kind of a question.
     int kind = 0;
     QString text;

@@ -12,9 +12,11 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/dictionary_builder.h"
 #include "core/tables/table_list.h"
+#include "core/tables/table_messages.h"
 #include "platform/dbase/table.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
+#include "platform/os/same_directory.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -231,14 +233,6 @@ std::unique_ptr<TDbfTb> OpenDictionaryAt(const QString &directory)
     return nullptr;
 }
 
-QString SameDirectoryKey(const QString &directory)
-{
-    QString d = plonix::os::ResolvePath(plonix::os::ToSlashes(directory));
-    while (d.size() > 1 && d.endsWith(QLatin1Char('/')))
-        d.chop(1);
-    return d.toUpper();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -330,7 +324,7 @@ void TDbfsMkr::AfterRebuildStep(TRebuildStep, const QString &) {}
 bool TDbfsMkr::IsOpenDictionary(const QString &directory, const QString &tableName) const
 {
     return tableName.trimmed().compare(QLatin1String("DBFS"), Qt::CaseInsensitive) == 0 &&
-           SameDirectoryKey(directory) == SameDirectoryKey(DataDirectory);
+           plonix::os::SameDirectory(directory, DataDirectory);
 }
 
 TTableWork TDbfsMkr::MakeWork(const QString &tableName) const
@@ -376,7 +370,7 @@ bool TDbfsMkr::LoadTableNames(QStringList &list)
 bool TDbfsMkr::ListDefinedTablesIn(const QString &directory, QStringList &list)
 {
     list.clear();
-    if (SameDirectoryKey(directory) == SameDirectoryKey(DataDirectory))
+    if (plonix::os::SameDirectory(directory, DataDirectory))
         return LoadTableNames(list);
     std::unique_ptr<TDbfTb> other = OpenDictionaryAt(directory);
     if (!other)
@@ -435,7 +429,11 @@ bool TDbfsMkr::CompareStructure(const QString &path, TStructureCheck &check)
                 check.namesChanged = shared < table->FieldCount();
             }
         } else {
-            check.driverDiffers = table->LanguageDriverName() != LanguageDriverName();
+            // Both programs' drivers are code page 1252 and our index order
+            // is the same under either, so a table the other program made
+            // is in order; only a driver of neither is rebuilt.
+            const QString driver = table->LanguageDriverName();
+            check.driverDiffers = driver != QLatin1String("DBWINWE0") && driver != QLatin1String("DBWINUS0");
         }
         return true;
     } catch (const DbaseError &) {
@@ -735,10 +733,15 @@ bool TDbfsMkr::IndexTable(const QString &directory, const QString &tableName, bo
     for (IndexDefinition &index : indexes)
         index.expression = index.expression.toUpper();
 
+    // The engine's own reason comes first, then what the tool makes of it.
+    const auto engineSays = [](const DbaseError &error) {
+        ShowMessageWindow(table_messages::EngineReasonText(error), 10);
+    };
     std::unique_ptr<DbfTable> table;
     try {
         table = DbfTable::Open(path, OpenMode::Exclusive, true);
-    } catch (const DbaseError &) {
+    } catch (const DbaseError &error) {
+        engineSays(error);
         ShowFileNotAccessible(description);
         SetStop();
         return false;
@@ -752,7 +755,8 @@ bool TDbfsMkr::IndexTable(const QString &directory, const QString &tableName, bo
     }
     try {
         table->DeleteAllIndexes();
-    } catch (const DbaseError &) {
+    } catch (const DbaseError &error) {
+        engineSays(error);
         ShowFileNotAccessible(description);
         SetStop();
         return false;
@@ -763,6 +767,7 @@ bool TDbfsMkr::IndexTable(const QString &directory, const QString &tableName, bo
         } catch (const DbaseError &error) {
             WriteMessageToLogFile(QStringLiteral("Bestand ") + path + QStringLiteral(", Index ") + index.name +
                                   QStringLiteral(": ") + error.Reason());
+            engineSays(error);
             ShowMessageWindow(QStringLiteral("Bestand  ") + name + QStringLiteral(", Index ") + index.name +
                                   QLatin1Char(':') + index.expression + QStringLiteral(" Niet Ok !"),
                               10);
@@ -1155,18 +1160,8 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
     }
     const QString name = FileBaseName(path).toUpper().left(8);
     const QString padded = PaddedDictionaryName(name);
-    const QString probe[2] = {padded, QStringLiteral(" ")};
-    TheDictionaryTable->SetIndexNr(1);
-    TheDictionaryTable->FindKeyFields(probe, kDictionaryKey);
-    if (!TheDictionaryTable->Eof() && TheDictionaryTable->GetFieldPadded(kDbfsBestNaam) == padded) {
-        if (AskYesNo(m_owner, 2, QString(),
-                     QStringLiteral("Bestaande Definitie van ") + name + QStringLiteral(" Overschrijven ?"),
-                     kChoiceSecond) != kChoiceFirst)
-            return false;
-        const QString names[1] = {padded};
-        TheDictionaryTable->BlankRecordsWithKey(names, TKeyFields{1, kDbfsBestNaam});
-    }
-
+    // The table must open before its old definition may go: a file that
+    // cannot be read leaves the dictionary as it was.
     std::unique_ptr<DbfTable> table;
     try {
         try {
@@ -1180,6 +1175,18 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
         ShowFileNotOpened(path);
         return false;
     }
+    const QString probe[2] = {padded, QStringLiteral(" ")};
+    TheDictionaryTable->SetIndexNr(1);
+    TheDictionaryTable->FindKeyFields(probe, kDictionaryKey);
+    if (!TheDictionaryTable->Eof() && TheDictionaryTable->GetFieldPadded(kDbfsBestNaam) == padded) {
+        if (AskYesNo(m_owner, 2, QString(),
+                     QStringLiteral("Bestaande Definitie van ") + name + QStringLiteral(" Overschrijven ?"),
+                     kChoiceSecond) != kChoiceFirst)
+            return false;
+        const QString names[1] = {padded};
+        TheDictionaryTable->BlankRecordsWithKey(names, TKeyFields{1, kDbfsBestNaam});
+    }
+
     Step(QStringLiteral("Aanmaken Bestandsdefinitie van  ") + name);
 
     auto save = [&](const QStringList &values) {
@@ -1193,10 +1200,9 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
     };
     QString directoryKey;
     if (DirectoryKeys) {
-        const QString wanted = SameDirectoryKey(directory);
         for (int i = 0; i < DirectoryKeys->Count(); ++i) {
             const QString value = DirectoryKeys->ValueFromIndex(i);
-            if (!IsBlank(value) && SameDirectoryKey(value) == wanted) {
+            if (!IsBlank(value) && plonix::os::SameDirectory(value, directory)) {
                 directoryKey = DirectoryKeys->Names(i).toUpper();
                 break;
             }
@@ -1294,8 +1300,9 @@ bool TDbfsMkr::RepairTable(const QString &source, const QString &target)
             for (int f = 0; f < fields; ++f)
                 CopyField(*src, f, *dst, f, counters[std::size_t(f)]);
             dst->Post();
-            if (m_progress && ++position % kCopyStep == 0)
-                m_progress->ProgressStep(position, total);
+            // The bar steps with every record, and the window's messages run.
+            if (m_progress)
+                m_progress->ProgressStep(++position, total);
         }
         dst->Flush();
     } catch (const DbaseError &error) {

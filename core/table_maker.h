@@ -4,14 +4,17 @@
 // (DBFS, core/tables/dictionary.h).
 //
 // For each table of the dictionary it compares the file with the table's
-// field records, creates a table that is missing, rebuilds one whose fields or
-// language driver differ (carrying every record over), repairs a table whose
-// production index (.MDX) has gone, rebuilds the indexes from the index
-// records, removes empty records and keeps the dictionary's own definitions.
+// field records, creates a table that is missing, rebuilds one whose fields
+// differ or whose language driver is neither program's (carrying every record
+// over), repairs a table whose production index (.MDX) has gone, rebuilds the
+// indexes from the index records, removes empty records and keeps the
+// dictionary's own definitions.
 // The main program uses it at start-up and in its maintenance jobs, the table
 // maintenance tool with more operations; one class serves both, and the
-// program it works for decides the language driver that new tables get and
-// that the check expects (the main program "DBWINWE0", the tool "DBWINUS0").
+// program it works for decides the language driver that new tables get (the
+// main program "DBWINWE0", the tool "DBWINUS0"). Both are code page 1252 and
+// the index order does not depend on them, so the check takes either as in
+// order: otherwise each program would rebuild every table the other made.
 //
 // A rebuild never puts the only copy of a table at risk: the new table is
 // built under a work name ("MTD" + four hex digits) beside the original,

@@ -280,6 +280,18 @@ bool HasStrandedWorkFiles(const QString &directory)
     return false;
 }
 
+bool HasReceivedFiles(const QString &directory)
+{
+    if (directory.trimmed().isEmpty())
+        return false;
+    const QString folder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(directory));
+    for (const QByteArray &raw : RawEntries(folder, false)) {
+        if (!raw.toLower().endsWith(".msg"))
+            return true;
+    }
+    return false;
+}
+
 int MoveUnusableNames(const QString &directory, const QString &invalidFolder,
                       const std::function<void(const QString &)> &report)
 {

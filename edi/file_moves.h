@@ -58,6 +58,10 @@ int ReturnStrandedWorkFiles(const QString &directory, const std::function<void(c
 // while it read): the next pass must then run its receive step even when the
 // folder itself is empty.
 bool HasStrandedWorkFiles(const QString &directory);
+// Whether `directory` itself holds a received file (an envelope "*.msg"
+// alone does not count). "Checking" is empty after every whole pass: a file
+// there was left by a pass that was stopped between two readers.
+bool HasReceivedFiles(const QString &directory);
 
 // A received file whose name the readers cannot use - a "\" in it, as a
 // Windows program may write ("..\Out\x.TXT"), or bytes that are not valid

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kBlockSize = 8192;
@@ -63,7 +65,8 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
         return false;
     }
     auto stream = std::make_unique<QFile>(m_tempPath);
-    if (QFileInfo::exists(source)) {
+    m_existed = QFileInfo::exists(source);
+    if (m_existed) {
         if (!MoveFileReplacing(source, m_tempPath)) {
             LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
             m_tempPath.clear();
@@ -87,6 +90,7 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
         LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
         return false;
     }
+    m_openSize = stream->size();
     m_stream = std::move(stream);
     return true;
 }
@@ -155,38 +159,65 @@ void TFileVVLen::WriteLine(const QString &text)
         throw EFileAccessError(QStringLiteral("Schrijven naar %1 Niet Mogelijk").arg(m_fileName));
 }
 
-void TFileVVLen::CloseTo(const QString &folder)
+bool TFileVVLen::Flush()
 {
+    if (!m_stream || !m_stream->flush())
+        return false;
+    // The data must be on the disk, not only handed to the system: a full
+    // disk may refuse it only then.
+    const int handle = m_stream->handle();
+    return handle < 0 || ::fsync(handle) == 0;
+}
+
+bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
+{
+    bool written = true;
     if (m_stream) {
+        if (!discardWrites && m_mode != kFileVVLenImport)
+            written = Flush();
         m_stream->close();
+        written = written && m_stream->error() == QFileDevice::NoError;
         m_stream.reset();
     }
     if (m_tempPath.isEmpty() || !QFileInfo::exists(m_tempPath))
-        return;
+        return written;
+    if (discardWrites && m_mode != kFileVVLenImport && !m_existed) {
+        // A file this export made goes again, as if it had not been opened.
+        if (!QFile::remove(m_tempPath)) {
+            LogMessage(QStringLiteral("Bestand %1 kan niet verwijderd worden").arg(m_tempPath));
+            return false;
+        }
+        m_tempPath.clear();
+        return true;
+    }
+    if (discardWrites && m_mode != kFileVVLenImport && !QFile::resize(m_tempPath, m_openSize)) {
+        LogMessage(QStringLiteral("Bestand %1 kan niet hersteld worden; het staat nog in %2").arg(m_fileName, m_tempPath));
+        return false;
+    }
     const QString target = folder + QLatin1Char('/') + m_fileName;
     QString error;
     if (!MoveFileIntoFolder(m_tempPath, folder, m_fileName, &error)) {
         LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
                        .arg(m_fileName, target, m_tempPath));
-        return;
+        return false;
     }
     m_tempPath.clear();
+    return written;
 }
 
-void TFileVVLen::Close()
+bool TFileVVLen::Close()
 {
     if (!m_stream && m_tempPath.isEmpty())
-        return;
+        return true;
     const QString directory = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory));
     if (m_mode == kFileVVLenImport)
-        CloseTo(ProcessedFolderOf(m_directory));
-    else
-        CloseTo(directory);
+        return CloseTo(ProcessedFolderOf(m_directory), false);
+    return CloseTo(directory, false);
 }
 
-void TFileVVLen::CloseAndRestore()
+bool TFileVVLen::CloseAndRestore()
 {
     if (!m_stream && m_tempPath.isEmpty())
-        return;
-    CloseTo(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory)));
+        return true;
+    return CloseTo(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory)), true);
 }

@@ -9,8 +9,13 @@
 // to it (a missing export file starts empty). Close puts the copy in its
 // final place: an import into "Verwerkt/" of its folder, an export back
 // under its own name; CloseAndRestore puts an import back where it came
-// from. When that last move fails the work copy stays where it is and the
-// message log says where, so nothing is lost.
+// from, and an export back as it was when it was opened (what was appended
+// since is taken off again). When that last move fails the work copy stays
+// where it is and the message log says where, so nothing is lost.
+//
+// Written text may sit in buffers until Flush or Close; both say whether it
+// reached the disk, so an export can tell a complete file from one a full
+// disk cut short.
 //
 // Records: a line ends at a CR after text that is not blank; LF is skipped,
 // so empty lines are skipped and the blanks of a blank line stay in front of
@@ -50,15 +55,20 @@ public:
     bool ReadRecord(TStrList &fields, QString &line);
     // The text and CR LF; throws EFileAccessError on a write error.
     void WriteLine(const QString &text);
-    void Close();
-    void CloseAndRestore();
+    // Everything written so far on the disk; false when it could not be
+    // written (a full disk), or when no file is open.
+    bool Flush();
+    // True when the file was written whole and is in its final place (also
+    // when nothing was open).
+    bool Close();
+    bool CloseAndRestore();
 
     const QString &Directory() const { return m_directory; }
     const QString &FileName() const { return m_fileName; }
     const QString &TempPath() const { return m_tempPath; }
 
 private:
-    void CloseTo(const QString &folder);
+    bool CloseTo(const QString &folder, bool discardWrites);
     std::vector<int> Widths() const;
 
     const TIntList *m_widthList = nullptr;
@@ -67,5 +77,9 @@ private:
     QString m_directory;
     QString m_fileName;
     QString m_tempPath;
+    // The size of an export's work copy when it was opened, and whether the
+    // file was there at all.
+    qint64 m_openSize = 0;
+    bool m_existed = false;
     int m_mode;
 };

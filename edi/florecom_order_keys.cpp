@@ -25,6 +25,8 @@ namespace {
 
 // The program version that brought the wider keys.
 const char kVersion[] = "17.8.31.0";
+// The version that gave FEORD fields 18 and 32 their captions.
+const char kCaptionVersion[] = "17.8.32.0";
 
 [[noreturn]] void Raise(const QString &text)
 {
@@ -225,8 +227,43 @@ bool ConvertFlorecomOrderKeys(const QString &dataDirectory)
     return true;
 }
 
+bool RenameFlorecomOrderFields()
+{
+    if (!TheDictionaryTable || !TheDictionaryTable->Active())
+        Raise(QStringLiteral("Het woordenboek is niet geopend; de FlorEcom-orders kunnen niet worden bijgewerkt."));
+    struct TCaption {
+        int field;
+        const char *then;
+        const char *thenColumn;
+        const char *now;
+        const char *nowColumn;
+    };
+    // Field 32 is the test flag of the order, field 18 the mark of an order
+    // still being read; a caption the installation changed itself stays.
+    static const TCaption kCaptions[] = {
+        {32, "Relatienummer koper", "Koper", "Testorder (J/N)", "Test"},
+        {18, "Vrij veld", "Vrij", "Nog niet volledig ingelezen", "Onvolledig"},
+    };
+    for (const TCaption &caption : kCaptions) {
+        if (!SeekDictionary(QStringLiteral("FEORD"), FieldKind(caption.field)))
+            continue;
+        if (TheDictionaryTable->GetFieldText(kDbfsOmschryvin).trimmed() != QLatin1String(caption.then) ||
+            TheDictionaryTable->GetFieldText(kDbfsKolomSchr).trimmed() != QLatin1String(caption.thenColumn))
+            continue;
+        TheDictionaryTable->EditWithRetry(2000);
+        TheDictionaryTable->SetFieldText(kDbfsOmschryvin, QString::fromLatin1(caption.now));
+        TheDictionaryTable->SetFieldText(kDbfsKolomSchr, QString::fromLatin1(caption.nowColumn));
+        TheDictionaryTable->Post();
+    }
+    return true;
+}
+
 void RegisterFlorecomOrderConversions(TVersionConversionRegistry &registry)
 {
+    if (!registry.Contains(QStringLiteral("RenameFlorecomOrderFields"))) {
+        registry.Register({QStringLiteral("RenameFlorecomOrderFields"), QString::fromLatin1(kCaptionVersion),
+                           TConversionPhase::Prepare, [] { return RenameFlorecomOrderFields(); }});
+    }
     const auto directory = [] { return DataDirectory; };
     if (!registry.Contains(QStringLiteral("WidenFlorecomKeys"))) {
         registry.Register({QStringLiteral("WidenFlorecomKeys"), QString::fromLatin1(kVersion),

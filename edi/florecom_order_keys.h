@@ -44,7 +44,12 @@ QString FlorecomOrderKeyWidthsFile(const QString &dataDirectory);
 bool WidenFlorecomOrderKeys(const QString &dataDirectory);
 bool ConvertFlorecomOrderKeys(const QString &dataDirectory);
 
-// Registers both steps under the program version that brought them, for the
+// The captions of FEORD field 32 (the order's test flag, "J"/"N") and field
+// 18 (the mark of an order the intake has not stored whole yet) in the
+// data's dictionary, while they read as the earlier build wrote them.
+bool RenameFlorecomOrderFields();
+
+// Registers the steps under the program version that brought them, for the
 // data directory of the program at the time a step runs. Registering twice
 // adds nothing.
 void RegisterFlorecomOrderConversions(TVersionConversionRegistry &registry = VersionConversions());

@@ -23,6 +23,21 @@ QString Cut(const QString &text, int length) { return TrimRightSpaces(text).left
 
 QString Padded(const QString &text, int width) { return PadRight(text, std::uint16_t(width), QLatin1Char(' ')); }
 
+// Stands on the first record of the key (field 1, padded to its width) on
+// the table's index over fields 1 and 2, and calls `visit` on each record of
+// that key in index order while it answers true.
+template <class Visit> void ForEachRecordOfKey(TDbfTb &table, const QString &keyText, Visit visit)
+{
+    const QString key = Padded(keyText, table.FieldWidth(1));
+    const QString search[2] = {key, QString()};
+    table.FindKeyFields(search, TKeyFields{2, 1, 2});
+    for (; !table.Eof() && table.GetFieldPadded(1) == key; table.Next()) {
+        if (!visit(table)) {
+            break;
+        }
+    }
+}
+
 bool IsOne(const QString &text)
 {
     bool ok = false;
@@ -50,18 +65,15 @@ void ReadParty(const TDbfTb &table, TFeParty &party)
 // slot is no whole number from 0 to 8, or whose GLN is blank, is passed over.
 void ReadPartiesOfKey(TDbfTb &table, const QString &keyText, std::array<TFeParty, kFePartySlots> &parties)
 {
-    const QString key = Padded(keyText, table.FieldWidth(1));
-    const QString values[2] = {key, QString()};
-    table.FindKeyFields(values, TKeyFields{2, 1, 2});
-    for (; !table.Eof() && table.GetFieldPadded(1) == key; table.Next()) {
+    ForEachRecordOfKey(table, keyText, [&parties](TDbfTb &record) {
         bool ok = false;
-        const double slot = table.GetFieldText(2).trimmed().toDouble(&ok);
-        if (!ok || slot < 0 || slot > kFePartySlots - 1 || slot != std::floor(slot) ||
-            IsBlank(table.GetFieldText(3))) {
-            continue;
+        const double slot = record.GetFieldText(2).trimmed().toDouble(&ok);
+        if (ok && slot >= 0 && slot <= kFePartySlots - 1 && slot == std::floor(slot) &&
+            !IsBlank(record.GetFieldText(3))) {
+            ReadParty(record, parties[std::size_t(slot)]);
         }
-        ReadParty(table, parties[std::size_t(slot)]);
-    }
+        return true;
+    });
 }
 
 } // namespace
@@ -145,14 +157,11 @@ bool ListFeLineCharacteristics(TDbfTb *table, const QString &lineKey, QStringLis
     if (!use) {
         return false;
     }
-    TDbfTb &records = *use.Table();
-    const QString key = Padded(lineKey, records.FieldWidth(1));
-    const QString search[2] = {key, QString()};
-    records.FindKeyFields(search, TKeyFields{2, 1, 2});
-    for (; !records.Eof() && records.GetFieldPadded(1) == key; records.Next()) {
-        codes << records.GetFieldPadded(3);
-        values << records.GetFieldPadded(4);
-    }
+    ForEachRecordOfKey(*use.Table(), lineKey, [&](TDbfTb &record) {
+        codes << record.GetFieldPadded(3);
+        values << record.GetFieldPadded(4);
+        return true;
+    });
     return true;
 }
 
@@ -255,16 +264,16 @@ bool CollectFeOrders(TDbfTb *table, const QString &company, QStringList &orderId
     if (!use) {
         return false;
     }
-    TDbfTb &orders = *use.Table();
-    const QString key = Padded(company, orders.FieldWidth(1));
-    const QString search[2] = {key, QString()};
-    orders.FindKeyFields(search, TKeyFields{2, 1, 2});
-    for (; !orders.Eof() && !stop && orders.GetFieldPadded(1) == key; orders.Next()) {
-        if (!IsBlank(orders.GetFieldText(2)) && wanted(orders)) {
-            orderIds << orders.GetFieldPadded(2);
-            buyerGlns << orders.GetFieldPadded(17);
+    ForEachRecordOfKey(*use.Table(), company, [&](TDbfTb &order) {
+        if (stop) {
+            return false;
         }
-    }
+        if (!IsBlank(order.GetFieldText(2)) && wanted(order)) {
+            orderIds << order.GetFieldPadded(2);
+            buyerGlns << order.GetFieldPadded(17);
+        }
+        return true;
+    });
     return !stop;
 }
 
@@ -391,20 +400,18 @@ void ReadFeOrderLineCharacteristics(TDbfTb *table, const QString &lineKey, TFeOr
     if (!use) {
         return;
     }
-    TDbfTb &records = *use.Table();
-    const QString key = Padded(lineKey, records.FieldWidth(1));
-    const QString search[2] = {key, QString()};
-    records.FindKeyFields(search, TKeyFields{2, 1, 2});
     std::size_t next = 0;
-    for (; next < record.characteristics.size() && !records.Eof() && records.GetFieldPadded(1) == key;
-         records.Next()) {
-        const QString code = Cut(records.GetFieldText(3), 3);
-        const QString value = Cut(records.GetFieldText(4), 3);
-        if (IsBlank(code) || IsBlank(value)) {
-            continue;
+    ForEachRecordOfKey(*use.Table(), lineKey, [&](TDbfTb &stored) {
+        if (next >= record.characteristics.size()) {
+            return false;
         }
-        record.characteristics[next++] = {code, value};
-    }
+        const QString code = Cut(stored.GetFieldText(3), 3);
+        const QString value = Cut(stored.GetFieldText(4), 3);
+        if (!IsBlank(code) && !IsBlank(value)) {
+            record.characteristics[next++] = {code, value};
+        }
+        return true;
+    });
 }
 
 void ReadFeOrderLineConditions(TDbfTb *table, const QString &lineKey, TFeOrderLineRecord &record)
@@ -416,19 +423,18 @@ void ReadFeOrderLineConditions(TDbfTb *table, const QString &lineKey, TFeOrderLi
     if (!use) {
         return;
     }
-    TDbfTb &records = *use.Table();
-    const QString key = Padded(lineKey, records.FieldWidth(1));
-    const QString search[2] = {key, QString()};
-    records.FindKeyFields(search, TKeyFields{2, 1, 2});
     std::size_t next = 0;
-    for (; next < record.conditions.size() && !records.Eof() && records.GetFieldPadded(1) == key; records.Next()) {
-        const QString code = Cut(records.GetFieldText(3), 3);
-        const QString value = TrimLeftSpaces(records.GetFieldText(4)).left(3);
-        if (IsBlank(code) || IsBlank(value)) {
-            continue;
+    ForEachRecordOfKey(*use.Table(), lineKey, [&](TDbfTb &stored) {
+        if (next >= record.conditions.size()) {
+            return false;
         }
-        record.conditions[next++] = {code, value, Cut(records.GetFieldText(5), 70)};
-    }
+        const QString code = Cut(stored.GetFieldText(3), 3);
+        const QString value = TrimLeftSpaces(stored.GetFieldText(4)).left(3);
+        if (!IsBlank(code) && !IsBlank(value)) {
+            record.conditions[next++] = {code, value, Cut(stored.GetFieldText(5), 70)};
+        }
+        return true;
+    });
 }
 
 bool ReadFeOrderRecord(TDbfTb *table, const QString &company, const QString &orderId, const bool &stop,
@@ -490,17 +496,14 @@ bool CollectFeOrderLineNumbers(TDbfTb *table, const QString &orderKey, QStringLi
     if (!use) {
         return false;
     }
-    TDbfTb &lines = *use.Table();
-    const QString key = Padded(orderKey, lines.FieldWidth(1));
-    const QString search[2] = {key, QString()};
-    lines.FindKeyFields(search, TKeyFields{2, 1, 2});
-    for (; !lines.Eof() && lines.GetFieldPadded(1) == key; lines.Next()) {
-        const QString status = lines.GetFieldText(5).trimmed().toUpper();
+    ForEachRecordOfKey(*use.Table(), orderKey, [&](TDbfTb &line) {
+        const QString status = line.GetFieldText(5).trimmed().toUpper();
         const bool accepted = status == QLatin1String("G") || status == QLatin1String("B");
         if ((anyStatus && !status.isEmpty()) || (acceptedOnly && accepted)) {
-            numbers << lines.GetFieldPadded(2);
+            numbers << line.GetFieldPadded(2);
         }
-    }
+        return true;
+    });
     return true;
 }
 
@@ -516,14 +519,14 @@ bool ReadFeLineCharacteristics(TDbfTb *table, const QString &lineKey, QStringLis
     if (!use) {
         return false;
     }
-    TDbfTb &records = *use.Table();
-    const QString key = Padded(lineKey, records.FieldWidth(1));
-    const QString search[2] = {key, QString()};
-    records.FindKeyFields(search, TKeyFields{2, 1, 2});
-    for (; !stop && !records.Eof() && records.GetFieldPadded(1) == key; records.Next()) {
-        codes << records.GetFieldPadded(3);
-        values << records.GetFieldPadded(4);
-    }
+    ForEachRecordOfKey(*use.Table(), lineKey, [&](TDbfTb &record) {
+        if (stop) {
+            return false;
+        }
+        codes << record.GetFieldPadded(3);
+        values << record.GetFieldPadded(4);
+        return true;
+    });
     return !stop;
 }
 

@@ -104,6 +104,11 @@ bool TFlrcmOrd::StoreMessage(TFlcmMsgHdr &, TFlcmMsgLin &, const QString &)
 
 void TFlrcmOrd::DiscardMessage() {}
 
+bool TFlrcmOrd::CompleteMessage(TFlcmMsgHdr &, TAlgIchHdr &)
+{
+    return true;
+}
+
 bool TFlrcmOrd::ProcessCompanyDirectory(const QString &companyNumber, const QString &directory, const QString &mask,
                                         const QString &processedDir, const QString &unknownDir,
                                         const QString &invalidDir, const QString &options, int &fileCount,
@@ -209,7 +214,7 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
     if (cancelled())
         return false;
     if (!lineFollows)
-        return true;
+        return CompleteMessage(header, interchange);
 
     bool active = false;
     bool allStored = true;
@@ -434,6 +439,10 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
         notMine = false;
         interchange.ErrorText =
             QStringLiteral("FlorEcom-order %1 kon niet volledig worden opgeslagen").arg(header.OrderNumber.trimmed());
+        return false;
+    }
+    if (!CompleteMessage(header, interchange)) {
+        notMine = false;
         return false;
     }
     return true;

@@ -41,6 +41,10 @@ public:
     QString PreviousResponseVersion;
     // Written by StoreFeOrderHeader, read by StoreFeOrderLine.
     QString OrderKey;
+    // Set by the intake while it stores the message: StoreFeOrderHeader then
+    // marks the order as not yet complete, until the message's last line is
+    // stored (see florecom_orders.h).
+    bool BeingStored = false;
     QString ReplyTo;
     qint32 PackageCount = 0;
 };
@@ -126,6 +130,11 @@ public:
     // error, a stop): takes back what the hooks wrote of it, so the file,
     // read again, is stored whole. The base wrote nothing.
     virtual void DiscardMessage();
+    // After a message read through: what the hooks stored of it is complete
+    // from now on. False (it could not be marked so) makes the message fail
+    // as above. The base stored nothing and answers true.
+    // interchange.ErrorText gets the reason of a false answer.
+    virtual bool CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &interchange);
 
     // Remembers the company and reads the folder.
     bool ProcessCompanyDirectory(const QString &companyNumber, const QString &directory, const QString &mask,

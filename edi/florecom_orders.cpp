@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 using table_use::TTableUse;
 
@@ -81,6 +82,14 @@ void DeleteSurplus(TDbfTb &table, const QString &key, int from)
     }
 }
 
+// FEORD fields 1, 2 and 17 of a FeOrderKey.
+std::array<QString, 3> OrderKeyParts(TDbfTb &orders, const QString &orderKey)
+{
+    const int width1 = orders.FieldWidth(1);
+    const int width2 = orders.FieldWidth(2);
+    return {orderKey.left(width1), orderKey.mid(width1, width2), orderKey.mid(width1 + width2, orders.FieldWidth(17))};
+}
+
 }  // namespace
 
 bool StoreFeOrderHeader(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool companyFound,
@@ -115,14 +124,16 @@ bool StoreFeOrderHeader(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgHd
         record.Put(11, QStringLiteral("N"));
     } else {
         record.Put(11, QStringLiteral("J"));
-        record.Put(16, QStringLiteral("Geen Bedrijf met EAN ") + TrimLeftSpaces(line.Parties.SupplierId()));
+        // "???" stands for an order that names no seller at all.
+        const QString seller = TrimLeftSpaces(line.Parties.SupplierId());
+        record.Put(16, QStringLiteral("Geen Bedrijf met EAN ") + (IsBlank(seller) ? QStringLiteral("???") : seller));
     }
     record.Put(12, QStringLiteral("N"));
     record.Put(15, Fixed(header.PackageCount, orders.FieldWidth(15)));
     record.Put(17, PadRight(line.Parties.BuyerId(), std::uint16_t(orders.FieldWidth(17)), QLatin1Char(' ')));
     record.Put(19, interchange.ControlReference);
     record.Put(24, header.OrderTime);
-    record.Put(27, buyerField38.trimmed().isEmpty() ? QStringLiteral("N") : buyerField38);
+    record.Put(27, buyerField38);
     record.Put(29, header.PackageType);
     record.Put(30, header.IsResponse ? QStringLiteral("J") : QStringLiteral("N"));
     record.Put(31, QStringLiteral("N"));
@@ -135,6 +146,8 @@ bool StoreFeOrderHeader(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgHd
     record.Put(38, QStringLiteral("N"));
     record.Put(52, QStringLiteral("N"));
     record.Put(53, QStringLiteral("J"));
+    if (header.BeingStored)
+        record.Put(kFeOrderIncompleteField, QString::fromLatin1(kFeOrderIncompleteMark));
     if (!SaveByKey(orders, record, TKeyFields{3, 1, 2, 17}))
         return false;
     header.OrderKey = record.Get(1) + PadRight(record.Get(2), std::uint16_t(width2), QLatin1Char(' ')) + record.Get(17);
@@ -172,9 +185,16 @@ bool CheckFeOrderCompany(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgH
         const QString identification = key.mid(orders.FieldWidth(1), width2);
         const QString buyerKey = key.right(orders.FieldWidth(17));
         TIndexScope index(orders, 1);
-        if (orders.FindKeyFields(std::array<QString, 3>{companyKey, identification, buyerKey}, TKeyFields{3, 1, 2, 17}) &&
+        const bool stored =
+            orders.FindKeyFields(std::array<QString, 3>{companyKey, identification, buyerKey}, TKeyFields{3, 1, 2, 17}) &&
             orders.GetFieldPadded(1) == companyKey && orders.GetFieldPadded(2) == identification &&
-            orders.GetFieldPadded(17) == buyerKey) {
+            orders.GetFieldPadded(17) == buyerKey;
+        if (stored && IsFeOrderIncomplete(orders)) {
+            // Left half-stored by a reading that broke off: this message
+            // brings the whole order again.
+            if (!DeleteFeOrder(&orders, nullptr, nullptr, nullptr, nullptr, nullptr, key))
+                return false;
+        } else if (stored) {
             reason = QStringLiteral("FlorEcom-order %1 versie %2 van %3 is al eerder ontvangen; het bericht wordt "
                                     "niet opnieuw ingelezen")
                          .arg(header.OrderNumber.trimmed(), header.OrderVersion.trimmed(),
@@ -182,7 +202,10 @@ bool CheckFeOrderCompany(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgH
             return false;
         }
     }
-    if (!StoreFeOrderHeader(&orders, interchange, header, found, buyer.collect, buyer.name.trimmed(), company, line))
+    // The relation's own value; "N" only for a buyer that is no relation.
+    const QString addToSalesOrder = IsBlank(buyer.number) ? QStringLiteral("N") : buyer.collect;
+    header.BeingStored = true;
+    if (!StoreFeOrderHeader(&orders, interchange, header, found, addToSalesOrder, buyer.name.trimmed(), company, line))
         return false;
     if (!keysOfThisMessage.contains(header.OrderKey))
         keysOfThisMessage << header.OrderKey;
@@ -237,13 +260,47 @@ bool DeleteFeOrder(TDbfTb *ordersTable, TDbfTb *linesTable, TDbfTb *characterist
     const TKeyFields first{1, 1};
     for (TTableUse *table : {&characteristics, &requirements, &lineParties, &orderParties, &lines})
         table->Table()->BlankRecordsWithKey(key, first);
-    TDbfTb &header = *orders.Table();
-    const int width1 = header.FieldWidth(1);
-    const int width2 = header.FieldWidth(2);
-    const std::array<QString, 3> parts{orderKey.left(width1), orderKey.mid(width1, width2),
-                                       orderKey.mid(width1 + width2, header.FieldWidth(17))};
-    header.BlankRecordsWithKey(parts, TKeyFields{3, 1, 2, 17});
+    orders->BlankRecordsWithKey(OrderKeyParts(*orders.Table(), orderKey), TKeyFields{3, 1, 2, 17});
     return true;
+}
+
+bool IsFeOrderIncomplete(TDbfTb &orders)
+{
+    return !orders.Eof() && orders.GetFieldText(kFeOrderIncompleteField).trimmed() ==
+                                QLatin1String(kFeOrderIncompleteMark);
+}
+
+bool MarkFeOrderComplete(TDbfTb *table, const QString &orderKey)
+{
+    TTableUse use(nullptr, table, TableIdFEORD);
+    if (!use)
+        return false;
+    TDbfTb &orders = *use.Table();
+    const std::array<QString, 3> parts = OrderKeyParts(orders, orderKey);
+    TIndexScope index(orders, 1);
+    if (!orders.FindKeyFields(parts, TKeyFields{3, 1, 2, 17}) || orders.GetFieldPadded(1) != parts[0] ||
+        orders.GetFieldPadded(2) != parts[1] || orders.GetFieldPadded(17) != parts[2])
+        return false;
+    if (IsFeOrderIncomplete(orders))
+        orders.SetFieldAndPost(kFeOrderIncompleteField, QString());
+    return true;
+}
+
+QStringList IncompleteFeOrders(TDbfTb *table)
+{
+    QStringList keys;
+    TTableUse use(nullptr, table, TableIdFEORD);
+    if (!use)
+        return keys;
+    TDbfTb &orders = *use.Table();
+    TIndexScope index(orders, 0);
+    for (orders.First(); !orders.Eof(); orders.Next()) {
+        if (!IsBlank(orders.GetFieldText(1)) || !IsBlank(orders.GetFieldText(2))) {
+            if (IsFeOrderIncomplete(orders))
+                keys << orders.GetFieldPadded(1) + orders.GetFieldPadded(2) + orders.GetFieldPadded(17);
+        }
+    }
+    return keys;
 }
 
 int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey)
@@ -274,7 +331,17 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     auto w = [&](int field) { return Width(widths, lines, field); };
     record.Clear();
     record.Put(1, PadRight(header.OrderKey, std::uint16_t(w(1)), QLatin1Char(' ')));
-    record.Put(2, Fixed(LastFeOrderLineNumber(lines, header.OrderKey) + 1, w(2)));
+    const int lineNumber = LastFeOrderLineNumber(lines, header.OrderKey) + 1;
+    const QString numberText = Fixed(lineNumber, w(2));
+    if (numberText.size() > w(2)) {
+        // Cut to its field, the number would be an earlier line's: the
+        // order cannot be kept whole.
+        throw std::range_error(QStringLiteral("de order heeft meer dan %1 regels; een regelnummer heeft %2 tekens")
+                                   .arg(QString(w(2), QLatin1Char('9')))
+                                   .arg(w(2))
+                                   .toStdString());
+    }
+    record.Put(2, numberText);
     record.Put(3, line.SubLineIndicator);
     record.Put(4, Fixed(line.LineNumber, w(4)));
     record.Put(6, Fixed(TextToFloat(line.ItemNumber), w(6)));
@@ -309,12 +376,8 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     TCartLoading loading;
     if (packages != 0 && CalculateCartLoading(loading, double(packages), line.PiecesPerInnerPackage,
                                               line.PiecesPerOuterPackage, line.LayersPerOuterPackage, false, false)) {
-        const double capacity = line.PiecesPerInnerPackage > 0 && line.PiecesPerOuterPackage > 0
-                                    ? std::floor(double(line.PiecesPerOuterPackage) / line.PiecesPerInnerPackage)
-                                    : 0;
-        const double carts = capacity > 0 ? double(packages) / capacity : 0;
         record.Put(26, Fixed(double(loading.total), w(26)));
-        record.Put(25, Fixed(carts, w(25), 1));
+        record.Put(25, Fixed(double(loading.carts), w(25), 1));
         record.Put(43, Fixed(double(loading.packagesPerCart), w(43)));
         record.Put(44, Fixed(double(loading.layerBoards), w(44)));
         record.Put(45, Fixed(double(loading.lastCart), w(45)));

@@ -22,10 +22,26 @@ class TIntList;
 class TStrList;
 struct TRelationEanInfo;
 
+// While the intake stores an order its header carries "O" in FEORD field 18
+// (a free field of the table); the intake blanks it when the message's last
+// line is stored. An order still marked was left half-stored by a reading
+// that broke off (a killed pass): it is no order received before, and the
+// intake throws it away and reads its file again.
+inline constexpr int kFeOrderIncompleteField = 18;
+inline constexpr const char *kFeOrderIncompleteMark = "O";
+// The current FEORD record is such an order.
+bool IsFeOrderIncomplete(TDbfTb &orders);
+// Blanks the mark of the order; false when the order is not found.
+bool MarkFeOrderComplete(TDbfTb *orders, const QString &orderKey);
+// The FeOrderKeys of the orders still marked.
+QStringList IncompleteFeOrders(TDbfTb *orders);
+
 // Writes (or rewrites as a whole) the FEORD record of the line's order and
 // buyer and puts its FeOrderKey into the header. Without a company found the
 // order is marked handled with "Geen Bedrijf met EAN " + the seller's GLN as
-// its remark.
+// its remark. buyerField38: FEORD field 27 as it is stored (the buyer
+// relation's field 38). With header.BeingStored the order is marked as not
+// yet complete.
 bool StoreFeOrderHeader(TDbfTb *orders, const TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool companyFound,
                         const QString &buyerField38, const QString &buyerName, const QString &companyNumber,
                         const TFlcmMsgLin &line);
@@ -60,7 +76,9 @@ bool DeleteFeOrder(TDbfTb *orders, TDbfTb *lines, TDbfTb *characteristics, TDbfT
 // The highest line number of the order; 0 when it has none.
 int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey);
 
-// Appends the FEORDR record of the line under the header's order key. The
+// Appends the FEORDR record of the line under the header's order key. A line
+// number that does not fit FEORDR field 2 throws std::range_error: the order
+// has more lines than its table can number. The
 // record buffer holds it afterwards (item n = field n; items 1 and 2 the
 // FeLineKey). Widths: by field number, from the table when empty.
 bool StoreFeOrderLine(TDbfTb *lines, const TFlcmMsgHdr &header, const TFlcmMsgLin &line, const TIntList &widths,

@@ -9,6 +9,7 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "edi/file_moves.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 
 #include <exception>
@@ -144,17 +145,20 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
             // is down (nothing arrives, nothing leaves) would never be noticed.
             // Files a stopped pass left in a reader's work folder wait too:
             // the receive step puts them back and reads them.
+            // So do files a stopped pass left in "Checking" between two
+            // readers: nothing else would bring them to the later readers
+            // until a new file arrives.
+            const QString checking = IncludeTrailingPathDelimiter(m_receiveFolder) + QStringLiteral("Checking");
             const bool messagesWaiting =
                 !florecomPass && (MessagesWaiting() || HasStrandedWorkFiles(m_receiveFolder) ||
-                                  HasStrandedWorkFiles(IncludeTrailingPathDelimiter(m_receiveFolder) +
-                                                       QStringLiteral("Checking")));
+                                  HasStrandedWorkFiles(checking) || HasReceivedFiles(checking));
             {
                 m_interactive = interactive;
                 context.interactive = interactive;
                 context.errorFlag = false;
                 context.abortFlag = false;
                 worker.ShowLog(86, 11);
-                worker.SetLogFile(plonix::os::ProgramDirectory() + QLatin1Char('/') + busyLogName, false);
+                worker.SetLogFile(plonix::os::ProgramLogDirectory() + QLatin1Char('/') + busyLogName, false);
                 if (florecomPass) {
                     bool makeResponses = false;
                     bool bookOrders = false;
@@ -214,6 +218,12 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
                         m_hooks.restoreApplication();
                     }
                     ReportMessage(3, QString::fromUtf8(kEdiNotComplete), &worker);
+                }
+                if (florecomPass) {
+                    // The FlorEcom pass has no receive step that writes its
+                    // log after each reader: what it did goes to its own log
+                    // file here.
+                    worker.WriteLogFile(QString(), true);
                 }
                 RunStep(steps.raiseAlerts, context);
             }

@@ -390,12 +390,16 @@ bool TEdiPricat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
     bool inBatch = false;
     bool firstBatch = true;
     TContexts contexts;
+    // A batch the handler refused does not stop the others, but the message
+    // does not count as read: its file goes aside with the handler's reason.
+    bool whole = true;
     auto handOver = [&] {
         if (!inBatch)
             return;
         FinishBatch(batch, contexts);
         InterchangeControlReference = interchange.ControlReference;
-        HandleLine(header, batch);
+        if (!HandleLine(header, batch))
+            whole = false;
     };
     while (!cancelled()) {
         file.NextSegment();
@@ -455,8 +459,9 @@ bool TEdiPricat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
     if (cancelled())
         return false;
     handOver();
-    HandleMessageEnd(header, batch);
-    return true;
+    if (!HandleMessageEnd(header, batch))
+        whole = false;
+    return whole;
 }
 
 bool ReadPricatDirectory(QObject *owner, TBusyWorkerLog *window, int busyKind, bool *cancelFlag, int &messageCount,

@@ -10,7 +10,9 @@
 // reference and calls HandleLine with the message header and the batch;
 // after the last batch HandleMessageEnd. The base HandleLine passes the
 // record buffer to the observers (the sales check). It stores nothing
-// itself. Element numbers count the tag as element 0. Window thread only.
+// itself. A handler that answers false for a batch (one it could not book)
+// or for the message end makes the message fail once all its batches were
+// handed on: the file does not count as read. Element numbers count the tag as element 0. Window thread only.
 //
 // Each segment of a batch counts only where the auction puts it: the
 // auction's references (LOC, RFF, CTA) right after its NAD "AV", the

@@ -701,8 +701,17 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
         TProductLoadResult loaded;
         double perLayer = packages;
         double layersPerCart = 1;
-        if (ComputeProductLoad(Table(TableIdPRODBEL), product, firstSort, secondSort, cartType, packages, packaging,
-                               load, loaded)) {
+        // The product's load in the line's packaging, or else its default
+        // load for the cart type (the one marked for stacking trolleys or
+        // Danish containers), as an order line typed by hand gets it.
+        bool found = ComputeProductLoad(Table(TableIdPRODBEL), product, firstSort, secondSort, cartType, packages,
+                                        packaging, load, loaded);
+        if (!found && !IsBlank(packagingCode)) {
+            QString anyPackaging;
+            found = ComputeProductLoad(Table(TableIdPRODBEL), product, firstSort, secondSort, cartType, packages,
+                                       anyPackaging, load, loaded);
+        }
+        if (found) {
             perLayer = TextToFloat(load.packagesPerLayer);
             layersPerCart = TextToFloat(load.layersPerCart);
         }

@@ -1,5 +1,6 @@
 #include "florecom/order_export_file.h"
 
+#include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/message_logger.h"
@@ -70,7 +71,7 @@ struct TFEOrderExportToFile::TFiles {
     TFileVVLen orders{nullptr, kFileVVLenExport};
     TFileVVLen lines{nullptr, kFileVVLenExport};
     TFileVVLen characteristics{nullptr, kFileVVLenExport};
-    // The records of the order being exported, written once it is complete.
+    // The records of the run, written once every order is made.
     QStringList orderRecords;
     QStringList lineRecords;
     QStringList characteristicRecords;
@@ -164,49 +165,90 @@ void TFEOrderExportToFile::Run()
     const QString company = PadRight(m_company, std::uint16_t(orders.FieldWidth(order_f::kCompany)), QLatin1Char(' '));
     const std::array<QString, 3> start{company, u"N"_s, u" "_s};
     const TKeyFields startKey{3, order_f::kCompany, order_f::kExported, order_f::kDate};
-    auto nextOrder = [&] {
-        orders.SetIndexNr(index);
-        orders.FindKeyFields(start, startKey);
+    auto unexported = [&] {
         return !orders.Eof() && orders.GetFieldPadded(order_f::kCompany) == company &&
                orders.GetFieldPadded(order_f::kExported).trimmed() == QLatin1String("N");
     };
-    if (!nextOrder())
+    orders.SetIndexNr(index);
+    orders.FindKeyFields(start, startKey);
+    if (!unexported())
         return;
 
+    // The records of every order are made first and written in one go at
+    // the end, and an order is marked exported only once its records are on
+    // the disk in the export folder: a full disk or a pass that is killed
+    // leaves the files as they were and the orders to the next pass. Until
+    // the marks are written the orders keep their place in the index.
     TFiles files;
+    std::vector<std::array<QString, 3>> written;
+    for (; unexported(); orders.Next()) {
+        if (m_stopFlag && *m_stopFlag)
+            break;
+        ExportOrder(files);
+        written.push_back({orders.GetFieldPadded(order_f::kCompany), orders.GetFieldPadded(order_f::kIdentification),
+                           orders.GetFieldPadded(order_f::kBuyer)});
+    }
+    if (written.empty())
+        return;
+
     if (!files.orders.Open(folder, u"VERKOOPORDERS.TXT"_s) || !files.lines.Open(folder, u"ORDERREGELS.TXT"_s) ||
         !files.characteristics.Open(folder, u"SORTEERKENMERKEN.TXT"_s)) {
+        files.orders.CloseAndRestore();
+        files.lines.CloseAndRestore();
+        files.characteristics.CloseAndRestore();
         if (TheMessageLogger)
             TheMessageLogger->AddMessage(u"Export mislukt. Exportbestanden konden niet worden gemaakt of geopend."_s,
                                          QStringList(), true, 5);
         return;
     }
-    std::uint32_t previous = 0;
-    do {
-        if (m_stopFlag && *m_stopFlag)
-            break;
-        // An order that could not be marked would come back for ever.
-        if (orders.RecNo() == previous)
-            throw std::runtime_error("FlorEcom-order kon niet als geëxporteerd worden gemarkeerd");
-        previous = orders.RecNo();
-        ExportOrder(files);
-        // The order's records go out whole, and only then is it marked.
+    bool complete = true;
+    try {
         for (const QString &text : std::as_const(files.characteristicRecords))
             files.characteristics.WriteLine(text);
         for (const QString &text : std::as_const(files.lineRecords))
             files.lines.WriteLine(text);
         for (const QString &text : std::as_const(files.orderRecords))
             files.orders.WriteLine(text);
-        orders.SetIndexNr(index);
-        orders.SetFieldAndPost(order_f::kExported, u"J"_s);
-    } while (nextOrder());
+        // Each flush runs, so that no file keeps text in a buffer.
+        const bool charactersFlushed = files.characteristics.Flush();
+        const bool linesFlushed = files.lines.Flush();
+        const bool ordersFlushed = files.orders.Flush();
+        complete = charactersFlushed && linesFlushed && ordersFlushed;
+    } catch (const EFileAccessError &) {
+        complete = false;
+    }
+    if (!complete) {
+        // All three go back as they were, or another program would read
+        // records of orders that are exported again by the next pass.
+        files.characteristics.CloseAndRestore();
+        files.lines.CloseAndRestore();
+        files.orders.CloseAndRestore();
+        if (TheMessageLogger)
+            TheMessageLogger->AddMessage(u"Export mislukt. Exportbestanden konden niet worden geschreven."_s,
+                                         QStringList(), true, 5);
+        return;
+    }
+    const bool charactersClosed = files.characteristics.Close();
+    const bool linesClosed = files.lines.Close();
+    const bool ordersClosed = files.orders.Close();
+    if (!charactersClosed || !linesClosed || !ordersClosed) {
+        // The file that could not be put back is where the message log says.
+        if (TheMessageLogger)
+            TheMessageLogger->AddMessage(u"Export mislukt. Exportbestanden konden niet worden teruggezet."_s,
+                                         QStringList(), true, 5);
+        return;
+    }
+    TIndexScope keyIndex(orders, 1);
+    for (const auto &key : written) {
+        if (orders.FindKeyFields(key, TKeyFields{3, order_f::kCompany, order_f::kIdentification, order_f::kBuyer}) &&
+            orders.GetFieldPadded(order_f::kCompany) == key[0] &&
+            orders.GetFieldPadded(order_f::kIdentification) == key[1] && orders.GetFieldPadded(order_f::kBuyer) == key[2])
+            orders.SetFieldAndPost(order_f::kExported, u"J"_s);
+    }
 }
 
 void TFEOrderExportToFile::ExportOrder(TFiles &files)
 {
-    files.orderRecords.clear();
-    files.lineRecords.clear();
-    files.characteristicRecords.clear();
     TDbfTb &orders = *Table(TableIdFEORD);
     TDbfTb &lines = *Table(TableIdFEORDR);
     TDbfTb &sorts = *Table(TableIdFEORDS);

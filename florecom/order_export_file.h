@@ -16,6 +16,11 @@
 // that writes them; each record is one line ended by CR LF (Windows-1252).
 // The files are appended to through TFileVVLen, which keeps them out of
 // sight under a work name while the export writes and puts them back whole.
+// The records of all orders are made first and written together; the orders
+// are marked only when all three files are written and back in place. A
+// failed write (a full disk) puts the three files back as they were and
+// marks nothing: "Export mislukt. Exportbestanden konden niet worden
+// geschreven." in the message log.
 // Every line of every unexported order is written, whatever its status. A
 // number that does not fit its field is written as 0.
 //

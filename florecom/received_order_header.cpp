@@ -121,11 +121,14 @@ QString FeStockFailureMessage(int lineNumber)
 }
 
 int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, const QString &orderId,
-                     const QString &buyerGln)
+                     const QString &buyerGln, const TFeStockBooking &book)
 {
-    table_use::TTableUse orders(nullptr, nullptr, TableIdFEORD);
-    if (!orders || IsBlank(orderId)) {
+    if (IsBlank(orderId)) {
         return 0;
+    }
+    table_use::TTableUse orders(nullptr, nullptr, TableIdFEORD);
+    if (!orders) {
+        throw std::runtime_error("de voorraad van de order is niet bijgewerkt: tabel FEORD kan niet worden geopend");
     }
     TDbfTb &header = *orders.Table();
     if (header.FieldCount() < kStockBooked) {
@@ -157,7 +160,11 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
     table_use::TTableUse packagings(nullptr, nullptr, TableIdFUST);
     table_use::TTableUse settings(nullptr, nullptr, TableIdINSTEL);
     if (!lines || !products) {
-        return 0;
+        // Said, or the order would count as booked while nothing was.
+        throw std::runtime_error(QStringLiteral("de voorraad van de order is niet bijgewerkt: tabel %1 kan niet "
+                                                "worden geopend")
+                                     .arg(!lines ? u"FEORDR"_s : u"PROD"_s)
+                                     .toStdString());
     }
     bool force = false;
     if (settings && settings->FieldCount() >= 22) {
@@ -192,16 +199,31 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
     stock.products = products.Table();
     stock.compositions = compositions.Table();
     const int windowId = lockWindowId != 0 ? lockWindowId : NewLockWindowId();
+    const auto bookLine = [&](bool forced, int line, const TStockMutation &mutation) {
+        return book ? book(owner, windowId, forced, line, mutation)
+                    : MutateProductStock(owner, windowId, stock, forced, QString(), mutation);
+    };
     for (std::size_t i = 0; i < bookings.size(); ++i) {
-        if (MutateProductStock(owner, windowId, stock, force, QString(), bookings[i].mutation)) {
+        if (bookLine(force, bookings[i].line, bookings[i].mutation)) {
             continue;
         }
         // The order is booked whole or not at all.
+        QStringList notUndone;
         for (std::size_t j = 0; j < i; ++j) {
             TStockMutation back = bookings[j].mutation;
             back.quantityNew = -back.quantityNew;
             back.packagingQuantityNew = -back.packagingQuantityNew;
-            MutateProductStock(owner, windowId, stock, true, QString(), back);
+            if (!bookLine(true, bookings[j].line, back)) {
+                notUndone << QString::number(bookings[j].line);
+            }
+        }
+        if (!notUndone.isEmpty()) {
+            // The stock now holds bookings of an order that counts as not
+            // booked: the grower must correct those lines by hand.
+            const QString text = FeStockFailureMessage(bookings[i].line) + u" De boeking van regel "_s +
+                                 notUndone.join(u", "_s) +
+                                 u" kon niet ongedaan gemaakt worden; controleer de voorraad van die regels."_s;
+            throw std::runtime_error(text.toStdString());
         }
         return bookings[i].line;
     }

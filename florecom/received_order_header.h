@@ -23,6 +23,8 @@
 
 #include <functional>
 
+struct TStockMutation;
+
 class QObject;
 
 namespace fe_header {
@@ -89,7 +91,15 @@ TFeOrderProcessing &FeOrderProcessingHook();
 // its packages (29), under the stock switch of the system settings (INSTEL
 // 22). Answers the number of the line whose booking failed (the lines before
 // it undone), or 0: booked, booked before, not handled yet, or no such order.
+// Throws std::runtime_error, with the Dutch text for the grower, when the
+// tables cannot be opened (nothing booked) or when a line booked before the
+// failing one could not be undone (the stock of those lines is off; they
+// are named).
+// `book` books one line (the tests' stand-in for a stock routine that
+// refuses); empty: MutateProductStock.
+using TFeStockBooking = std::function<bool(QObject *owner, int lockWindowId, bool force, int line,
+                                           const TStockMutation &mutation)>;
 int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, const QString &orderId,
-                     const QString &buyerGln);
+                     const QString &buyerGln, const TFeStockBooking &book = {});
 // "De voorraad van het product van regel %s kon niet bijgewerkt worden."
 QString FeStockFailureMessage(int lineNumber);

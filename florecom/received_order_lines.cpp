@@ -348,8 +348,7 @@ void TFeOrderLinesModel::ApplyCodeChecks(TFeLine &line)
         return;
     }
     const int width = FieldWidth(kRemark);
-    line.Set(kRemark, Padded(u"Ongeldige waarde gevonden bij: "_s + invalid.mid(1).left(std::max(0, width - 32)),
-                             width));
+    line.checkText = u"Ongeldige waarde gevonden bij: "_s + invalid.mid(1).left(std::max(0, width - 32));
     line.Set(kStatus, u"A"_s);
     line.marker = kMarkerInvalidCode;
 }

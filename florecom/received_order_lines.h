@@ -126,6 +126,10 @@ struct TFeLine {
     QString cartTypeText; // "Kr"
     QString endCustomer;
     QString marker;
+    // What the code check found ("Ongeldige waarde gevonden bij: ..."):
+    // shown to the grower in the info panel, never stored in the line's
+    // remark, which goes back to the buyer in the order response.
+    QString checkText;
     QString summary; // the characteristic summary of the info panel
     // A line not stored yet keeps the characteristics its product brings
     // under a key of its own until the save gives it its number.

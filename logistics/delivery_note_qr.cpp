@@ -151,7 +151,9 @@ void TDeliveryNoteQr::AppendQrElement(
     if (withIdentifier) {
         m_qrText += Identifier(index);
     }
-    m_qrText += value;
+    // A backslash of the data itself is doubled, so that a value holding "\F"
+    // stays one field instead of ending at a separator.
+    m_qrText += QString(value).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     if (forceSeparator || !WithoutSeparator(index)) {
         m_qrText += QString::fromLatin1(kSeparator);
     }

@@ -51,6 +51,15 @@ bool FolderExists(const QString &folder)
     return !folder.trimmed().isEmpty() && QFileInfo(folder.trimmed()).isDir();
 }
 
+QString FolderTooLongMessage(const QString &folder, int width)
+{
+    if (width <= 0 || folder.size() <= width) {
+        return QString();
+    }
+    return QStringLiteral("De map ") + folder + QStringLiteral(" is langer dan ") + QString::number(width) +
+           QStringLiteral(" tekens en past niet in het bedrijfsrecord; kies een kortere map.");
+}
+
 bool PositiveAmountText(const QString &typed, int width, QString &stored)
 {
     stored.clear();

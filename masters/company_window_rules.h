@@ -37,6 +37,10 @@ bool IsValidNumberFetchCount(const QString &text);
 QString FolderFieldText(const QString &typed);
 // True when the folder exists on this system.
 bool FolderExists(const QString &folder);
+// The refusal of a folder (as stored, with its separator) longer than the
+// field that keeps it: stored cut, it would name a folder that is not there.
+// Empty when it fits.
+QString FolderTooLongMessage(const QString &folder, int width);
 
 // The logo width and height (fields 41, 42): a number above 0 becomes two
 // decimals right-aligned in the width (true); anything else false.

@@ -621,7 +621,8 @@ std::vector<TRelationReference> RelationReferences()
     add("RELATIE", {45, 70, 71, 72, 73, 88, 90});
     add("ORDER", {4, 5, 6, 7, 43});
     add("ARCHIEF", {3, 18});
-    add("FEORD", {23, 32, 50});
+    // Not FEORD field 32: it is the order's test flag ("J"/"N").
+    add("FEORD", {23, 50});
     add("DAGBUY", {3});
     add("DAGPTY", {24, 44});
     add("DCSALDO", {11});

@@ -104,8 +104,11 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
                 // Known by the e-mail address alone.
                 same = Comparable(t.GetFieldPadded(9)) == Comparable(mail);
             } else if (wantedEan.isEmpty()) {
+                // A caller that knows the name only (the conversion of a
+                // received order) finds the contact the intake stored with
+                // its telephone; a telephone given must match.
                 same = Comparable(t.GetFieldPadded(3)) == Comparable(n)
-                    && Comparable(t.GetFieldPadded(6)) == Comparable(tel);
+                    && (tel.trimmed().isEmpty() || Comparable(t.GetFieldPadded(6)) == Comparable(tel));
             } else {
                 same = t.GetFieldPadded(12) == wantedEan && Comparable(t.GetFieldPadded(3)) == wantedName
                     && Comparable(t.GetFieldPadded(6)) == Comparable(tel)

@@ -22,7 +22,9 @@ class QObject;
 class TDbfTb;
 
 // Finds the relation's contact by its EAN code (name, telephone 1 and fax
-// must match too) or, without EAN code, by name and telephone 1; adds it
+// must match too) or, without EAN code, by name and, when a telephone is
+// given, telephone 1 (a name alone finds the contact of that name whatever
+// its telephone); adds it
 // when there is none. The number is issued under the lock item "RELATIE:" +
 // relation number, the one the relation window holds while it edits the
 // contacts, so a contact added here is never overwritten by a contact the

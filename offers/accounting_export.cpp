@@ -645,6 +645,10 @@ bool TAccountingExport::ExportInvoices(TExportFile &file)
 bool TAccountingExport::Run(TRcSlTb &selection)
 {
     CollectSelection(selection);
+    // A selection without invoice orders gives the accounting nothing: a
+    // grower without the accounting package archives without its settings.
+    if (m_debtors.isEmpty() && m_invoices.isEmpty() && m_uninvoiced.isEmpty())
+        return true;
     if (!ReadSettings())
         return false;
     TExportFile debtorFile;

@@ -110,5 +110,7 @@ QString BuildInvoiceRecord(const TInvoiceRecord &record);
 // missing (the message names the field; no debtor record after the first
 // failing relation and no invoice at all), an invoice's relation is missing
 // (that invoice is skipped, the others are written), an invoice order has
-// no invoice number yet (reported, not booked) or a write failed.
+// no invoice number yet (reported, not booked) or a write failed. A
+// selection without orders of "FAC" writes nothing and is true, whatever
+// the settings.
 bool ExportAccountingFiles(TRcSlTb &selection);

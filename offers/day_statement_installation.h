@@ -6,3 +6,7 @@
 // question whether a delivery note still has batches. May be called again;
 // nothing doubles.
 void InstallDayStatementServices();
+
+// Only the order routines' questions on the batches of a delivery note and
+// the marking of an approved note's batches (part of the above).
+void InstallDayStatementLotServices();

@@ -53,6 +53,16 @@ const TDefinitionChange kChanges[] = {
     {"DAGPTY", "I007", {"DAGPTY7", "15", "DPBDR+DPPTY+DPPTYR+DPILDT", "A", "43,2,3,12", "", ""},
                        {"DAGPTY7", "15", "DPBDR+DPPTY+DPPTYR+DPILDT+DPPROD+DPNR", "A", "43,2,3,12,10,1", "", ""}},
 };
+
+// The buyer lines: the auction's transaction numbers run past four digits
+// (91001 and 91002 were both stored "9100"), and field 13 holds the batch's
+// auction code (six characters, as DAGPTY field 6), not its location letter.
+const TDefinitionChange kBuyerChanges[] = {
+    {"DAGBUY", "F002", {"DBTRNR", "4", "Regelnummer transactie", "C", "", "", "Trans.nr"},
+                       {"DBTRNR", "10", "Transactienummer", "C", "", "", "Trans.nr"}},
+    {"DAGBUY", "F013", {"DBVEIL", "1", "Locatie veilcentrum", "C", "", "", "Locatie"},
+                       {"DBVEIL", "6", "Veilingcode", "C", "", "", "Veiling"}},
+};
 // clang-format on
 
 QString Column(const char *text) { return QString::fromLatin1(text); }
@@ -82,10 +92,21 @@ void Write(TDbfTb &dictionary, const std::array<const char *, 7> &values)
 }
 
 void Add(TVersionConversionRegistry &registry, const QString &name, TConversionPhase phase,
-         std::function<bool()> run)
+         std::function<bool()> run, const char *version = day_statement::kConversionVersion)
 {
     if (!registry.Contains(name))
-        registry.Register({name, QString::fromLatin1(day_statement::kConversionVersion), phase, std::move(run)});
+        registry.Register({name, QString::fromLatin1(version), phase, std::move(run)});
+}
+
+template <std::size_t N>
+void Apply(const TDefinitionChange (&changes)[N])
+{
+    for (const TDefinitionChange &change : changes) {
+        if (!SeekDictionary(Column(change.table), Column(change.kind)))
+            continue;
+        if (Matches(*TheDictionaryTable, change.then))
+            Write(*TheDictionaryTable, change.now);
+    }
 }
 
 }  // namespace
@@ -94,11 +115,47 @@ bool ConvertDayStatementDefinitions()
 {
     if (!TheDictionaryTable || !TheDictionaryTable->Active())
         return false;
-    for (const TDefinitionChange &change : kChanges) {
-        if (!SeekDictionary(Column(change.table), Column(change.kind)))
+    Apply(kChanges);
+    return true;
+}
+
+bool WidenDayStatementBuyers()
+{
+    if (!TheDictionaryTable || !TheDictionaryTable->Active())
+        return false;
+    Apply(kBuyerChanges);
+    return true;
+}
+
+bool ConvertDayStatementBuyerAuctions(QObject *owner)
+{
+    using namespace day_statement;
+    QString directoryKey;
+    if (TableIdDAGBUY <= 0 || TableIdDAGPTY <= 0 || !DictionaryTableRecord(QStringLiteral("DAGBUY"), directoryKey) ||
+        !DictionaryTableRecord(QStringLiteral("DAGPTY"), directoryKey))
+        return true;
+    TDbList list;
+    if (!OpenDbfTbls(owner, {TTableSpec(TableIdDAGBUY), TTableSpec(TableIdDAGPTY)}, false, list))
+        return false;
+    TDbfTb &buyers = *list.GetTable(TableIdDAGBUY);
+    TDbfTb &batches = *list.GetTable(TableIdDAGPTY);
+    if (buyers.FieldWidth(kBuyerAuction) < batches.FieldWidth(kAuctionCode))
+        return true;  // not widened: the letter is all the field holds
+    batches.SetIndexNr(1);
+    buyers.SetIndexNr(0);
+    for (buyers.First(); !buyers.Eof(); buyers.Next()) {
+        const QString batch = buyers.GetFieldPadded(kBuyerBatch);
+        const QString held = buyers.GetFieldText(kBuyerAuction).trimmed();
+        if (IsBlank(batch) || held.size() != 1)
             continue;
-        if (Matches(*TheDictionaryTable, change.then))
-            Write(*TheDictionaryTable, change.now);
+        // The letter the earlier booking wrote is the batch's location; the
+        // auction code is the batch's.
+        const std::array<QString, 2> key{buyers.GetFieldPadded(kBuyerCompany), batch};
+        if (!batches.FindKeyFields(key, TKeyFields{2, kCompany, kBatchNumber}) ||
+            batches.GetFieldPadded(kBatchNumber) != batch || batches.GetFieldPadded(kCompany) != key[0] ||
+            batches.GetFieldText(kLocationLetter).trimmed() != held)
+            continue;
+        buyers.SetFieldAndPost(kBuyerAuction, batches.GetFieldPadded(kAuctionCode));
     }
     return true;
 }
@@ -146,4 +203,8 @@ void RegisterDayStatementConversions(TVersionConversionRegistry &registry)
         [] { return ConvertDayStatementDefinitions(); });
     Add(registry, QStringLiteral("NumberDayStatementCharacteristics"), TConversionPhase::Convert,
         [] { return NumberDayStatementCharacteristics(nullptr); });
+    Add(registry, QStringLiteral("WidenDayStatementBuyers"), TConversionPhase::Prepare,
+        [] { return WidenDayStatementBuyers(); }, day_statement::kBuyerConversionVersion);
+    Add(registry, QStringLiteral("ConvertDayStatementBuyerAuctions"), TConversionPhase::Convert,
+        [] { return ConvertDayStatementBuyerAuctions(nullptr); }, day_statement::kBuyerConversionVersion);
 }

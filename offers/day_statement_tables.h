@@ -22,7 +22,7 @@
 // record it rewrites; NumberDayStatementCharacteristics gives the records an
 // older directory holds their line numbers, batch by batch in code order.
 //
-// Both steps are safe to run twice. Window thread only.
+// All steps are safe to run twice. Window thread only.
 
 #include <QString>
 
@@ -60,8 +60,15 @@ inline constexpr int kCharacteristicBatch = 1;
 inline constexpr int kCharacteristicCode = 2;
 inline constexpr int kCharacteristicLine = 4;
 
+// DAGBUY
+inline constexpr int kBuyerBatch = 1;
+inline constexpr int kBuyerCompany = 12;
+inline constexpr int kBuyerAuction = 13;
+
 // The version of the data that still needs the steps below.
 inline constexpr const char *kConversionVersion = "17.8.31.0";
+// The version that brought the wider DAGBUY fields 2 and 13.
+inline constexpr const char *kBuyerConversionVersion = "17.8.32.0";
 
 }  // namespace day_statement
 
@@ -77,6 +84,16 @@ bool ConvertDayStatementDefinitions();
 // be opened. Records that have a number keep it.
 bool NumberDayStatementCharacteristics(QObject *owner = nullptr);
 
-// The two steps above in the data-version update (once each; registering
+// DAGBUY field 2 (the auction's transaction number) from 4 to 10 characters
+// and field 13 from the location letter (1) to the auction code (6), in the
+// data's dictionary before the restructure; only while the records read as
+// the earlier build wrote them. False when the dictionary is not open.
+bool WidenDayStatementBuyers();
+// After the restructure: a buyer line that still holds its batch's location
+// letter in field 13 gets the batch's auction code (DAGPTY field 6). True
+// when done or when there is nothing to convert.
+bool ConvertDayStatementBuyerAuctions(QObject *owner = nullptr);
+
+// The steps above in the data-version update (once each; registering
 // again adds nothing).
 void RegisterDayStatementConversions(TVersionConversionRegistry &registry);

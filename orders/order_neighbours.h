@@ -47,6 +47,11 @@ struct TOrderNeighbourServices {
     // True when the day statements hold a lot of the current company with
     // the delivery-note number.
     std::function<bool(const QString &letterNumber)> dayStatementLotsExist;
+    // The same question, and the mark written into every lot of the current
+    // company with the delivery-note number (the number of lots marked), in
+    // the caller's open DAGPTY: the delivery-note registration keeps it open.
+    std::function<bool(TDbfTb &lots, const QString &letterNumber)> dayStatementLotsExistIn;
+    std::function<int(TDbfTb &lots, const QString &letterNumber, const QString &mark)> markDayStatementLots;
     // Starts the delivery-note print and send job in a new child window of
     // the owner, captioned "Verwijderbericht aanvoerbrief aanmaken": mode 4
     // for the delete message of one delivery note, 6 for a list of them

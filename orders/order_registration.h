@@ -147,8 +147,9 @@ bool SaveRegistrationRows(TDbfTb &lines, TDbfTb *sorts, std::vector<TRegistratio
 
 // ---- the day statements of a delivery note (DAGPTY) -------------------------
 
-// DayStatementLotsExist and MarkDayStatementLots live with the other batch
-// routines (offers/day_statement_exports.h).
+// Whether a delivery note has lots, and their marking, come from the day
+// statements through the order neighbour services (dayStatementLotsExistIn,
+// markDayStatementLots of orders/order_neighbours.h).
 
 // The answers the day-statement lines window of a row is opened with: item
 // 12 and 13 the auction date (dd-mm-yy) minus and plus 61 days, item 53 the

@@ -2,6 +2,9 @@
 // the windows tests), offscreen unless the environment says otherwise, then
 // GoogleTest.
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #ifdef PLONIX_TEST_WIDGETS
@@ -16,6 +19,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The logs a program writes beside itself (its program log, the busy
+    // windows' log files) go into a folder of this run, not into the build
+    // folder beside the test program; the programs a test starts inherit it.
+    QTemporaryDir logFolder;
+    if (qEnvironmentVariableIsEmpty("PLONIX_LOG_DIR") && logFolder.isValid())
+        qputenv("PLONIX_LOG_DIR", QFile::encodeName(logFolder.path()));
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();

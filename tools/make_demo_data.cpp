@@ -11,8 +11,9 @@
 // delivery-note print job, as a user would move them: order 1001 is printed
 // (into a PDF file beside the data, the closing question answered "Ja"),
 // order 1002 is printed and its letters queued as electronic delivery notes
-// in the company's send folder (nothing leaves the machine); the others stay
-// as imported.
+// in the company's send folder (nothing leaves the machine), each letter
+// with its sent record of the sales check; the others stay as imported.
+// Last, a FlorEcom order of buyer 100 waits in the receive folder.
 //
 // A data directory that already holds a company, relation, product or order
 // is left exactly as it is (exit code 0, a line on stdout). Exit code 1 when
@@ -39,6 +40,7 @@
 #include "masters/package_switches.h"
 #include "masters/relation_import.h"
 #include "masters/system_settings.h"
+#include "offers/sales_check.h"
 #include "orders/order.h"
 #include "orders/order_import.h"
 #include "orders/order_line_import.h"
@@ -289,6 +291,80 @@ void AddOrderDocumentLayouts()
     AddLayout("FACTUUR", "PDF", "Factuur PDF", invoiceDefinitions, invoiceLines);
 }
 
+// The layouts of the lists and overviews the menu "Management >
+// Overzichten" prints; without them each of these reports stops at
+// "Formulier ... met LayOutcode ALG Niet Gevonden". The sections are those
+// each report prints: 1 the page heading, 2 a line, 5 the closing part and
+// from 6 on the blocks of the report's own.
+void AddReportLayouts()
+{
+    // The sales overviews: definitions 1 to 13 are the program values (1
+    // the time, 2 and 3 the period, 4 the split, 5 the date kind; a line 6
+    // period, 7 name, 8 sales method, 9 auction, 11 quantity, 12 price, 13
+    // amount), 14 and 15 the group's code and name; sections 6 the group,
+    // 7 the period total, 8 the group total, 9 the grand total.
+    struct Sales {
+        const char *form;
+        const char *title;
+        const char *groupCode;
+        const char *groupName;
+    };
+    for (const Sales &sales : {Sales{"OV_V_REL", "Verkopen per Relatie", "RELATIE,2", "RELATIE,3"},
+                               Sales{"OV_V_PROD", "Verkopen per Product", "PROD,31", "PROD,3"},
+                               Sales{"OV_V_VBNP", "Verkopen per VBN Product", "VBNPROD,1", "VBNPROD,3"}}) {
+        QStringList definitions;
+        for (int value = 1; value <= 13; ++value) {
+            definitions << u"W"_s + QString::number(value) + u"=PROGWAARDE,"_s + QString::number(value);
+        }
+        definitions << u"Code="_s + QString::fromUtf8(sales.groupCode) << u"Naam="_s + QString::fromUtf8(sales.groupName);
+        const QStringList lines{
+            u"//KOP"_s,
+            u"OVERZICHT "_s + QString::fromUtf8(sales.title).toUpper() + u"          Tijd @1"_s,
+            u"Vanaf @2    T/m @3    Splitsing @4    Datum @5"_s,
+            u""_s,
+            u"Periode   Naam                            Wijze  Veiling     Aantal      Prijs       Bedrag"_s,
+            u"//REGELS"_s,
+            u"@6        @7                              @8     @9          @11         @12         @13"_s,
+            u"//SLOT"_s,
+            u""_s,
+            u"//BLOKBEGIN"_s,
+            u"@14 @15"_s,
+            u"//BLOKBEGIN"_s,
+            u"                                          Subtotaal          @11         @12         @13"_s,
+            u"//BLOKBEGIN"_s,
+            u"                                          Totaal             @11         @12         @13"_s,
+            u""_s,
+            u"//BLOKBEGIN"_s,
+            u"                                          Eindtotaal         @11         @12         @13"_s};
+        AddLayout(sales.form, "ALG", sales.title, definitions, lines);
+    }
+
+    // The master-data lists: a line (section 2) per record, the closing
+    // part (5); the products per kind also 4 ("//KOP2") the end of a kind,
+    // 7 the kind heading (values 1 the code, 2 its description) and, with
+    // details asked, 6 and 8.
+    AddLayout("OV_PROD", "ALG", "Producten",
+              {u"Soort=PROGWAARDE,1"_s, u"SoortOms=PROGWAARDE,2"_s, u"Zoek=PROD,31"_s, u"Oms=PROD,3"_s,
+               u"Nummer=PROD,1"_s},
+              {u"//KOP"_s, u"OVERZICHT PRODUCTEN"_s, u""_s, u"Nummer  Zoekcode        Omschrijving"_s,
+               u"//REGELS"_s, u"@5      @3              @4"_s, u"//SLOT"_s, u""_s, u"//KOP2"_s, u""_s,
+               u"//BLOKBEGIN"_s, u""_s, u"//BLOKBEGIN"_s, u"Productsoort @1 @2"_s, u"//BLOKBEGIN"_s, u""_s});
+    AddLayout("OV_FUSTEN", "ALG", "Overzicht Fusten", {u"Code=FUST,1"_s, u"Oms=FUST,2"_s},
+              {u"//KOP"_s, u"OVERZICHT FUSTEN"_s, u""_s, u"Code  Omschrijving"_s, u"//REGELS"_s, u"@1   @2"_s,
+               u"//SLOT"_s, u""_s});
+    AddLayout("OV_MEDW", "ALG", "Overzicht Medewerkers", {u"Code=MEDE,1"_s, u"Naam=MEDE,2"_s},
+              {u"//KOP"_s, u"OVERZICHT MEDEWERKERS"_s, u""_s, u"Code  Naam"_s, u"//REGELS"_s, u"@1   @2"_s,
+               u"//SLOT"_s, u""_s});
+    const QStringList relationDefinitions{u"Datum=PROGWAARDE,1"_s, u"Nummer=RELATIE,1"_s, u"Zoek=RELATIE,2"_s,
+                                          u"Naam=RELATIE,3"_s};
+    const QStringList relationLines{u"//REGELS"_s, u"@2      @3          @4"_s,
+                                    u"//SLOT"_s, u""_s};
+    AddLayout("RELRELTP", "ALG", "Relaties per Relatietype", relationDefinitions,
+              QStringList{u"//KOP"_s, u"RELATIES PER RELATIETYPE                      @1"_s, u""_s} + relationLines);
+    AddLayout("RELMCD", "ALG", "Relaties per Mailingcode", relationDefinitions,
+              QStringList{u"//KOP"_s, u"RELATIES PER MAILINGCODE                      @1"_s, u""_s} + relationLines);
+}
+
 // The choice lists a new order is checked against: the sales methods of
 // the auction FH (the demo orders sell "BB "), the cart types (the demo
 // orders use "002", the stacking-trolley sales methods need "001") and the
@@ -321,6 +397,14 @@ void AddChoiceLists()
         {"KARTYPE ", "005", "Europallet", "EUP", "Europallet"},
         {"KARTYPE ", "006", "Verhoogde Deense container", "DCH", "Deense CCH"},
         {"KARTYPE ", "999", "Niet gespecificeerd", "NS", "Onbekend"},
+        // The order units and the price condition of the FlorEcom orders
+        // buyers send: every received line is checked against them.
+        {"MEASURE ", "001", "Stuks", "ST", ""},
+        {"MEASURE ", "002", "Bossen", "BOS", ""},
+        {"MEASURE ", "003", "Fust", "FUS", ""},
+        {"MEASURE ", "004", "Lagen", "LGN", ""},
+        {"MEASURE ", "005", "Karren", "KAR", ""},
+        {"PRYSCOND", "014", "Prijs per stuk", "ST", ""},
         {"UITGCONT", "001", "Niet gecontroleerd", "", ""},
         {"UITGCONT", "002", "Uitgangscontrole begonnen", "", ""},
         {"UITGCONT", "003", "Alle karren gescand", "", ""},
@@ -393,6 +477,9 @@ bool WriteCompany(const QString &root)
     SetSystemSetting(nullptr, 30, u"FH    N"_s);
     SetSystemSetting(nullptr, 87, u"J"_s);
     SetSystemSetting(nullptr, 88, u"J"_s);
+    // A handled FlorEcom order is answered and booked as a sales order.
+    SetSystemSetting(nullptr, 100, u"J"_s);
+    SetSystemSetting(nullptr, 101, u"J"_s);
     // The VAT of the invoices: flowers and packaging at the low tariff, the
     // levy at the high one, Dutch buyers in group "NL" (21, 9 and 0 %).
     AddRecord(u"BTWCODE"_s, {{1, u"H"_s}, {2, u"Hoog tarief"_s}, {3, u"21.00"_s}});
@@ -457,6 +544,7 @@ bool WriteCompany(const QString &root)
     }
     AddDeliveryNoteLayout();
     AddOrderDocumentLayouts();
+    AddReportLayouts();
     AddChoiceLists();
 
     // Countries, relation types, the VBN products, sort characteristics and
@@ -524,6 +612,8 @@ bool WriteCompany(const QString &root)
     for (const auto &c : characteristics) {
         AddRecord(u"SRTKM"_s, {{1, QString::fromUtf8(c[0])}, {2, QString::fromUtf8(c[1])}, {3, u"N"_s}});
     }
+    // The currency of the company and of the buyers' prices.
+    AddRecord(u"VALUTA"_s, {{1, u"EUR"_s}, {2, u"Euro"_s}, {3, u"EUR"_s}});
     AddRecord(u"KWAL"_s, {{1, u"A1"_s}, {2, u"Eerste kwaliteit"_s}});
     AddRecord(u"KWAL"_s, {{1, u"A2"_s}, {2, u"Tweede kwaliteit"_s}});
     return true;
@@ -566,6 +656,50 @@ bool PlaceImportFile(const QString &source, const QString &importFolder, const Q
         return false;
     }
     return true;
+}
+
+// The buyer of the demo's FlorEcom order: Bloemenhandel De Roos (relation
+// 100) with its GLN, as the relation window would store it.
+constexpr const char *kFlorecomBuyer = "   100";
+constexpr const char *kFlorecomBuyerGln = "8713783100011";
+constexpr const char *kFlorecomBuyerAddress = "orders@bloemenhandelderoos.example";
+
+bool SetBuyerGln()
+{
+    // The buyer orders Lisianthus (product 14) by the grower's own article
+    // number, as buyers with the grower's assortment do.
+    {
+        auto products = OpenTable(u"PROD"_s);
+        for (; !products->Eof(); products->Next()) {
+            if (products->GetFieldPadded(1).trimmed() == u"14"_s) {
+                products->Edit();
+                products->SetFieldText(126, u"LIS14"_s);
+                products->Post();
+            }
+        }
+    }
+    auto relations = OpenTable(u"RELATIE"_s);
+    for (; !relations->Eof(); relations->Next()) {
+        if (relations->GetFieldPadded(1) == QString::fromUtf8(kFlorecomBuyer)) {
+            relations->Edit();
+            relations->SetFieldText(22, QString::fromUtf8(kFlorecomBuyerGln));
+            // Where its order responses go (nothing leaves the machine: the
+            // demo's send folder is only read by a mail program set up for it).
+            relations->SetFieldText(23, QString::fromUtf8(kFlorecomBuyerAddress));
+            relations->Post();
+            return true;
+        }
+    }
+    Print(stderr, u"Relatie 100 van de demo ontbreekt"_s);
+    return false;
+}
+
+// One FlorEcom order of that buyer waits in the company's receive folder,
+// so the first pass of the program takes it in and the received-order
+// window has an order to review, accept and answer.
+bool PlaceFlorecomOrder(const QString &source, const QString &receiveFolder)
+{
+    return PlaceImportFile(source, receiveFolder, u"FLORECOM-ORDER.EDI"_s);
 }
 
 // A report without refused lines ends well.
@@ -734,7 +868,11 @@ int Run(const QString &dataDir, const QString &demoFiles)
     TReport lines;
     ImportOrderLinesFile(nullptr, &lines, printList);
     good = ReportOk(u"Orderregels"_s, lines) && good;
-    if (!good || !MoveOrdersOn(root)) {
+    // The sales check records what the delivery notes send, as the program
+    // has it installed when it prints and sends them: a day statement on
+    // the demo finds its sent record.
+    InstallSalesCheckObservers();
+    if (!good || !MoveOrdersOn(root) || !SetBuyerGln() || !PlaceFlorecomOrder(demoFiles, root + u"/Edi/Data/In/"_s)) {
         return 1;
     }
     Print(stdout, u"Demogegevens geschreven in "_s + DataDirectory);

@@ -5,6 +5,7 @@
 #include "core/settings_file.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
+#include "platform/os/same_directory.h"
 
 #include <QDir>
 
@@ -152,7 +153,7 @@ QStringList HistoryAfterSwitch(const QStringList &history, const QString &previo
         return result;
     const auto find = [&](const QString &directory) {
         for (int i = 0; i < result.size(); ++i) {
-            if (result[i].compare(directory, Qt::CaseInsensitive) == 0)
+            if (plonix::os::SameDirectory(result[i], directory))
                 return i;
         }
         return -1;

@@ -62,7 +62,8 @@ bool WriteKalvorSettings(const QString &fileName, TIniSections sections, const T
 // `taken`: `previous` at the top; when it was at the top already nothing
 // moves; when it stood lower it leaves its old place; when it was not listed
 // but `taken` was, `taken` leaves its place; otherwise the last entry drops
-// off. Names compare without regard to case, as the path rule finds them.
+// off. Two names are one directory when the file system says so
+// (plonix::os::SameDirectory): on Linux "Data" and "DATA" are two.
 QStringList HistoryAfterSwitch(const QStringList &history, const QString &previous, const QString &taken);
 
 // A directory from the user or a settings file with a trailing "/"; a

@@ -27,7 +27,7 @@ bool TDbvrTblLines::DefineColumns()
         return false;
     if (!m_indexesLoaded) {
         Indexes = std::make_unique<TIndgeg>();
-        if (!Indexes->Load(TableId, *table))
+        if (!Indexes->Load(TableName, *table))
             return false;
         m_indexesLoaded = true;
     }
@@ -52,7 +52,7 @@ bool TDbvrTblLines::DefineColumns()
     ColumnField.push_back(0);
     ColumnCount = int(ColumnField.size());
     FrozenColumns = 1;
-    if (!LoadColumns(TableId, Indexes->Count() > 0))
+    if (!LoadColumns(TableName, Indexes->Count() > 0))
         return false;
     for (int column = 0; column < ShownColumns; ++column) {
         // A protected text field is editable here; a protected number stays

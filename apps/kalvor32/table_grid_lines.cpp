@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/definition_lists.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
@@ -39,10 +40,12 @@ std::vector<int> DictionaryFieldWidths(const QString &tableName)
 
 // ---- index information ----
 
-bool TIndgeg::Load(int tableId, TDbfTb &table)
+bool TIndgeg::Load(int tableId, TDbfTb &table) { return Load(TrimRightSpaces(TableNameOf(tableId)), table); }
+
+bool TIndgeg::Load(const QString &givenName, TDbfTb &table)
 {
     Clear();
-    const QString tableName = TrimRightSpaces(TableNameOf(tableId));
+    const QString tableName = TrimRightSpaces(givenName);
     const QString padded = PaddedDictionaryName(tableName);
     if (!SeekDictionary(tableName, QStringLiteral("A   "))) {
         table_messages::ShowErrorBox(QStringLiteral("Geen Bestands Definitie gevonden voor Bestand ") + tableName);
@@ -143,15 +146,21 @@ TFreeGridLines::~TFreeGridLines() = default;
 
 bool TFreeGridLines::LoadColumns(int tableId, bool wantIndex)
 {
+    return LoadColumns(TrimRightSpaces(TableNameOf(tableId)), wantIndex);
+}
+
+bool TFreeGridLines::LoadColumns(const QString &givenName, bool wantIndex)
+{
+    const QString tableName = TrimRightSpaces(givenName);
     TStrList descriptions, captions, protections, references, kinds;
     TKeyFields keyFields { 0 };
     bool loadIndex = wantIndex;
     int fieldCount = 0;
     if (!LoadTableDefinitionLists(
-            tableId, descriptions, captions, protections, references, loadIndex, keyFields, fieldCount, kinds))
+            tableName, descriptions, captions, protections, references, loadIndex, keyFields, fieldCount, kinds))
         return false;
     DictFieldCount = fieldCount;
-    const std::vector<int> displayWidths = DictionaryFieldWidths(TrimRightSpaces(TableNameOf(tableId)));
+    const std::vector<int> displayWidths = DictionaryFieldWidths(tableName);
     ColumnField.resize(std::size_t(ColumnCount), 0);
     ColumnWidth.assign(std::size_t(ColumnCount), 10);
     ColumnPicture = QStringList(ColumnCount, QStringLiteral("-"));
@@ -173,7 +182,7 @@ bool TFreeGridLines::LoadColumns(int tableId, bool wantIndex)
     for (int field = 1; field <= fieldCount; ++field) {
         if (std::size_t(field) >= displayWidths.size()) {
             table_messages::ShowErrorBox(
-                QStringLiteral(" Geen Veld Definitie gevonden voor Bestand ") + TrimRightSpaces(TableNameOf(tableId)));
+                QStringLiteral(" Geen Veld Definitie gevonden voor Bestand ") + tableName);
             return false;
         }
         FieldDisplayWidth[std::size_t(field)] = displayWidths[std::size_t(field)];

@@ -52,6 +52,7 @@ class TIndgeg {
 public:
     // Fails (false, after the table layer's error box) when the dictionary
     // has no table record, or its index records do not match the table's.
+    bool Load(const QString &tableName, TDbfTb &table);
     bool Load(int tableId, TDbfTb &table);
     int Count() const { return int(m_items.size()); }
     // 0-based.
@@ -96,6 +97,7 @@ public:
     // Widths, pictures, captions and hints from the dictionary; false after
     // the layer's message when the table has no field records (or, wanting
     // an index, no index record).
+    bool LoadColumns(const QString &tableName, bool wantIndex);
     bool LoadColumns(int tableId, bool wantIndex);
     bool ColumnReadOnly(int column) const { return PictureReadOnly(ColumnPicture.value(column)); }
     // The displayed characters of a column (dictionary width, or
@@ -163,6 +165,10 @@ public:
 
     // ---- data ----
     int TableId = 0;
+    // The table's name when the grid opened. A slot id (DBVDB) is given to
+    // the next table chosen, so the grid's own definitions are read by this
+    // name, never by the id's name of the moment.
+    QString TableName;
     int DictFieldCount = 0;
     int ShownColumns = 0;
     int ColumnCount = 0;

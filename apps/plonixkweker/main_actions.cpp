@@ -407,8 +407,11 @@ void TfrmMainPlonixKweker::BuildActions()
     // "&BI mutaties": the first 150 information lines of the day statements.
     RegisterJobWindow(QStringLiteral("TBITbl"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          QToolBar *speedBar = mainWindow.SpeedBar1;
+                          const int speedBarHeight =
+                              speedBar != nullptr && speedBar->isVisible() ? speedBar->height() : 0;
                           return OpenBiMutationList(&window, &mainWindow, request.top, request.left,
-                                                    request.caption);
+                                                    request.caption, speedBarHeight);
                       });
     RegisterJobWindow(QStringLiteral("TTrEnTrTbl"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {

@@ -10,7 +10,7 @@
 #include "apps/plonixkweker/window_services.h"
 #include "masters/auctions.h"
 #include "masters/company_services.h"
-#include "masters/takeover/order_assist_module.h"
+#include "takeover/order_assist_module.h"
 #include "logistics/transport_orders.h"
 #include "logistics/purchase_orders.h"
 #include "logistics/ui/delivery_note_print_job_window.h"

@@ -31,8 +31,10 @@ QString Stamped(const QString &label)
            QStringLiteral(" / ") + now.toString(QStringLiteral("HH:mm:ss"));
 }
 
-size_t Discard(char *, size_t size, size_t count, void *)
+size_t Collect(char *data, size_t size, size_t count, void *page)
 {
+    if (page)
+        static_cast<QByteArray *>(page)->append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -58,7 +60,7 @@ void PutBack(const QString &work, const QString &original, const QString &keepAs
 
 }  // namespace
 
-bool FetchPage(const QString &address, int timeoutSeconds, QString *error)
+bool FetchPage(const QString &address, int timeoutSeconds, QString *error, QByteArray *page)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -75,7 +77,8 @@ bool FetchPage(const QString &address, int timeoutSeconds, QString *error)
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, long(timeoutSeconds));
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &Discard);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, static_cast<void *>(page));
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
     const CURLcode code = curl_easy_perform(curl.get());
     if (code != CURLE_OK) {
@@ -98,6 +101,21 @@ void TIBSFrm::Say(const QString &text)
 {
     LogIbs(text);
     ShowGlyphMessage(2, text, QStringList(), 2);
+}
+
+void TIBSFrm::Panel(int panel, const QString &text, bool log)
+{
+    if (log)
+        LogIbs(text);
+    const auto &show = panel == 0 ? m_progress.panel0 : m_progress.panel1;
+    if (show)
+        show(text);
+}
+
+void TIBSFrm::Bar(int percent) const
+{
+    if (m_progress.bar)
+        m_progress.bar(percent);
 }
 
 bool TIBSFrm::CheckSettings()
@@ -126,6 +144,32 @@ TIbsExchangeResult TIBSFrm::RunExchange()
         if (!portOk || port <= 0 || port > 65535)
             throw EFtpError(QStringLiteral("'") + m_settings.ftpPort.trimmed() + QStringLiteral("' is geen geldige poort."));
         TFtpClient ftp;
+        // The upload's progress: the document's name in the second panel
+        // (logged once per document, not at every report) and the bar.
+        QString document;
+        qint64 total = 0;
+        bool named = false;
+        TFtpListener listener;
+        listener.work = [&](TFtpDirection, qint64 done) {
+            if (total < 1) {
+                Panel(1, QString(), false);
+                Bar(0);
+                return;
+            }
+            Panel(1, QStringLiteral("Bezig met uploaden ") + document, !named);
+            named = true;
+            Bar(int(qRound(double(done) * 100.0 / double(total))));
+        };
+        const auto Upload = [&](const QString &local, const QString &remote) {
+            document = remote;
+            total = QFileInfo(local).size();
+            named = false;
+            ftp.Upload(local, remote);
+            Panel(1, QStringLiteral("Uploaden gereed."), true);
+            Bar(0);
+        };
+        ftp.SetListener(listener);
+        Panel(0, QStringLiteral("Connecting"), true);
         TFtpConnectionSettings connection;
         connection.server = host + QLatin1Char(':') + QString::number(port);
         connection.user = m_settings.ftpUser.trimmed();
@@ -133,6 +177,7 @@ TIbsExchangeResult TIBSFrm::RunExchange()
         connection.passive = true;
         connection.timeoutSeconds = m_waitSeconds;
         ftp.Connect(connection);
+        Panel(0, QStringLiteral("Connected to: ") + host, true);
         const QString startDir = ftp.CurrentDir();
         const QString remoteName = m_settings.remoteName.trimmed();
 
@@ -150,7 +195,7 @@ TIbsExchangeResult TIBSFrm::RunExchange()
                     Say(QStringLiteral("Exportbestand kon niet verplaatst worden."));
                 } else {
                     try {
-                        ftp.Upload(work, remoteName);
+                        Upload(work, remoteName);
                     } catch (...) {
                         PutBack(work, exportFile, backupFile);
                         throw;
@@ -182,7 +227,7 @@ TIbsExchangeResult TIBSFrm::RunExchange()
                         ftp.ChangeDir(remotePhotos);
                         inPhotoDir = true;
                     }
-                    ftp.Upload(work, name);
+                    Upload(work, name);
                 } catch (...) {
                     PutBack(work, path, backupDir + QLatin1Char('/') + name);
                     throw;
@@ -203,14 +248,21 @@ TIbsExchangeResult TIBSFrm::RunExchange()
         }
         if (!result.timedOut) {
             QString error;
-            result.refreshed = FetchPage(m_settings.refreshAddress, m_waitSeconds, &error);
+            QByteArray page;
+            Panel(0, m_settings.refreshAddress.trimmed(), false);
+            result.refreshed = FetchPage(m_settings.refreshAddress, m_waitSeconds, &error, &page);
+            if (result.refreshed && m_progress.page)
+                m_progress.page(page);
             if (!result.refreshed)
                 LogIbs(QStringLiteral("Verversen IBS mislukt: ") + error);
             // The shop has read the export: it leaves the server again.
             if (result.exportUploaded && ftp.Connected())
                 ftp.DeleteFile(remoteName);
         }
+        Panel(0, QStringLiteral("Disconnecting"), true);
         ftp.Disconnect();
+        Panel(0, QStringLiteral("Disconnected"), true);
+        Panel(1, QString(), false);
     } catch (const EFtpError &e) {
         if (e.CurlCode() == CURLE_OPERATION_TIMEDOUT || e.CurlCode() == CURLE_COULDNT_CONNECT) {
             result.timedOut = e.CurlCode() == CURLE_OPERATION_TIMEDOUT;

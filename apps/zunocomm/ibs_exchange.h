@@ -17,7 +17,10 @@
 #include "apps/zunocomm/comm_settings.h"
 #include "apps/zunocomm/send_outbox.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace zunocomm {
 
@@ -28,9 +31,22 @@ struct TIbsExchangeResult {
     bool timedOut = false;
 };
 
+// Where an exchange shows what it does: the main window's first and second
+// status panels, its progress bar (0..100) and the page the shop answered
+// on the refresh. Each is called on the window thread while the exchange
+// waits; none is needed.
+struct TIbsProgress {
+    std::function<void(const QString &text)> panel0;
+    std::function<void(const QString &text)> panel1;
+    std::function<void(int percent)> bar;
+    std::function<void(const QByteArray &page)> page;
+};
+
 class TIBSFrm {
 public:
     TIBSFrm(QString company, TLogLine log);
+
+    void SetProgress(TIbsProgress progress) { m_progress = std::move(progress); }
 
     void SetWaitSeconds(int seconds) { m_waitSeconds = seconds; }
     // The nine settings; "Niet alle IBS systeemgegevens zijn ingevuld." and
@@ -41,14 +57,19 @@ public:
 private:
     void LogIbs(const QString &text);
     void Say(const QString &text);
+    // The text in a status panel (0 or 1), logged when `log` is set.
+    void Panel(int panel, const QString &text, bool log);
+    void Bar(int percent) const;
 
     QString m_company;
     TLogLine m_log;
     TIbsSettings m_settings;
     int m_waitSeconds = 30;
+    TIbsProgress m_progress;
 };
 
-// A GET of the address; false with the reason.
-bool FetchPage(const QString &address, int timeoutSeconds, QString *error);
+// A GET of the address; false with the reason. The answer into `page` when
+// one is given.
+bool FetchPage(const QString &address, int timeoutSeconds, QString *error, QByteArray *page = nullptr);
 
 }  // namespace zunocomm

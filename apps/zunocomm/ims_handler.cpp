@@ -6,6 +6,7 @@
 #include "apps/zunocomm/mail/mail_errors.h"
 #include "apps/zunocomm/zunocomm_tables.h"
 #include "core/globals.h"
+#include "core/interaction.h"
 #include "core/lists.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
@@ -61,6 +62,41 @@ TIMSHandler::TIMSHandler(TSemaphore &semaphore, QString company) : m_semaphore(s
         if (m_status)
             m_status(QStringLiteral("Verbinding verbroken"));
     };
+    // What the mail components do, in the main window's status panel and
+    // progress bar.
+    for (TmsMailBase *client : {static_cast<TmsMailBase *>(&m_smtp), static_cast<TmsMailBase *>(&m_pop)}) {
+        client->OnOpen = [this] { Status(QStringLiteral("Bezig met openen verbinding")); };
+        client->OnClosing = [this] { Status(QStringLiteral("Bezig met sluiten verbinding")); };
+        client->OnClosed = [this] { Status(QStringLiteral("Verbinding gesloten")); };
+        client->OnCancel = [this] { Status(QStringLiteral("Geannuleerd")); };
+        client->OnProgress = [this](int percentage, qint64) {
+            if (percentage >= 0)
+                Bar(percentage);
+        };
+    }
+    m_pop.OnRetrieving = [this](int num) {
+        Status(QStringLiteral("Bezig met ophalen bericht ") + QString::number(num + 1) + QStringLiteral(" van ") +
+               QString::number(m_pop.MessageCount()));
+    };
+    m_pop.OnDeleting = [this](int num) {
+        Status(QStringLiteral("Bezig met verwijderen bericht ") + QString::number(num + 1) + QStringLiteral(" van ") +
+               QString::number(m_pop.MessageCount()));
+    };
+    m_pop.OnRetrieved = [this](int) { Bar(0); };
+    m_smtp.OnSending = [this] { Status(QStringLiteral("Bezig met verzenden")); };
+    m_smtp.OnMailSent = [this] { Bar(0); };
+}
+
+void TIMSHandler::Status(const QString &text) const
+{
+    if (m_status)
+        m_status(text);
+}
+
+void TIMSHandler::Bar(int percentage) const
+{
+    if (m_bar)
+        m_bar(percentage);
 }
 
 void TIMSHandler::Info(const QString &text) const
@@ -94,7 +130,13 @@ bool TIMSHandler::InitMailComponents()
     m_pop.SetUserName(TrimRight(GetPop3User(nullptr, m_company)));
     m_pop.SetPassword(TrimRight(GetPop3Password(nullptr, m_company)));
     m_pop.SetMessageDirectory(Folder(GetReceiveDir(nullptr, m_company)));
+    // The marks of the listing are applied over the same login.
+    m_pop.SetKeepConnection(true);
+    m_popProblem = ServerAddressProblem(GetPop3Server(nullptr, m_company), GetPop3Port(nullptr, m_company),
+                                        QStringLiteral("POP3-server"), QStringLiteral("POP3-poort"));
     m_smtp.SetServer(MailServerAddress(TrimRight(GetSmtpServer(nullptr, m_company)), GetSmtpPort(nullptr, m_company)));
+    m_smtpProblem = ServerAddressProblem(GetSmtpServer(nullptr, m_company), GetSmtpPort(nullptr, m_company),
+                                         QStringLiteral("SMTP-server"), QStringLiteral("SMTP-poort"));
     m_message.Sender().SetAddress(TrimRight(GetSenderAddress(nullptr, m_company)).left(255));
     m_ras.SetWinPlatFormId(WindowsPlatformId);
     m_ras.SetService(QString());
@@ -251,8 +293,9 @@ void TIMSHandler::ReportFailure(const QString &incoming, bool showDialog)
     if (password.size() >= 2)
         text.replace(password, QStringLiteral("********"));
     StopAll();
+    // The grower reads and closes it: a failure is not a passing note.
     if (showDialog)
-        ShowGlyphMessage(2, text, QStringList(), 0);
+        Interaction().ShowOkBox(TOkBoxKind::Warning, text);
     if (m_log)
         m_log(text);
 }
@@ -279,12 +322,16 @@ bool TIMSHandler::RunSession(TSessionKind kind, bool interactive, bool automatic
         HangUp();
         Dial();
         if (kind == TSessionKind::Send || kind == TSessionKind::SendAndReceive) {
+            if (!m_smtpProblem.isEmpty())
+                throw ESendConfigError(m_smtpProblem);
             TSendSettings send = SendSettings();
             send.logSession = logSession;
             send.progress = Progress();
             SendOutboxFiles(send, m_smtp, m_message, m_log);
         }
         if (kind == TSessionKind::Receive || kind == TSessionKind::SendAndReceive) {
+            if (!m_popProblem.isEmpty())
+                throw ESendConfigError(m_popProblem);
             TReceiveSettings receive = ReceiveSettings();
             receive.logSession = logSession;
             receive.progress = Progress();
@@ -295,6 +342,10 @@ bool TIMSHandler::RunSession(TSessionKind kind, bool interactive, bool automatic
         }
         RunImageProgram();
         StopAll();
+        // The mail connections are closed; the web shop is a connection of
+        // its own.
+        if (m_ibsRefresh && IsIbsRefreshOn(nullptr, m_company))
+            m_ibsRefresh(interactive);
     } catch (const ECanceledError &e) {
         Fail(QStringLiteral("Actie is door de gebruiker geannuleerd. Melding: ") + e.Message(), false);
     } catch (const ESocketError &e) {

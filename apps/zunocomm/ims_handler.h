@@ -67,11 +67,18 @@ public:
     // (the dial-up states); nothing is shown while none is set.
     void SetInfoText(std::function<void(const QString &)> show) { m_info = std::move(show); }
     void SetStatusText(std::function<void(const QString &)> show) { m_status = std::move(show); }
+    // The main window's progress bar: the percentage of the transfer, 0
+    // after each message.
+    void SetProgressBar(std::function<void(int percentage)> show) { m_bar = std::move(show); }
     // The progress window of an interactive session: shown (true) when the
     // session starts, hidden (false) by StopAll; and its animations.
     void SetProgressWindow(std::function<void(bool visible)> show) { m_window = std::move(show); }
     void SetAnimation(std::function<void(TComAnimation, bool running)> animate) { m_animate = std::move(animate); }
     void SetSoundPlayer(TSoundPlayer sound) { m_sound = std::move(sound); }
+    // The web-shop exchange that a session runs at its end when the company
+    // asks for it (INSTEL field 55); it is told whether the user started
+    // the session. Nothing runs while none is set.
+    void SetIbsRefresh(std::function<void(bool interactive)> refresh) { m_ibsRefresh = std::move(refresh); }
     // The time-out of the mail components in seconds (60; tests less).
     void SetTimeOut(int seconds);
     // The image-message program's time-out ("TimeOutBeeldBericht").
@@ -89,6 +96,8 @@ private:
     TSendSettings SendSettings() const;
     TReceiveSettings ReceiveSettings() const;
     void Info(const QString &text) const;
+    void Status(const QString &text) const;
+    void Bar(int percentage) const;
     TSessionProgress Progress() const { return {m_info, m_animate}; }
 
     TSemaphore &m_semaphore;
@@ -101,9 +110,12 @@ private:
     TLogLine m_log;
     std::function<void(const QString &)> m_info;
     std::function<void(const QString &)> m_status;
+    std::function<void(int)> m_bar;
+    QString m_popProblem, m_smtpProblem;
     std::function<void(bool)> m_window;
     std::function<void(TComAnimation, bool)> m_animate;
     TSoundPlayer m_sound;
+    std::function<void(bool)> m_ibsRefresh;
     int m_imageTimeOut = 120000;
 };
 

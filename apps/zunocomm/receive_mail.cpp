@@ -19,6 +19,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QSet>
+#include <QHash>
+
+#include <unistd.h>
 
 namespace zunocomm {
 
@@ -74,8 +78,11 @@ QString NumberedTarget(const TReceiveSettings &settings, const QString &folder, 
             throw EMessageError(QStringLiteral("Geen volgnummer voor ontvangen bestanden bij bedrijf ") + settings.company);
         const QString path =
             QDir(folder).filePath(extension.isEmpty() ? number : number + QLatin1Char('.') + extension);
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
+            if (settings.creating)
+                settings.creating(path);
             return path;
+        }
     }
     throw EMessageError(QStringLiteral("Geen vrij volgnummer in ") + folder);
 }
@@ -130,7 +137,28 @@ const TFilterRow *MatchFilter(const std::vector<TFilterRow> &rows, const QString
 QString MailServerAddress(const QString &host, int port)
 {
     const QString name = host.trimmed();
+    // A server written with its port ("127.0.0.1:2525") keeps it; the port
+    // field then adds nothing (a different one is ServerAddressProblem's).
+    if (name.contains(QLatin1Char(':')))
+        return name;
     return port > 0 ? name + QLatin1Char(':') + QString::number(port) : name;
+}
+
+QString ServerAddressProblem(const QString &host, int port, const QString &serverField, const QString &portField)
+{
+    const QString name = host.trimmed();
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return QString();
+    bool ok = false;
+    const int own = name.mid(colon + 1).trimmed().toInt(&ok);
+    if (!ok || own <= 0 || own > 65535)
+        return QStringLiteral("Ongeldige poort in '") + serverField + QStringLiteral("': ") + name;
+    if (port > 0 && port != own)
+        return QStringLiteral("De poort in '") + serverField + QStringLiteral("' (") + name +
+               QStringLiteral(") verschilt van '") + portField + QStringLiteral("' (") + QString::number(port) +
+               QStringLiteral(").");
+    return QString();
 }
 
 int StoreAttachment(const TReceiveSettings &settings, const QString &messageType, const QString &attachmentType,
@@ -161,6 +189,8 @@ int StoreAttachment(const TReceiveSettings &settings, const QString &messageType
             while (it.hasNext()) {
                 const QString member = it.next();
                 const QString target = FreeName(settings.receiveDir, QFileInfo(member).fileName());
+                if (settings.creating)
+                    settings.creating(target);
                 if (QFile::rename(member, target))
                     ++unpacked;
                 else
@@ -208,9 +238,170 @@ void SaveMessageBody(const TReceiveSettings &settings, const QStringList &body, 
 
 namespace {
 
+// The receive folder's record of what a session has done, so that a session
+// broken off at any moment (also killed) stores every mail once when the
+// next one starts. One line per step, appended and flushed at once:
+//   "F <uidl> <eml>"  the message with that identifier is (about to be)
+//                     stored as that .EML: it is not fetched again;
+//   "O <eml> <path>"  a file is about to be made from that .EML;
+//   "D <eml>"         the .EML is stored completely.
+// A leftover .EML without "D" had its stored files made only partly: they
+// are removed and the .EML is stored anew. An "F" line counts when its
+// .EML was there to be stored (or is marked "D"). The file is hidden from
+// the listings of the receive folder and disappears at a clean end.
+class TReceiveJournal {
+public:
+    explicit TReceiveJournal(const QString &receiveDir)
+        : m_path(QDir(receiveDir).filePath(QStringLiteral(".zunocomm-ontvangst")))
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray &raw : file.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
+            if (parts.size() == 3 && parts[0] == u"F")
+                m_fetched.append({parts[1], parts[2]});
+            else if (parts.size() == 3 && parts[0] == u"O")
+                m_outputs[parts[1]].append(parts[2]);
+            else if (parts.size() == 2 && parts[0] == u"D")
+                m_done.insert(parts[1]);
+        }
+    }
+
+    bool Done(const QString &eml) const { return m_done.contains(eml); }
+    QStringList Outputs(const QString &eml) const { return m_outputs.value(eml); }
+
+    // After the leftovers are handled: only the identifiers whose mail was
+    // there to be stored remain, and the names of the .EML files are free
+    // for this session.
+    void Settle(const QSet<QString> &leftovers)
+    {
+        m_skip.clear();
+        QByteArray text;
+        for (const auto &[uidl, eml] : m_fetched) {
+            if (eml.isEmpty() || leftovers.contains(eml) || m_done.contains(eml)) {
+                m_skip.insert(uidl);
+                text += "F\t" + uidl.toUtf8() + "\t\n";
+            }
+        }
+        m_fetched.clear();
+        m_outputs.clear();
+        m_done.clear();
+        for (const QString &uidl : std::as_const(m_skip))
+            m_fetched.append({uidl, QString()});
+        if (text.isEmpty()) {
+            QFile::remove(m_path);
+            return;
+        }
+        QSaveFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+            throw EMessageError(QStringLiteral("Het bestand ") + m_path + QStringLiteral(" kan niet worden geschreven."));
+    }
+    // The identifiers of mail already stored: not to be fetched again.
+    const QSet<QString> &Stored() const { return m_skip; }
+
+    void Fetched(const QString &uidl, const QString &eml) { Append(QStringList{QStringLiteral("F"), uidl, eml}); }
+    void Output(const QString &eml, const QString &path)
+    {
+        Append(QStringList{QStringLiteral("O"), eml, path});
+        m_outputs[eml].append(path);
+    }
+    void Completed(const QString &eml)
+    {
+        Append(QStringList{QStringLiteral("D"), eml});
+        m_done.insert(eml);
+    }
+    void Remove() { QFile::remove(m_path); }
+
+private:
+    void Append(const QStringList &parts)
+    {
+        QFile file(m_path);
+        const QByteArray line = parts.join(QLatin1Char('\t')).toUtf8() + '\n';
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush())
+            throw EMessageError(QStringLiteral("Het bestand ") + m_path + QStringLiteral(" kan niet worden geschreven."));
+        // The step after this line must not reach the disk before it.
+        ::fsync(file.handle());
+    }
+
+    QString m_path;
+    QList<std::pair<QString, QString>> m_fetched;
+    QHash<QString, QStringList> m_outputs;
+    QSet<QString> m_done;
+    QSet<QString> m_skip;
+};
+
+// The folder where mail goes that cannot be stored when it is met again as
+// a leftover: it then no longer blocks the mail behind it.
+QString DamagedFolder(const TReceiveSettings &settings)
+{
+    return QDir(settings.receiveDir).filePath(QStringLiteral("Beschadigd"));
+}
+
+// Stores one .EML; the files it makes are noted in the journal first.
+void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilterRow> &rows, TmsMessage &message,
+                       const QString &path, const TLogLine &log, TReceiveCounts &counts)
+{
+    const auto Log = [&](const QString &line) {
+        if (log)
+            log(line);
+    };
+    message.LoadFromFile(path);
+    const QString subject = message.Subject();
+    QString contentType = FieldValue(message.Headers(), QStringLiteral("Content-Type"));
+    if (contentType.isEmpty())
+        contentType = message.ContentType();
+    const QString sender = message.Sender().Address();
+    if (settings.logDetail) {
+        QString from = message.Sender().Name() + QLatin1Char(' ') + sender;
+        while (from.startsWith(QLatin1Char(' ')))
+            from.remove(0, 1);
+        Log(QStringLiteral("Van:          ") + from);
+        Log(QStringLiteral("Onderwerp:") + subject);
+        Log(QStringLiteral("Content-type:") + contentType);
+    }
+    QString target = settings.receiveDir;
+    QString extension;
+    if (!rows.empty()) {
+        target = settings.invalidDir;
+        if (const TFilterRow *row = MatchFilter(rows, sender, subject, contentType)) {
+            target = TrimRight(row->folder).isEmpty() ? settings.receiveDir : TrimRight(row->folder);
+            if (!TrimRight(row->extension).isEmpty())
+                extension = TrimRight(row->extension);
+        }
+    }
+    if (message.Attachments().Count() == 0) {
+        if (settings.logDetail) {
+            Log(QStringLiteral("Bestand:???"));
+            Log(QStringLiteral("Content-type:???"));
+            Log(QStringLiteral("!!! Bericht zonder bijlage !!!"));
+        }
+        SaveMessageBody(settings, message.Body(), target, extension);
+        ++counts.stored;
+    }
+    // The sender's file names are used only inside a work folder of our own.
+    QTemporaryDir work(QDir(settings.receiveDir).filePath(QStringLiteral("zunocomm-att-XXXXXX")));
+    if (!work.isValid())
+        throw EMessageError(QStringLiteral("In de directory ") + settings.receiveDir +
+                            QStringLiteral(" kan geen werkmap worden gemaakt."));
+    for (int i = 0; i < message.Attachments().Count(); ++i) {
+        const TmsAttItem &item = message.Attachments().Item(i);
+        if (settings.logDetail) {
+            Log(QStringLiteral("Bestand:") + item.FileName());
+            Log(QStringLiteral("Content-type:") + item.ContentType());
+        }
+        const QString saved = message.SaveAttachment(i, work.path());
+        counts.unpacked += StoreAttachment(settings, contentType.toUpper(), item.ContentType().toUpper(), target,
+                                           extension, saved, log, counts.stored);
+    }
+}
+
 // Stores every "*.EML" of the receive folder; each is deleted once stored.
+// Leftovers of an earlier session that still cannot be stored are moved to
+// the damaged folder; a new one that cannot be stored stays for the next
+// session, and its failure is raised once the others are stored.
 void StoreReceivedFiles(const TReceiveSettings &settings, const std::vector<TFilterRow> &rows, TmsMessage &message,
-                        const TLogLine &log, TReceiveCounts &counts)
+                        const TLogLine &log, TReceiveCounts &counts, TReceiveJournal &journal, bool leftovers)
 {
     const auto Log = [&](const QString &line) {
         if (log)
@@ -219,58 +410,49 @@ void StoreReceivedFiles(const TReceiveSettings &settings, const std::vector<TFil
     const QDir receive(settings.receiveDir);
     QStringList names = receive.entryList({QStringLiteral("*.EML"), QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
     names.removeDuplicates();
+    std::exception_ptr failure;
     for (const QString &name : names) {
         const QString path = receive.filePath(name);
-        message.LoadFromFile(path);
-        const QString subject = message.Subject();
-        QString contentType = FieldValue(message.Headers(), QStringLiteral("Content-Type"));
-        if (contentType.isEmpty())
-            contentType = message.ContentType();
-        const QString sender = message.Sender().Address();
-        if (settings.logDetail) {
-            QString from = message.Sender().Name() + QLatin1Char(' ') + sender;
-            while (from.startsWith(QLatin1Char(' ')))
-                from.remove(0, 1);
-            Log(QStringLiteral("Van:          ") + from);
-            Log(QStringLiteral("Onderwerp:") + subject);
-            Log(QStringLiteral("Content-type:") + contentType);
+        if (journal.Done(name)) {
+            QFile::remove(path);
+            continue;
         }
-        QString target = settings.receiveDir;
-        QString extension;
-        if (!rows.empty()) {
-            target = settings.invalidDir;
-            if (const TFilterRow *row = MatchFilter(rows, sender, subject, contentType)) {
-                target = TrimRight(row->folder).isEmpty() ? settings.receiveDir : TrimRight(row->folder);
-                if (!TrimRight(row->extension).isEmpty())
-                    extension = TrimRight(row->extension);
+        // Files made from it before the break are made again.
+        for (const QString &made : journal.Outputs(name))
+            QFile::remove(made);
+        TReceiveSettings noting = settings;
+        noting.creating = [&journal, name](const QString &made) { journal.Output(name, made); };
+        TReceiveCounts these;
+        try {
+            StoreReceivedFile(noting, rows, message, path, log, these);
+        } catch (const TMailError &error) {
+            for (const QString &made : journal.Outputs(name))
+                QFile::remove(made);
+            if (!leftovers) {
+                Log(QStringLiteral("Bericht ") + name + QStringLiteral(" kan niet worden opgeslagen: ") + error.Message());
+                if (!failure)
+                    failure = std::current_exception();
+                continue;
             }
+            const QString aside = DamagedFolder(settings);
+            QDir().mkpath(aside);
+            const QString target = FreeName(aside, name);
+            journal.Completed(name);
+            if (QFile::rename(path, target))
+                Log(QStringLiteral("Bericht ") + name + QStringLiteral(" kan niet worden opgeslagen (") +
+                    error.Message() + QStringLiteral(") en is verplaatst naar ") + target);
+            else
+                Log(QStringLiteral("Bericht ") + name + QStringLiteral(" kan niet worden opgeslagen (") +
+                    error.Message() + QStringLiteral(") en niet worden verplaatst naar ") + aside);
+            continue;
         }
-        if (message.Attachments().Count() == 0) {
-            if (settings.logDetail) {
-                Log(QStringLiteral("Bestand:???"));
-                Log(QStringLiteral("Content-type:???"));
-                Log(QStringLiteral("!!! Bericht zonder bijlage !!!"));
-            }
-            SaveMessageBody(settings, message.Body(), target, extension);
-            ++counts.stored;
-        }
-        // The sender's file names are used only inside a work folder of our own.
-        QTemporaryDir work(receive.filePath(QStringLiteral("zunocomm-att-XXXXXX")));
-        if (!work.isValid())
-            throw EMessageError(QStringLiteral("In de directory ") + settings.receiveDir +
-                                QStringLiteral(" kan geen werkmap worden gemaakt."));
-        for (int i = 0; i < message.Attachments().Count(); ++i) {
-            const TmsAttItem &item = message.Attachments().Item(i);
-            if (settings.logDetail) {
-                Log(QStringLiteral("Bestand:") + item.FileName());
-                Log(QStringLiteral("Content-type:") + item.ContentType());
-            }
-            const QString saved = message.SaveAttachment(i, work.path());
-            counts.unpacked += StoreAttachment(settings, contentType.toUpper(), item.ContentType().toUpper(), target,
-                                               extension, saved, log, counts.stored);
-        }
+        counts.stored += these.stored;
+        counts.unpacked += these.unpacked;
+        journal.Completed(name);
         QFile::remove(path);
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -301,9 +483,25 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     const QString senderAddress = message.Sender().Address();
 
     // Mail an earlier run fetched but did not store comes first.
-    StoreReceivedFiles(settings, rows, message, log, counts);
+    TReceiveJournal journal(settings.receiveDir);
+    QSet<QString> leftovers;
+    for (const QString &name :
+         QDir(settings.receiveDir).entryList({QStringLiteral("*.EML"), QStringLiteral("*.eml")}, QDir::Files))
+        leftovers.insert(name);
+    StoreReceivedFiles(settings, rows, message, log, counts, journal, true);
+    journal.Settle(leftovers);
 
+    if (pop.Connected())
+        pop.Cancel();
     pop.SetMessageDirectory(settings.receiveDir);
+    pop.OnMessageStoring = [&pop, &journal](int index, const QString &path) {
+        if (index < pop.Info().Count() && !pop.Info().Item(index).UIDL.isEmpty())
+            journal.Fetched(pop.Info().Item(index).UIDL, QFileInfo(path).fileName());
+    };
+    struct TUnhook {
+        TmsRemotePOP &pop;
+        ~TUnhook() { pop.OnMessageStoring = nullptr; }
+    } unhook{pop};
     progress.Info(QStringLiteral("Bezig met openen POP socket"));
     pop.RefreshInfo();
     progress.Info(QStringLiteral("Bezig met controleren bericht(en)"));
@@ -311,8 +509,20 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     counts.onServer = pop.Info().Count();
     if (settings.logCounts)
         Log(QStringLiteral("Aantal berichten op de server: ") + QString::number(counts.onServer));
+    // Mail that an interrupted session already stored is not fetched again.
+    const QSet<QString> &alreadyStored = journal.Stored();
+    if (!alreadyStored.isEmpty())
+        pop.FetchIdentifiers();
     bool soundWanted = false;
+    bool marked = false;
     for (int i = 0; i < pop.Info().Count(); ++i) {
+        if (alreadyStored.contains(pop.Info().Item(i).UIDL)) {
+            if (!settings.keepOnServer) {
+                pop.MarkForDeletion(i);
+                marked = true;
+            }
+            continue;
+        }
         const TmsHeaders &headers = pop.Info().Item(i).Headers;
         const QString from = FieldValue(headers, QStringLiteral("FROM"));
         const QString subject = FieldValue(headers, QStringLiteral("SUBJECT"));
@@ -323,14 +533,16 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
         const bool matched = rows.empty() || row != nullptr;
         if (matched || settings.fetchAll || noneActive) {
             ++counts.fetched;
+            marked = true;
             pop.MarkForRetrieval(i);
             if (!settings.keepOnServer)
                 pop.MarkForDeletion(i);
         }
     }
-    if (counts.fetched > 0)
+    if (marked)
         pop.ProcessMarked();
-    StoreReceivedFiles(settings, rows, message, log, counts);
+    StoreReceivedFiles(settings, rows, message, log, counts, journal, false);
+    journal.Remove();
     message.Clear();
     message.Sender().SetAddress(senderAddress);
     try {

@@ -10,7 +10,16 @@
 // checked and unpacked there by the ZIP extractor, and a member whose name
 // is taken in the receive folder gets a free numbered name instead of
 // overwriting the file. Messages left in the receive folder by an earlier,
-// broken run are stored before new mail is fetched.
+// broken run are stored before new mail is fetched; one that still cannot
+// be stored goes to the subfolder "Beschadigd" with a log line, so that it
+// blocks no other mail.
+//
+// Every mail is stored once, also when a session is broken off at any
+// moment (the program killed, the line gone before QUIT): a hidden record
+// in the receive folder notes the identifier (UIDL) of every message whose
+// .EML was written and every file made from an .EML. The next session
+// stores the leftovers (removing the files half made from them first) and
+// does not fetch those messages again; it only deletes them on the server.
 //
 // POP3, MIME and file errors pass through as the mail stack's exceptions;
 // the ".EML" files not yet handled stay for the next session. Window thread
@@ -59,7 +68,11 @@ const TFilterRow *MatchFilter(const std::vector<TFilterRow> &rows, const QString
 
 // host, or host + ":" + port for a port above 0: the mail stack takes the
 // port from there (the system's services list would otherwise win).
+// A server that carries its own port keeps it.
 QString MailServerAddress(const QString &host, int port);
+// What is wrong with a server written with a port: a port that is no number,
+// or one that differs from the port field; empty when nothing is.
+QString ServerAddressProblem(const QString &host, int port, const QString &serverField, const QString &portField);
 
 struct TReceiveSettings {
     QString company;
@@ -70,6 +83,8 @@ struct TReceiveSettings {
     bool logSession = false, logDetail = false, logCounts = false;
     QString soundFile;
     TSessionProgress progress;
+    // Told every path a stored file is about to get, before it is made.
+    std::function<void(const QString &path)> creating;
 };
 
 struct TReceiveCounts {

@@ -1,6 +1,8 @@
 #include "apps/zunocomm/send_outbox.h"
 
+#include "apps/zunocomm/mail/mail_errors.h"
 #include "apps/zunocomm/mail/mail_message.h"
+#include "apps/zunocomm/mail/transfer_encodings.h"
 #include "apps/zunocomm/mail/smtp_client.h"
 #include "platform/os/paths.h"
 
@@ -139,6 +141,18 @@ bool NeedsBase64(const QByteArray &data)
     return false;
 }
 
+bool TooLongForQuotedPrintable(const QByteArray &data)
+{
+    qsizetype paragraph = 0;
+    for (char c : data) {
+        if (c == '\r' || c == '\n')
+            paragraph = 0;
+        else if (++paragraph >= kQpParagraphSize)
+            return true;
+    }
+    return false;
+}
+
 QStringList SplitAddressList(const QString &text)
 {
     QStringList list;
@@ -149,6 +163,57 @@ QStringList SplitAddressList(const QString &text)
     }
     return list;
 }
+
+namespace {
+
+// A file the server accepted is moved here before anything else happens to
+// it, so that a session broken off after the acceptance (also killed)
+// finishes it instead of sending it again.
+QString SentFolder(const QString &sendDir)
+{
+    return QDir(sendDir).filePath(QStringLiteral("zunocomm-verzonden"));
+}
+
+// The steps after a file was sent: its extra attachment removed, a copy in
+// the processed folder, the file itself removed.
+void FinishSent(const TSendSettings &settings, const QString &path, const QString &name, const QStringList &ediDirs,
+                const TLogLine &log)
+{
+    QString attachment;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            attachment = TrimRight(ReadOutboxHeader(file).attachment);
+    }
+    if (!attachment.isEmpty() && QFileInfo::exists(attachment) && Inside(attachment, ediDirs))
+        QFile::remove(attachment);
+    if (!TrimRight(settings.processedDir).isEmpty() && QFileInfo(settings.processedDir).isDir()) {
+        const QString copy = QDir(settings.processedDir).filePath(name);
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy) && log)
+            log(QStringLiteral("Kopiëren naar ") + copy + QStringLiteral(" is mislukt."));
+    }
+    QFile::remove(path);
+}
+
+// An outbox file that cannot be made into a mail goes aside, with the
+// reason in the log; the files behind it are sent.
+void SetAside(const TSendSettings &settings, const QString &path, const QString &name, const QString &reason,
+              const TLogLine &log)
+{
+    const QString folder = QDir(settings.sendDir).filePath(QStringLiteral("Niet verzonden"));
+    QDir().mkpath(folder);
+    QString target = QDir(folder).filePath(name);
+    for (int i = 1; QFileInfo::exists(target); ++i)
+        target = QDir(folder).filePath(QStringLiteral("%1_%2").arg(i).arg(name));
+    const bool moved = QFile::rename(path, target);
+    if (log)
+        log(QStringLiteral("Bestand ") + name + QStringLiteral(" kan niet verzonden worden: ") + reason +
+            (moved ? QStringLiteral(" Het is verplaatst naar ") + target
+                   : QStringLiteral(" Het kan niet verplaatst worden naar ") + folder));
+}
+
+}  // namespace
 
 TSendCounts SendOutboxFiles(const TSendSettings &settings, TmsSMTP &smtp, TmsMessage &message, const TLogLine &log)
 {
@@ -180,6 +245,11 @@ TSendCounts SendOutboxFiles(const TSendSettings &settings, TmsSMTP &smtp, TmsMes
 
     QStringList ediDirs = settings.ediDirs;
     ediDirs.append(settings.sendDir);
+    // Files an earlier session sent but did not finish are finished first.
+    const QDir sentDir(SentFolder(settings.sendDir));
+    for (const QString &name : sentDir.entryList(QDir::Files))
+        FinishSent(settings, sentDir.filePath(name), name, ediDirs, log);
+    QDir().rmdir(sentDir.path());
     const QString sender = TrimRight(settings.senderAddress);
     const auto OpenSmtp = [&] {
         if (smtp.Connected())
@@ -201,6 +271,25 @@ TSendCounts SendOutboxFiles(const TSendSettings &settings, TmsSMTP &smtp, TmsMes
             }
         }
     } closer{smtp};
+
+    // The moment the server accepted a file it is marked sent (moved aside),
+    // before anything else may run: from then on it is never sent again.
+    QString current, currentName;
+    bool marked = false;
+    std::function<void()> previous = smtp.OnMailSent;
+    smtp.OnMailSent = [&] {
+        QDir().mkpath(sentDir.path());
+        const QString target = sentDir.filePath(currentName);
+        QFile::remove(target);
+        marked = QFile::rename(current, target);
+        if (previous)
+            previous();
+    };
+    struct TRestore {
+        TmsSMTP &smtp;
+        std::function<void()> &previous;
+        ~TRestore() { smtp.OnMailSent = previous; }
+    } restore{smtp, previous};
 
     for (const QString &name : names) {
         const QString path = sendDir.filePath(name);
@@ -253,34 +342,52 @@ TSendCounts SendOutboxFiles(const TSendSettings &settings, TmsSMTP &smtp, TmsMes
             message.CC().Add(address, QString());
         message.SetSubject(header.subject.left(255));
         TmsAttItem &item = message.Attachments().AddFile(payloadPath);
-        if (!attachment.isEmpty() && QFileInfo::exists(attachment))
-            message.Attachments().AddFile(attachment);
+        if (!attachment.isEmpty() && QFileInfo::exists(attachment)) {
+            try {
+                message.Attachments().AddFile(attachment);
+            } catch (const EMessageError &error) {
+                SetAside(settings, path, name, error.Message(), log);
+                ++counts.refused;
+                continue;
+            }
+        }
         if (!header.contType.trimmed().isEmpty()) {
             item.SetContentType(header.contType.left(255));
             item.SetTransferEncoding(header.contType.toUpper().contains(QLatin1String("BINARY/OCTET-STREAM")) ? kEncBase64
                                                                                                                 : kEnc7bit);
         }
+        // A line too long for the quoted-printable coder (EDIFACT without
+        // line breaks) goes as Base64, which takes any line.
         for (int i = 0; i < message.Attachments().Count(); ++i) {
             TmsAttItem &part = message.Attachments().Item(i);
-            if (part.TransferEncoding() == kEnc7bit && NeedsBase64(part.Data()))
+            if ((part.TransferEncoding() == kEnc7bit && NeedsBase64(part.Data())) ||
+                (part.TransferEncoding() == kEncQuotedPrintable && TooLongForQuotedPrintable(part.Data())))
                 part.SetTransferEncoding(kEncBase64);
         }
         if (settings.smtpPerFile)
             OpenSmtp();
-        smtp.SendMessage();
+        current = path;
+        currentName = name;
+        try {
+            smtp.SendMessage();
+        } catch (const EMailCoderError &error) {
+            // Raised while the mail was made, before the server heard of it:
+            // the file's own fault, the connection is as it was.
+            SetAside(settings, path, name, error.Message(), log);
+            ++counts.refused;
+            continue;
+        } catch (const EMessageParserError &error) {
+            SetAside(settings, path, name, error.Message(), log);
+            ++counts.refused;
+            continue;
+        }
         ProcessEvents();
         ++counts.sent;
         if (settings.smtpPerFile)
             smtp.Disconnect();
-        if (!attachment.isEmpty() && QFileInfo::exists(attachment))
-            QFile::remove(attachment);
-        if (!TrimRight(settings.processedDir).isEmpty() && QFileInfo(settings.processedDir).isDir()) {
-            const QString copy = QDir(settings.processedDir).filePath(name);
-            QFile::remove(copy);
-            if (!QFile::copy(path, copy))
-                Log(QStringLiteral("Kopiëren naar ") + copy + QStringLiteral(" is mislukt."));
-        }
-        QFile::remove(path);
+        FinishSent(settings, marked ? sentDir.filePath(name) : path, name, ediDirs, log);
+        marked = false;
+        QDir().rmdir(sentDir.path());
         if (settings.pauseAfterFile) {
             for (int i = 0; i < 20; ++i) {
                 ProcessEvents();

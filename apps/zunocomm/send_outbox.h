@@ -15,8 +15,15 @@
 // the 7-bit rules (a line over 998 characters, bytes above 127) goes as
 // Base64 so that no server mangles it.
 //
-// SMTP, MIME and file errors pass through as the mail stack's exceptions;
-// the outbox file being sent and the files after it stay. Window thread only.
+// A file the server accepted is moved at once into the subfolder
+// "zunocomm-verzonden" and finished from there (processed copy, removal),
+// also by the next session when this one broke off: it never goes out
+// twice. A file that cannot be made into a mail (an "[ATTACHMENT]" that
+// cannot be read, a part the coders refuse) goes to "Niet verzonden" with
+// its reason in the log, and the files after it are sent.
+//
+// SMTP and socket errors pass through as the mail stack's exceptions; the
+// outbox file being sent and the files after it stay. Window thread only.
 
 #include "apps/zunocomm/session_progress.h"
 
@@ -49,6 +56,9 @@ QString PayloadFileName(const QString &outboxName, const QString &attExtension);
 // True when the attachment's part may not be sent as 7bit.
 bool NeedsBase64(const QByteArray &data);
 
+// True when a line of the data is too long for the quoted-printable coder.
+bool TooLongForQuotedPrintable(const QByteArray &data);
+
 // An ";"-separated address list: items trimmed, empty ones dropped.
 QStringList SplitAddressList(const QString &text);
 
@@ -76,7 +86,7 @@ struct TSendSettings {
 struct TSendCounts {
     int sent = 0;
     int skipped = 0;
-    int refused = 0;  // an "[ATTACHMENT]" outside the EDI folders
+    int refused = 0;  // an "[ATTACHMENT]" outside the EDI folders, or set aside
 };
 
 using TLogLine = std::function<void(const QString &line)>;

@@ -8,23 +8,11 @@
 // replaces the table-name list of the process with ZunoComm's ten names.
 // Window thread only, as the table layer.
 
+#include "core/comm/comm_table_ids.h"
+
 #include <QString>
 
 namespace zunocomm {
-
-// Table ids, the positions in TableNames after RegisterApplicationTables.
-enum TableId {
-    kTablePlaceholder = 0,
-    kTableDBFS = 1,
-    kTableVOLGNR = 2,
-    kTableBEDRF = 3,
-    kTableINSTEL = 4,
-    kTableLOCKS = 5,
-    kTableVRAGEN = 6,
-    kTableBERFLTR = 7,
-    kTableBERTYPE = 8,
-    kTableRASSERV = 9,
-};
 
 // Puts "??????", DBFS, VOLGNR, BEDRF, INSTEL, LOCKS, VRAGEN, BERFLTR, BERTYPE
 // and RASSERV at ids 0 to 9 of TableNames and sets the core's id variables

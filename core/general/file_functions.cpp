@@ -1,6 +1,7 @@
 #include "core/general/file_functions.h"
 
 #include "core/general/date_functions.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/locks.h"
 #include "platform/os/paths.h"
 #include "platform/os/process.h"
@@ -706,12 +707,14 @@ bool OpenMailTo(QObject *window, const QString &address)
 
 // --- Log file ------------------------------------------------------------------
 
+// The program's log folder is its own folder unless PLONIX_LOG_DIR names
+// another (plonix::os::ProgramLogDirectory).
 QString ProgramLogFilePath()
 {
     if (!LogPathOverride().isEmpty())
         return ResolvePath(LogPathOverride());
     const QString program = plonix::os::ProgramFilePath();
-    return ResolvePath(plonix::os::ProgramDirectory(),
+    return ResolvePath(plonix::os::ProgramLogDirectory(),
                        QStringLiteral("Log/") + FileBaseName(program) + QStringLiteral(".log"));
 }
 

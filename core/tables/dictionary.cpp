@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
+#include "core/tables/definition_lists.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
@@ -114,6 +115,13 @@ bool SetDictionaryExclusive(int mode) {
 bool LoadTableDefinitionLists(int tableId, TStrList &descriptions, TStrList &captions, TStrList &protections,
                               TStrList &referencePairs, bool &loadIndex, TKeyFields &keyFields, int &fieldCount,
                               TStrList &kindCodes) {
+    return LoadTableDefinitionLists(TrimRightSpaces(TableNameOf(tableId)), descriptions, captions, protections,
+                                    referencePairs, loadIndex, keyFields, fieldCount, kindCodes);
+}
+
+bool LoadTableDefinitionLists(const QString &givenName, TStrList &descriptions, TStrList &captions,
+                              TStrList &protections, TStrList &referencePairs, bool &loadIndex,
+                              TKeyFields &keyFields, int &fieldCount, TStrList &kindCodes) {
     TStrList names;
     for (TStrList *list : {&names, &descriptions, &captions, &protections, &kindCodes}) {
         list->Clear();
@@ -122,7 +130,7 @@ bool LoadTableDefinitionLists(int tableId, TStrList &descriptions, TStrList &cap
     referencePairs.Clear();
     fieldCount = 0;
     keyFields.assign(1, 0);
-    const QString tableName = TrimRightSpaces(TableNameOf(tableId));
+    const QString tableName = TrimRightSpaces(givenName);
     const QString padded = PaddedDictionaryName(tableName);
     SeekDictionary(tableName, QStringLiteral("F   "));
     while (DictionaryUsable() && OnFieldRecord(padded)) {

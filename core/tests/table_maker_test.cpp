@@ -305,29 +305,155 @@ TEST_F(TableMakerTest, RenameAnsweredJaCarriesValuesByPosition)
     EXPECT_TRUE(maker.ReportLines().isEmpty());
 }
 
-// A table made for the other program's language driver is rebuilt once to
-// this program's driver; the next update then leaves it alone.
-TEST_F(TableMakerTest, LanguageDriverReadsBackSoTheNextUpdateRebuildsNothing)
+// The two programs share one data directory: the main program makes its
+// tables with "DBWINWE0", the tool with "DBWINUS0", both code page 1252. Each
+// takes the other's tables as they are (no rebuild, no "Vervangen Bestand"
+// question), the index order is the same under either, and a driver of
+// neither program is still rebuilt.
+TEST_F(TableMakerTest, BothProgramsTakeEachOthersLanguageDriverAsInOrder)
 {
+    MakeFilledCustomers();  // the main program's update made the tables
     {
-        TDbfsMkr tool(TMakerProgram::Tool);
-        ASSERT_TRUE(tool.UpdateAllTables(false));
+        // Names whose order a language's collation could change.
+        auto table = DbfTable::Open(CustomerPath(), OpenMode::Exclusive);
+        const QStringList extra = {QStringLiteral("\u00C9cole"), QStringLiteral("eik"), QStringLiteral("Zon"),
+                                   QStringLiteral("\u00E4ster"), QStringLiteral("Aster")};
+        for (int i = 0; i < extra.size(); ++i) {
+            table->Append();
+            table->SetString(QStringLiteral("KLNR"), QString::number(900 + i));
+            table->SetString(QStringLiteral("NAAM"), extra[i]);
+            table->Post();
+        }
     }
-    EXPECT_EQ(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->LanguageDriverName(), QStringLiteral("DBWINUS0"));
     auto rebuilds = [this] {
         int count = 0;
         for (const TShownItem &item : m_interaction->ShownOf(TShownItem::What::ProgressStep))
             count += item.text.startsWith(QLatin1String("Aanmaken Bestand")) ? 1 : 0;
         return count;
     };
+    auto names = [this] {
+        QStringList order;
+        auto table = DbfTable::Open(CustomerPath(), OpenMode::ReadOnly);
+        table->SelectIndex(QStringLiteral("KLANT2"));
+        for (table->First(); !table->Eof(); table->Next())
+            order.append(table->GetString(QStringLiteral("NAAM")));
+        return order;
+    };
+    const QStringList mainOrder = names();
+    ASSERT_EQ(mainOrder.size(), kRecords - 1 + 5);
+
+    // The tool's "Gewijzigde Bestanden Aanmaken": only its start question.
+    m_interaction->Clear();
+    m_interaction->AddAnswers({kChoiceFirst});
+    TDbfsMkr tool(TMakerProgram::Tool);
+    ASSERT_TRUE(tool.CreateChangedTables());
+    EXPECT_EQ(m_interaction->ShownOf(TShownItem::What::Question).size(), 1u);
+    EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
+    EXPECT_EQ(rebuilds(), 0);
+    EXPECT_EQ(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->LanguageDriverName(), QStringLiteral("DBWINWE0"));
+
+    // A table the tool made is in order for the main program's update.
+    QFile::remove(m_dir.FilePath(QStringLiteral("ARTIKEL.DBF")));
+    QFile::remove(m_dir.FilePath(QStringLiteral("ARTIKEL.MDX")));
+    m_interaction->AddAnswers({kChoiceFirst});
+    ASSERT_TRUE(tool.CreateChangedTables());
+    const QString productPath = m_dir.FilePath(QStringLiteral("ARTIKEL.DBF"));
+    EXPECT_EQ(DbfTable::Open(productPath, OpenMode::ReadOnly)->LanguageDriverName(), QStringLiteral("DBWINUS0"));
     m_interaction->Clear();
     TDbfsMkr main;
     ASSERT_TRUE(main.UpdateAllTables(false));
-    EXPECT_EQ(rebuilds(), 5);  // ARTIKEL, GBRCHT, KLANT, LOCKS, VOLGNR
-    m_interaction->Clear();
-    ASSERT_TRUE(main.UpdateAllTables(false));
     EXPECT_EQ(rebuilds(), 0);
-    EXPECT_EQ(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->LanguageDriverName(), QStringLiteral("DBWINWE0"));
+    EXPECT_EQ(DbfTable::Open(productPath, OpenMode::ReadOnly)->LanguageDriverName(), QStringLiteral("DBWINUS0"));
+    EXPECT_EQ(names(), mainOrder);
+
+    // A driver of neither program: rebuilt to the program's own.
+    {
+        QFile file(CustomerPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(29);
+        file.write(QByteArray(1, char(0x03)));
+    }
+    m_interaction->Clear();
+    m_interaction->AddAnswers({kChoiceFirst, kChoiceFirst});  // start, replace KLANT
+    ASSERT_TRUE(tool.CreateChangedTables());
+    EXPECT_EQ(rebuilds(), 1);
+    EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
+    EXPECT_EQ(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->LanguageDriverName(), QStringLiteral("DBWINUS0"));
+    // Rebuilt by the tool, the index order is what the main program had.
+    EXPECT_EQ(names(), mainOrder);
+}
+
+// "Aanmaken Bestandsdefinitie van Tabel" on a file that cannot be opened: the
+// existing definition of that name stays whole, also when the user would
+// have agreed to overwrite it.
+TEST_F(TableMakerTest, ADefinitionFromATableThatCannotBeOpenedKeepsTheOldOne)
+{
+    const QString other = m_dir.Root() + QStringLiteral("/elders");
+    ASSERT_TRUE(QDir().mkpath(other));
+    {
+        QFile damaged(other + QStringLiteral("/KLANT.DBF"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(64, char(0xFF)));
+    }
+    m_interaction->AddAnswers({kChoiceFirst});  // "Overschrijven ?" Ja, should it be asked
+    TDbfsMkr tool(TMakerProgram::Tool);
+    EXPECT_FALSE(tool.DefinitionFromTable(other + QStringLiteral("/KLANT.DBF"), QString()));
+    for (const QString &kind : {QStringLiteral("A   "), QStringLiteral("F001"), QStringLiteral("F004"),
+                                QStringLiteral("I002")})
+        EXPECT_TRUE(SeekDictionary(QStringLiteral("KLANT"), kind)) << kind.toStdString();
+    QString key;
+    ASSERT_TRUE(DictionaryTableRecord(QStringLiteral("KLANT"), key));
+    EXPECT_EQ(TableDescription(QStringLiteral("KLANT")), QStringLiteral("Klanten"));
+}
+
+// Reindexing: when the engine refuses the table or a tag, its own reason
+// shows for 10 seconds before the tool's message.
+TEST_F(TableMakerTest, TheEnginesReasonComesBeforeTheToolsMessage)
+{
+    auto messages = [this] {
+        std::vector<std::pair<QString, double>> shown;
+        for (const TShownItem &item : m_interaction->ShownOf(TShownItem::What::MessageWindow))
+            shown.emplace_back(item.text, item.seconds);
+        return shown;
+    };
+    TDbfsMkr tool(TMakerProgram::Tool);
+
+    // A table the engine cannot read: its reason, then "Niet Benaderen".
+    MakeFilledCustomers();
+    {
+        QFile file(CustomerPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(40));
+    }
+    m_interaction->Clear();
+    EXPECT_FALSE(tool.ReindexTable(QStringLiteral("KLANT")));
+    auto shown = messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].first.startsWith(QStringLiteral("Het bestand is beschadigd of ingekort")))
+        << shown[0].first.toStdString();
+    EXPECT_EQ(shown[0].second, 10);
+    EXPECT_TRUE(shown[1].first.startsWith(QStringLiteral("Kan bestand "))) << shown[1].first.toStdString();
+    EXPECT_TRUE(shown[1].first.endsWith(QStringLiteral(" Niet Benaderen !"))) << shown[1].first.toStdString();
+
+    // A tag on a field the table does not have: its reason, then "Niet Ok".
+    SetCustomerDefinition(kCustomerFields,
+                          kProductTable + QStringList{QStringLiteral("FOUT    |A   |----DB    |  1|Foute index||||"),
+                                                      QStringLiteral("FOUT    |F001|CODE      |  4|Code|CA|||Code"),
+                                                      QStringLiteral("FOUT    |I001|FOUT1     | 15|CODE|A|1||"),
+                                                      QStringLiteral("FOUT    |I002|FOUT2     |   |GEENVELD|A|1||")});
+    {
+        plonix::dbase::TableDefinition definition;
+        ASSERT_TRUE(FieldDefsFromDictionary(QStringLiteral("FOUT"), definition.fields));
+        DbfTable::Create(m_dir.FilePath(QStringLiteral("FOUT.DBF")), definition);
+    }
+    m_interaction->Clear();
+    EXPECT_FALSE(tool.ReindexTable(QStringLiteral("FOUT")));
+    shown = messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown[0].first.isEmpty());
+    EXPECT_NE(shown[0].first, shown[1].first);
+    EXPECT_EQ(shown[0].second, 10);
+    EXPECT_EQ(shown[1].first, QStringLiteral("Bestand  FOUT, Index FOUT2:GEENVELD Niet Ok !"));
 }
 
 // ---- a lost production index ----

@@ -55,8 +55,10 @@ void TQtInteraction::ShowGlyphWindow(int kind, const QString &text, const QStrin
 
 void TQtInteraction::ShowOkBox(TOkBoxKind kind, const QString &text)
 {
-    QMessageBox box(kind == TOkBoxKind::Information ? QMessageBox::Information : QMessageBox::Critical,
-                    QApplication::applicationName(), text, QMessageBox::Ok, UsableMessageMainWindow());
+    const QMessageBox::Icon icon = kind == TOkBoxKind::Information ? QMessageBox::Information
+                                   : kind == TOkBoxKind::Warning   ? QMessageBox::Warning
+                                                                   : QMessageBox::Critical;
+    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, UsableMessageMainWindow());
     box.exec();
 }
 

@@ -349,6 +349,18 @@ QString TGlobVens::OutputFileFilter(const QString &extension)
 bool TGlobVens::ChooseOutputFile(QString &folder, QString &name, int kind, const QString &extension)
 {
     Q_UNUSED(kind);
+    const QString chosen = ChooseOutputPath(folder, name, extension);
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(chosen);
+    folder = info.absolutePath() + QLatin1Char('/');
+    name = info.completeBaseName().toUpper();
+    return true;
+}
+
+QString TGlobVens::ChooseOutputPath(const QString &folder, const QString &name, const QString &extension)
+{
     const QString ext = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
     QString proposed = QFileInfo(name).completeBaseName();
     if (proposed.isEmpty()) {
@@ -374,16 +386,13 @@ bool TGlobVens::ChooseOutputFile(QString &folder, QString &name, int kind, const
         }
     }
     if (chosen.isEmpty()) {
-        return false;
+        return QString();
     }
-    const QFileInfo info(chosen);
     // The folder must exist: a typed folder that is not there is no choice.
-    if (!info.absoluteDir().exists()) {
-        return false;
+    if (!QFileInfo(chosen).absoluteDir().exists()) {
+        return QString();
     }
-    folder = info.absolutePath() + QLatin1Char('/');
-    name = info.completeBaseName().toUpper();
-    return true;
+    return chosen;
 }
 
 bool TGlobVens::ChooseFont(TFontDescription &font)

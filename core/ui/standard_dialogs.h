@@ -87,6 +87,10 @@ public:
     // chosen folder (ending in "/"); false when cancelled. `kind` is the
     // caller's output kind and changes nothing here.
     bool ChooseOutputFile(QString &folder, QString &name, int kind, const QString &extension);
+    // The same dialog, answering the chosen path as it stands (its name and
+    // extension as typed); empty when cancelled or when its folder does not
+    // exist.
+    QString ChooseOutputPath(const QString &folder, const QString &name, const QString &extension);
     // Qt's filter of that dialog: "DBF - Bestand (*.dbf *.DBF)", or
     // "Bestanden (*)" without an extension.
     static QString OutputFileFilter(const QString &extension);

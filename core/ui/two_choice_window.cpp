@@ -89,12 +89,14 @@ TKlrBtn::TKlrBtn(QWidget *parent, int value, const QString &caption)
     , m_text(QApplication::palette().color(QPalette::ButtonText))
 {
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+    // The factory goes first: naming the button already makes (and keeps)
+    // its accessible interface.
     static const bool installed = [] {
         QAccessible::installFactory(&PaintedButtonAccessible);
         return true;
     }();
     Q_UNUSED(installed);
+    setAccessibleName(QString(caption).remove(QLatin1Char('&')));
 }
 
 void TKlrBtn::SetColours(const QColor &face, const QColor &text)

@@ -3,6 +3,7 @@
 #include "dataforms/form_saver.h"
 #include "dataforms/general_procedures.h"
 #include "dataforms/ui/grid_view.h"
+#include "dataforms/ui/pivot_grid.h"
 #include "dataforms/ui/vertical_grid.h"
 #include "platform/os/system_info.h"
 
@@ -57,6 +58,33 @@ constexpr NamedColour kColours[] = {
 };
 
 }  // namespace
+
+// ---- Pivot grid -------------------------------------------------------------------------
+
+const QMetaObject *TcxCustomPivotGridStorage::HandledClass() const
+{
+    return &TcxCustomPivotGrid::staticMetaObject;
+}
+
+void TcxCustomPivotGridStorage::SaveToStream(QObject *control, QIODevice &stream)
+{
+    TWqkStorageClass::SaveToStream(control, stream);
+    auto *grid = qobject_cast<TcxCustomPivotGrid *>(control);
+    if (grid == nullptr)
+        return;
+    const QByteArray bytes = grid->StoreLayout();
+    if (stream.write(bytes) != bytes.size())
+        throw std::runtime_error("De indeling van het draaitabelraster kon niet worden geschreven.");
+}
+
+void TcxCustomPivotGridStorage::LoadFromStream(QObject *control, QIODevice &stream)
+{
+    TWqkStorageClass::LoadFromStream(control, stream);
+    auto *grid = qobject_cast<TcxCustomPivotGrid *>(control);
+    if (grid == nullptr)
+        return;
+    grid->RestoreLayout(stream.readAll());
+}
 
 // ---- Grid view --------------------------------------------------------------------------
 
@@ -240,7 +268,8 @@ void RegisterFrameworkStorageClasses()
     StorageManager()->RegisterClass<TcxCustomGridViewStorage>(QStringLiteral("TcxCustomGridViewStorage"));
     StorageManager()->RegisterClass<TcxCustomVerticalGridStorage>(QStringLiteral("TcxCustomVerticalGridStorage"));
     StorageManager()->RegisterClass<TUltimDBGridStorage>(QStringLiteral("TUltimDBGridStorage"));
-    // (No window of the suite has a navigation bar or, as yet, a pivot grid.)
+    // (No window of the suite has a navigation bar.)
+    StorageManager()->RegisterClass<TcxCustomPivotGridStorage>(QStringLiteral("TcxCustomPivotGridStorage"));
     StorageManager()->RegisterClass<TcxRowEditorStorage>(QStringLiteral("TcxRowEditorStorage"));
     RegisterPropertyTextConverter(QMetaType::QColor,
                                   {[](const QVariant &value) { return ColourToText(value.value<QColor>()); },
@@ -257,6 +286,7 @@ void UnregisterFrameworkStorageClasses()
         manager->UnregisterClass(QStringLiteral("TcxCustomGridViewStorage"));
         manager->UnregisterClass(QStringLiteral("TcxCustomVerticalGridStorage"));
         manager->UnregisterClass(QStringLiteral("TUltimDBGridStorage"));
+        manager->UnregisterClass(QStringLiteral("TcxCustomPivotGridStorage"));
         manager->UnregisterClass(QStringLiteral("TcxRowEditorStorage"));
     }
 }

@@ -34,6 +34,15 @@ public:
     void SaveToStream(QObject *control, QIODevice &stream) override;
 };
 
+// TcxCustomPivotGridStorage keeps a pivot grid's layout (pivot_grid.h): the
+// grid's own layout bytes, as the grid stores and restores them.
+class TcxCustomPivotGridStorage : public TWqkStorageClass {
+public:
+    const QMetaObject *HandledClass() const override;
+    void LoadFromStream(QObject *control, QIODevice &stream) override;
+    void SaveToStream(QObject *control, QIODevice &stream) override;
+};
+
 class TUltimDBGridStorage : public TWqkStorageClass {
 public:
     const QMetaObject *HandledClass() const override;
@@ -45,8 +54,9 @@ public:
 QString UltimDbGridIniFileName();
 
 // Registers the storage classes in their fixed order (grid view first, then
-// the vertical grid (vertical_grid.h), the table grid and the vertical grid's
-// editor row) and the colour converter of the store; once per process.
+// the vertical grid (vertical_grid.h), the table grid, the pivot grid and the
+// vertical grid's editor row) and the colour converter of the store; once
+// per process.
 void RegisterFrameworkStorageClasses();
 void UnregisterFrameworkStorageClasses();
 

@@ -3,6 +3,7 @@
 #include "dataforms/general_procedures.h"
 #include "dataforms/translator.h"
 #include "dataforms/ui/grid_view.h"
+#include "dataforms/ui/pivot_grid.h"
 #include "platform/os/system_info.h"
 
 #include <QApplication>
@@ -48,6 +49,16 @@ TcxGridDBTableView *ViewOf(QWidget *widget)
 void SetInputQuery(TInputQuery query)
 {
     InputQuery() = std::move(query);
+}
+
+TcxCustomPivotGrid *FocusedPivotGrid()
+{
+    for (QWidget *widget = QApplication::focusWidget(); widget != nullptr; widget = widget->parentWidget()) {
+        if (auto *pivot = qobject_cast<TcxCustomPivotGrid *>(widget)) {
+            return pivot;
+        }
+    }
+    return nullptr;
 }
 
 TcxGridDBTableView *FindFocusedGrid()
@@ -212,6 +223,9 @@ void CopyActiveViewToClipboard()
 {
     TcxGridDBTableView *view = FindFocusedGrid();
     if (view == nullptr) {
+        if (TcxCustomPivotGrid *pivot = FocusedPivotGrid()) {
+            pivot->CopyToClipboard();
+        }
         return;
     }
     const std::vector<int> columns = view->VisibleColumns();

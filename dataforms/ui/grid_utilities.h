@@ -23,8 +23,12 @@
 #include <QString>
 #include <QVariant>
 
+class TcxCustomPivotGrid;
 class TcxGridDBTableView;
 
+// The pivot grid that has the focus (or holds the focused control); none
+// else.
+TcxCustomPivotGrid *FocusedPivotGrid();
 // The grid view that has the focus, or whose cell editor has it; none else.
 TcxGridDBTableView *FindFocusedGrid();
 // True when the focus is in the view or in an editor inside it.
@@ -36,7 +40,8 @@ void ToggleValueFilter(TcxGridDBTableView *view);
 void ShowColumnFilterPopup(TcxGridDBTableView *view);
 void RefreshGridView(TcxGridDBTableView *view, bool force, bool duringSearch);
 // Every row of the focused grid (not only the selection), visible columns
-// in their order, tab between cells; nothing without a focused grid.
+// in their order, tab between cells; without a focused grid the focused
+// pivot grid copies what it shows; nothing without either.
 void CopyActiveViewToClipboard();
 // Asks for a term on the focused column ("Ingave zoekterm") and filters on
 // it as "like" with a trailing "%"; an empty answer, a bare "%" or a

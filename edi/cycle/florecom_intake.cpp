@@ -82,7 +82,31 @@ bool TPlonixKwekerFlrcmOrd::IsReady()
     for (int field = 1; field <= lines->FieldCount(); ++field)
         m_widths.Put(field, lines->FieldWidth(field));
     m_ready = true;
+    DiscardIncompleteOrders();
     return true;
+}
+
+void TPlonixKwekerFlrcmOrd::DiscardIncompleteOrders()
+{
+    // Orders a killed reading left half-stored: their files come back from
+    // the work folder and are read again whole.
+    TDbfTb *orders = Table("FEORD");
+    for (const QString &key : IncompleteFeOrders(orders)) {
+        const QString order = key.mid(orders->FieldWidth(1), orders->FieldWidth(2)).simplified();
+        QString text;
+        try {
+            if (DeleteFeOrder(orders, Table("FEORDR"), Table("FEORDS"), Table("FEORDL"), Table("FEORDRC"),
+                              Table("FEORDC"), key))
+                text = QStringLiteral("FlorEcom-order %1 was niet volledig opgeslagen (verwerking afgebroken) en is "
+                                      "verwijderd; het bestand wordt opnieuw ingelezen")
+                           .arg(order);
+        } catch (const std::exception &) {
+        }
+        if (text.isEmpty())
+            text = QStringLiteral("FlorEcom-order %1: het deels opgeslagen bericht kon niet worden verwijderd").arg(order);
+        if (!Report(1, text) && TheMessageLogger)
+            TheMessageLogger->AddMessage(text);
+    }
 }
 
 void TPlonixKwekerFlrcmOrd::StepBusy()
@@ -96,35 +120,26 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
 {
     if (!IsReady())
         return false;
-    if (m_message != MessageSequence) {
-        m_message = MessageSequence;
-        m_orderKeys.clear();
-        m_refused.clear();
-    }
+    StartMessage();
     // A mix component goes on to StoreMessage, which reports and skips it;
     // it often names no parties and stores no header.
     if (line.SubLine)
         return true;
-    QString supplier = line.Parties.SupplierId().trimmed();
+    const QString supplier = line.Parties.SupplierId().trimmed();
     QString company;
     if (supplier.isEmpty()) {
-        supplier = QStringLiteral("???");
+        // No seller: no company (its remark names "???").
     } else if (IsPackageSwitchOn(nullptr, kAllOrdersForFirstCompany)) {
         company = QStringLiteral("001");
     } else {
         company = FindCompanyByEan(Table("BEDRF"), supplier);
     }
     const bool found = !IsBlank(company);
-    if (!found && !IsBlank(CompanyNumber)) {
-        // The grower must hear of an order that reaches no company.
-        const QString order = header.OrderNumber.trimmed();
-        if (!m_refused.contains(order)) {
-            m_refused << order;
-            Report(1, QStringLiteral("FlorEcom-order %1 niet ingelezen: de verkoper %2 is geen bedrijf van deze "
-                                     "administratie")
-                          .arg(order, supplier));
-        }
-        return false;
+    if (!found) {
+        // Kept for the company whose folder brought it, handled and with
+        // the remark "Geen Bedrijf met EAN ...": the grower sees it among the
+        // received orders instead of losing it.
+        company = CompanyNumber;
     }
     // Cut to its field, the number would share its key with another order.
     const QString misfit = FeOrderKeyMisfit(Table("FEORD"), interchange, header, line);
@@ -136,7 +151,7 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
                                             m_orderKeys, reason);
     if (!result && !reason.isEmpty() && !m_refused.contains(header.OrderNumber.trimmed())) {
         m_refused << header.OrderNumber.trimmed();
-        Report(2, reason);
+        Report(2, reason + MessageShown(header));
     }
     StepBusy();
     return result;
@@ -233,8 +248,14 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     const TFlorecomProductLookups &lookups = Lookups();
     NormaliseCharacteristics(line);
     TDbfTb *vbnProducts = Table("VBNPROD");
-    if (!IsBlank(line.ItemNumber))
-        line.ItemNumber = FormatFixed(TextToFloat(line.ItemNumber), vbnProducts->FieldWidth(1), 0);
+    // A VBN code longer than its field would be cut into another product's
+    // code: the line is kept without it, refused, and says why.
+    bool invalidVbn = false;
+    if (!IsBlank(line.ItemNumber)) {
+        const QString code = FormatFixed(TextToFloat(line.ItemNumber), 1, 0);
+        invalidVbn = code.size() > std::min(vbnProducts->FieldWidth(1), m_widths.Get(6));
+        line.ItemNumber = invalidVbn ? QString() : FormatFixed(TextToFloat(line.ItemNumber), vbnProducts->FieldWidth(1), 0);
+    }
 
     TDbfTb *products = Table("PROD");
     const QString product = FindProduct(line);
@@ -269,15 +290,66 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     CompleteLoad(line, product, loadSorts[0], loadSorts[1]);
 
     const QString registration = product.isEmpty() ? QString() : lookups.registrationCode(products, product);
+    if (invalidVbn) {
+        // As the lines window marks a line with a code that is no code.
+        const int remarkWidth = m_widths.Get(23);
+        line.FreeText1 = PadRight(QStringLiteral("Ongeldige waarde gevonden bij: ") +
+                                      QStringLiteral("VBN Product").left(std::max(0, remarkWidth - 32)),
+                                  std::uint16_t(remarkWidth), QLatin1Char(' '));
+    }
     if (!StoreFeOrderLine(Table("FEORDR"), header, line, m_widths, m_record, registration, product))
         return false;
     const QString lineKey = m_record.Get(1) + m_record.Get(2);
+    if (invalidVbn) {
+        TDbfTb &lines = *Table("FEORDR");
+        TIndexScope index(lines, 1);
+        if (lines.FindKeyFields(std::array<QString, 2>{m_record.Get(1), m_record.Get(2)}, TKeyFields{2, 1, 2}) &&
+            lines.GetFieldPadded(1) == m_record.Get(1) && lines.GetFieldPadded(2) == m_record.Get(2))
+            lines.SetFieldAndPost(5, QStringLiteral("A"));
+    }
     AddBuyerData(line);
     if (!StoreFeOrderParties(Table("FEORDRC"), lineKey, line.Parties))
         return false;
     if (!StoreFeOrderCharacteristics(Table("FEORDS"), lineKey, line.Characteristics))
         return false;
     return StoreFeOrderRequirements(Table("FEORDL"), lineKey, line.Requirements);
+}
+
+void TPlonixKwekerFlrcmOrd::StartMessage()
+{
+    if (m_message == MessageSequence)
+        return;
+    m_message = MessageSequence;
+    m_orderKeys.clear();
+    m_refused.clear();
+}
+
+QString TPlonixKwekerFlrcmOrd::MessageShown(const TFlcmMsgHdr &header) const
+{
+    return QStringLiteral(" (bericht %1 in bestand %2)")
+        .arg(header.MessageReference.trimmed(), File() ? File()->FileName() : QString());
+}
+
+bool TPlonixKwekerFlrcmOrd::CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &interchange)
+{
+    StartMessage();
+    for (const QString &key : m_orderKeys) {
+        if (!MarkFeOrderComplete(Table("FEORD"), key)) {
+            interchange.ErrorText =
+                QStringLiteral("FlorEcom-order %1 kon niet volledig worden opgeslagen").arg(header.OrderNumber.trimmed());
+            return false;
+        }
+    }
+    if (!m_orderKeys.isEmpty()) {
+        m_storedOrders += int(m_orderKeys.size());
+        if (m_storedCount)
+            *m_storedCount += int(m_orderKeys.size());
+    } else if (m_refused.isEmpty()) {
+        const QString text = QStringLiteral("FlorEcom-order %1 zonder orderregels: er is niets opgeslagen%2")
+                                 .arg(header.OrderNumber.trimmed(), MessageShown(header));
+        Report(2, text);
+    }
+    return true;
 }
 
 void TPlonixKwekerFlrcmOrd::DiscardMessage()
@@ -303,10 +375,13 @@ void TPlonixKwekerFlrcmOrd::DiscardMessage()
     }
 }
 
-TEdiReaderFactory<TFlrcmOrd> PlonixKwekerFlrcmOrdFactory()
+TEdiReaderFactory<TFlrcmOrd> PlonixKwekerFlrcmOrdFactory(int *storedOrders)
 {
-    return [](QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption, const QString &options,
-              bool *cancelFlag, bool &ok) -> std::unique_ptr<TFlrcmOrd> {
-        return std::make_unique<TPlonixKwekerFlrcmOrd>(owner, window, busyKind, caption, options, cancelFlag, ok);
+    return [storedOrders](QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption,
+                          const QString &options, bool *cancelFlag, bool &ok) -> std::unique_ptr<TFlrcmOrd> {
+        auto reader =
+            std::make_unique<TPlonixKwekerFlrcmOrd>(owner, window, busyKind, caption, options, cancelFlag, ok);
+        reader->CountStoredOrdersIn(storedOrders);
+        return reader;
     };
 }

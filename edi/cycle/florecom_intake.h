@@ -4,15 +4,22 @@
 //
 // CheckLine decides from the line's parties whose order it is: the company
 // whose EAN code is the seller's ("SE"), or company "001" for every order
-// when package switch 62 is on. While a company's folder is read, a line
-// whose seller is no company is refused (and said so in the log); a line of
-// any known company is taken for that company. The order header is stored
+// when package switch 62 is on. An order whose seller is no company (or that
+// names none) is kept for the company whose folder is read, handled, with
+// the remark "Geen Bedrijf met EAN <seller>" ("???" without seller); a line
+// of any known company is taken for that company. The order header is stored
 // at every line (CheckFeOrderCompany); an order that an earlier message
 // brought is not read again. An order whose number, version, sender or buyer
 // does not fit its key fails the message (the file goes to the invalid
 // folder with the reason); a message that fails after some of its lines were
 // stored takes them back with its headers, so the file read again later is
-// stored whole.
+// stored whole. An order is marked not yet complete until the message's last
+// line is stored (florecom_orders.h); one a killed pass left marked is
+// thrown away when the next reader starts (its file comes back from the work
+// folder and is read again), and is never taken for an order received
+// before. A VBN code longer than its field refuses its line (status "A",
+// remark "Ongeldige waarde gevonden bij: VBN Product"), and an order with
+// more lines than FEORDR field 2 numbers fails whole.
 //
 // StoreMessage completes the line with the grower's product (by the
 // supplier's article number, the offer-line reference, or the VBN code with
@@ -68,6 +75,12 @@ public:
     // Removes the orders this message stored: each was new (an order read
     // before is refused), so nothing of an earlier message goes with them.
     void DiscardMessage() override;
+    // Marks the orders of the message complete and counts them as stored.
+    bool CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &interchange) override;
+
+    // Orders stored whole by this reader; also added to *count when given.
+    int StoredOrders() const { return m_storedOrders; }
+    void CountStoredOrdersIn(int *count) { m_storedCount = count; }
 
     // The tables the intake opens.
     static QStringList TableNames();
@@ -79,6 +92,10 @@ private:
     QString FindProduct(TFlcmMsgLin &line);
     void CompleteLoad(TFlcmMsgLin &line, const QString &product, const QString &firstSort, const QString &secondSort);
     void AddBuyerData(const TFlcmMsgLin &line);
+    void StartMessage();
+    void DiscardIncompleteOrders();
+    // " (bericht <reference> in bestand <file>)" for the log.
+    QString MessageShown(const TFlcmMsgHdr &header) const;
 
     bool m_ready = false;
     TIntList m_widths;
@@ -88,6 +105,9 @@ private:
     int m_message = -1;
     QStringList m_orderKeys;
     QStringList m_refused;
+    int m_storedOrders = 0;
+    int *m_storedCount = nullptr;
 };
 
-TEdiReaderFactory<TFlrcmOrd> PlonixKwekerFlrcmOrdFactory();
+// storedOrders, when given, counts the orders each reader stores whole.
+TEdiReaderFactory<TFlrcmOrd> PlonixKwekerFlrcmOrdFactory(int *storedOrders = nullptr);

@@ -3,6 +3,7 @@
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
+#include "core/message_logger.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
@@ -17,6 +18,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 
 #include <array>
 #include <utility>
@@ -165,7 +167,66 @@ QString TPlonixKwekerPricat::EdiReference(const TPricatMsgHdr &header, const QSt
     const int width = batches ? batches->FieldWidth(kMessageReference) : 14;
     if (GetPackageSetting(nullptr, 60).trimmed() == QLatin1String("J"))
         return saleYmd + PadLeft(InterchangeControlReference.trimmed(), std::uint16_t(width), QLatin1Char('0'));
+    return saleYmd + header.MessageReference.trimmed();
+}
+
+QString TPlonixKwekerPricat::EarlierEdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const
+{
+    if (GetPackageSetting(nullptr, 60).trimmed() == QLatin1String("J"))
+        return EdiReference(header, saleYmd);  // that form has not changed
+    TDbfTb *batches = Table("DAGPTY");
+    const int width = batches ? batches->FieldWidth(kMessageReference) : 14;
     return saleYmd + PadLeft(header.MessageReference.trimmed(), std::uint16_t(width), QLatin1Char('0'));
+}
+
+QString TPlonixKwekerPricat::BatchMisfit(const TPricatMsgHdr &header, const TPricatBatch &batch,
+                                         const TStrList &record) const
+{
+    TDbfTb *batches = Table("DAGPTY");
+    TDbfTb *buyers = Table("DAGBUY");
+    auto misfit = [](const char *what, const QString &value, int width) {
+        return QStringLiteral("%1 %2 is langer dan %3 tekens").arg(QString::fromLatin1(what), value.trimmed()).arg(width);
+    };
+    struct TNumberField {
+        int field;
+        const char *what;
+    };
+    static const TNumberField kBatchNumbers[] = {
+        {kNote, "het aanvoerbriefnummer"}, {kSequence, "het volgnummer"},  {kGrower, "het kwekernummer"},
+        {10, "de VBN-code"},               {kAveragePrice, "de prijs"},    {kMessageReference, "de berichtreferentie"},
+        {36, "de registratiecode"},        {kCarrierType, "de karsoort"},  {kCarriers, "het aantal karren"},
+        {kLayers, "het aantal lagen"},     {62, "de prijs CT"},            {63, "de prijs PC"},
+        {64, "de prijs PE"}};
+    for (const TNumberField &number : kBatchNumbers) {
+        if (number.field <= batches->FieldCount() && record.Get(number.field).size() > batches->FieldWidth(number.field))
+            return misfit(number.what, record.Get(number.field), batches->FieldWidth(number.field));
+    }
+    if (!buyers)
+        return QString();
+    auto width = [&](int field) { return buyers->FieldWidth(field); };
+    int counter = header.LineCounter;
+    for (int i = 0; i < batch.Buyers.Count(); ++i) {
+        const TPricatBuyer &buyer = batch.Buyers.At(i);
+        ++counter;
+        // The values as sent first, then what the booking computes of them.
+        const std::pair<QString, int> numbers[] = {
+            {Number(buyer.ParentLineNumber, width(2), 0), 2},
+            {Number(buyer.Price, width(4), 3, true), 4},
+            {WholeNumber(buyer.BuyerNumber, width(6)), 6},
+            {Number(buyer.Packages, width(8), 0, true), 8},
+            {Number(batch.ItemsPerPackage, width(9), 0, true), 9},
+            {Number(buyer.Price * buyer.Packages * batch.ItemsPerPackage, width(5), 3), 5},
+            {Number(counter, width(10), 0), 10},
+            {Number(counter, width(15), 0), 15}};
+        static const char *const kWhat[] = {"", "", "het transactienummer", "", "de prijs", "de omzet",
+                                            "het kopernummer", "", "het aantal fust", "het aantal stuks per fust",
+                                            "het regelnummer", "", "", "", "", "het regelnummer"};
+        for (const auto &[text, field] : numbers) {
+            if (text.size() > width(field))
+                return misfit(kWhat[field], text, width(field));
+        }
+    }
+    return QString();
 }
 
 bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
@@ -393,6 +454,27 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             MoveCarrierFigures(*batches, company, note, saleYmd, record);
         }
     }
+    // A number that does not fit its field would be stored as another
+    // number: the batch is not booked, and says why.
+    const QString misfit = BatchMisfit(header, batch, record);
+    if (!misfit.isEmpty()) {
+        const QString text = QStringLiteral("Partij van aanvoerbrief %1 volgnummer %2 niet ingelezen: %3")
+                                 .arg(note.trimmed(), sequence.trimmed(), misfit);
+        if (!Report(1, text) && TheMessageLogger)
+            TheMessageLogger->AddMessage(text);
+        ++m_refusedBatches;
+        return false;
+    }
+    // A definitive statement over a provisional batch starts its buyer lines
+    // afresh; they go before the batch is marked definitive, so a reading
+    // broken off in between leaves no provisional lines beside the
+    // definitive ones when the file is read again.
+    if (TDbfTb *buyers = Table("DAGBUY")) {
+        if (definitive && stored && !storedDefinitive) {
+            TIndexScope scope(*buyers, 1);
+            buyers->BlankRecordsWithKey(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
+        }
+    }
     {
         TIndexScope scope(*batches, 1);
         batches->SaveListByKey(record, m_fieldCount, kBatchKey);
@@ -430,14 +512,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     if (ShowBusy() && m_stepBusy)
         m_stepBusy();
 
-    // 10, 11: buyer lines; a definitive statement over a provisional batch
-    // starts them afresh.
-    if (TDbfTb *buyers = Table("DAGBUY")) {
-        if (definitive && stored && !storedDefinitive) {
-            TIndexScope scope(*buyers, 1);
-            buyers->BlankRecordsWithKey(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
-        }
-    }
+    // 10, 11: buyer lines.
     BookBuyerLines(header, batch, record, auction);
 
     // 12: totals, then the observers.
@@ -509,32 +584,43 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
     const QString letter = record.Get(20);
     const QString saleYmd = record.Get(kSaleYmd);
     const QString reference = EdiReference(header, saleYmd);
+    RenameEarlierReferences(company, batchNumber, EarlierEdiReference(header, saleYmd), reference);
     const int adminWidth = relations->FieldWidth(20);
     auto width = [&](int field) { return buyers->FieldWidth(field); };
+    const QString auctionCode = PadRight(auction, std::uint16_t(width(13)), QLatin1Char(' ')).left(width(13));
     for (int i = 0; i < batch.Buyers.Count(); ++i) {
         const TPricatBuyer &buyer = batch.Buyers.At(i);
         ++header.LineCounter;
         const QString admin = PadLeft(buyer.BuyerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
+        const QString buyerNumber = WholeNumber(buyer.BuyerNumber, width(6));
         QString relation = FindRelationByAdminNumber(relations, admin, auction, QStringLiteral("ZKP"));
         if (IsBlank(relation))
             relation = FindRelationByAdminNumber(relations, admin, auction, QString());
+        // A relation made for this buyer by an earlier statement: where the
+        // relation cannot keep the buyer's number (location 08, a location
+        // no auction has), the earlier sales name it.
         if (IsBlank(relation) && !IsBlank(buyer.BuyerNumber))
+            relation = EarlierUnknownBuyer(auctionCode, letter, buyerNumber);
+        if (IsBlank(relation) && !IsBlank(buyer.BuyerNumber)) {
             relation = CreateUnknownBuyerRelation(m_owner, relations, m_createdBuyers, buyer.BuyerName, admin, auction,
                                                   letter, batches->FieldWidth(24));
+            if (!IsBlank(relation))
+                m_unknownBuyers.insert(UnknownBuyerKey(auctionCode, letter, buyerNumber), relation);
+        }
         TStrList line;
         line.Put(1, batchNumber);
         line.Put(2, Number(buyer.ParentLineNumber, width(2), 0));
         line.Put(3, relation);
         line.Put(4, Number(buyer.Price, width(4), 3, true));
         line.Put(5, Number(buyer.Price * buyer.Packages * batch.ItemsPerPackage, width(5), 3));
-        line.Put(6, WholeNumber(buyer.BuyerNumber, width(6)));
+        line.Put(6, buyerNumber);
         line.Put(7, buyer.AuctionTime);
         line.Put(8, Number(buyer.Packages, width(8), 0, true));
         line.Put(9, Number(batch.ItemsPerPackage, width(9), 0, true));
         line.Put(10, Number(header.LineCounter, width(10), 0));
         line.Put(11, saleYmd);
         line.Put(12, company);
-        line.Put(13, letter);
+        line.Put(13, auctionCode);
         line.Put(14, reference);
         line.Put(15, Number(header.LineCounter, width(15), 0));
         line.Put(16, buyer.Number);
@@ -548,6 +634,66 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
         TIndexScope scope(*buyers, 1);
         buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
     }
+}
+
+void TPlonixKwekerPricat::RenameEarlierReferences(const QString &company, const QString &batchNumber,
+                                                  const QString &earlier, const QString &reference)
+{
+    TDbfTb *buyers = Table("DAGBUY");
+    if (earlier == reference)
+        return;
+    const QString padded = PadRight(earlier, std::uint16_t(buyers->FieldWidth(14)), QLatin1Char(' '));
+    TIndexScope scope(*buyers, 1);
+    for (int guard = 0; guard < 1000000; ++guard) {
+        buyers->FindKeyFields(std::array<QString, 3>{company, batchNumber, padded}, TKeyFields{3, 12, 1, 14});
+        if (buyers->Eof() || buyers->GetFieldPadded(12) != company || buyers->GetFieldPadded(1) != batchNumber ||
+            buyers->GetFieldPadded(14) != padded)
+            return;
+        buyers->SetFieldAndPost(14, reference);
+    }
+}
+
+QString TPlonixKwekerPricat::UnknownBuyerKey(const QString &auctionCode, const QString &letter,
+                                             const QString &buyerNumber)
+{
+    return auctionCode.trimmed() + QLatin1Char('|') + letter.trimmed() + QLatin1Char('|') + buyerNumber.trimmed();
+}
+
+QString TPlonixKwekerPricat::EarlierUnknownBuyer(const QString &auctionCode, const QString &letter,
+                                                 const QString &buyerNumber)
+{
+    if (!m_unknownBuyersRead) {
+        // Once per reading: the buyer lines of the statements before, with
+        // the location of their batch.
+        m_unknownBuyersRead = true;
+        TDbfTb *buyers = Table("DAGBUY");
+        TDbfTb *batches = Table("DAGPTY");
+        const int codeWidth = buyers->FieldWidth(13);
+        QHash<QString, QString> letters;
+        TIndexScope batchScope(*batches, 1);
+        TIndexScope scope(*buyers, 0);
+        for (buyers->First(); !buyers->Eof(); buyers->Next()) {
+            const QString code = buyers->GetFieldPadded(13);
+            const QString relation = buyers->GetFieldText(3);
+            if (IsBlank(buyers->GetFieldText(1)) || IsBlank(relation) || codeWidth < 2)
+                continue;
+            const QString company = buyers->GetFieldPadded(12);
+            const QString batchNumber = buyers->GetFieldPadded(1);
+            const QString batchKey = company + batchNumber;
+            auto known = letters.constFind(batchKey);
+            if (known == letters.constEnd()) {
+                QString batchLetter;
+                if (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
+                    batches->GetFieldPadded(kBatchNumber) == batchNumber)
+                    batchLetter = batches->GetFieldText(20);
+                known = letters.insert(batchKey, batchLetter);
+            }
+            const QString key = UnknownBuyerKey(code, known.value(), buyers->GetFieldText(6));
+            if (!m_unknownBuyers.contains(key))
+                m_unknownBuyers.insert(key, relation);
+        }
+    }
+    return m_unknownBuyers.value(UnknownBuyerKey(auctionCode, letter, buyerNumber));
 }
 
 void TPlonixKwekerPricat::RecomputeTotals(const QString &company, const QString &batchNumber)
@@ -587,10 +733,13 @@ bool TPlonixKwekerPricat::HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &
 {
     TDbfTb *buyers = Table("DAGBUY");
     const QList<QPair<QString, QString>> booked = std::exchange(m_messageBatches, {});
+    // A refused batch keeps the file aside (the reader sends it to the
+    // invalid folder); the batches that fitted are booked.
+    const bool whole = std::exchange(m_refusedBatches, 0) == 0;
     // Only lines of batches this message booked: a statement that was
     // ignored (provisional after definitive) must leave the lines alone.
     if (!buyers || IsBlank(header.SaleDateText) || m_lastSaleYmd.isEmpty() || booked.isEmpty())
-        return true;
+        return whole;
     // Lines of an earlier, longer version of this statement.
     const QString reference = PadRight(EdiReference(header, m_lastSaleYmd), std::uint16_t(buyers->FieldWidth(14)),
                                        QLatin1Char(' '));
@@ -613,7 +762,7 @@ bool TPlonixKwekerPricat::HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &
         for (const auto &[company, batchNumber] : booked)
             RecomputeTotals(company, batchNumber);
     }
-    return true;
+    return whole;
 }
 
 bool TPlonixKwekerPricat::LeavesFileAlone(const QString &path) const

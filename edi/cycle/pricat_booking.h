@@ -12,11 +12,17 @@
 // a provisional statement after a definitive one is ignored. The batch
 // totals are recomputed from its buyer lines after every booking, and lines
 // left over from a longer earlier version of the statement are removed at
-// the message's end (and the totals of its batches computed again). Buyers unknown at the auction become new relations.
+// the message's end (and the totals of its batches computed again). Buyers
+// unknown at the auction become new relations, once: a buyer whose relation
+// cannot keep the auction number is found again by the earlier sales that
+// name it (same auction code in DAGBUY field 13, location and buyer number).
+// A batch with a number wider than its field is not booked: it is reported
+// and its file goes to the invalid folder.
 // Window thread only.
 
 #include "edi/pricat_reader.h"
 
+#include <QHash>
 #include <QString>
 
 class TDbfTb;
@@ -41,6 +47,20 @@ public:
 private:
     TDbfTb *Table(const char *name) const;
     QString EdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const;
+    // The reference the buyer lines of earlier builds got: the message
+    // reference padded with zeros to the width of DAGPTY field 18.
+    QString EarlierEdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const;
+    // Gives the batch's lines booked under `earlier` the reference of now,
+    // so a statement delivered again finds them.
+    void RenameEarlierReferences(const QString &company, const QString &batchNumber, const QString &earlier,
+                                 const QString &reference);
+    // Why the batch cannot be booked: a number wider than its field. Empty
+    // when everything fits.
+    QString BatchMisfit(const TPricatMsgHdr &header, const TPricatBatch &batch, const TStrList &record) const;
+    static QString UnknownBuyerKey(const QString &auctionCode, const QString &letter, const QString &buyerNumber);
+    // The relation earlier buyer lines of this auction, location and buyer
+    // number name; empty when none.
+    QString EarlierUnknownBuyer(const QString &auctionCode, const QString &letter, const QString &buyerNumber);
     void MoveCarrierFigures(TDbfTb &batches, const QString &company, const QString &number, const QString &saleYmd,
                             TStrList &record);
     void BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record, const QString &auction);
@@ -56,6 +76,11 @@ private:
     // (company, batch number) of the batches of the current message.
     QList<QPair<QString, QString>> m_messageBatches;
     TStrList m_createdBuyers;
+    // Buyers found by their earlier sales (UnknownBuyerKey -> relation).
+    QHash<QString, QString> m_unknownBuyers;
+    bool m_unknownBuyersRead = false;
+    // Batches of the current message that were refused.
+    int m_refusedBatches = 0;
 };
 
 TEdiReaderFactory<TEdiPricat> PlonixKwekerPricatFactory();

@@ -141,7 +141,10 @@ bool RunReadersAndImports(TEdiPassContext &context, const QString &receive, cons
             success = false;
             break;
         }
-        if (step.kind == TReceivedMessageKind::FlorecomOrders && call.messages > 0) {
+        // Only for orders that were stored: a refused copy of an earlier
+        // order or a message without lines brings the grower nothing.
+        if (step.kind == TReceivedMessageKind::FlorecomOrders &&
+            (call.storedOrders >= 0 ? call.storedOrders > 0 : call.messages > 0)) {
             CallCommunicationStatusFlag(CurrentCompanyNumber, 3, true, true, true);
         }
         if (reader.afterRead && (call.messages > 0 || step.kind == TReceivedMessageKind::DayStatements)) {
@@ -236,7 +239,9 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
             }
         }
         const QString options = context.interactive ? QStringLiteral("+B+M+L+") : QStringLiteral("+B+L+");
-        if (success && !context.abortFlag && (MessagesWaiting() || returned > 0)) {
+        // Files a stopped pass left in "Checking" wait for the readers too.
+        if (success && !context.abortFlag &&
+            (MessagesWaiting() || returned > 0 || HasReceivedFiles(receive + QStringLiteral("Checking/")))) {
             const int readerWindow = NewLockWindowId();
             if (TakeStepItem(context, readerWindow, QStringLiteral("EDIVERWERKER_BZG"))) {
                 try {

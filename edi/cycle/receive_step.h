@@ -42,6 +42,9 @@ struct TReceiveReaderCall {
     QString invalidFolder;
     int files = 0;
     int messages = 0;
+    // The FlorEcom order reader: the orders it stored (a message it refused,
+    // or one without lines, stores none). -1: not counted.
+    int storedOrders = -1;
 };
 
 struct TReceivedMessageReader {

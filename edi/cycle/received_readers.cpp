@@ -139,9 +139,11 @@ void InstallReceivedMessageReaders()
             return true;
         }
         TEdiPassContext &context = *call.context;
+        call.storedOrders = 0;
         return ReadFolders(call, [&](const QString &folder, const QString &otherKind, bool onlyOwn, int &files, int &messages) {
             return ReadFlorecomOrderDirectory(context.mainWindow, context.worker, kReaderBusyKind, &context.abortFlag,
-                                              messages, files, PlonixKwekerFlrcmOrdFactory(), call.invalidFolder,
+                                              messages, files, PlonixKwekerFlrcmOrdFactory(&call.storedOrders),
+                                              call.invalidFolder,
                                               otherKind, call.processedFolder, QStringLiteral("*"), folder,
                                               call.options, call.companyNumber, onlyOwn);
         });

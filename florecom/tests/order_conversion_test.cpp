@@ -6,6 +6,8 @@
 #include "florecom/order_conversion.h"
 
 #include "edi/cycle/tests/cycle_test_support.h"
+#include "platform/os/log_directory.h"
+#include "platform/os/system_info.h"
 #include "products/product_installation.h"
 
 using namespace Qt::StringLiterals;
@@ -403,6 +405,74 @@ TEST_F(OrderConversionTest, AStoppedRunKeepsTheOrdersItConvertedAndTheNextRunAdd
 
     EXPECT_TRUE(Book());
     EXPECT_EQ(Records(u"ORDER"_s).size(), 2u) << "a rerun adds nothing";
+}
+
+// A product whose load is kept only as its default (marked for both cart
+// families, in packaging 566) while the buyer orders it in 565: the line
+// takes the default load, 4 packages a layer and 30 layers a cart.
+TEST_F(OrderConversionTest, ALineWithoutALoadInItsPackagingTakesTheProductsDefaultLoad)
+{
+    Add(u"PROD"_s, {{1, u"    300"_s}, {2, u"   123"_s}, {3, u"Roos Avalanche 60"_s}, {126, u"C300"_s}});
+    Add(u"PRODBEL"_s, {{1, u"    300"_s}, {2, u"566"_s}, {5, u"J"_s}, {6, u"   10"_s}, {7, u"   4"_s}, {8, u"   4"_s},
+                       {9, u"  30"_s}, {10, u"  30"_s}, {11, u"J"_s}});
+    QByteArray trolley = Line(1, 40, "0800");
+    trolley.replace("A100:SA", "C300:SA");
+    QByteArray container = Line(2, 40, "0900");
+    container.replace("A100:SA", "C300:SA");
+    container.replace("+001:146", "+002:146");
+    Intake(Message(trolley + container));
+    Review({u"G"_s, u"G"_s});
+    ASSERT_TRUE(Book()) << LoggedMessages().join(u"\n"_s).toStdString();
+
+    const auto lines = Records(u"ORDREG"_s);
+    ASSERT_EQ(lines.size(), 2u);
+    for (auto line : lines) {
+        SCOPED_TRACE(line[3].toStdString());
+        EXPECT_EQ(line[10], u"565"_s) << "the packaging ordered";
+        EXPECT_EQ(line[21], u"4"_s) << "packages a layer";
+        EXPECT_EQ(line[22], u"30"_s) << "layers a cart";
+        EXPECT_EQ(line[39], u"1"_s) << "40 packages on one cart of 120";
+        EXPECT_EQ(line[38], u"9"_s) << "10 layers, one of them the cart's own";
+    }
+}
+
+// The intake stores the buyer's contact with the telephone the message
+// gives; the conversion, which knows the name only, puts that contact on
+// the sales order and adds no second one.
+TEST_F(OrderConversionTest, TheBuyersContactOfTheIntakeIsTheContactOfTheSalesOrder)
+{
+    QByteArray received = Line(1, 10, "0800");
+    const QByteArray buyer = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'";
+    received.replace(buyer, QByteArray(buyer + "CTA+IC+:Piet Jansen'COM+0297-123456:TE'"));
+    Intake(Message(received));
+    Review({u"G"_s});
+    const QStringList contacts = Fields(u"RLCONT"_s, 2);
+    ASSERT_EQ(contacts.size(), 1) << "the intake added the buyer's contact";
+    ASSERT_EQ(Fields(u"RLCONT"_s, 6), QStringList{u"0297-123456"_s});
+    ASSERT_TRUE(Book()) << LoggedMessages().join(u"\n"_s).toStdString();
+
+    EXPECT_EQ(Fields(u"RLCONT"_s, 2), contacts) << "no second contact of the same name";
+    const auto orders = Records(u"ORDER"_s);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].at(10), contacts[0]);
+}
+
+// The FlorEcom pass keeps its own log beside the program, as the other
+// passes keep EDI_VERW.LOG: what the responses and the conversion reported.
+TEST_F(OrderConversionTest, TheFlorEcomPassWritesItsLinesToItsOwnLog)
+{
+    Intake(Message(Line(1, 10, "0800")));
+    Review({u"G"_s});
+    QFile log(plonix::os::ProgramLogDirectory() + u"/FLORECOM_VERW.LOG"_s);
+    const qint64 before = log.exists() ? log.size() : 0;
+    ASSERT_TRUE(Book());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "FLORECOM_VERW.LOG beside the program";
+    log.seek(before);
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(u"Er wordt geen orderresponse naar de koper verstuurd omdat dit niet aanstaat "
+                              u"(zie systeeminstellingen)"_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Export FlorEcom Orders, Bedrijf 001"_s)) << text.toStdString();
 }
 
 }  // namespace

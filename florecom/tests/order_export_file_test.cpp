@@ -6,6 +6,17 @@
 
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "products/product_installation.h"
+#include "testing/required_tool.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +44,34 @@ const std::vector<int> kOrderWidths{3, 6, 6, 3, 7, 3, 8, 5, 8, 5, 6, 6, 6, 6, 1,
 const std::vector<int> kLineWidths{3, 6, 3, 1, 8, 35, 13, 6, 7, 3, 2, 2, 2, 4, 6, 1, 2, 8, 10,
                                    3, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1, 1, 1, 40, 1, 20, 1};
 const std::vector<int> kCharacteristicWidths{3, 6, 3, 3, 3};
+
+const char *const kChildData = "PLONIX_EXPORT_CHILD_DATA";
+
+// The child's side of the killed pass: the export of the parent's data
+// directory in a process of its own, until it is killed or ends.
+TEST(OrderExportChild, DISABLED_RunExport)
+{
+    const QString data = qEnvironmentVariable(kChildData);
+    ASSERT_FALSE(data.isEmpty());
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = data;
+    CurrentCompanyNumber = u"001"_s;
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    ASSERT_TRUE(ok);
+    TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+    TInteractionScope<TScriptedInteraction> interaction;
+    InstallCompanyServices();
+    InstallFlorecomProductLookups();
+    bool stop = false;
+    {
+        TFEOrderExportToFile job(nullptr, &stop, 1, u"Exporteren Florecom-orders naar bestand."_s);
+        job.Run();
+    }
+    TheMessageLogger.reset();
+    TheDictionaryTable.reset();
+}
 
 class OrderExportFileTest : public CycleTest {
 protected:
@@ -95,6 +134,69 @@ protected:
             records.push_back(Cut(QString::fromLatin1(line).remove(QLatin1Char('\r')), widths));
         }
         return records;
+    }
+
+    // Orders as the intake stores them, each with `lines` lines of product
+    // 123 for the 12th at BVH; line L of order ID has the buyer's order
+    // number "ID-L".
+    void AddOrders(const QString &prefix, int count, int lines)
+    {
+        auto orders = Open(u"FEORD"_s);
+        const int idWidth = orders->FieldWidth(2);
+        const int buyerWidth = orders->FieldWidth(17);
+        const int keyWidth = Open(u"FEORDR"_s)->FieldWidth(1);
+        for (int i = 1; i <= count; ++i) {
+            const QString id = prefix + QString::number(i);
+            Add(u"FEORD"_s, {{1, u"001"_s}, {2, id}, {9, u"20260310"_s}, {17, QString::fromUtf8(kBuyerEan)},
+                             {38, u"N"_s}});
+            const QString key = QString(u"001"_s + id.leftJustified(idWidth) +
+                                        QString::fromUtf8(kBuyerEan).leftJustified(buyerWidth))
+                                    .leftJustified(keyWidth);
+            for (int l = 1; l <= lines; ++l)
+                Add(u"FEORDR"_s, {{1, key}, {2, QString::number(l).rightJustified(4)}, {6, u"   123"_s},
+                                  {9, u"10"_s}, {17, u"565"_s}, {18, u"50"_s}, {20, u"001"_s},
+                                  {46, id + u"-"_s + QString::number(l)}, {79, u"10:30"_s}, {82, u"BVH"_s},
+                                  {91, u"20260312"_s}});
+        }
+    }
+    // The files as they stood before: one record of an earlier pass each.
+    void WriteEarlierRecords()
+    {
+        for (const char *name : {"VERKOOPORDERS.TXT", "ORDERREGELS.TXT", "SORTEERKENMERKEN.TXT"}) {
+            QFile file(m_export + QString::fromLatin1(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("001     1 EERDER\r\n");
+        }
+    }
+    QByteArray Bytes(const char *name)
+    {
+        QFile file(m_export + QString::fromLatin1(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(ontbreekt)");
+    }
+    // The buyer's order numbers of the order lines in ORDERREGELS.TXT.
+    QStringList ExportedLines()
+    {
+        QStringList numbers;
+        for (const QStringList &r : Read("ORDERREGELS.TXT", kLineWidths))
+            numbers << r[6];
+        return numbers;
+    }
+    // The orders marked exported, by identification.
+    QStringList Marked()
+    {
+        QStringList ids;
+        auto orders = Open(u"FEORD"_s);
+        for (orders->First(); !orders->Eof(); orders->Next())
+            if (orders->GetFieldPadded(38).trimmed() == u"J"_s)
+                ids << orders->GetFieldPadded(2).trimmed();
+        ids.sort();
+        return ids;
+    }
+    void RunEmptyPass()
+    {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
     }
 
     QString m_export;
@@ -186,6 +288,113 @@ TEST_F(OrderExportFileTest, WithoutAnExportFolderNothingIsWrittenNorMarked)
     EXPECT_EQ(Fields(u"FEORD"_s, 38), QStringList{u"N"_s});
     EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(u"Export mislukt. Exportmap bestaat niet."_s));
     EXPECT_TRUE(QDir(m_export).entryList(QDir::Files).isEmpty());
+}
+
+// A full disk: the export folder on a small file system of its own that
+// has room for a part of the records only. Nothing is marked, the three files
+// are as they were, and once there is room again every order goes out once.
+TEST_F(OrderExportFileTest, AFullDiskLeavesTheFilesAsTheyWereAndMarksNoOrder)
+{
+    PLONIX_REQUIRE_TOOL(::geteuid() == 0, "a tmpfs of 64 KiB for the export folder (mount -t tmpfs needs root)");
+    QProcess mount;
+    mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, m_export});
+    ASSERT_TRUE(mount.waitForFinished(10000));
+    PLONIX_REQUIRE_TOOL(mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0,
+                        "mount -t tmpfs: " + QString::fromLocal8Bit(mount.readAllStandardError()).toStdString());
+    struct TUnmount {
+        QString folder;
+        ~TUnmount() { QProcess::execute(u"umount"_s, {folder}); }
+    } unmount{m_export};
+
+    WriteEarlierRecords();
+    AddOrders(u"V"_s, 20, 3);
+    // Room for about a third of the 60 order lines of 230 characters.
+    {
+        QFile filler(m_export + u"vulling"_s);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const qint64 room = QStorageInfo(m_export).bytesAvailable() - 5000;
+        ASSERT_GT(room, 0);
+        filler.write(QByteArray(room, 'x'));
+        ASSERT_TRUE(filler.flush());
+    }
+    const QByteArray before[3] = {Bytes("VERKOOPORDERS.TXT"), Bytes("ORDERREGELS.TXT"), Bytes("SORTEERKENMERKEN.TXT")};
+
+    RunEmptyPass();
+    EXPECT_EQ(Marked(), QStringList());
+    EXPECT_EQ(Bytes("VERKOOPORDERS.TXT"), before[0]);
+    EXPECT_EQ(Bytes("ORDERREGELS.TXT"), before[1]);
+    EXPECT_EQ(Bytes("SORTEERKENMERKEN.TXT"), before[2]);
+    EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(u"Export mislukt. Exportbestanden konden niet worden geschreven."_s))
+        << LoggedMessages().join(u"\n"_s).toStdString();
+
+    ASSERT_TRUE(QFile::remove(m_export + u"vulling"_s));
+    RunEmptyPass();
+    EXPECT_EQ(Marked().size(), 20);
+    QStringList expected;
+    for (int i = 1; i <= 20; ++i)
+        for (int l = 1; l <= 3; ++l)
+            expected << u"V%1-%2"_s.arg(i).arg(l);
+    QStringList lines = ExportedLines();
+    ASSERT_FALSE(lines.isEmpty());
+    lines.removeFirst();  // the earlier record
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines, expected) << "every line once";
+    EXPECT_TRUE(Bytes("VERKOOPORDERS.TXT").startsWith("001     1 EERDER\r\n"));
+    EXPECT_EQ(Read("VERKOOPORDERS.TXT", kOrderWidths).size(), 21u);
+}
+
+// A pass killed while it exports (SIGKILL, in a process of its own, after
+// it numbered a few of the orders): the export folder keeps its files with
+// what they held, no order is marked that the files do not hold, and the
+// next pass exports every order once.
+TEST_F(OrderExportFileTest, AKilledExportLeavesTheFilesWholeAndMarksOnlyWhatTheyHold)
+{
+    WriteEarlierRecords();
+    AddOrders(u"K"_s, 40, 3);
+    const auto counter = [this] { return Fields(u"BEDRF"_s, 127).value(0).toInt(); };
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromUtf8(kChildData), DataDirectory);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString self = QCoreApplication::applicationFilePath().isEmpty()
+                             ? QFile::decodeName(QByteArray(program_invocation_name))
+                             : QCoreApplication::applicationFilePath();
+    child.start(self, {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=OrderExportChild.DISABLED_RunExport"_s});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    int numbered = 0;
+    while (child.state() == QProcess::Running && waited.elapsed() < 60000 && (numbered = counter()) < 6)
+        QThread::msleep(1);
+    ASSERT_EQ(child.state(), QProcess::Running) << "the export ended before it could be killed";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_GE(numbered, 6);
+
+    EXPECT_TRUE(Bytes("VERKOOPORDERS.TXT").startsWith("001     1 EERDER\r\n")) << Bytes("VERKOOPORDERS.TXT").left(200).toStdString();
+    EXPECT_TRUE(Bytes("ORDERREGELS.TXT").startsWith("001     1 EERDER\r\n"));
+    EXPECT_TRUE(Bytes("SORTEERKENMERKEN.TXT").startsWith("001     1 EERDER\r\n"));
+    QStringList held;
+    for (const QString &line : ExportedLines().mid(1))
+        held << line.section(u'-', 0, 0);
+    held.removeDuplicates();
+    held.sort();
+    EXPECT_EQ(Marked(), held) << "marked exactly what the folder holds";
+
+    RunEmptyPass();
+    EXPECT_EQ(Marked().size(), 40);
+    QStringList lines = ExportedLines().mid(1);
+    QStringList expected;
+    for (int i = 1; i <= 40; ++i)
+        for (int l = 1; l <= 3; ++l)
+            expected << u"K%1-%2"_s.arg(i).arg(l);
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines, expected) << "every line once";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "products/product_installation.h"
+#include "products/product_stock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -171,6 +172,57 @@ TEST_F(ReceivedOrderStockTest, AFailingThirdBookingUndoesTheFirstTwoAndNamesItsL
     EXPECT_EQ(FeStockFailureMessage(3), u"De voorraad van het product van regel 3 kon niet bijgewerkt worden."_s);
     EXPECT_EQ(Book(), 0);
     EXPECT_EQ(Stock(), (QStringList{u"300"_s, u"850"_s}));
+}
+
+// A table the booking cannot open: the grower is told and the order stays
+// to be booked, instead of counting as booked with nothing booked.
+TEST_F(ReceivedOrderStockTest, ATableThatCannotBeOpenedIsReportedAndBooksNothing)
+{
+    Review({"G", "G", "G"});
+    for (const char *name : {"FEORDR", "PROD"}) {
+        SCOPED_TRACE(name);
+        const QStringList found =
+            QDir(DataDirectory).entryList({QString::fromUtf8(name) + u".DBF"_s}, QDir::Files);
+        ASSERT_EQ(found.size(), 1);
+        const QString path = IncludeTrailingPathDelimiter(DataDirectory) + found[0];
+        ASSERT_TRUE(QFile::rename(path, path + u".weg"_s));
+        QString reported;
+        try {
+            Book();
+        } catch (const std::runtime_error &error) {
+            reported = QString::fromUtf8(error.what());
+        }
+        ASSERT_TRUE(QFile::rename(path + u".weg"_s, path));
+        EXPECT_EQ(reported, u"de voorraad van de order is niet bijgewerkt: tabel "_s + QString::fromUtf8(name) +
+                                u" kan niet worden geopend"_s);
+    }
+    EXPECT_EQ(Stock(), (QStringList{u"1000"_s, u"1000"_s}));
+    EXPECT_EQ(Fields(u"FEORD"_s, 54).value(0), QString());
+    EXPECT_EQ(Book(), 0);
+    EXPECT_EQ(Stock(), (QStringList{u"300"_s, u"850"_s}));
+}
+
+// Line 3 is refused and the undo of line 1 fails as well: the grower learns
+// which lines' stock is off, and the order stays to be booked.
+TEST_F(ReceivedOrderStockTest, AnUndoThatFailsNamesTheLinesLeftBooked)
+{
+    Review({"G", "G", "G"});
+    QStringList calls;
+    const TFeStockBooking book = [&calls](QObject *, int, bool, int line, const TStockMutation &mutation) {
+        const bool undo = mutation.quantityNew < 0;
+        calls << QString::number(line) + (undo ? u"-"_s : u"+"_s);
+        return line != 3 && !(undo && line == 1);
+    };
+    QString reported;
+    try {
+        BookFeOrderStock(nullptr, 0, m_company, m_orderId, m_buyer, book);
+    } catch (const std::runtime_error &error) {
+        reported = QString::fromUtf8(error.what());
+    }
+    EXPECT_EQ(calls, (QStringList{u"1+"_s, u"2+"_s, u"3+"_s, u"1-"_s, u"2-"_s}));
+    EXPECT_EQ(reported, u"De voorraad van het product van regel 3 kon niet bijgewerkt worden. De boeking van regel 1 "
+                        u"kon niet ongedaan gemaakt worden; controleer de voorraad van die regels."_s);
+    EXPECT_EQ(Fields(u"FEORD"_s, 54).value(0), QString());
 }
 
 } // namespace

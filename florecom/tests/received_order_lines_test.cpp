@@ -171,6 +171,7 @@ TEST_F(ReceivedOrderLinesTest, ALineWithCodesOutsideTheirListsLoadsRejectedAndNa
         lines->Last();
         lines->SetFieldAndPost(kCartType, u"777"_s);
         lines->SetFieldAndPost(kOrderUnit, u"009"_s);
+        lines->SetFieldAndPost(kRemark, u"Graag voor acht uur"_s);
     }
     OpenModel();
     const TFeLine &line = Line(1);
@@ -178,8 +179,11 @@ TEST_F(ReceivedOrderLinesTest, ALineWithCodesOutsideTheirListsLoadsRejectedAndNa
     EXPECT_EQ(line.unitText, u"***"_s);
     EXPECT_EQ(line.Trimmed(kStatus), u"A"_s);
     EXPECT_EQ(line.marker, kMarkerInvalidCode);
-    // The names are cut to the remark's width less 32: 8 of the 40.
-    EXPECT_EQ(line.Get(kRemark), u"Ongeldige waarde gevonden bij: Kartype,"_s.leftJustified(40));
+    // The names are cut to the remark's width less 32: 8 of the 40. The
+    // finding is the grower's; the buyer's remark, which the order response
+    // sends back, stays as he wrote it.
+    EXPECT_EQ(line.checkText, u"Ongeldige waarde gevonden bij: Kartype,"_s);
+    EXPECT_EQ(line.Trimmed(kRemark), u"Graag voor acht uur"_s);
     EXPECT_EQ(Line(0).marker, QString());
 }
 

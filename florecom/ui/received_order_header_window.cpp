@@ -533,6 +533,18 @@ int TFEOrdkMut::OrderIdExit()
     return Model().PositionOf(kOrderId);
 }
 
+bool TFEOrdkMut::ClickAlwaysAllowed(int field) const
+{
+    return field == kOrderId;
+}
+
+void TFEOrdkMut::FormActivate()
+{
+    if (Ready()) {
+        TAlgKop::FormActivate();
+    }
+}
+
 int TFEOrdkMut::FieldExit(int field, int mode)
 {
     if (field == 0) {

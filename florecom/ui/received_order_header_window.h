@@ -51,6 +51,11 @@ public:
     void ClearFields(int first, int last) override;
     bool CreateLinesWindow(int mode) override;
     void LinesClosed(QWidget *sender, const TStrList &headerValues, int mode) override;
+    // The order's identification may be clicked whatever the current field
+    // holds: from there the grower looks up another order.
+    bool ClickAlwaysAllowed(int field) const override;
+    // Passed on only once the window is built.
+    void FormActivate() override;
 
     // ---- its own operations ----
     void ShowOrderState();

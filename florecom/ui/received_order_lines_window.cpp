@@ -534,7 +534,11 @@ void TFEOrdrTbl::ShowLineInfo(int modelRow)
         return;
     }
     TFeLine &line = m_model->Row(modelRow);
-    m_labelA->SetLeftText(line.Get(kRemark));
+    // The code check's finding first; the buyer's remark stays his own.
+    const QString remark = TrimRightSpaces(line.Get(kRemark));
+    m_labelA->SetLeftText(line.checkText.isEmpty() ? remark
+                                                   : remark.trimmed().isEmpty() ? line.checkText
+                                                                                : line.checkText + u"   "_s + remark);
     m_labelB->setText(m_model->OfferReferenceText(line));
     m_labelC->SetLeftText(m_model->ProductText(line));
     m_labelC->SetRightText(m_model->CharacteristicSummary(line));

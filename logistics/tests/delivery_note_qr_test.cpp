@@ -189,6 +189,15 @@ TEST(DeliveryNoteQrTables, GlnsBatchTextsAndSeparators)
     EXPECT_EQ(Bars(qr.QrText()), QStringLiteral("253x410y|z901w|"));
     qr.FinishQrText();
     EXPECT_EQ(Bars(qr.QrText()), QStringLiteral("253x410y|z901w"));
+
+    // A "\\F" (or any backslash) inside a value is data, not a separator.
+    TDeliveryNoteQr data;
+    data.AppendQrElement(2, QStringLiteral("A\\F1"));
+    data.AppendQrElement(3, QStringLiteral("B\\"));
+    data.AppendQrElement(4, QStringLiteral("C"));
+    data.FinishQrText();
+    EXPECT_EQ(QrTextFields(data.QrText()),
+        (QStringList { QStringLiteral("901A\\F1"), QStringLiteral("902B\\"), QStringLiteral("910C") }));
 }
 
 // ---- the drawn symbol, read back by zbarimg ----

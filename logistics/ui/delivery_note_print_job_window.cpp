@@ -90,9 +90,7 @@ void TAvbrfDrukWindow::DoeAfdruk(int outputKind)
         return;
     }
     QPointer<TAvbrfDrukWindow> guard(this);
-    SetAbortRequested(false);
-    m_outputKind = outputKind == kAvbrfCopy ? kAvbrfPrinter : outputKind;
-    SetJobState(Printing);
+    BeginPrinting(outputKind == kAvbrfCopy ? kAvbrfPrinter : outputKind);
     if (Menu()) {
         Menu()->hide();
     }
@@ -102,7 +100,6 @@ void TAvbrfDrukWindow::DoeAfdruk(int outputKind)
     if (GetGlobalsQZT().HandHeldMode && Venster) {
         Venster->move(0, Venster->y());
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         m_job->DoeAfdruk(outputKind);
     } catch (...) {

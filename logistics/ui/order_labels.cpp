@@ -181,11 +181,8 @@ TSmnPan *TLabelJob::BuildOutputMenu(const QString &name, QStringList &progressTe
 
 bool TLabelJob::BeginRun(int outputKind, const QString &labelCode)
 {
-    SetAbortRequested(false);
-    m_outputKind = outputKind;
-    SetJobState(Printing);
+    BeginPrinting(outputKind);
     ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     TEtikDrkr &printer = *m_labelPrinter;
     QString file;
     if (outputKind == kPdf) {

@@ -125,13 +125,13 @@ TEST_F(AuctionsTest, AGroupInUseIsFoundByItsGroupCode)
     AddRecord(u"VEILGRP"_s, { { 1, u"FH    "_s }, { 2, u"030"_s }, { 5, u"N"_s } });
     TStrList pairs;
     auto dbfs = OpenTable(u"DBFS"_s);
-    if (!OpenTable(u"DBFS"_s)->IsEmpty() && QFileInfo::exists(DataDirectory + u"PROD.DBF"_s)) {
-        AddRecord(u"PROD"_s, { { 1, u"P1"_s }, { 56, u"030"_s } });
-        EXPECT_FALSE(MayDeleteAuctionGroup(nullptr, u"030"_s));
-        EXPECT_TRUE(MayDeleteAuctionGroup(nullptr, u"031"_s));
-    } else {
-        GTEST_SKIP() << "PROD is not in the dictionary yet";
-    }
+    // The default dictionary defines PROD: a missing table is a fault of the
+    // dictionary, not a case to pass over.
+    ASSERT_FALSE(OpenTable(u"DBFS"_s)->IsEmpty());
+    ASSERT_TRUE(QFileInfo::exists(DataDirectory + u"PROD.DBF"_s)) << "PROD is not in the dictionary";
+    AddRecord(u"PROD"_s, { { 1, u"P1"_s }, { 56, u"030"_s } });
+    EXPECT_FALSE(MayDeleteAuctionGroup(nullptr, u"030"_s));
+    EXPECT_TRUE(MayDeleteAuctionGroup(nullptr, u"031"_s));
 }
 
 TEST_F(AuctionsTest, LetterTypeOfACompanyAtAnAuctionCentre)

@@ -157,6 +157,10 @@ TEST_F(RelationCleanupTest, ReferencesCoverEveryRelationField)
     // The overview selections hold their relations in lines of their own;
     // field 7 of the selection is the count of them.
     EXPECT_FALSE(has("OVERZK", 7));
+    // The received order's field 32 is its test flag, no relation.
+    EXPECT_TRUE(has("FEORD", 23));
+    EXPECT_TRUE(has("FEORD", 50));
+    EXPECT_FALSE(has("FEORD", 32));
 }
 
 } // namespace

@@ -150,6 +150,17 @@ void TBdrMut::ArrangeAuctionFields()
     }
 }
 
+bool TBdrMut::FitsFolderField(int field, const QString &folder)
+{
+    const TDbfTb *companies = Table();
+    const QString refusal = FolderTooLongMessage(folder, companies != nullptr ? companies->FieldSize(field) : 0);
+    if (refusal.isEmpty()) {
+        return true;
+    }
+    ShowGlyphMessage(2, refusal, QStringList(), 5);
+    return false;
+}
+
 bool TBdrMut::Lookup(int field, int tableId, const QStringList &key, int descriptionField, int indexNumber)
 {
     SetFieldDescription(field, QString());
@@ -231,8 +242,11 @@ int TBdrMut::FieldExit(int field, int mode)
     case 22:
         if (!blank) {
             const QString folder = FolderFieldText(text);
-            SetFieldText(field, folder);
-            valid = FolderExists(folder);
+            valid = FitsFolderField(field, folder);
+            if (valid) {
+                SetFieldText(field, folder);
+                valid = FolderExists(folder);
+            }
         }
         break;
     case 32:
@@ -284,7 +298,7 @@ int TBdrMut::FieldExit(int field, int mode)
     case 67:
     case 92: {
         const QString folder = FolderFieldText(text);
-        valid = text.trimmed().size() >= 2 && FolderExists(folder);
+        valid = text.trimmed().size() >= 2 && FitsFolderField(field, folder) && FolderExists(folder);
         SetFieldText(field, valid ? folder : QString());
         break;
     }

@@ -51,6 +51,9 @@ private:
                const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
     bool Lookup(int field, int tableId, const QStringList &key, int descriptionField, int indexNumber = 1);
     void TakeDialogValue(int field, const QString &value);
+    // False, with the message shown, when the folder is longer than the
+    // company record's field keeps.
+    bool FitsFolderField(int field, const QString &folder);
 };
 
 // Binds "TBdrMut", "TInstMut", "TDfprMut" and "TDfprMutSpKw" in the

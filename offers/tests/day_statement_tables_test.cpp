@@ -54,6 +54,8 @@ const std::map<QString, QString> kEarlierDefinitions = {
     {u"DAGPTY|I007"_s, u"DAGPTY  |I007|DAGPTY7   | 15|DPBDR+DPPTY+DPPTYR+DPILDT|A|43,2,3,12||"_s},
     {u"DAGPTY|I008"_s, QString()},
     {u"DAGPTY|I009"_s, QString()},
+    {u"DAGBUY|F002"_s, u"DAGBUY  |F002|DBTRNR    |  4|Regelnummer transactie|C|||Trans.nr"_s},
+    {u"DAGBUY|F013"_s, u"DAGBUY  |F013|DBVEIL    |  1|Locatie veilcentrum|C|||Locatie"_s},
     {u"DAGSCD|F004"_s, QString()},
     {u"DAGSCD|I002"_s, QString()},
 };
@@ -276,6 +278,37 @@ TEST_F(DayStatementTablesUpdateTest, AnOlderDirectoryGetsTheTablesCompleteAndKee
               (QStringList{u"S98|3"_s, u"S20|1"_s, u"K02|1"_s, u"S20|2"_s, u"S21|2"_s}));
     EXPECT_EQ(DataDefinitions(u"DAGPTY"_s), ProgramDefinitions(u"DAGPTY"_s));
     EXPECT_EQ(Rows(u"DAGPTY"_s, kBatchFields), batches);
+}
+
+// The buyer lines of an older directory: four characters of the auction's
+// transaction number and the batch's location letter in field 13. After the
+// update the transaction number has ten and field 13 the batch's auction code.
+TEST_F(DayStatementTablesUpdateTest, BuyerLinesGetTheirTransactionNumberWidthAndTheirBatchsAuctionCode)
+{
+    ASSERT_EQ(plonix::dbase::DbfTable::Open(m_dir.FilePath(u"DAGBUY.DBF"_s))->Field(1).length, 4);
+    Fill(u"DAGPTY"_s, {{{"DPBDR", "001"}, {"DPNR", "2026031000001"}, {"DPVCCD", "FH"}, {"DPVLOC", "N"}},
+                       {{"DPBDR", "001"}, {"DPNR", "2026031000002"}, {"DPVCCD", "VBA"}, {"DPVLOC", "V"}}});
+    Fill(u"DAGBUY"_s, {{{"DBBDR", "001"}, {"DBDPNR", "2026031000001"}, {"DBTRNR", "9100"}, {"DBVEIL", "N"}},
+                       {{"DBBDR", "001"}, {"DBDPNR", "2026031000002"}, {"DBTRNR", "12"}, {"DBVEIL", "V"}},
+                       // A line without its batch keeps what it has.
+                       {{"DBBDR", "001"}, {"DBDPNR", "2026031000009"}, {"DBTRNR", "13"}, {"DBVEIL", "A"}}});
+    TInteractionScope<TScriptedInteraction> script;
+    ASSERT_TRUE(Update(script.Get())) << script->MessageTexts().join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(DataDefinitions(u"DAGBUY"_s), ProgramDefinitions(u"DAGBUY"_s));
+    auto buyers = plonix::dbase::DbfTable::Open(m_dir.FilePath(u"DAGBUY.DBF"_s));
+    EXPECT_EQ(buyers->Field(1).length, 10);
+    EXPECT_EQ(buyers->Field(12).length, 6);
+    buyers.reset();
+    EXPECT_EQ(Rows(u"DAGBUY"_s, {u"DBDPNR"_s, u"DBTRNR"_s, u"DBVEIL"_s}),
+              (QStringList{u"2026031000001|9100|FH"_s, u"2026031000002|12|VBA"_s, u"2026031000009|13|A"_s}));
+
+    // Once more: nothing changes.
+    m_settings.dataVersion = u"17.8.29.160"_s;
+    ASSERT_TRUE(ReadWriteSettings(2, false, nullptr, m_settings, m_options.settingsFile));
+    ASSERT_TRUE(Update(script.Get()));
+    EXPECT_EQ(Rows(u"DAGBUY"_s, {u"DBDPNR"_s, u"DBTRNR"_s, u"DBVEIL"_s}),
+              (QStringList{u"2026031000001|9100|FH"_s, u"2026031000002|12|VBA"_s, u"2026031000009|13|A"_s}));
 }
 
 // A definition the installation changed itself is not the earlier build's:

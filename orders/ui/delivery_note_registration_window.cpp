@@ -10,9 +10,9 @@
 #include "core/tables/table_registry.h"
 #include "core/ui/qt_interaction.h"
 #include "core/ui/window_helpers.h"
-#include "offers/day_statement_exports.h"
 #include "orders/cart_routines.h"
 #include "orders/order.h"
+#include "orders/order_neighbours.h"
 #include "orders/order_registration.h"
 #include "orders/order_routines.h"
 #include "orders/ui/invoice_registration_window.h"
@@ -407,9 +407,8 @@ bool TOrdRRegistrTbl::CellExit(int column, int row, int, int &nextColumn, int &n
         TDbfTb *lots = BrowseTables().GetTable(TableIdDAGPTY);
         const auto result = order_registration::AcceptPaymentStatus(
             current,
-            [lots](const QString &letter) {
-                return lots != nullptr
-                    && DayStatementLotsExist(lots, CurrentCompanyNumber, letter);
+            [lots, lotsExist = OrderNeighbourServices().dayStatementLotsExistIn](const QString &letter) {
+                return lots != nullptr && lotsExist && lotsExist(*lots, letter);
             },
             [this] {
                 return ShowChoiceWindow(Venster.data(), 2, QString(), order_registration::NoDayStatementsQuestion(),
@@ -630,10 +629,8 @@ bool TOrdRRegistrTbl::SaveAll()
             ReduceCartLoading(Venster.data(), carts, orderKey, layers, packages, lineNumber);
         };
     }
-    if (lots != nullptr) {
-        services.markDayStatementLots = [lots](const QString &letter) {
-            MarkDayStatementLots(lots, CurrentCompanyNumber, letter, u"J"_s);
-        };
+    if (const auto &mark = OrderNeighbourServices().markDayStatementLots; lots != nullptr && mark) {
+        services.markDayStatementLots = [lots, mark](const QString &letter) { mark(*lots, letter, u"J"_s); };
     }
     QString error;
     const bool saved = lines != nullptr

@@ -982,16 +982,31 @@ void TOrdrTbl::ShowLineHints(const TOrderLine &line)
 
 void TOrdrTbl::OpenSortCharacteristics(int logicalRow)
 {
-    const TOrderLine line = m_rows->Read(logicalRow);
-    if (!line.IsFilled() || line.Trimmed(lf::kProduct).isEmpty()) {
+    if (!m_rows->Read(logicalRow).IsFilled() || m_rows->Read(logicalRow).Trimmed(lf::kProduct).isEmpty()) {
         EnterCell();
         return;
     }
+    // The characteristics hang on the stored line (its number), so the lines
+    // are saved first, without the check of the mandatory characteristics
+    // that this window is about to fill in.
+    {
+        const QCursor previous = SetHourglassCursor();
+        bool stored = false;
+        try {
+            stored = order_lines::CheckAndSaveLines(*m_model, &Tables(), 2);
+        } catch (...) {
+            RestoreCursor(QCursor(Qt::ArrowCursor));
+            throw;
+        }
+        RestoreCursor(previous);
+        if (!stored) {
+            EnterCell();
+            return;
+        }
+        Modified = false;
+    }
+    const TOrderLine line = m_rows->Read(logicalRow);
     if (line.Trimmed(lf::kLineNumber).isEmpty()) {
-        // The characteristics hang on the line number, which a line gets
-        // when it is stored.
-        ShowGlyphMessage(2, u"Bewaar de regel eerst; daarna kunt u de sorteerkenmerken invoeren."_s, QStringList(),
-                         5);
         EnterCell();
         return;
     }

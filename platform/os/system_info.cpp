@@ -1,5 +1,6 @@
 #include "platform/os/system_info.h"
 
+#include "platform/os/log_directory.h"
 #include "platform/os/paths.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,12 @@ QString ProgramFilePath()
 QString ProgramDirectory()
 {
     return QFileInfo(ProgramFilePath()).absolutePath();
+}
+
+QString ProgramLogDirectory()
+{
+    const QString folder = qEnvironmentVariable("PLONIX_LOG_DIR");
+    return folder.isEmpty() ? ProgramDirectory() : folder;
 }
 
 std::optional<FileVersion> ReadFileVersion(const QString &fileName)

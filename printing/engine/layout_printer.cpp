@@ -7,6 +7,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "printing/engine/output_file_question.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,12 @@ const TLayoDrkr *g_printerUser = nullptr;
 void ShowError(const QString &text)
 {
     Interaction().ShowOkBox(TOkBoxKind::Error, text);
+}
+
+TOutputFileQuestion &Question()
+{
+    static TOutputFileQuestion question;
+    return question;
 }
 
 int ReferenceAnchor(QChar ch)
@@ -62,6 +69,16 @@ double FieldNumber(TDbfTb &table, int field)
 }
 
 }  // namespace
+
+void SetOutputFileQuestion(TOutputFileQuestion question)
+{
+    Question() = std::move(question);
+}
+
+const TOutputFileQuestion &OutputFileQuestion()
+{
+    return Question();
+}
 
 TLayoDrkr::TLayoDrkr(QObject *ownerWindow)
     : m_ownerWindow(ownerWindow), m_output(std::make_unique<TDrkrOutput>()), m_ownTables(std::make_unique<TDbList>())
@@ -363,8 +380,20 @@ bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
     QString rawFile;
     if (m_context.Dialect == TLayoutDialect::Kalvor32 && !m_rawDocumentName.isEmpty() && outputKind == 2 &&
         m_explicitPrinterName.contains(QLatin1String("FILE:"))) {
-        // Raw text to a printer that writes a file: into the chosen file.
+        // Raw text to a printer that writes a file: into the file the caller
+        // named, else the one the user chooses now; cancelling the choice
+        // cancels the print.
         rawFile = m_output->ColumnFile().FileName();
+        std::optional<QString> chosen;
+        if (IsBlank(rawFile) && OutputFileQuestion()) {
+            chosen = OutputFileQuestion()(m_ownerWindow, QString());
+            if (chosen && IsBlank(*chosen)) {
+                return false;
+            }
+            if (chosen) {
+                rawFile = *chosen;
+            }
+        }
         if (IsBlank(rawFile)) {
             ShowError(QStringLiteral("Geen Bestand opgegeven voor de Uitvoer"));
             ok = false;

@@ -148,11 +148,8 @@ void TDrukAlgemeen::SetTables(const std::vector<TArrayOfTableIDs> &tables)
 
 void TDrukAlgemeen::StartPrint(int outputKind)
 {
-    m_abort = false;
     m_initialKind = outputKind;
-    m_outputKind = outputKind;
-    SetJobState(Printing);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BeginPrinting(outputKind);
     if (EscButton()) {
         EscButton()->setCursor(Qt::ArrowCursor);
     }

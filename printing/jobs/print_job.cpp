@@ -215,6 +215,14 @@ void TAlgDruk::Beep()
     QApplication::beep();
 }
 
+void TAlgDruk::BeginPrinting(int outputKind)
+{
+    m_abort = false;
+    m_outputKind = outputKind;
+    SetJobState(Printing);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
 void TAlgDruk::DoeAfdruk(int outputKind)
 {
     (void)outputKind;

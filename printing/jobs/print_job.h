@@ -94,6 +94,10 @@ protected:
     // Sets the menu (owned by the window) and its choose event to DoeAfdruk.
     void SetMenu(TSmnPan *menu);
     void Beep();
+    // The start of every printing run: the abort flag cleared, the run's
+    // output kind, the job in state Printing and the wait cursor, which the
+    // run puts back when it ends.
+    void BeginPrinting(int outputKind);
 
     std::unique_ptr<TFrmlDrkr> m_formPrinter;
     std::unique_ptr<TEtikDrkr> m_labelPrinter;

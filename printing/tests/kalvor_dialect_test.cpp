@@ -5,9 +5,12 @@
 
 #include "printing/engine/label_printer.h"
 #include "printing/engine/layout_printer.h"
+#include "printing/engine/output_file_question.h"
 #include "printing_test_support.h"
+#include "platform/dbase/table.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -579,6 +582,61 @@ TEST_F(KalvorRawTextTest, TextsGoToThePrinterAsTheyStandInOneJob)
     // The screen gets its script file, no raw job.
     m_jobs.clear();
     PrintRaw(output, 1);
+    EXPECT_TRUE(m_jobs.isEmpty());
+}
+
+// A label of the newest structure (ETIKS field 14 "J") prints as raw text;
+// for a printer on the port "FILE:" the user names the file when the
+// layout is opened, and cancelling that cancels the print.
+TEST_F(KalvorRawTextTest, RawLabelsForAFilePrinterAskForTheFile)
+{
+    {
+        plonix::dbase::TableDefinition definition;
+        ASSERT_TRUE(FieldDefsFromDictionary(u"ETIKS"_s, definition.fields));
+        ASSERT_EQ(definition.fields.size(), 13u);
+        definition.fields.push_back({u"ETKSCHAKEL"_s, 'C', 1, 0});
+        IndexDefsFromDictionary(u"ETIKS"_s, definition.indexes);
+        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, u"ETIKS.DBF"_s), definition, true);
+    }
+    AddRecord(u"ETIKS"_s, {{1, u"RAUW"_s}, {2, u"ALG"_s}, {3, u"Stickers"_s}, {6, u"25.4"_s}, {8, u"50.8"_s},
+                           {10, u"1"_s}, {11, Text({"Nr=PROGWAARDE,1"})}, {12, Text({"Partij @1"})}, {14, u"J"_s}});
+    const QString file = m_dir.Root() + u"/etiket.prn"_s;
+    QStringList asked;
+    QString answer = file;
+    SetOutputFileQuestion([&](QObject *, const QString &extension) -> std::optional<QString> {
+        asked << extension;
+        return answer;
+    });
+    const auto guard = qScopeGuard([] { SetOutputFileQuestion({}); });
+    const auto open = [](TEtikDrkr &printer) {
+        printer.SetDialect(kKalvor);
+        printer.SetExplicitPrinter(u"Zebra on FILE:"_s, QString());
+        bool busy = true;
+        return printer.OpenLayout(u"RAUW"_s, u"ALG"_s, busy, nullptr, 2);
+    };
+    {
+        TEtikDrkr printer;
+        ASSERT_TRUE(open(printer)) << ShownTexts(TShownItem::What::OkBox).join(u"|"_s).toStdString();
+        EXPECT_EQ(asked, QStringList{QString()});
+        ASSERT_TRUE(printer.BeginDocument());
+        printer.ProgramValues().Put(1, u"12"_s);
+        printer.PrintLabels(1);
+        printer.FinishDocument(0, false, false);
+        printer.EndDocument();
+    }
+    EXPECT_TRUE(m_jobs.isEmpty());
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray raw = written.readAll();
+    EXPECT_TRUE(raw.startsWith("Partij") && raw.contains("12")) << raw.toStdString();
+    EXPECT_TRUE(ShownTexts(TShownItem::What::OkBox).isEmpty());
+
+    // Cancelled: no print, and nothing to report.
+    answer.clear();
+    TEtikDrkr cancelled;
+    EXPECT_FALSE(open(cancelled));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(ShownTexts(TShownItem::What::OkBox).isEmpty());
     EXPECT_TRUE(m_jobs.isEmpty());
 }
 

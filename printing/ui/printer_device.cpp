@@ -2,7 +2,9 @@
 
 #include "core/general/text_functions.h"
 #include "core/message_windows.h"
+#include "core/ui/standard_dialogs.h"
 #include "printing/engine/font_text.h"
+#include "printing/engine/output_file_question.h"
 #include "printing/engine/printer_definitions.h"
 
 #include <QFontMetricsF>
@@ -452,6 +454,14 @@ QString MissingDefinitionText(const QString &printerCode)
 
 void InstallPrinterDeviceFactory()
 {
+    // Raw label text for a printer on the port "FILE:" goes to a file the
+    // user names in the output-file dialog.
+    SetOutputFileQuestion([](QObject *, const QString &extension) -> std::optional<QString> {
+        if (GlobVens == nullptr) {
+            return std::nullopt;
+        }
+        return GlobVens->ChooseOutputPath(QString(), QString(), extension);
+    });
     TRawTextDevice::SetSender([](const QString &printer, const QString &document, const QByteArray &data,
                                  QString *error) { return SendRawPrinterJob(printer, document, data, error); });
     TDrkrOutput::SetDeviceFactory([](QObject *owner, const TStrList &definition, bool found,

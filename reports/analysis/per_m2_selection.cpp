@@ -43,11 +43,11 @@ bool PerM2LocationCodeValid(const QString &text)
 QString PerM2YearWeek(const QString &text)
 {
     const QString typed = text.trimmed();
-    const QString week = YearWeekText(typed.isEmpty() ? QDate::currentDate().toString(u"dd-MM-yyyy"_s) : typed);
+    const QString week = YearWeekText(typed.isEmpty() ? ProgramToday().toString(u"dd-MM-yyyy"_s) : typed);
     return week.trimmed().isEmpty() ? QString() : week;
 }
 
-QString PerM2DefaultWeek() { return YearWeekText(QDate::currentDate().addDays(-7).toString(u"dd-MM-yyyy"_s)); }
+QString PerM2DefaultWeek() { return YearWeekText(ProgramToday().addDays(-7).toString(u"dd-MM-yyyy"_s)); }
 
 QString PerM2SortValue(const QString &text, int width)
 {

@@ -193,7 +193,7 @@ void TDagAfsDruk::DoeAfdruk(int outputKind)
     const QString fromAnswer = Answers().value(12).trimmed();
     const QString toAnswer = Answers().value(13).trimmed();
     if (fromAnswer.isEmpty() && toAnswer.isEmpty()) {
-        const QDate today = QDate::currentDate();
+        const QDate today = ProgramToday();
         from = today.addDays(-2).toString(u"yyyyMMdd"_s);
         to = today.toString(u"yyyyMMdd"_s);
     } else {
@@ -736,7 +736,7 @@ void TDagAfsDruk::AutomaticRun()
         m_panel.setText(u"Bezig met afdrukken van dagafschriften"_s);
     }
     m_dots = 0;
-    const QDate today = QDate::currentDate();
+    const QDate today = ProgramToday();
     const QString from = today.addDays(-2).toString(u"yyyyMMdd"_s);
     const QString to = today.toString(u"yyyyMMdd"_s);
 

@@ -245,7 +245,7 @@ double TAnbdDruk::ExchangeFactor(const QString &relation)
 bool TAnbdDruk::OpenFaxDocument(const QString &number, const QString &name)
 {
     std::unique_ptr<TWinFaxSender> sender;
-    const QString today = QDate::currentDate().toString(u"dd-MM-yyyy"_s);
+    const QString today = ProgramToday().toString(u"dd-MM-yyyy"_s);
     if (!StartWinFaxSend(
             number, name, QString(), u"Aanbieding"_s, today, QString(), QString(), false, m_resolution, sender)
         || !sender) {

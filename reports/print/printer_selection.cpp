@@ -10,9 +10,11 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +31,6 @@ constexpr int kPrinterName = 2;
 const std::vector<int> kBiColumns = { 1, 3, 4, 5, 6, 2, 0 };
 constexpr int kBiShownColumns = 6;
 constexpr int kBiReadOnlyColumns = 5;
-constexpr int kBiVisibleRows = 12;
 
 bool IsWholeNumber(const QString &text)
 {
@@ -188,34 +189,78 @@ void TDrslMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStr
 
 // ---- the BI mutations ----
 
-TBITbl::TBITbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &caption)
+TBITbl::TBITbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &caption, int speedBarHeight)
     : TAlgTbl(owner)
 {
     if (!OpenTables({ TTableSpec(TableIdBIMUT) })
-        || !Initialise(maker, TableIdBIMUT, TBrowseChosen(), {}, kBiVisibleRows, 2, 1, caption, 1) || !DefineColumns()
-        || !ShowWindow(top, left) || !LoadRows()) {
+        || !Initialise(maker, TableIdBIMUT, TBrowseChosen(), {}, kBiVisibleRows, 2, 1, caption, 1)) {
         Fail();
         return;
     }
-    KeepAboveBottom();
+    VisibleRows = BiRowsThatFit(RoomHeight(), GridAreaHeight(kBiVisibleRows), WindowHeightFor(kBiVisibleRows),
+                                GridRowHeight());
+    if (!DefineColumns() || !ShowWindow(top, left) || !LoadRows()) {
+        Fail();
+        return;
+    }
+    if (speedBarHeight > 0) {
+        KeepAboveSpeedBarLine(speedBarHeight);
+    }
     CurrentColumn = 0;
     CurrentRow = 1;
     EnterCell();
 }
 
-void TBITbl::KeepAboveBottom()
+int BiRowsThatFit(int usableHeight, int gridAreaHeight, int windowHeight, int rowHeight)
 {
-    if (!Venster) {
-        return;
+    if (windowHeight <= usableHeight || rowHeight <= 0) {
+        return kBiVisibleRows;
+    }
+    // Rounded as the list always has: halves to the even number.
+    const int rows = int(std::nearbyint(double(usableHeight + gridAreaHeight - windowHeight) / rowHeight)) - 4;
+    return std::clamp(rows, 1, kBiVisibleRows);
+}
+
+int BiTopAboveSpeedBarLine(int top, int height, int roomHeight, int speedBarHeight)
+{
+    const int line = roomHeight - speedBarHeight;
+    if (top + height > line) {
+        top = line - 5 - height;
+    }
+    return std::max(top, 0);
+}
+
+int TBITbl::GridAreaHeight(int rows) const
+{
+    return (rows + 2) * GridRowHeight() + 10;
+}
+
+int TBITbl::WindowHeightFor(int rows) const
+{
+    // As the browse measures its window: the frame (30), the grid area from
+    // its top at GridTop - 2, the status line and the button bar.
+    return 30 + GridTop - 2 + GridAreaHeight(rows) - 1 + StatusLine()->height() + ButtonBar()->height();
+}
+
+int TBITbl::RoomHeight() const
+{
+    if (QMdiArea *area = TAlgChldVen::MdiAreaOf(Eignr.data())) {
+        return area->viewport()->height();
     }
     int areaWidth = 0;
     int areaHeight = 0;
     GetWorkAreaSize(Eignr.data(), false, 0, areaWidth, areaHeight);
-    const QRect frame = Venster->FrameGeometry();
-    if (frame.y() + frame.height() > areaHeight - 5) {
-        Venster->SetFrameGeometry(
-            frame.x(), std::max(areaHeight - 5 - frame.height(), 0), frame.width(), frame.height());
+    return areaHeight;
+}
+
+void TBITbl::KeepAboveSpeedBarLine(int speedBarHeight)
+{
+    if (!Venster) {
+        return;
     }
+    const QRect frame = Venster->FrameGeometry();
+    Venster->SetFrameGeometry(frame.x(), BiTopAboveSpeedBarLine(frame.y(), frame.height(), RoomHeight(), speedBarHeight),
+                              frame.width(), frame.height());
 }
 
 void TBITbl::Fail()
@@ -305,9 +350,10 @@ void BindPrinterSelectionWindowClasses()
     });
 }
 
-TAlgWrkr *OpenBiMutationList(TAlgChldVen *window, QWidget *maker, int top, int left, const QString &caption)
+TAlgWrkr *OpenBiMutationList(TAlgChldVen *window, QWidget *maker, int top, int left, const QString &caption,
+                             int speedBarHeight)
 {
     QPointer<TAlgChldVen> guard(window);
-    auto *list = new TBITbl(window, maker, top, left, caption);
+    auto *list = new TBITbl(window, maker, top, left, caption, speedBarHeight);
     return guard && !guard->IsClosing() && !list->CloseRequested() ? list : nullptr;
 }

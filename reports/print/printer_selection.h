@@ -13,7 +13,11 @@
 // TBITbl, "&BI mutaties": the list of the auction's information lines that
 // the day-statement import stores (BIMUT), at most the first 150 records of
 // index 1 (a longer table says so on the information line); the columns are
-// fields 1, 3, 4, 5, 6 and 2, the first five read-only.
+// fields 1, 3, 4, 5, 6 and 2, the first five read-only. It shows 12 rows,
+// fewer when a window of 12 does not fit the main window's room (see
+// BiRowsThatFit); with the main window's speed bar showing it keeps its
+// bottom 5 pixels above the line one speed bar's height above the status
+// bar (BiTopAboveSpeedBarLine).
 //
 // Window thread only; each worker is owned by its window.
 
@@ -51,7 +55,15 @@ class TBITbl : public TAlgTbl {
 public:
     static constexpr int kMaxRows = 150;
 
-    TBITbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &caption);
+    // speedBarHeight: the height of the main window's speed bar while it
+    // shows, 0 while it is hidden.
+    TBITbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &caption, int speedBarHeight = 0);
+
+    // For a number of visible rows: the height of the grid area, and the
+    // frame height the browse gives a window of them before the main
+    // window's room limits it.
+    int GridAreaHeight(int rows) const;
+    int WindowHeightFor(int rows) const;
 
     // The rows read (at most kMaxRows) and the information line's text.
     int LoadedRows() const { return int(m_rows.size()); }
@@ -62,16 +74,28 @@ public:
 private:
     bool DefineColumns();
     bool LoadRows();
-    // A window that would reach below the work area moves up until its
-    // bottom lies 5 pixels above it (never above the top).
-    void KeepAboveBottom();
+    // The main window's room for its child windows (the height of its MDI
+    // area, between the bars).
+    int RoomHeight() const;
+    void KeepAboveSpeedBarLine(int speedBarHeight);
     void Fail();
 
     std::vector<std::vector<QString>> m_rows;
     QString m_information;
 };
 
+inline constexpr int kBiVisibleRows = 12;
+// The rows of the BI list: 12 when a window of 12 rows (windowHeight, its
+// grid area gridAreaHeight) fits the usable height, else
+// round((usable + grid area - window) / row height) - 4, at least 1.
+int BiRowsThatFit(int usableHeight, int gridAreaHeight, int windowHeight, int rowHeight);
+// The top of a window of that height so that it ends 5 pixels above the
+// line speedBarHeight above the bottom of the room, when it reaches below
+// that line; never below 0.
+int BiTopAboveSpeedBarLine(int top, int height, int roomHeight, int speedBarHeight);
+
 // Binds "TDrslMut" in the edit-class registry.
 void BindPrinterSelectionWindowClasses();
 // The BI mutation list as the main window opens it, in the window given.
-TAlgWrkr *OpenBiMutationList(TAlgChldVen *window, QWidget *maker, int top, int left, const QString &caption);
+TAlgWrkr *OpenBiMutationList(TAlgChldVen *window, QWidget *maker, int top, int left, const QString &caption,
+                             int speedBarHeight = 0);

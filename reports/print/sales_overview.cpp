@@ -390,7 +390,7 @@ void TExpExcelDruk::ExportHeading()
     sheet.SetCell(2, 3, u"T/m:"_s);
     sheet.SetCell(2, 4, Answers().value(13).trimmed());
     sheet.SetCell(2, 7, u"Datum:"_s);
-    sheet.SetCell(2, 8, QDate::currentDate().toString(u"dd-MM-yyyy"_s) + u" "_s + LongTime());
+    sheet.SetCell(2, 8, ProgramToday().toString(u"dd-MM-yyyy"_s) + u" "_s + LongTime());
     sheet.DrawTopBorder(u"A"_s, u"H"_s, 3);
     if (registration) {
         sheet.SetCell(4, 1, u"RC"_s);

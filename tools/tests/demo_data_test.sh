@@ -11,6 +11,8 @@ demo="$2"
 root="$(mktemp -d /tmp/plonix-demo-XXXXXX)"
 programs="$(mktemp -d /tmp/plonix-demo-bin-XXXXXX)"
 trap 'rm -rf "$root" "$programs"' EXIT
+# The programs' lock files stay in the run's folder too.
+export PLONIX_LOCK_DIR="$root/locks"
 here="$(cd "$(dirname "$0")" && pwd)"
 # The programs run from copies: what they write beside themselves (Log/)
 # stays out of the build's bin folder.

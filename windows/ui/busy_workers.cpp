@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "windows/ui/child_window.h"
@@ -517,7 +518,7 @@ bool TBzgBzg::WriteLog(const QString &fileName, bool clear)
             m_logFileName = fileName;
         if (!m_logFileName.trimmed().isEmpty()) {
             Start(QStringLiteral("Schrijven naar Log-Bestand"));
-            const QString path = plonix::os::ResolvePath(plonix::os::ProgramDirectory(), m_logFileName);
+            const QString path = plonix::os::ResolvePath(plonix::os::ProgramLogDirectory(), m_logFileName);
             written = m_log.WriteTo(path);
         }
     } catch (const std::exception &) {

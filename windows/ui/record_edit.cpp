@@ -1383,7 +1383,7 @@ void TAlgMut::FieldClick(int field) {
             LeaveField(m_currentField);
         }
         const int p = FieldExit(m_currentField, 2);
-        if (p < m_model.PositionOf(field)) {
+        if (p < m_model.PositionOf(field) && !ClickAlwaysAllowed(field)) {
             Beep();
             SetCurrent(p);
         } else {
@@ -1827,6 +1827,10 @@ bool TAlgMut::FormCloseQuery() {
 }
 
 void TAlgMut::FormClose(TCloseAction &) {
+    // A search window opened from this window would otherwise outlive it and
+    // hand its choice to a window that is gone. Only the framework's own
+    // search window: side windows of a subclass ask their own questions.
+    TAlgMut::CloseHelper();
     CloseHandlanger();
     if (IsOwnHelper(Bzgven)) {
         try {

@@ -179,7 +179,11 @@ public:
     virtual MutItem *ActiveEditor();
     virtual bool EditorKeyDown(MutItem *editor, QKeyEvent *event);
     virtual bool KeyDownForLetterButtons(MutItem *editor, QKeyEvent *event);
+    // A click on a field: the current field is checked first and the cursor
+    // goes no further than the position the check gives, unless the window
+    // lets the field be chosen at any time (ClickAlwaysAllowed).
     void FieldClick(int field);
+    virtual bool ClickAlwaysAllowed(int /*field*/) const { return false; }
     void ToggleInsertMode();
     void ResetCaret();
     // ---- helper windows ----

@@ -1435,6 +1435,17 @@ bool TAlgTbl::FormCloseQuery()
 
 void TAlgTbl::FormClose(TCloseAction &)
 {
+    // An open search window goes with the browse that opened it; any other
+    // helper (a record window) keeps its own save question and stays.
+    if (IsOwnHelper(Helper) && Helper->Werker != nullptr && Helper->Werker->IsSearchWorker()) {
+        try {
+            Helper->Werker->CloseHelper();
+            Helper->close();
+        } catch (...) {
+            // A helper that fails to close is no longer ours either way.
+        }
+        Helper = nullptr;
+    }
     CloseHandlanger();
     if (IsOwnHelper(Bzgven)) {
         try {

@@ -13,6 +13,7 @@
 #include "testing/data_directory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,11 +82,29 @@ TEST(KalvorHistoryTest, PreviousDirectoryGoesToTheTop)
         { "already on top: nothing moves", { a, b }, a, c, { a, b } },
         { "listed lower: leaves its old place", { b, c, a }, a, d, { a, b, c } },
         { "neither listed: the last drops off", { b, c, d, e }, a, u"/data/f/"_s, { a, b, c, d } },
-        { "capitals do not make another directory", { u"/DATA/A/"_s, b }, a, c, { u"/DATA/A/"_s, b } },
+        { "capitals make another directory", { u"/DATA/A/"_s, b }, a, c, { a, u"/DATA/A/"_s, b } },
         { "no previous directory: nothing", { b }, QString(), a, { b } },
     };
     for (const auto &step : cases)
         EXPECT_EQ(HistoryAfterSwitch(step.before, step.previous, step.taken), step.after) << step.name;
+}
+
+// On disk: two folders whose names differ only in capitals are two history
+// entries; another spelling of one folder (a link to it) is the same entry.
+TEST(KalvorHistoryTest, FoldersAreTheSameOnlyWhenTheFileSystemSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lower = dir.filePath(u"data"_s) + u'/';
+    const QString upper = dir.filePath(u"DATA"_s) + u'/';
+    const QString other = dir.filePath(u"other"_s) + u'/';
+    const QString link = dir.filePath(u"link"_s);
+    ASSERT_TRUE(QDir().mkpath(lower) && QDir().mkpath(upper) && QDir().mkpath(other));
+    ASSERT_TRUE(QFile::link(dir.filePath(u"data"_s), link));
+    // From DATA to other: DATA goes on top, "data" stays where it was.
+    EXPECT_EQ(HistoryAfterSwitch({ lower }, upper, other), (QStringList { upper, lower }));
+    // From the link back: it is "data" itself, which moves to the top.
+    EXPECT_EQ(HistoryAfterSwitch({ other, lower }, link + u'/', other), (QStringList { link + u'/', other }));
 }
 
 class KalvorSettingsTest : public ::testing::Test {

@@ -125,14 +125,11 @@ void TFindDruk::DoeAfdruk(int choice)
 {
     if (State() == Printing)
         return;
-    SetAbortRequested(false);
     m_choice = choice;
-    m_outputKind = choice;
     m_formCode = u"LYST"_s;
     m_layoutCode = u"ALG"_s;
     m_hits = 0;
-    SetJobState(Printing);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BeginPrinting(choice);
     ShowText(ProgressTexts().value(choice - 1).trimmed() + u' ' + DocumentName());
     TFindDrkr &printer = *FindPrinter();
     bool printed = false;

@@ -11,7 +11,9 @@
 #include "apps/kalvor32/ui/table_grid.h"
 #include "apps/shell/program_icon.h"
 #include "apps/shell/qt_texts.h"
+#include "core/about_info.h"
 #include "core/background_interaction.h"
+#include "core/globals.h"
 #include "core/interaction.h"
 #include "core/message_routing.h"
 #include "core/message_windows.h"
@@ -26,7 +28,9 @@
 #include "core/ui/window_helpers.h"
 #include "masters/ui/printers_per_job_window.h"
 #include "platform/os/paths.h"
+#include "platform/os/same_directory.h"
 #include "platform/os/single_instance.h"
+#include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -223,7 +227,7 @@ void TMainForm::BuildMenu()
         });
     });
     item = AddItem(selections, u"Kopiëren Selectiedefinitie"_s, {}, {});
-    connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 11, false); });
+    connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 11, true); });
     item = AddItem(selections, u"Uitvoeren Selectie"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { UitvoerenSelectieClick(item); });
     item = AddItem(tables, u"Verwijderen Lege Records"_s, {}, {});
@@ -290,6 +294,10 @@ bool TMainForm::Startup()
     m_settings.history.clear();
     ApplyWindowFont();
     m_title = ProgramBaseName();
+    // The Info window's product is the program's own name, its system lines
+    // the system it runs on.
+    ApplicationTitle = m_title;
+    ShowWindowsVersionInfo();
     QApplication::setApplicationDisplayName(QString());
     setWindowTitle(m_title);
     if (!BDEStartCheck())
@@ -358,7 +366,7 @@ bool TMainForm::OpenDefinitionsDirectory(bool addToHistory, bool rereadDirectory
     taken = WithSlash(taken);
     const QString previous = DataDirectory;
     bool changed = false;
-    if (!taken.isEmpty() && taken.compare(DataDirectory, Qt::CaseInsensitive) != 0) {
+    if (!taken.isEmpty() && !plonix::os::SameDirectory(taken, DataDirectory)) {
         TheDictionaryTable.reset();
         DataDirectory = taken;
         changed = true;
@@ -378,6 +386,7 @@ bool TMainForm::OpenDefinitionsDirectory(bool addToHistory, bool rereadDirectory
         if (!DirectoryKeys)
             DirectoryKeys = std::make_unique<TStrList>();
         DirectoryKeys->Clear();
+        TListingBusyScope busy(this);
         TDbfsMkr maker(TMakerProgram::Tool, this);
         result = maker.ReadDirectoryKinds(*DirectoryKeys, DataDirectory);
     }
@@ -501,18 +510,21 @@ void TMainForm::N11Click(int entry)
 
 void TMainForm::MaakGwzBestandenClick()
 {
+    TListingBusyScope busy(this);
     TDbfsMkr maker(TMakerProgram::Tool, this);
     maker.CreateChangedTables();
 }
 
 void TMainForm::MaakAlleBestandenClick()
 {
+    TListingBusyScope busy(this);
     TDbfsMkr maker(TMakerProgram::Tool, this);
     maker.CreateAllTables(true, true, true);
 }
 
 void TMainForm::HerIndAlleBestandenClick()
 {
+    TListingBusyScope busy(this);
     TDbfsMkr maker(TMakerProgram::Tool, this);
     maker.ReindexTables();
 }
@@ -577,6 +589,7 @@ void TMainForm::BestDirs1Click()
     if (!DirectoryKeys)
         DirectoryKeys = std::make_unique<TStrList>();
     {
+        TListingBusyScope busy(this);
         TDbfsMkr maker(TMakerProgram::Tool, this);
         maker.ReadDirectoryKinds(*DirectoryKeys, QString());
     }

@@ -13,7 +13,9 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "platform/os/paths.h"
+#include "platform/os/same_directory.h"
 #include "printing/layout_copy.h"
+#include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/edit_class_registry.h"
@@ -48,10 +50,8 @@ QString WithSlash(const QString &directory)
     return directory + u'/';
 }
 
-bool SameDirectory(const QString &a, const QString &b)
-{
-    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
-}
+// Two directory rows name one directory when the file system says so.
+bool SameDirectory(const QString &a, const QString &b) { return plonix::os::SameDirectory(a, b); }
 
 bool IsDirectory(const QString &directory)
 {
@@ -164,6 +164,7 @@ TDoener::TDoener(TAlgChldVen *owner, QWidget *maker, int top, int left, int tabl
         AddSearchButtons(fields);
     }
     if (m_code == 1 || m_code == 3 || m_code == 6 || m_code == 7) {
+        TListingBusyScope busy(Eignr.data());
         TDbfsMkr maker_(TMakerProgram::Tool, this);
         maker_.ListDefinedTables(m_tables);
     }
@@ -243,6 +244,7 @@ bool TDoener::CheckRow(int field)
                 return false;
             if (!SameDirectory(directory, m_sourceDirectory)) {
                 m_sourceTables.clear();
+                TListingBusyScope busy(Eignr.data());
                 TDbfsMkr maker(TMakerProgram::Tool, this);
                 if (!maker.ListDefinedTablesIn(directory, m_sourceTables))
                     return false;
@@ -270,6 +272,7 @@ bool TDoener::CheckRow(int field)
                 return false;
             // Microsoft Access databases cannot be read here: the maker says
             // so, and nothing can be chosen from the file.
+            TListingBusyScope busy(Eignr.data());
             TDbfsMkr maker(TMakerProgram::Tool, this);
             const bool listed = maker.ListAccessTables(file, m_accessTables, kAccessNameWidth);
             if (!m_accessTables.contains(GetFieldText(2).leftJustified(kAccessNameWidth, u' ').toUpper()))
@@ -617,6 +620,7 @@ void TDoener::RunOperation()
     const QString name = RowText(m_code == 4 ? 2 : 1).toUpper();
     switch (m_code) {
     case 1: {
+        TListingBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.ReindexTable(name);
         CloseDialog();
@@ -634,6 +638,7 @@ void TDoener::RunOperation()
         CloseDialog();
         return;
     case 3: {
+        TListingBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.RestructureTable(name);
         CloseDialog();
@@ -642,11 +647,13 @@ void TDoener::RunOperation()
     case 4: {
         if (ConfirmDataCorrect(Venster.data()) != kChoiceFirst)
             break;
+        TListingBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.CopyDefinition(WithSlash(RowText(1)), name, true);
         break;
     }
     case 5: {
+        TListingBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.CreateDictionaryFile(WithSlash(RowText(1)));
         CloseDialog();
@@ -656,6 +663,7 @@ void TDoener::RunOperation()
         OpenRecordBrowser();
         break;
     case 7: {
+        TListingBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.DeleteEmptyRecords(name);
         CloseDialog();
@@ -675,6 +683,7 @@ void TDoener::RunOperation()
         }
         if (ConfirmDataCorrect(Venster.data()) != kChoiceFirst)
             break;
+        TListingBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.DefinitionFromTable(RowText(1), table);
         break;

@@ -134,7 +134,7 @@ bool TDbvrTbl::CellAction(int column, int row, int code)
 {
     TDbvrTblLines &lines = Browser();
     if (code == 10) {
-        const QString tableName = TrimRightSpaces(TableNameOf(lines.TableId));
+        const QString tableName = lines.TableName;
         const QString start = QStringLiteral("I%1").arg(lines.CurrentIndex, 3, 10, QLatin1Char('0'));
         const QPoint at = Venster->mapToGlobal(QPoint(2 * GridRowHeight(), GridRowHeight()));
         const std::array<quint16, 1> switches { 0 };

@@ -83,11 +83,8 @@ void TSlctDruk::DoeAfdruk(int choice)
 {
     if (State() == Printing)
         return;
-    SetAbortRequested(false);
     m_choice = choice;
-    m_outputKind = choice;
-    SetJobState(Printing);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BeginPrinting(choice);
     const int outputKind = m_kind == 3 && choice == 2 ? kExportOutput : choice;
     try {
         if (!m_run.Prepared()) {

@@ -1,10 +1,12 @@
 #include "apps/kalvor32/ui/table_grid.h"
 
+#include "core/general/text_functions.h"
 #include "core/interaction.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_messages.h"
+#include "core/tables/table_registry.h"
 #include "core/ui/ui_support.h"
 
 #include <QApplication>
@@ -250,6 +252,7 @@ void TSpcTbl::Initialise(QWidget *maker, int tableId, TSpcTblDone onDone, int vi
 {
     Maker = maker;
     m_lines->TableId = tableId;
+    m_lines->TableName = TrimRightSpaces(TableNameOf(tableId));
     m_lines->VisibleRows = visibleRows;
     m_headerRows = headerRows;
     m_onDone = std::move(onDone);
@@ -399,6 +402,8 @@ bool TSpcTbl::BuildWindow(int left, int top)
     m_scroller->LeftWhenOverlapped = std::max(kStripWidth, std::min(m_frozenWidth, int(0.3 * m_scroller->Width)));
     LayoutCells();
     WatchButtons();
+    // The grid lives on the work panel: it takes the wait text's place.
+    ShowWorkPanel();
     ShowAsMdiChild();
     m_lines->CurrentColumn = 0;
     m_lines->CurrentRow = 1;

@@ -11,6 +11,7 @@
 #include "platform/firebird/statement.h"
 
 #include "testing/data_directory.h"
+#include "testing/smtp_test_server.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -116,64 +117,9 @@ inline QByteArray MakeZip(const QString &path, const QStringList &namesAndConten
     return ReadFile(path);
 }
 
-// A python3-aiosmtpd server of the test's own (core/mail's fixture), stopped
-// by its process id. Each message arrives as <n>.json and <n>.eml.
-class SmtpServer {
-public:
-    bool Start(const QString &user = QString(), const QString &password = QString(),
-               const QString &host = QString(), int port = 0)
-    {
-        if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
-            return false;
-        QStringList arguments{plonix::testing::SourcePath(QStringLiteral("core/mail/tests/fixtures/smtp_server.py")),
-                              QStringLiteral("--out"), m_out.path()};
-        if (!user.isEmpty())
-            arguments << QStringLiteral("--user") << user << QStringLiteral("--password") << password;
-        if (!host.isEmpty())
-            arguments << QStringLiteral("--host") << host;
-        if (port > 0)
-            arguments << QStringLiteral("--port") << QString::number(port);
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(arguments);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QDeadlineTimer deadline(15000);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(200);
-        m_port = m_process.readLine().trimmed().toInt();
-        return m_port > 0;
-    }
-    ~SmtpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    int Port() const { return m_port; }
-    QString StartError() { return QString::fromUtf8(m_process.readAllStandardError()); }
-    int Count() const { return int(QDir(m_out.path()).entryList({QStringLiteral("*.json")}).size()); }
-    // The n-th message, waiting a few seconds for it.
-    QJsonObject Message(int n)
-    {
-        const QString path = m_out.filePath(QStringLiteral("%1.json").arg(n));
-        QDeadlineTimer deadline(10000);
-        while (!QFileInfo::exists(path) && !deadline.hasExpired())
-            QThread::msleep(50);
-        return QJsonDocument::fromJson(ReadFile(path)).object();
-    }
-    QByteArray Raw(int n)
-    {
-        Message(n);
-        return ReadFile(m_out.filePath(QStringLiteral("%1.eml").arg(n)));
-    }
-
-private:
-    QTemporaryDir m_out;
-    QProcess m_process;
-    int m_port = 0;
-};
+// The tests' SMTP server, stopped by its process id. Each message arrives
+// as <n>.json and <n>.eml.
+using SmtpServer = plonix::testing::SmtpTestServer;
 
 // A dovecot POP3 server of the test's own on 127.0.83.N:110 (the program
 // always uses port 110, so each test takes its own loopback address), with

@@ -192,6 +192,15 @@ void TmsCustomDecoder::DecodeFirstPart()
     }
 }
 
+// A sender's name that names no file once its folder part is gone ("a/",
+// ".", "..") is no name: the attachment gets one of ours, as a nameless one
+// does, so it can be saved.
+QString TmsCustomDecoder::UsableName(const QString &name)
+{
+    const QString last = FileNameWithoutDirectory(name).trimmed();
+    return last.isEmpty() || last == u"." || last == u".." ? QString() : name;
+}
+
 QString TmsCustomDecoder::GeneratedName()
 {
     const QString prefix = (m_nestedAlternative || m_alternative) ? QStringLiteral("_alt.") : QStringLiteral("att.");
@@ -255,7 +264,7 @@ void TmsCustomDecoder::DecodeParts()
                 value = QStringLiteral("text/plain");
             const QString media = MediaType(value);
             item->SetContentType(media);
-            QString name = HeaderParam(QStringLiteral("name"), value);
+            QString name = UsableName(HeaderParam(QStringLiteral("name"), value));
             if (!name.isEmpty()) {
                 item->SetFileName(name);
                 if (media.toLower() == u"text/html")
@@ -265,8 +274,8 @@ void TmsCustomDecoder::DecodeParts()
                 TransferOf(FieldValue(m_partHeaders, QStringLiteral("Content-Transfer-Encoding")));
             item->SetTransferEncoding(transfer.encoding);
             if (name.isEmpty()) {
-                name = HeaderParam(QStringLiteral("filename"),
-                                   FieldValue(m_partHeaders, QStringLiteral("Content-Disposition")));
+                name = UsableName(HeaderParam(QStringLiteral("filename"),
+                                              FieldValue(m_partHeaders, QStringLiteral("Content-Disposition"))));
                 const bool generated = name.isEmpty();
                 if (generated)
                     name = GeneratedName();
@@ -302,15 +311,15 @@ void TmsCustomDecoder::DecodeSinglePart()
     try {
         auto item = std::make_unique<TmsAttItem>();
         const QString media = MediaType(value);
-        QString name = HeaderParam(QStringLiteral("name"), value);
+        QString name = UsableName(HeaderParam(QStringLiteral("name"), value));
         item->SetFileName(name);
         item->SetContentType(media);
         const TTransfer transfer =
             TransferOf(FieldValue(m_messageHeaders, QStringLiteral("Content-Transfer-Encoding")));
         item->SetTransferEncoding(transfer.encoding);
         if (name.isEmpty()) {
-            name = HeaderParam(QStringLiteral("filename"),
-                               FieldValue(m_messageHeaders, QStringLiteral("Content-Disposition")));
+            name = UsableName(HeaderParam(QStringLiteral("filename"),
+                                          FieldValue(m_messageHeaders, QStringLiteral("Content-Disposition"))));
             if (name.isEmpty())
                 name = GeneratedName();
             item->SetFileName(name);
@@ -386,7 +395,7 @@ void TmsCustomDecoder::DecodePlain()
         Message().SetEncoding(meUU);
         try {
             auto item = std::make_unique<TmsAttItem>();
-            QString name = UUFileName(m_line);
+            QString name = UsableName(UUFileName(m_line));
             if (name.isEmpty())
                 name = GeneratedName();
             item->SetFileName(name);

@@ -52,6 +52,7 @@ private:
     void DecodeTextBody();
     void DecodePlain();
     void ReadContent(TmsAttItem &item, bool uue, bool toBoundary);
+    static QString UsableName(const QString &name);
     QString GeneratedName();
     void StoreOriginal(const QString &text);
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 
 QByteArray UndoDotStuffing(const QByteArray &received)
@@ -163,9 +164,12 @@ void TmsRemotePOP::RefreshInfo()
     if (OnUpdatingInfo)
         OnUpdatingInfo();
     m_info.Clear();
+    // Without a kept connection the marks are applied after a new login,
+    // where another client may have changed the numbering: the identifiers
+    // taken now are how the messages are found again then.
     for (int index = 0; index < MessageCount(); ++index) {
         auto entry = std::make_unique<TmsRemoteInfoItem>();
-        GetMessageInfo(index, *entry, true, false);
+        GetMessageInfo(index, *entry, true, !m_keepConnection);
         m_info.Add(std::move(entry));
         if (OnNextInfoUpdated)
             OnNextInfoUpdated(index);
@@ -176,10 +180,39 @@ void TmsRemotePOP::RefreshInfo()
         OnInfoUpdated();
 }
 
-void TmsRemotePOP::VerifyMessage(int index)
+void TmsRemotePOP::FetchIdentifiers()
+{
+    for (int index = 0; index < m_info.Count(); ++index) {
+        TmsRemoteInfoItem &entry = m_info.Item(index);
+        GetMessageInfo(index, entry, false, true);
+    }
+}
+
+void TmsRemotePOP::VerifyMessage(int index, TmsRemoteInfoItem &entry)
 {
     TmsRemoteInfoItem scratch;
     GetMessageInfo(index, scratch, true, true);
+    if (entry.UIDL.isEmpty())
+        entry.UIDL = scratch.UIDL;
+}
+
+std::vector<int> TmsRemotePOP::NumbersByIdentifier()
+{
+    // After a new login: every listed entry at its place in this login, found
+    // by its identifier; -1 for one that is gone or never had one.
+    QHash<QString, int> current;
+    for (int index = 0; index < MessageCount(); ++index) {
+        TmsRemoteInfoItem scratch;
+        GetMessageInfo(index, scratch, false, true);
+        if (!scratch.UIDL.isEmpty())
+            current.insert(scratch.UIDL, index);
+    }
+    std::vector<int> numbers;
+    for (int index = 0; index < m_info.Count(); ++index) {
+        const QString &uidl = m_info.Item(index).UIDL;
+        numbers.push_back(uidl.isEmpty() ? -1 : current.value(uidl, -1));
+    }
+    return numbers;
 }
 
 void TmsRemotePOP::RetrieveMessage(int index)
@@ -223,6 +256,8 @@ void TmsRemotePOP::StoreMessage(int index, QByteArray &contents)
         const QString target = plonix::os::ResolvePath(folder, QStringLiteral("msg_%1.eml").arg(number));
         if (QFileInfo::exists(target))
             continue;
+        if (OnMessageStoring)
+            OnMessageStoring(index, target);
         if (temp.rename(target)) {
             temp.setAutoRemove(false);
             m_lastStoredPath = target;
@@ -246,18 +281,27 @@ void TmsRemotePOP::ProcessMarked()
 {
     if (m_info.Count() == 0)
         return;
+    // The numbers of the listing hold only within its login: after a new
+    // one the messages are found by their identifiers, never by number.
+    const bool newLogin = !Connected();
     Connect();
+    std::vector<int> numbers;
+    if (newLogin)
+        numbers = NumbersByIdentifier();
     if (OnTransferringData)
         OnTransferringData();
     for (int index = 0; index < m_info.Count(); ++index) {
-        const quint8 marks = m_info.Item(index).Marks;
-        if (marks & kMarkRetrieve) {
-            VerifyMessage(index);
-            RetrieveMessage(index);
+        TmsRemoteInfoItem &entry = m_info.Item(index);
+        const int number = newLogin ? numbers[index] : index;
+        if (number < 0)
+            continue;
+        if (entry.Marks & kMarkRetrieve) {
+            VerifyMessage(number, entry);
+            RetrieveMessage(number);
         }
-        if (marks & kMarkDelete) {
-            VerifyMessage(index);
-            DeleteMessage(index);
+        if (entry.Marks & kMarkDelete) {
+            VerifyMessage(number, entry);
+            DeleteMessage(number);
         }
     }
     if (OnDataTransfered)

@@ -10,6 +10,12 @@
 // MessageDirectory + "msg_" + index + ".eml". A name already taken in the
 // folder (mail left from an earlier run) is never overwritten: the message
 // goes to the next free number. Each file appears whole or not at all.
+//
+// Message numbers hold within one login only. The session keeps the
+// listing's login for the fetch (KeepConnection); a ProcessMarked that has
+// to log in again finds the listed messages by their identifiers (UIDL,
+// taken by RefreshInfo when the connection is not kept), never by number,
+// and leaves alone what it cannot find.
 
 #include "apps/zunocomm/mail/mail_base.h"
 #include "apps/zunocomm/mail/mail_headers.h"
@@ -84,7 +90,13 @@ public:
     void SetKeepConnection(bool keep) { m_keepConnection = keep; }
     TmsRemoteInfo &Info() { return m_info; }
 
+    // Lists the messages with their headers; without KeepConnection also
+    // with their identifiers (UIDL), by which ProcessMarked finds them again
+    // after its new login.
     void RefreshInfo();
+    // The identifier (UIDL) of every listed message, over the open
+    // connection; empty where the server gives none.
+    void FetchIdentifiers();
     void MarkForRetrieval(int index) { m_info.Item(index).Marks |= kMarkRetrieve; }
     void MarkForDeletion(int index) { m_info.Item(index).Marks |= kMarkDelete; }
     void ProcessMarked();
@@ -100,10 +112,14 @@ public:
     std::function<void()> OnDataTransfered;
     std::function<void(int num)> OnNextInfoUpdated;
     std::function<void(int num, const QByteArray &contents)> OnUserMessageSave;
+    // Called with the index and the file's path just before a retrieved
+    // message appears under that path (the owner may note it first).
+    std::function<void(int num, const QString &path)> OnMessageStoring;
 
 private:
     void GetMessageInfo(int index, TmsRemoteInfoItem &entry, bool withHeaders, bool withIdentifier);
-    void VerifyMessage(int index);
+    void VerifyMessage(int index, TmsRemoteInfoItem &entry);
+    std::vector<int> NumbersByIdentifier();
     void RetrieveMessage(int index);
     void DeleteMessage(int index);
     int ListSize(int index);

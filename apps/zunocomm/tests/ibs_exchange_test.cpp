@@ -1,4 +1,5 @@
 #include "apps/zunocomm/ibs_exchange.h"
+#include "apps/zunocomm/tests/http_test_server.h"
 #include "apps/zunocomm/tests/zunocomm_test_support.h"
 
 #include "platform/ftp/tests/ftp_test_server.h"
@@ -13,63 +14,16 @@
 
 using namespace zunocomm;
 using plonix::testing::TFtpTestServer;
+using zunocomm_test::HttpServer;
 
 namespace {
 
 void Write(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    ASSERT_TRUE(zunocomm_test::WriteFile(path, bytes)) << path.toStdString();
 }
 
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Python's http.server on a free port; it writes every request line to
-// stderr.
-class HttpServer {
-public:
-    int Start(const QString &root)
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-        probe.close();
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(m_port),
-                                QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), root});
-        m_process.start();
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
-            if (socket.waitForConnected(100))
-                return m_port;
-            QThread::msleep(50);
-        }
-        return 0;
-    }
-    QString Requests()
-    {
-        m_process.waitForReadyRead(500);
-        m_seen += QString::fromUtf8(m_process.readAllStandardError());
-        return m_seen;
-    }
-    ~HttpServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-    QString m_seen;
-};
+using zunocomm_test::ReadFile;
 
 }  // namespace
 
@@ -134,13 +88,13 @@ TEST_F(ZunoCommIbsTest, UploadsExportAndPhotosAndCallsTheRefreshPage)
     EXPECT_TRUE(result.exportUploaded);
     EXPECT_EQ(result.photosUploaded, 2);
     EXPECT_TRUE(result.refreshed);
-    EXPECT_EQ(Read(m_ftpRoot + QStringLiteral("/fotos/roos.jpg")), QByteArray("JPG1"));
-    EXPECT_EQ(Read(m_ftpRoot + QStringLiteral("/fotos/tulp.JPEG")), QByteArray("JPG2"));
+    EXPECT_EQ(ReadFile(m_ftpRoot + QStringLiteral("/fotos/roos.jpg")), QByteArray("JPG1"));
+    EXPECT_EQ(ReadFile(m_ftpRoot + QStringLiteral("/fotos/tulp.JPEG")), QByteArray("JPG2"));
     EXPECT_EQ(QDir(m_photos).entryList(QDir::Files), QStringList{QStringLiteral("lees.txt")});
     // The shop read the export; the follow-up removed it from the server.
     EXPECT_FALSE(QFile::exists(m_ftpRoot + QStringLiteral("/upload.csv")));
     EXPECT_FALSE(QFile::exists(m_export));
-    EXPECT_EQ(Read(Path(QStringLiteral("Export/Backup/webshop.csv"))), QByteArray("PROD;ROOS;12"));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("Export/Backup/webshop.csv"))), QByteArray("PROD;ROOS;12"));
     EXPECT_TRUE(m_http.Requests().contains(QStringLiteral("GET /ververs.html")));
     for (const QString &line : m_log)
         EXPECT_FALSE(line.contains(QString::fromLatin1(TFtpTestServer::kPassword)));
@@ -154,15 +108,15 @@ TEST_F(ZunoCommIbsTest, FailedUploadsKeepTheExportAndThePhotos)
     Write(Path(QStringLiteral("Export/Backup/webshop.csv")), "VORIGE");
     const TIbsExchangeResult result = Run();
     EXPECT_FALSE(result.exportUploaded);
-    EXPECT_EQ(Read(m_export), QByteArray("PROD;ROOS;12"));
-    EXPECT_EQ(Read(Path(QStringLiteral("Export/Backup/webshop.csv"))), QByteArray("VORIGE"));
+    EXPECT_EQ(ReadFile(m_export), QByteArray("PROD;ROOS;12"));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("Export/Backup/webshop.csv"))), QByteArray("VORIGE"));
     // Then the export goes, but the photo's folder is missing on the server.
     SaveSettings(QStringLiteral("bestaat-niet"), QString::number(m_ftp.Port()));
     Write(m_photos + QStringLiteral("roos.jpg"), "JPG1");
     const TIbsExchangeResult second = Run();
     EXPECT_TRUE(second.exportUploaded);
     EXPECT_EQ(second.photosUploaded, 0);
-    EXPECT_EQ(Read(m_photos + QStringLiteral("roos.jpg")), QByteArray("JPG1"));
+    EXPECT_EQ(ReadFile(m_photos + QStringLiteral("roos.jpg")), QByteArray("JPG1"));
     EXPECT_EQ(QDir(Path(QStringLiteral("Export/Backup"))).entryList({QStringLiteral("FTP*")}, QDir::Files).size(), 0);
 }
 

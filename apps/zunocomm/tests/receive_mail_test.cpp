@@ -260,3 +260,79 @@ TEST_F(ZunoCommReceiveTest, CompanyNameAndCounter)
     EXPECT_EQ(NextFileNumber(nullptr, QStringLiteral("1"), QString(), 2), QStringLiteral("6"));
     EXPECT_TRUE(NextFileNumber(nullptr, QStringLiteral("2"), QString(), 2).isEmpty());
 }
+
+// A name that is nothing without its folder part used to stop the session
+// with the message already deleted on the server; every later session then
+// stopped on the same leftover.
+TEST_F(ZunoCommReceiveTest, AnAttachmentWhoseNameIsOnlyAFolderIsStoredWithTheRestOfTheMail)
+{
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("een"),
+                                 {QStringLiteral("..|text/plain|EERSTE"), QStringLiteral("a/|text/plain|TWEEDE"),
+                                  QStringLiteral("order.edi|text/plain|DERDE")}));
+    const TReceiveCounts counts = Receive();
+    EXPECT_EQ(counts.fetched, 1);
+    EXPECT_EQ(FilesIn(m_settings.receiveDir),
+              (QStringList{QStringLiteral("00000001.TXT"), QStringLiteral("00000002.TXT"), QStringLiteral("00000003.TXT")}));
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001.TXT")), QByteArray("EERSTE"));
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000002.TXT")), QByteArray("TWEEDE"));
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000003.TXT")), QByteArray("DERDE"));
+    EXPECT_EQ(m_server.MessagesLeft(), 0);
+}
+
+// A leftover the program still cannot store (here a file name longer than
+// the file system takes) goes aside with a log line; the mail behind it is
+// fetched and stored.
+TEST_F(ZunoCommReceiveTest, ALeftoverThatCannotBeStoredGoesAsideAndTheQueueMoves)
+{
+    const QByteArray longName(200, '\xe9');
+    QFile leftover(m_settings.receiveDir + QStringLiteral("msg_0.eml"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("From: a@b.nl\r\nTo: kweker@roos.nl\r\nSubject: oud\r\nMIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\n"
+                   "tekst\r\n--XX\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=\"" +
+                   longName + ".edi\"\r\n\r\nOUD\r\n--XX--\r\n");
+    leftover.close();
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("nieuw"), {QStringLiteral("x.edi|text/plain|NIEUW")}));
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE(session);
+        EXPECT_NO_THROW(Receive());
+    }
+    const QString aside = m_settings.receiveDir + QStringLiteral("Beschadigd/msg_0.eml");
+    EXPECT_TRUE(QFileInfo::exists(aside));
+    EXPECT_FALSE(QFileInfo::exists(m_settings.receiveDir + QStringLiteral("msg_0.eml")));
+    EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(), [&](const QString &line) {
+        return line.contains(QStringLiteral("msg_0.eml")) && line.contains(aside);
+    })) << m_log.join(u'|').toStdString();
+    EXPECT_EQ(FilesIn(m_settings.receiveDir), QStringList{QStringLiteral("00000001.TXT")});
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001.TXT")), QByteArray("NIEUW"));
+    EXPECT_EQ(m_server.MessagesLeft(), 0);
+}
+
+// A session broken off before its QUIT (the program killed, the line gone)
+// leaves mail fetched and stored as .EML while the server still holds it:
+// the next session stores every mail once.
+TEST_F(ZunoCommReceiveTest, ASessionBrokenOffBeforeItsQuitStoresEveryMailOnceAfterwards)
+{
+    for (int n = 1; n <= 3; ++n)
+        m_server.Deliver(n, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("bericht %1").arg(n),
+                                     {QStringLiteral("x.edi|text/plain|INHOUD %1").arg(n)}));
+    m_pop.SetKeepConnection(true);
+    m_pop.OnRetrieved = [](int num) {
+        if (num == 1)
+            throw std::runtime_error("afgebroken");
+    };
+    EXPECT_THROW(Receive(), std::runtime_error);
+    m_pop.Cancel();
+    m_pop.OnRetrieved = nullptr;
+    ASSERT_EQ(m_server.MessagesLeft(), 3);
+    Receive();
+    QStringList contents;
+    for (const QString &name : FilesIn(m_settings.receiveDir))
+        contents << QString::fromLatin1(Read(m_settings.receiveDir + name));
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{QStringLiteral("INHOUD 1"), QStringLiteral("INHOUD 2"), QStringLiteral("INHOUD 3")}));
+    EXPECT_EQ(m_server.MessagesLeft(), 0);
+    // And nothing comes back in the session after.
+    Receive();
+    EXPECT_EQ(FilesIn(m_settings.receiveDir).size(), 3);
+}

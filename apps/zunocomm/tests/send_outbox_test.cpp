@@ -207,3 +207,73 @@ TEST_F(ZunoCommSendTest, ConfigurationErrorsTouchNoFile)
     EXPECT_TRUE(QFile::exists(Out(QStringLiteral("C.EDI"))));
     EXPECT_EQ(m_server.Count(), 0);
 }
+
+// EDIFACT is often written without a line break: such a file used to stop
+// the whole send step in every session ("Paragraph is too large").
+TEST_F(ZunoCommSendTest, AOneLineFileOf34kBIsSentWholeAndTheFilesAfterItGoToo)
+{
+    QByteArray edifact = "UNB+UNOA:2+8712345000001:14+8798765000002:14'";
+    while (edifact.size() < 34 * 1024)
+        edifact += "LIN+1++8712345678906:SRV'QTY+21:100'PRI+AAA:1.25'";
+    Write(Out(QStringLiteral("LANG.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]lang\n[ATTEXTENSION]txt\n" + edifact);
+    Write(Out(QStringLiteral("KORT.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]kort\nKORT");
+    Write(Out(QStringLiteral("NOG.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]nog\n[ATTEXTENSION]edi\nNOG");
+    const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; });
+    EXPECT_EQ(counts.sent, 3);
+    ASSERT_EQ(m_server.Count(), 3);
+    QStringList parts;
+    for (int n = 1; n <= 3; ++n)
+        parts << Parts(m_server.Raw(n));
+    EXPECT_TRUE(parts.contains(QStringLiteral("text/plain|LANG.txt|") + QString::fromLatin1(edifact)));
+    EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const QString &p) { return p.endsWith(u"|KORT.TXT|KORT"); }));
+    EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const QString &p) { return p.endsWith(u"|NOG.edi|NOG"); }));
+    for (const QString &name : {QStringLiteral("LANG.EDI"), QStringLiteral("KORT.EDI"), QStringLiteral("NOG.TXT")})
+        EXPECT_FALSE(QFile::exists(Out(name))) << name.toStdString();
+}
+
+// A file that cannot be made into a mail goes aside with its reason in the
+// log; it used to end the step for the files after it as well.
+TEST_F(ZunoCommSendTest, AFileThatCannotBeMadeIntoAMailIsSetAsideAndTheOthersGo)
+{
+    const QString folder = Out(QStringLiteral("bijlagen"));
+    QDir().mkpath(folder);
+    Write(Out(QStringLiteral("A.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]a\n[ATTACHMENT]" + folder.toUtf8() + "\nA");
+    Write(Out(QStringLiteral("B.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]b\nB");
+    const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; });
+    EXPECT_EQ(counts.sent, 1);
+    EXPECT_EQ(m_server.Count(), 1);
+    EXPECT_TRUE(Parts(m_server.Raw(1)).endsWith(QStringLiteral("|B.TXT|B"))) << Parts(m_server.Raw(1)).toStdString();
+    const QString aside = Out(QStringLiteral("Niet verzonden/A.EDI"));
+    EXPECT_TRUE(QFile::exists(aside));
+    EXPECT_FALSE(QFile::exists(Out(QStringLiteral("A.EDI"))));
+    EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(), [&](const QString &l) {
+        return l.startsWith(QStringLiteral("Bestand A.EDI kan niet verzonden worden: ")) && l.contains(folder) &&
+               l.contains(aside);
+    })) << m_log.join(u'|').toStdString();
+}
+
+// The server accepted the first file and then the session broke off (the
+// program killed before it removed the file): the next session finishes
+// that file and sends it no second time.
+TEST_F(ZunoCommSendTest, AFileTheServerAcceptedGoesOutOnceAfterABreak)
+{
+    Write(Out(QStringLiteral("EEN.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]een\nEEN");
+    Write(Out(QStringLiteral("TWEE.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]twee\nTWEE");
+    m_smtp.OnMailSent = [] { throw std::runtime_error("afgebroken"); };
+    EXPECT_THROW(SendOutboxFiles(m_settings, m_smtp, m_message, {}), std::runtime_error);
+    m_smtp.Cancel();
+    m_smtp.OnMailSent = nullptr;
+    ASSERT_EQ(m_server.Count(), 1);
+    const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, {});
+    EXPECT_EQ(counts.sent, 1);
+    ASSERT_EQ(m_server.Count(), 2);
+    QStringList bodies{Parts(m_server.Raw(1)).section(u'|', 2), Parts(m_server.Raw(2)).section(u'|', 2)};
+    bodies.sort();
+    EXPECT_EQ(bodies, (QStringList{QStringLiteral("EEN"), QStringLiteral("TWEE")}));
+    for (const QString &name : {QStringLiteral("EEN.EDI"), QStringLiteral("TWEE.EDI")}) {
+        EXPECT_FALSE(QFile::exists(Out(name))) << name.toStdString();
+        EXPECT_TRUE(QFile::exists(m_settings.processedDir + name)) << name.toStdString();
+    }
+    // Only the processed folder is left in the send folder.
+    EXPECT_EQ(QDir(m_settings.sendDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Verwerkt")});
+}

@@ -3,6 +3,11 @@
 #include "apps/zunocomm/session_semaphore.h"
 #include "apps/zunocomm/tests/zunocomm_test_support.h"
 
+#include "apps/zunocomm/company_table.h"
+#include "apps/zunocomm/receive_mail.h"
+#include "apps/zunocomm/mail/tests/servers_support.h"
+#include "testing/required_tool.h"
+
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
 #include "platform/dialup/dialup.h"
@@ -342,3 +347,174 @@ TEST_F(ZunoCommDialUpTest, RefreshDialUpEntriesNumbersThePhoneBookIntoRasserv)
 }
 
 }  // namespace
+
+namespace {
+
+// A session against a dovecot and an SMTP server of the test's own.
+class ZunoCommServersTest : public ZunoCommDataTest {
+protected:
+    void SetUp() override
+    {
+        ZunoCommDataTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        qputenv("PLONIX_LOCK_DIR", Path(QStringLiteral("locks")).toLocal8Bit());
+        PLONIX_REQUIRE_TOOL(!zunocomm_test::Pop3Server::Program().isEmpty(), "dovecot (dovecot-pop3d)");
+        m_popPort = m_pop3.Start();
+        ASSERT_GT(m_popPort, 0) << m_pop3.Errors().toStdString();
+        m_smtpPort = m_smtp.Start();
+        ASSERT_GT(m_smtpPort, 0) << "the SMTP test server did not start";
+        for (const char *folder : {"In", "Ongeldig", "Out"})
+            QDir().mkpath(Path(QLatin1String(folder)));
+        TDbList list;
+        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableBEDRF))}, false, list));
+        TDbfTb *bedrf = list.GetTable(kTableBEDRF);
+        bedrf->Append();
+        bedrf->SetFieldText(kBedrfNumber, QStringLiteral("1"));
+        bedrf->SetFieldText(kBedrfName, QStringLiteral("Kwekerij De Roos"));
+        bedrf->Post();
+    }
+    void TearDown() override
+    {
+        qunsetenv("PLONIX_LOCK_DIR");
+        ZunoCommDataTest::TearDown();
+    }
+    void Settings(std::initializer_list<std::pair<int, QString>> more = {})
+    {
+        std::vector<std::pair<int, QString>> fields{
+            {kInstelPop3Server, QStringLiteral("127.0.0.1")},
+            {kInstelPop3Port, QString::number(m_popPort)},
+            {kInstelPop3User, QString::fromLatin1(zunocomm_test::Pop3Server::kUser)},
+            {kInstelPop3Password, QString::fromLatin1(zunocomm_test::Pop3Server::kPassword)},
+            {kInstelSmtpServer, QStringLiteral("127.0.0.1")},
+            {kInstelSmtpPort, QString::number(m_smtpPort)},
+            {kInstelSenderAddress, QStringLiteral("kweker@roos.nl")},
+            {kInstelReceiveDir, Path(QStringLiteral("In"))},
+            {kInstelInvalidDir, Path(QStringLiteral("Ongeldig"))},
+            {kInstelSendDir, Path(QStringLiteral("Out"))}};
+        fields.insert(fields.end(), more.begin(), more.end());
+        QStringList values;
+        for (int i = 0; i < kInstelFieldCount; ++i)
+            values.append(QString());
+        for (const auto &[field, text] : fields)
+            values[field - 1] = text;
+        ASSERT_TRUE(SaveSettingsRecord(nullptr, QStringLiteral("1"), values));
+    }
+    std::unique_ptr<TIMSHandler> Handler()
+    {
+        auto handler = std::make_unique<TIMSHandler>(m_semaphore, QStringLiteral("1"));
+        handler->SetLog([this](const QString &line) { m_log << line; });
+        handler->SetTimeOut(10);
+        EXPECT_TRUE(handler->InitMailComponents());
+        return handler;
+    }
+    static QByteArray Mail(const QString &subject, const QByteArray &attachment)
+    {
+        return "From: edi@veiling.nl\r\nTo: kweker@roos.nl\r\nSubject: " + subject.toLatin1() +
+               "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n--XX\r\n"
+               "Content-Type: text/plain\r\n\r\ntekst\r\n--XX\r\nContent-Type: text/plain\r\n"
+               "Content-Disposition: attachment; filename=\"order.edi\"\r\n\r\n" +
+               attachment + "\r\n--XX--\r\n";
+    }
+    QStringList Stored() const
+    {
+        QStringList contents;
+        const QDir in(Path(QStringLiteral("In")));
+        for (const QString &name : in.entryList(QDir::Files, QDir::Name)) {
+            QFile file(in.filePath(name));
+            contents << (file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString());
+        }
+        return contents;
+    }
+
+    zunocomm_test::Pop3Server m_pop3;
+    zunocomm_test::SmtpServer m_smtp;
+    int m_popPort = 0, m_smtpPort = 0;
+    TSemaphore m_semaphore{QStringLiteral("CSEMAPHORE")};
+    QStringList m_log;
+};
+
+}  // namespace
+
+// Between the listing and the fetch the grower's other mail program removes
+// the first message. The session used to log in again and apply its marks
+// to the new numbering: the wrong mail was fetched and deleted.
+TEST_F(ZunoCommServersTest, TheMarksOfTheListingReachTheirOwnMessagesWhenAnotherClientRemovesOne)
+{
+    Settings();
+    {
+        TDbList list;
+        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableBERFLTR))}, false, list));
+        TDbfTb *table = list.GetTable(kTableBERFLTR);
+        table->Append();
+        table->SetFieldText(kBerfltrCompany, QStringLiteral("1"));
+        table->SetFieldText(kBerfltrSequence, QStringLiteral("  1"));
+        table->SetFieldText(kBerfltrSubject, QStringLiteral("bestelling"));
+        table->Post();
+    }
+    m_pop3.Deliver(1, Mail(QStringLiteral("reclame"), "RECLAME"));
+    m_pop3.Deliver(2, Mail(QStringLiteral("bestelling 1"), "BESTELLING 1"));
+    m_pop3.Deliver(3, Mail(QStringLiteral("bestelling 2"), "BESTELLING 2"));
+    auto handler = Handler();
+    EXPECT_TRUE(handler->Pop().KeepConnection());
+    handler->Pop().OnInfoUpdated = [&] {
+        TmsRemotePOP other;
+        other.SetServer(QStringLiteral("127.0.0.1:%1").arg(m_popPort));
+        other.SetUserName(QString::fromLatin1(zunocomm_test::Pop3Server::kUser));
+        other.SetPassword(QString::fromLatin1(zunocomm_test::Pop3Server::kPassword));
+        other.SetTimeOut(10);
+        other.SetKeepConnection(true);
+        other.RefreshInfo();
+        other.MarkForDeletion(0);
+        other.ProcessMarked();
+    };
+    EXPECT_TRUE(handler->RunSession(TSessionKind::Receive, false, true)) << m_log.join(u'|').toStdString();
+    EXPECT_EQ(Stored(), (QStringList{QStringLiteral("BESTELLING 1"), QStringLiteral("BESTELLING 2")}));
+    EXPECT_EQ(m_pop3.MessagesLeft(), 0);
+}
+
+// "127.0.0.1:2525" with the port field 2525 used to become
+// "127.0.0.1:2525:2525" and fail with "Connection refused".
+TEST_F(ZunoCommServersTest, AServerWrittenWithItsPortIsAcceptedAndADifferentPortFieldIsSaid)
+{
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_smtpPort);
+    QFile outbox(Path(QStringLiteral("Out/A.EDI")));
+    ASSERT_TRUE(outbox.open(QIODevice::WriteOnly));
+    outbox.write("[RECIPIENT]edi@veiling.nl\n[SUBJECT]a\nA");
+    outbox.close();
+    Settings({{kInstelSmtpServer, server}, {kInstelSmtpPort, QStringLiteral("%1").arg(m_smtpPort)}});
+    auto handler = Handler();
+    EXPECT_TRUE(handler->RunSession(TSessionKind::Send, false, true)) << m_log.join(u'|').toStdString();
+    EXPECT_EQ(m_smtp.Count(), 1);
+
+    Settings({{kInstelSmtpServer, server}, {kInstelSmtpPort, QStringLiteral("25")}});
+    ASSERT_TRUE(handler->InitMailComponents());
+    EXPECT_FALSE(handler->RunSession(TSessionKind::Send, false, true));
+    ASSERT_FALSE(m_log.isEmpty());
+    EXPECT_EQ(m_log.last(), QStringLiteral("De poort in 'SMTP-server' (") + server +
+                                QStringLiteral(") verschilt van 'SMTP-poort' (25)."));
+}
+
+// A server that is down and a refused password: the user's session shows a
+// warning that stays until it is answered with OK.
+TEST_F(ZunoCommServersTest, AFailureOfTheUsersSessionIsAWarningWithAnOkButton)
+{
+    Settings({{kInstelSmtpServer, QStringLiteral("127.0.0.1")}, {kInstelSmtpPort, QString::number(zunocomm_test::FreePort())}});
+    QFile outbox(Path(QStringLiteral("Out/A.EDI")));
+    ASSERT_TRUE(outbox.open(QIODevice::WriteOnly));
+    outbox.write("[RECIPIENT]edi@veiling.nl\n[SUBJECT]a\nA");
+    outbox.close();
+    auto handler = Handler();
+    EXPECT_FALSE(handler->RunSession(TSessionKind::Send, true, false));
+    Settings({{kInstelPop3Password, QStringLiteral("Verkeerd-9")}});
+    ASSERT_TRUE(handler->InitMailComponents());
+    EXPECT_FALSE(handler->RunSession(TSessionKind::Receive, true, false));
+    const auto &shown = m_interaction->Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Fout opgetreden bij het verbinden met de server."))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("De server retourneert een fout. Melding: -ERR"))) << shown[1].text.toStdString();
+    for (const TShownItem &item : shown) {
+        EXPECT_EQ(item.what, TShownItem::What::OkBox) << item.text.toStdString();
+        EXPECT_EQ(item.kind, 3) << item.text.toStdString();
+    }
+}

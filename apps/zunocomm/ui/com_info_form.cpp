@@ -154,6 +154,14 @@ void TComInfoForm::Attach(zunocomm::TIMSHandler &ims, std::function<void()> hidd
     });
 }
 
+void TComInfoForm::reject()
+{
+    if (m_ims)
+        m_ims->StopAll();
+    else
+        QDialog::reject();
+}
+
 void TComInfoForm::SetAnimation(zunocomm::TComAnimation which, bool running)
 {
     TComAnimationView *view = which == zunocomm::TComAnimation::MailIn    ? m_mailIn

@@ -65,6 +65,11 @@ public:
     TComAnimationView *Animate3() const { return m_scan; }
     TComAnimationView *Animate4() const { return m_dial; }
 
+protected:
+    // Escape does what "&Annuleren" does: the session stops, not only the
+    // window goes.
+    void reject() override;
+
 signals:
     // Each step text as the session shows it.
     void StepShown(const QString &text);

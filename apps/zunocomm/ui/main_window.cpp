@@ -9,6 +9,8 @@
 #include "apps/zunocomm/helper_routines.h"
 #include "apps/zunocomm/ui/company_choice_window.h"
 #include "apps/zunocomm/ui/company_window.h"
+#include "apps/zunocomm/ui/ibs_window.h"
+#include "apps/zunocomm/ui/work_area.h"
 #include "apps/zunocomm/ui/settings_window.h"
 #include "apps/zunocomm/zunocomm_tables.h"
 #include "core/data_version_update.h"
@@ -307,8 +309,10 @@ bool TfrmMainZunoComm::Startup()
     step(u"Init starttimes"_s);
     m_scheduler->ClearForStartUp();
     step(u"Check O.S."_s);
+    // The Info window names the system the program really runs on, as the
+    // main program's does; the dial-up layer keeps the platform id it reads.
     const zunocomm::TWindowsVersionText system = zunocomm::GetWindowsVersionText(zunocomm::ReadSystemVersion());
-    SetSystemLines(system.version, system.platform);
+    ShowWindowsVersionInfo();
     WindowsPlatformId = system.platformId;
     m_firstActivation = true;
     m_savedTitle = kTitle;
@@ -321,8 +325,16 @@ bool TfrmMainZunoComm::Startup()
     m_settings.width = width();
     m_settings.height = height();
     zunocomm::ReadIni(IniPath(), m_settings);
+    // Left and Top are where the window's frame was (x() and y() on the way
+    // out): the frame goes back there, and into the work area when the
+    // screen changed or the file says otherwise.
     if (m_settings.width > 0 && m_settings.height > 0)
-        setGeometry(m_settings.left, m_settings.top, m_settings.width, m_settings.height);
+        resize(m_settings.width, m_settings.height);
+    {
+        const QRect inside = InsideArea(QRect(QPoint(m_settings.left, m_settings.top), size()), WorkAreaOf(this));
+        resize(inside.size());
+        move(inside.topLeft());
+    }
     if (m_startLog && m_settings.companyNumber.trimmed().isEmpty())
         step(u"Bedr is empty"_s);
     const QString programFolder = QFileInfo(m_programFile).absolutePath();
@@ -334,6 +346,8 @@ bool TfrmMainZunoComm::Startup()
     // its first letter in capitals, as the program was always known.
     const QString base = QFileInfo(m_programFile).baseName().toLower();
     const QString instanceTitle = base.isEmpty() ? u"Zunocomm"_s : base.left(1).toUpper() + base.mid(1);
+    // The application title is that name too; the Info window shows it.
+    ApplicationTitle = instanceTitle;
     if (plonix::os::ActivatePreviousInstance(instanceTitle))
         return false;
     m_registration = plonix::os::InstanceRegistration::Register(instanceTitle);
@@ -369,11 +383,18 @@ bool TfrmMainZunoComm::Startup()
     m_ims = std::make_unique<zunocomm::TIMSHandler>(*m_semaphore, m_settings.companyNumber);
     step(u"Init IMS handler"_s);
     m_ims->SetImageProgramTimeOut(m_settings.imageTimeoutText.trimmed().toInt());
-    // The dial-up states in the first panel of the status bar.
+    // The dial-up and mail components' states in the first panel of the
+    // status bar, their transfers in the progress bar.
     m_ims->SetStatusText([this](const QString &text) {
         if (m_statusText)
             m_statusText->setText(text);
+        emit StatusShown(text);
     });
+    m_ims->SetProgressBar([this](int percentage) {
+        if (m_progress)
+            m_progress->setValue(percentage);
+    });
+    m_ims->SetIbsRefresh([this](bool interactive) { ShowIbsRefresh(interactive); });
     // The progress window, made with the window, follows this session.
     m_comInfo->Attach(*m_ims, [this] {
         if (m_progress)
@@ -487,6 +508,30 @@ TAlgChldVen *TfrmMainZunoComm::CompanyChoiceWindow() const
     return FindChildWindow<TVrgnMut>(const_cast<TfrmMainZunoComm *>(this), 1, true);
 }
 
+namespace {
+
+// True when the company table holds at least one company.
+bool AnyCompany()
+{
+    TDbList list;
+    if (!OpenDbfTbls(nullptr, {TTableSpec(int(zunocomm::kTableBEDRF))}, false, list))
+        return false;
+    TDbfTb *table = list.GetTable(zunocomm::kTableBEDRF);
+    if (table == nullptr)
+        return false;
+    table->SetIndexNr(0);
+    for (table->First(); !table->Eof(); table->Next()) {
+        if (!table->GetFieldText(zunocomm::kBedrfNumber).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+const QString kNoCompanyYet = u"Er is nog geen bedrijf ingevoerd. Voer eerst een bedrijf in met 'Instellingen' - "
+                              u"'Bedrijfsgegevens' en kies het daarna met 'Programma' - 'Kies Bedrijf'."_s;
+
+}  // namespace
+
 void TfrmMainZunoComm::ChooseCompany()
 {
     bool uncertain = false;
@@ -496,6 +541,12 @@ void TfrmMainZunoComm::ChooseCompany()
     }
     if (uncertain)
         return;
+    // Nothing to choose from: the grower is sent to the company window.
+    if (!AnyCompany()) {
+        ShowGlyphMessage(2, kNoCompanyYet, QStringList(), 0);
+        Bedrijfsgegevens1Click();
+        return;
+    }
     try {
         TAlgChldVen *child = OpenWorkerWindow<TVrgnMut>(
             this, this, 0, 0, int(zunocomm::kTableVRAGEN), 0, u"Kies Bedrijf"_s, QStringList(), quint16(1),
@@ -503,6 +554,9 @@ void TfrmMainZunoComm::ChooseCompany()
         if (child != nullptr) {
             QWidget *frame = qobject_cast<QMdiSubWindow *>(child->parentWidget()) != nullptr ? child->parentWidget()
                                                                                               : child;
+            // Opened at start-up the frame is not laid out yet: it takes the
+            // size its fields need.
+            frame->resize(frame->sizeHint().expandedTo(frame->size()));
             frame->move(60, 60);
         }
     } catch (const std::exception &) {
@@ -873,8 +927,15 @@ TAlgChldVen *TfrmMainZunoComm::Bedrijfsgegevens1Click()
 
 TAlgChldVen *TfrmMainZunoComm::CommunicatieInstellingen1Click()
 {
-    if (m_settings.companyNumber.trimmed().isEmpty())
+    if (m_settings.companyNumber.trimmed().isEmpty()) {
+        // The settings are a company's: without one there is nothing to open.
+        ShowGlyphMessage(2,
+                         AnyCompany() ? u"Er is nog geen bedrijf gekozen. Kies eerst een bedrijf met 'Programma' - "
+                                        u"'Kies Bedrijf'."_s
+                                      : kNoCompanyYet,
+                         QStringList(), 0);
         return nullptr;
+    }
     // One settings window: a second one would wait on the first one's lock
     // of the company's filter rows.
     bool uncertain = false;
@@ -912,6 +973,48 @@ void TfrmMainZunoComm::Info1Click()
 }
 
 void TfrmMainZunoComm::Trapsgewijs1Click() { CascadeSubWindows(m_mdi); }
+
+QString TfrmMainZunoComm::StatusPanel1() const { return m_progress ? m_progress->toolTip() : QString(); }
+
+void TfrmMainZunoComm::ShowIbsRefresh(bool interactive)
+{
+    try {
+        if (m_ibs)
+            m_ibs->close();
+        auto *form = new TIBSWindow(this, m_settings.companyNumber, [this](const QString &line) {
+            if (!m_log)
+                return;
+            m_log->AddLine(line);
+            m_log->Flush();
+        });
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        m_ibs = form;
+        m_progress->setRange(0, 100);
+        zunocomm::TIbsProgress progress;
+        progress.panel0 = [this](const QString &text) { m_statusText->setText(text); };
+        progress.panel1 = [this](const QString &text) { m_progress->setToolTip(text); };
+        progress.bar = [this](int percent) { m_progress->setValue(percent); };
+        form->SetProgress(std::move(progress));
+        if (!form->Exchange().CheckSettings()) {
+            form->close();
+            return;
+        }
+        if (interactive) {
+            form->PlaceOver(this);
+            form->show();
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        form->Exchange().RunExchange();
+        if (!interactive && m_ibs)
+            m_ibs->close();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } catch (const std::exception &e) {
+        ShowGlyphMessage(3,
+                         u"De volgende fout is opgetreden bij het verversen van gegevens in het IBS: "_s +
+                             QString::fromUtf8(e.what()),
+                         QStringList(), 0);
+    }
+}
 
 int RunZunoComm(int argc, char **argv)
 {

@@ -20,6 +20,7 @@
 #include "apps/zunocomm/connection_schedule.h"
 #include "apps/zunocomm/ims_handler.h"
 #include "apps/zunocomm/session_semaphore.h"
+#include "apps/zunocomm/ui/ibs_window.h"
 #include "apps/zunocomm/start_up.h"
 #include "apps/zunocomm/zunocomm_log.h"
 
@@ -40,6 +41,7 @@ class QTimer;
 class QToolButton;
 class TAlgChldVen;
 class TComInfoForm;
+
 class TInfoVen;
 
 namespace plonix::os {
@@ -101,6 +103,9 @@ public:
     void EndWithoutCompany();
     void Info1Click();
     void Trapsgewijs1Click();
+    // The web-shop exchange of the company: its window shown (interactive)
+    // or kept hidden and closed afterwards; its steps in the status bar.
+    void ShowIbsRefresh(bool interactive);
 
     // ---- replaceable, for the tests ----
     // Runs one session of the logic (TIMSHandler::RunSession by default).
@@ -120,6 +125,12 @@ public:
     QTimer *EDIContrTimer() const { return m_timer; }
     QSystemTrayIcon *TrayIcon() const { return m_tray; }
     QLabel *StatusPanel0() const { return m_statusText; }
+    // The second panel lies under the progress bar: its text is the bar's
+    // tip.
+    QString StatusPanel1() const;
+    // The web-shop window of the exchange running now, or the last one
+    // shown and still open.
+    TIBSWindow *IbsWindow() const { return m_ibs; }
     zunocomm::TIMSHandler *Ims() const { return m_ims.get(); }
     TComInfoForm *ComInfoForm() const { return m_comInfo; }
     zunocomm::TZunoCommLog *Log() const { return m_log.get(); }
@@ -128,6 +139,11 @@ public:
     // True from a successful start until the program shut down.
     bool Running() const { return m_started; }
     zunocomm::TConnectionScheduler &Scheduler() { return *m_scheduler; }
+
+
+signals:
+    // Each text of status panel 0 as the session shows it.
+    void StatusShown(const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -174,6 +190,7 @@ private:
     QMenu *m_popup = nullptr;
     QPointer<TInfoVen> m_about;
     TComInfoForm *m_comInfo = nullptr;
+    QPointer<TIBSWindow> m_ibs;
 
     QAction *m_sendReceive = nullptr;
     QAction *m_receive = nullptr;

@@ -251,10 +251,13 @@ void TCInstMut::LoadRecord(TDbfTb &table)
     TAlgMut::LoadRecord(table);
     // What the table holds of the passwords is protected: the window works
     // with the clear values and shows their length only.
+    // The clear values stay out of the window's cells, hidden ones too:
+    // whatever reads the cells (an accessibility client) finds no password.
     for (int shown : {26, 27, 56}) {
         const int real = PasswordFieldOf(shown);
         const QString clear = ReadSettingsField(Table(), m_company, real);
-        SetFieldText(real, clear);
+        m_passwords[real] = clear;
+        SetFieldText(real, QString());
         SetFieldText(shown, MaskedPassword(clear));
     }
     if (auto *grid = dynamic_cast<TBerfTbl *>(filters); grid != nullptr && grid->LockRefused())
@@ -273,7 +276,7 @@ void TCInstMut::EnterField(int field)
         return;
     if (MutItem *editor = ActiveEditor(); editor != nullptr && editor->Active) {
         editor->setEchoMode(QLineEdit::Password);
-        editor->setText(TrimRightSpaces(GetFieldText(real)));
+        editor->setText(TrimRightSpaces(m_passwords.value(real)));
     }
 }
 
@@ -285,7 +288,8 @@ void TCInstMut::LeaveField(int field)
         // The typed password goes to its protected field; the entry field
         // keeps only its length, so the clear text never reaches a label.
         const QString typed = editor->text();
-        SetFieldText(real, typed);
+        m_passwords[real] = typed;
+        SetFieldText(field, MaskedPassword(typed));
         editor->setText(MaskedPassword(typed));
         editor->setEchoMode(QLineEdit::Normal);
     }
@@ -338,10 +342,10 @@ int TCInstMut::FieldExit(int field, int mode)
             SetFieldText(field, NormalizeTimeText(text));
     } else if (const int real = PasswordFieldOf(field); real != 0) {
         if (!OnlyStars(text) && !IsBlank(text))
-            SetFieldText(real, TrimRightSpaces(text));
+            m_passwords[real] = TrimRightSpaces(text);
         else if (IsBlank(text))
-            SetFieldText(real, QString());
-        SetFieldText(field, MaskedPassword(GetFieldText(real)));
+            m_passwords[real] = QString();
+        SetFieldText(field, MaskedPassword(m_passwords.value(real)));
     }
     const int position = Model().PositionOf(field);
     return NextPosition(field, mode, valid, kRequiredFields, valid ? position + 1 : position);
@@ -441,10 +445,10 @@ bool TCInstMut::WriteRecord()
         values.append(field < Model().RowCount() ? GetFieldText(field) : QString());
     values[kInstelCompany - 1] = m_company;
     // The entry fields only ever hold the length of their password.
+    for (int field : {int(kInstelPop3Password), int(kInstelDialUpPassword), int(kInstelIbsPassword)})
+        values[field - 1] = TrimRightSpaces(m_passwords.value(field));
     for (int shown : {26, 27, 56})
         values[shown - 1] = MaskedPassword(values[PasswordFieldOf(shown) - 1]);
-    for (int field : {int(kInstelPop3Password), int(kInstelDialUpPassword), int(kInstelIbsPassword)})
-        values[field - 1] = TrimRightSpaces(values[field - 1]);
     if (!SaveSettingsRecord(Table(), m_company, values)) {
         ShowGlyphMessage(3, u"De communicatie instellingen konden niet bewaard worden."_s, QStringList(), 0);
         return false;

@@ -25,6 +25,7 @@
 #include "windows/ui/embedded_browse.h"
 #include "windows/ui/record_edit.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -82,6 +83,9 @@ private:
     TfrmMainZunoComm *m_main = nullptr;
     QString m_company;
     QStringList m_loadedValues;
+    // The clear passwords by their protected field (8, 34, 48): never in a
+    // cell of the window.
+    QHash<int, QString> m_passwords;
     int m_filterLockId = 0;
     bool m_readOnly = false;
 };

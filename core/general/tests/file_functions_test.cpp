@@ -1,6 +1,7 @@
 #include "core/general/file_functions.h"
 
 #include "core/general/date_functions.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/process.h"
 #include "platform/os/system_info.h"
 
@@ -552,10 +553,12 @@ TEST_F(LogFile, LinesWithAndWithoutTimestampInANewFolder)
     EXPECT_EQ(ReadBytes(m_log), QByteArray("05-03-2024 07:08:09 : Start batchverwerking\r\ntekst alleen \xC3\xA9\r\n"));
 }
 
-TEST_F(LogFile, DefaultPathIsBesideTheProgramAndFindsLogInAnyCase)
+TEST_F(LogFile, DefaultPathIsInTheProgramsLogFolderAndFindsLogInAnyCase)
 {
     SetProgramLogFilePath(QString());
-    const QString program = QCoreApplication::applicationDirPath();
+    // Beside the program, unless the run names another folder (as the test
+    // main does, so nothing lands in the build folder).
+    const QString program = plonix::os::ProgramLogDirectory();
     const QString expected = QDir(program + QStringLiteral("/LOG")).exists()
         ? program + QStringLiteral("/LOG/")
         : program + QStringLiteral("/Log/");

@@ -9,6 +9,7 @@
 #include "core/scripted_interaction.h"
 #include "testing/data_directory.h"
 #include "testing/required_tool.h"
+#include "testing/smtp_test_server.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -130,56 +131,8 @@ TEST(SmtpSettingsTest, HeaderValuesCannotBreakTheirLine)
     EXPECT_EQ(SmtpEnvelopeAddress(QStringLiteral(" smtp: klant@x.nl ")), QStringLiteral("klant@x.nl"));
 }
 
-// A python3-aiosmtpd server of the test's own, stopped by its process id.
-class SmtpServer {
-public:
-    bool Start(const QString &user = QString(), const QString &password = QString())
-    {
-        if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
-            return false;
-        QStringList arguments{plonix::testing::SourcePath(QStringLiteral("core/mail/tests/fixtures/smtp_server.py")),
-                              QStringLiteral("--out"), m_out.path()};
-        if (!user.isEmpty())
-            arguments << QStringLiteral("--user") << user << QStringLiteral("--password") << password;
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(arguments);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QDeadlineTimer deadline(15000);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(200);
-        m_port = m_process.readLine().trimmed().toInt();
-        return m_port > 0;
-    }
-    ~SmtpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    int Port() const { return m_port; }
-    QString StartError() { return QString::fromUtf8(m_process.readAllStandardError()); }
-    // The n-th message received, waiting a few seconds for it.
-    QJsonObject Message(int n)
-    {
-        const QString path = m_out.filePath(QStringLiteral("%1.json").arg(n));
-        QDeadlineTimer deadline(10000);
-        while (!QFileInfo::exists(path) && !deadline.hasExpired())
-            QThread::msleep(50);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-    int ReceivedCount() const { return static_cast<int>(QDir(m_out.path()).entryList({QStringLiteral("*.json")}).size()); }
-
-private:
-    QTemporaryDir m_out;
-    QProcess m_process;
-    int m_port = 0;
-};
+// The tests' SMTP server, stopped by its process id.
+using SmtpServer = plonix::testing::SmtpTestServer;
 
 class SmtpTest : public ::testing::Test {
 protected:
@@ -264,7 +217,7 @@ TEST_F(SmtpTest, LoginIsUsedAndARefusedOneIsReportedWithoutThePassword)
     const QString log = ProgramLog();
     EXPECT_EQ(m_interaction->MessageTexts(), QStringList{QStringLiteral("Mapi-Mail Niet goed verstuurd, foutcode 3")})
         << log.toStdString();
-    EXPECT_EQ(server.ReceivedCount(), 1);
+    EXPECT_EQ(server.Count(), 1);
     EXPECT_FALSE(log.isEmpty());
     EXPECT_FALSE(log.contains(QStringLiteral("fout-wachtwoord")));
     EXPECT_FALSE(log.contains(QStringLiteral("geheim-42")));

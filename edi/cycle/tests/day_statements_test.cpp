@@ -104,7 +104,8 @@ TEST_F(DayStatementsTest, AProvisionalStatementBooksTheBatchItsBuyersAndItsLines
     EXPECT_NE(relations[1], u"10"_s);
     EXPECT_EQ(Fields(u"DAGBUY"_s, 5), (QStringList{u"200.000"_s, u"100.000"_s}));
     EXPECT_EQ(Fields(u"DAGBUY"_s, 7), (QStringList{u"08:45:00"_s, u"08:45:00"_s}));
-    EXPECT_EQ(Fields(u"DAGBUY"_s, 14), (QStringList{u"2026031000000000000M77"_s, u"2026031000000000000M77"_s}));
+    // The filing date and the message reference as they are.
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 14), (QStringList{u"20260310M77"_s, u"20260310M77"_s}));
     EXPECT_EQ(Fields(u"DAGSCD"_s, 2), (QStringList{u"S20"_s, u"S98"_s, u"K02"_s}));
     EXPECT_EQ(Fields(u"BIMUT"_s, 1), QStringList{u"FH    N"_s});
     EXPECT_EQ(Fields(u"BIMUT"_s, 5), QStringList{u"Veilinginfo"_s});
@@ -261,6 +262,81 @@ TEST_F(DayStatementsTest, CharacteristicsGetLineNumbersThatABookingAgainKeeps)
     EXPECT_EQ(Fields(u"DAGSCD"_s, 2), (QStringList{u"S20"_s, u"S98"_s, u"K02"_s, u"P01"_s}));
     EXPECT_EQ(Fields(u"DAGSCD"_s, 3), (QStringList{u"050"_s, u"A1"_s, u"KK"_s, u"007"_s}));
     EXPECT_EQ(Fields(u"DAGSCD"_s, 4), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+}
+
+TEST_F(DayStatementsTest, BuyerLinesKeepTheTransactionNumberTheAuctionCodeAndTheReference)
+{
+    QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}});
+    statement.replace("LIN+1+ACT++1:1+7'", "LIN+1+ACT++1:91001+7'");
+    statement.replace("LIN+2+ACT++1:2+7'", "LIN+2+ACT++1:91002+7'");
+    RunPass(statement, "dag1.edi");
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 2), (QStringList{u"91001"_s, u"91002"_s})) << "two sales, each its own number";
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 13), (QStringList{u"FH"_s, u"FH"_s})) << "the batch's auction code";
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 14), (QStringList{u"20260310M77"_s, u"20260310M77"_s}));
+}
+
+TEST_F(DayStatementsTest, AStatementBookedByTheEarlierBuildBooksNoLineTwiceWhenDeliveredAgain)
+{
+    RunPass(Statement("9", {"1"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}}), "dag1.edi");
+    // The reference as the earlier build stored it: padded with zeros.
+    {
+        auto buyers = Open(u"DAGBUY"_s);
+        buyers->SetIndexNr(0);
+        for (buyers->First(); !buyers->Eof(); buyers->Next())
+            buyers->SetFieldAndPost(14, u"2026031000000000000M77"_s);
+    }
+    RunPass(Statement("9", {"1"}, {{"301", "12", "0.40"}, {"302", "4", "0.50"}}), "dag2.edi");
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"12"_s, u"4"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 14), (QStringList{u"20260310M77"_s, u"20260310M77"_s}));
+}
+
+TEST_F(DayStatementsTest, ANumberWiderThanItsFieldRefusesItsBatchWithTheReason)
+{
+    // 123456789 packages do not fit the eight characters of DAGBUY field 8.
+    QByteArray statement = Statement("9", {"1", "2"}, {{"301", "10", "0.40"}});
+    statement.replace("QTY+66:10'", "QTY+66:123456789'");
+    statement.replace("LIN+2+ACT++1:2+7'DTM+7:084500:402'PRI+INV:0.40'QTY+66:123456789'",
+                      "LIN+2+ACT++1:2+7'DTM+7:084500:402'PRI+INV:0.40'QTY+66:10'");
+    Touch(m_receive + u"dag1.edi"_s, m_now, statement);
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/dag1.edi"_s)) << "the file is kept aside";
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 3), QStringList{u"2"_s}) << "only the batch that fits";
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), QStringList{u"10"_s});
+    EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(
+        u"Partij van aanvoerbrief 123456 volgnummer 1 niet ingelezen: het aantal fust 123456789 is langer dan 8 tekens"_s))
+        << LoggedMessages().join(u"|"_s).toStdString();
+}
+
+TEST_F(DayStatementsTest, AnUnknownBuyerOfLocation08OrOfAnUnknownLocationIsAddedOnce)
+{
+    for (const char *location : {"08", "99"}) {
+        SCOPED_TRACE(location);
+        const int before = Fields(u"RELATIE"_s, 1).size();
+        QByteArray first = Statement("9", {"1"}, {{"555", "10", "0.40"}});
+        first.replace("NAD+AV+02::160", QByteArray(QByteArray("NAD+AV+") + location + "::160"));
+        first.replace(":::123456'", QByteArray(QByteArray(":::") + location + "1111'"));
+        RunPass(first, "dag1.edi");
+        EXPECT_EQ(Fields(u"RELATIE"_s, 1).size(), before + 1);
+        // The same statement again, and one of another note.
+        RunPass(first, "dag2.edi");
+        QByteArray other = first;
+        other.replace(QByteArray(QByteArray(":::") + location + "1111'"), QByteArray(QByteArray(":::") + location + "2222'"));
+        RunPass(other, "dag3.edi");
+        EXPECT_EQ(Fields(u"RELATIE"_s, 1).size(), before + 1) << "found again, not added again";
+        QStringList relations;
+        auto buyers = Open(u"DAGBUY"_s);
+        buyers->SetIndexNr(0);
+        for (buyers->First(); !buyers->Eof(); buyers->Next()) {
+            if (buyers->GetFieldText(6).trimmed() == u"555"_s && buyers->GetFieldText(1).trimmed().size() > 0)
+                relations << buyers->GetFieldText(3).trimmed();
+        }
+        relations.removeDuplicates();
+        EXPECT_EQ(relations.size(), location == QByteArray("08") ? 1 : 2) << relations.join(u","_s).toStdString();
+        for (const char *name : {"dag1.edi", "dag2.edi", "dag3.edi"})
+            QFile::remove(m_receive + u"Verwerkt/"_s + QString::fromUtf8(name));
+    }
 }
 
 TEST(DayStatementCodes, AuctionLocations)

@@ -9,6 +9,8 @@
 #include "core/data_version_update.h"
 #include "core/settings_file.h"
 #include "edi/florecom_order_keys.h"
+#include "platform/os/log_directory.h"
+#include "platform/os/system_info.h"
 #include "products/product_installation.h"
 
 using namespace Qt::StringLiterals;
@@ -204,12 +206,12 @@ TEST_F(FlorecomOrderIntakeTest, TheSellerDecidesTheCompany)
     struct Case {
         const char *seller;
         const char *switch62;
-        const char *company;  // empty: not stored
+        const char *company;
     };
     const Case cases[] = {
         {kCompanyEan, "N", "001"},
         {"8712345000015", "N", "002"},    // another company's order is taken for that company
-        {"8799999999994", "N", ""},       // no company: refused while a company's folder is read
+        {"8799999999994", "N", "001"},    // no company: the interchange's recipient is company 001
         {"8799999999994", "J", "001"},    // switch 62: every order is company 001's
     };
     int file = 0;
@@ -228,6 +230,218 @@ TEST_F(FlorecomOrderIntakeTest, TheSellerDecidesTheCompany)
         }
         EXPECT_EQ(company, QString::fromUtf8(c.company));
     }
+}
+
+TEST_F(FlorecomOrderIntakeTest, AnOrderWhoseSellerIsNoCompanyIsKeptHandledWithTheRemark)
+{
+    struct Case {
+        const char *name;
+        QByteArray lines;
+        const char *remark;
+    };
+    const QByteArray buyer = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'";
+    const Case cases[] = {
+        {"unknown.edi", "LIN+1++123:VBN'QTY+21:1:003'" + buyer + "NAD+SE+8799999999994:160:9'",
+         "Geen Bedrijf met EAN 8799999999994"},
+        {"noseller.edi", "LIN+1++123:VBN'QTY+21:1:003'" + buyer, "Geen Bedrijf met EAN ???"},
+    };
+    int file = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = Message(c.lines);
+        text.replace("ORD77", QByteArray("ORDX" + QByteArray::number(++file)));
+        // Sent to no company either (the recipient would name the company).
+        text.replace(QByteArray(QByteArray("+") + kCompanyEan + ":14+260310"), QByteArray("+8799999999987:14+260310"));
+        RunPass(text, c.name);
+        EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/"_s + QString::fromUtf8(c.name)));
+        std::map<int, QString> order;
+        for (auto record : Records(u"FEORD"_s)) {
+            if (record[3] == u"ORDX%1"_s.arg(file))
+                order = record;
+        }
+        EXPECT_EQ(order[1], u"001"_s) << "the company whose folder brought it";
+        EXPECT_EQ(order[11], u"J"_s);
+        EXPECT_EQ(order[16], QString::fromUtf8(c.remark));
+    }
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u) << "each order keeps its line";
+}
+
+TEST_F(FlorecomOrderIntakeTest, TheNumberOfCartsIsTheCountOfCartsTheLoadingNeeds)
+{
+    // 50 a package, 4 packages a layer, 3 layers: 12 packages a cart.
+    const std::pair<const char *, const char *> cases[] = {{"10", "1.0"}, {"12", "1.0"}, {"13", "2.0"}, {"30", "3.0"}};
+    QByteArray lines;
+    int n = 0;
+    for (const auto &[packages, carts] : cases) {
+        lines += "LIN+" + QByteArray::number(++n) + "++123:VBN'PIA+1+A100:SA:57'QTY+21:" + packages +
+                 ":003'PAC+1+2:1+565:67:VBN'MEA+AAE++1:50'CCI+++S20:161:VBN'CAV+7:161:VBN'"
+                 "CCI+++S05:161:VBN'CAV+A:161:VBN'<parties>";
+    }
+    RunPass(Message(lines));
+    const auto stored = Records(u"FEORDR"_s);
+    ASSERT_EQ(stored.size(), std::size(cases));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        std::map<int, QString> line = stored[i];
+        EXPECT_EQ(line[29], QString::fromUtf8(cases[i].first));
+        EXPECT_EQ(line[43].isEmpty(), false);
+        EXPECT_EQ(line[25], QString::fromUtf8(cases[i].second)) << cases[i].first << " packages";
+        EXPECT_EQ(line[57], QString::fromUtf8(cases[i].second)) << "the copy as received";
+    }
+}
+
+TEST_F(FlorecomOrderIntakeTest, TheAddToSalesOrderFlagIsTheBuyerRelationsOwn)
+{
+    // The fixture's buyer has "V"; one with field 38 blank; a buyer that is
+    // no relation.
+    Add(u"RELATIE"_s, {{1, u"    11"_s}, {3, u"Bloemen Blank"_s}, {22, u"8711111000018"_s}});
+    const std::pair<const char *, const char *> cases[] = {
+        {kBuyerEan, "V"}, {"8711111000018", ""}, {"8711111000025", "N"}};
+    int file = 0;
+    for (const auto &[buyer, expected] : cases) {
+        SCOPED_TRACE(buyer);
+        QByteArray text = Message(QByteArray("LIN+1++123:VBN'QTY+21:1:003'NAD+BY+") + buyer + ":160:9'NAD+SE+" +
+                                  kCompanyEan + ":160:9'");
+        text.replace("ORD77", QByteArray("ORDB" + QByteArray::number(++file)));
+        RunPass(text, QStringLiteral("buyer%1.edi").arg(file).toLatin1().constData());
+        QString stored = u"?"_s;
+        for (auto record : Records(u"FEORD"_s)) {
+            if (record[3] == u"ORDB%1"_s.arg(file))
+                stored = record[27];
+        }
+        EXPECT_EQ(stored, QString::fromUtf8(expected));
+    }
+}
+
+TEST_F(FlorecomOrderIntakeTest, AVbnCodeLongerThanItsFieldRefusesTheLineInsteadOfNamingAnotherProduct)
+{
+    // Cut to six digits, 1234567 would be 123456 or 234567.
+    for (const char *code : {"123456", "234567"}) {
+        Add(u"VBNPROD"_s, {{1, QString::fromLatin1(code)}, {3, u"Ander product"_s}});
+        Add(u"PROD"_s, {{1, u"    20"_s + QString::fromLatin1(code).right(1)}, {2, QString::fromLatin1(code)},
+                        {3, u"Ander product"_s}});
+    }
+    RunPass(Message("LIN+1++1234567:VBN'QTY+21:5:003'FTX+AAI+++Graag snel'<parties>"
+                    "LIN+2++123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'<parties>"));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/orders.edi"_s));
+    const auto lines = Records(u"FEORDR"_s);
+    ASSERT_EQ(lines.size(), 2u) << "the order keeps both lines";
+    std::map<int, QString> refused = lines[0];
+    EXPECT_EQ(refused[5], u"A"_s);
+    EXPECT_EQ(refused[6], u"0"_s) << "no other product's code: the number of no code";
+    EXPECT_EQ(refused[7], QString());
+    // The name cut to the remark's width less 32 characters.
+    EXPECT_EQ(refused[23], u"Ongeldige waarde gevonden bij: VBN Prod"_s);
+    std::map<int, QString> fine = lines[1];
+    EXPECT_EQ(fine[5], QString());
+    EXPECT_EQ(fine[6], u"123"_s);
+}
+
+TEST_F(FlorecomOrderIntakeTest, OnlyAStoredOrderRaisesTheAlertAndARefusedMessageIsLoggedWithItsReason)
+{
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
+    const qint64 logged = busyLog.exists() ? busyLog.size() : 0;
+    const QString alert = u"Er is een Florecom order ontvangen"_s;
+    auto alerts = [&] { return int(LoggedMessages().filter(alert).size()); };
+
+    // A message without lines.
+    QByteArray empty = Message("");
+    empty.replace("ORD77", "LEEG1");
+    RunPass(empty, "leeg.edi");
+    EXPECT_EQ(alerts(), 0) << "nothing was stored";
+    // An order, and the same order again.
+    RunPass(Message(kTwoLinesAndAMixComponent), "orders.edi");
+    EXPECT_EQ(alerts(), 1);
+    RunPass(Message(kTwoLinesAndAMixComponent), "again.edi");
+    EXPECT_EQ(alerts(), 1) << "the refused copy stored nothing";
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
+
+    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+    busyLog.seek(logged);
+    const QString log = QString::fromUtf8(busyLog.readAll());
+    EXPECT_TRUE(log.contains(u"FlorEcom-order LEEG1 zonder orderregels: er is niets opgeslagen (bericht 1 in bestand"_s))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(u"leeg.edi)"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"FlorEcom-order ORD77 versie 1 van 8711111000001 is al eerder ontvangen"_s))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(u"again.edi)"_s)) << log.toStdString();
+}
+
+TEST_F(FlorecomOrderIntakeTest, AnOrderLeftHalfStoredByAKilledPassIsStoredWholeWhenItsFileIsReadAgain)
+{
+    RunPass(Message(kTwoLinesAndAMixComponent), "orders.edi");
+    ASSERT_EQ(Records(u"FEORDR"_s).size(), 2u);
+    // As a pass killed after the first line leaves it: the order still
+    // marked as being read, its second line and that line's records
+    // missing, and the file back in the receive folder.
+    {
+        auto orders = Open(u"FEORD"_s);
+        orders->SetIndexNr(0);
+        orders->First();
+        orders->SetFieldAndPost(18, u"O"_s);
+    }
+    for (const char *name : {"FEORDR", "FEORDS", "FEORDRC", "FEORDL"}) {
+        auto table = Open(QString::fromLatin1(name));
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (table->GetFieldText(1).endsWith(u"   2"_s) || (QString::fromLatin1(name) == u"FEORDR"_s &&
+                                                             table->GetFieldText(2).trimmed() == u"2"_s))
+                table->BlankRecord();
+        }
+    }
+    ASSERT_EQ(Records(u"FEORDR"_s).size(), 1u);
+    QFile::rename(m_receive + u"Verwerkt/orders.edi"_s, m_receive + u"orders.edi"_s);
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/orders.edi"_s));
+    EXPECT_EQ(Records(u"FEORD"_s).size(), 1u);
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u) << "both lines, once";
+    EXPECT_EQ(Records(u"FEORDS"_s).size(), 4u);
+    EXPECT_EQ(Records(u"FEORDRC"_s).size(), 6u);
+    EXPECT_EQ(Records(u"FEORDL"_s).size(), 1u);
+    EXPECT_EQ(Fields(u"FEORD"_s, 18), QStringList{QString()}) << "complete now";
+    // Read once more, the complete order is refused as received before.
+    RunPass(Message(kTwoLinesAndAMixComponent), "again.edi");
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
+}
+
+TEST_F(FlorecomOrderIntakeTest, AFileAStoppedPassLeftInCheckingIsReadWithoutANewFileArriving)
+{
+    QDir().mkpath(m_receive + u"Checking"_s);
+    Touch(m_receive + u"Checking/orders.edi"_s, m_now, Message(kTwoLinesAndAMixComponent));
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/orders.edi"_s));
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
+}
+
+TEST_F(FlorecomOrderIntakeTest, TheTestFlagOfAnOlderDictionaryGetsItsCaption)
+{
+    // Field 32 as the earlier build captioned it, field 18 still free.
+    const std::pair<const char *, std::pair<const char *, const char *>> earlier[] = {
+        {"F032", {"Relatienummer koper", "Koper"}}, {"F018", {"Vrij veld", "Vrij"}}};
+    for (const auto &[kind, captions] : earlier) {
+        ASSERT_TRUE(SeekDictionary(u"FEORD"_s, QString::fromLatin1(kind)));
+        TheDictionaryTable->EditWithRetry(2000);
+        TheDictionaryTable->SetFieldText(kDbfsOmschryvin, QString::fromLatin1(captions.first));
+        TheDictionaryTable->SetFieldText(kDbfsKolomSchr, QString::fromLatin1(captions.second));
+        TheDictionaryTable->Post();
+    }
+    ASSERT_TRUE(RenameFlorecomOrderFields());
+    ASSERT_TRUE(SeekDictionary(u"FEORD"_s, u"F032"_s));
+    EXPECT_EQ(TheDictionaryTable->GetFieldText(kDbfsOmschryvin).trimmed(), u"Testorder (J/N)"_s);
+    EXPECT_EQ(TheDictionaryTable->GetFieldText(kDbfsVeldLengte).trimmed(), u"6"_s);
+    ASSERT_TRUE(SeekDictionary(u"FEORD"_s, u"F018"_s));
+    EXPECT_EQ(TheDictionaryTable->GetFieldText(kDbfsOmschryvin).trimmed(), u"Nog niet volledig ingelezen"_s);
+    // A caption the installation gave itself stays.
+    TheDictionaryTable->EditWithRetry(2000);
+    TheDictionaryTable->SetFieldText(kDbfsOmschryvin, u"Eigen tekst"_s);
+    TheDictionaryTable->Post();
+    ASSERT_TRUE(RenameFlorecomOrderFields());
+    ASSERT_TRUE(SeekDictionary(u"FEORD"_s, u"F018"_s));
+    EXPECT_EQ(TheDictionaryTable->GetFieldText(kDbfsOmschryvin).trimmed(), u"Eigen tekst"_s);
 }
 
 TEST_F(FlorecomOrderIntakeTest, LongOrderNumbersKeepOrdersApartAndOneTooLongIsRefused)
@@ -306,6 +520,28 @@ TEST_F(FlorecomOrderIntakeTest, AContactKnownByItsEmailAddressIsKeptWithTheBuyer
     EXPECT_EQ(mail, expected) << "each once, also from the second order";
 }
 
+// A template whose dictionary lines of "TABLE   |Fnnn" (13 characters) get
+// the widths given.
+void MakeTemplateWithWidths(const QString &root, const std::map<QString, int> &widths, QString &made,
+                            QString &failure)
+{
+    MakeTemplateDirectory(
+        root,
+        [&widths](const QString &, const QString &text) {
+            QStringList lines = text.split(QLatin1Char('\n'));
+            for (QString &line : lines) {
+                const auto width = widths.find(line.left(13));
+                if (width == widths.end())
+                    continue;
+                QStringList columns = line.split(QLatin1Char('|'));
+                columns[3] = u"%1"_s.arg(width->second, 3);
+                line = columns.join(QLatin1Char('|'));
+            }
+            return lines.join(QLatin1Char('\n'));
+        },
+        made, failure);
+}
+
 // A data directory of an older version: the received orders' keys in the
 // widths they had before order numbers got their 35 characters.
 QString OldLayoutTemplateDirectory(QString *error)
@@ -321,24 +557,59 @@ QString OldLayoutTemplateDirectory(QString *error)
             {u"FEORD   |F045"_s, 1},  {u"FEORD   |F046"_s, 1},  {u"FEORD   |F047"_s, 1}, {u"FEORD   |F048"_s, 1},
             {u"FEORD   |F049"_s, 1},  {u"FEORDR  |F001"_s, 46}, {u"FEORDC  |F001"_s, 46}, {u"FEORDS  |F001"_s, 50},
             {u"FEORDL  |F001"_s, 50}, {u"FEORDRC |F001"_s, 50}};
-        MakeTemplateDirectory(
-            root.path(),
-            [&oldWidths](const QString &, const QString &text) {
-                QStringList lines = text.split(QLatin1Char('\n'));
-                for (QString &line : lines) {
-                    const auto width = oldWidths.find(line.left(13));
-                    if (width == oldWidths.end())
-                        continue;
-                    QStringList columns = line.split(QLatin1Char('|'));
-                    columns[3] = u"%1"_s.arg(width->second, 3);
-                    line = columns.join(QLatin1Char('|'));
-                }
-                return lines.join(QLatin1Char('\n'));
-            },
-            made, failure);
+        MakeTemplateWithWidths(root.path(), oldWidths, made, failure);
     }
     *error = failure;
     return made;
+}
+
+// FEORDR numbering its lines with two digits, so an order of 100 lines runs
+// out of numbers as one of 10,000 does in the four digits of the dictionary.
+QString ShortLineNumberTemplateDirectory(QString *error)
+{
+    static QTemporaryDir root;
+    static QString made;
+    static QString failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        MakeTemplateWithWidths(root.path(), {{u"FEORDR  |F002"_s, 2}}, made, failure);
+    }
+    *error = failure;
+    return made;
+}
+
+class FlorecomOrderLineNumbersTest : public FlorecomOrderIntakeTest {
+protected:
+    QString TemplateDirectory(QString *error) override { return ShortLineNumberTemplateDirectory(error); }
+
+    static QByteArray Lines(int count)
+    {
+        QByteArray lines;
+        for (int n = 1; n <= count; ++n)
+            lines += "LIN+" + QByteArray::number(n) + "++123:VBN'QTY+21:1:003'<parties>";
+        return lines;
+    }
+};
+
+TEST_F(FlorecomOrderLineNumbersTest, AnOrderWithMoreLinesThanItsNumbersHoldIsRefusedWhole)
+{
+    ASSERT_EQ(Open(u"FEORDR"_s)->FieldWidth(2), 2);
+    QByteArray full = Message(Lines(99));
+    full.replace("ORD77", "VOL99");
+    RunPass(full, "full.edi");
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/full.edi"_s));
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 99u);
+
+    RunPass(Message(Lines(100)), "toomany.edi");
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/toomany.edi"_s));
+    QStringList numbers;
+    for (auto record : Records(u"FEORD"_s))
+        numbers << record[3];
+    EXPECT_EQ(numbers, QStringList{u"VOL99"_s}) << "nothing of the refused order";
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 99u);
+    EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(u"de order heeft meer dan 99 regels"_s))
+        << LoggedMessages().join(u"\n"_s).toStdString();
 }
 
 class FlorecomOrderKeysUpdateTest : public FlorecomOrderIntakeTest {

@@ -9,6 +9,9 @@
 
 #include "core/tables/locks_counters.h"
 #include "edi/file_moves.h"
+#include "edi/cycle/florecom_intake.h"
+#include "platform/os/log_directory.h"
+#include "products/product_installation.h"
 #include "platform/os/system_info.h"
 
 #include <QCoreApplication>
@@ -19,8 +22,11 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,6 +72,7 @@ TEST(KilledPassChild, DISABLED_RunPass)
     TInteractionScope<TScriptedInteraction> interaction;
     InstallCompanyServices();
     InstallMessageProcessingSteps();
+    InstallFlorecomProductLookups();
     SetEdiClock([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
     TEdiVerwerker processor(nullptr);
     int counter = 0;
@@ -99,6 +106,25 @@ protected:
         return process;
     }
 
+    // Starts the child pass, waits until it has begun reading (`started`),
+    // kills it up to `maxDelayMs` later and answers whether it was killed
+    // while it still ran.
+    bool KillChildPassWhileReading(const std::function<bool()> &started, int maxDelayMs)
+    {
+        auto child = StartChildPass();
+        EXPECT_TRUE(child->waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!started() && child->state() == QProcess::Running && waited.elapsed() < 60000) {
+            QThread::msleep(2);
+        }
+        QThread::msleep(QRandomGenerator::global()->bounded(0, maxDelayMs));
+        const bool running = child->state() == QProcess::Running;
+        ::kill(pid_t(child->processId()), SIGKILL);
+        EXPECT_TRUE(child->waitForFinished(10000));
+        return running && child->exitStatus() == QProcess::CrashExit;
+    }
+
     // Every file below the receive folder (work folders too), by folder.
     QStringList FilesBelowReceive() const
     {
@@ -116,9 +142,9 @@ protected:
 
     // Whether the child has begun reading: a file has left the receive
     // folder's top.
-    bool ReadingStarted(int placed) const
+    bool ReadingStarted(int placed, const QString &pattern = QStringLiteral("dag*.edi")) const
     {
-        return QDir(m_receive).entryList({u"dag*.edi"_s}, QDir::Files).size() < placed;
+        return QDir(m_receive).entryList({pattern}, QDir::Files).size() < placed;
     }
 
     int BookedBatches(QSet<QString> *notes)
@@ -152,19 +178,8 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
             Touch(m_receive + name, m_now, Statement(note));
             expected << u"Verwerkt/"_s + name;
         }
-        auto child = StartChildPass();
-        ASSERT_TRUE(child->waitForStarted(10000));
-        QElapsedTimer waited;
-        waited.start();
-        while (!ReadingStarted(kFiles) && child->state() == QProcess::Running && waited.elapsed() < 60000) {
-            QThread::msleep(2);
-        }
         // Somewhere in the middle of the files.
-        QThread::msleep(QRandomGenerator::global()->bounded(0, 100));
-        const bool running = child->state() == QProcess::Running;
-        ::kill(pid_t(child->processId()), SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
-        if (running && child->exitStatus() == QProcess::CrashExit &&
+        if (KillChildPassWhileReading([&] { return ReadingStarted(kFiles); }, 100) &&
             !QDir(m_receive).entryList({u"dag*.edi"_s}, QDir::Files).isEmpty()) {
             ++killedWhileReading;
         }
@@ -185,6 +200,147 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
         << "no lock item of a killed pass is left blocking";
 }
 
+// A FlorEcom order of `lines` lines for company 001 (EAN 8712345000008),
+// order number `number`.
+QByteArray Order(int number, int lines)
+{
+    const QByteArray id = QByteArray::number(number);
+    QByteArray text = "UNB+UNOA:2+8711111000001:14+8712345000008:14+260310:1130+O" + id +
+                      "'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+K" + id + ":1+9'DTM+137:202603101015:203'";
+    for (int n = 1; n <= lines; ++n) {
+        text += "LIN+" + QByteArray::number(n) + "++123:VBN'QTY+21:" + QByteArray::number(n) +
+                ":003'NAD+BY+8711111000001:160:9'CTA+IC+:Piet'COM+0297123456:TE'NAD+SE+8712345000008:160:9'"
+                "CCI+++S20:161:VBN'CAV+40:161:VBN'RCS+999+011:161:VBN:Snel+D01'";
+    }
+    return text + "UNS+S'UNT+30+1'UNZ+1+O" + id + "'";
+}
+
+// A day statement of note `note` with two batches of two buyers each.
+QByteArray TwoBatchStatement(int note)
+{
+    const QByteArray number = QByteArray::number(note).rightJustified(6, '0');
+    QByteArray text = "UNB+UNOA:2+02+8712345000008:14+260310:1130+C" + number + "'UNH+M" + number +
+                      "+PRICAT:24:1:VBN:DAGSTA'BGM+9+X+47'DTM+137:202603101125:203'";
+    int line = 0;
+    for (const char *sequence : {"1", "2"}) {
+        text += QByteArray("PGI+1+") + sequence + ":::" + number +
+                "'NAD+AV+02::160'NAD+MF+4711::164'DTM+35:202603100830:203'PIA+5+12345:161'PRI+AAD:0.35'"
+                "PAC+10+:2+575::172'MEA+AAE+X+1:50'IMD+B+S20+040'";
+        for (const char *buyer : {"301", "302"}) {
+            ++line;
+            text += "LIN+" + QByteArray::number(line) + "+ACT++1:" + QByteArray::number(line) +
+                    "+7'DTM+7:084500:402'PRI+INV:0.40'QTY+66:" + QByteArray::number(line) + "'NAD+BY+" + buyer +
+                    "::160++Koper'";
+        }
+    }
+    return text + "UNT+40+M" + number + "'UNZ+1+C" + number + "'";
+}
+
+// The kill test over orders and day statements: a few rounds in the suite,
+// more with PLONIX_KILL_ROUNDS.
+int KillRounds(int quick)
+{
+    const int asked = qEnvironmentVariableIntValue("PLONIX_KILL_ROUNDS");
+    return asked > 0 ? asked : quick;
+}
+
+TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothingHalfStoredLostOrTwice)
+{
+    Add(u"RELATIE"_s, {{1, u"    11"_s}, {3, u"Bloemenhandel"_s}, {22, u"8711111000001"_s}});
+    SetField(u"BEDRF"_s, 30, u"8712345000008"_s);
+    InstallFlorecomProductLookups();
+    const int rounds = KillRounds(3);
+    constexpr int kOrders = 12;
+    constexpr int kLines = 15;
+    constexpr int kStatements = 12;
+    int killedWhileReading = 0;
+    int killedWhileStoringAnOrder = 0;
+    QStringList expected;
+    // A kill lands at a random moment: the rounds go on (up to four times as
+    // many) until one has killed the pass while it read.
+    for (int round = 0; round < rounds || (killedWhileReading == 0 && round < 4 * rounds); ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < kOrders; ++i) {
+            const int number = round * 100 + i;
+            const QString name = u"ord%1.edi"_s.arg(number);
+            Touch(m_receive + name, m_now, Order(number, kLines));
+            expected << u"Verwerkt/"_s + name;
+        }
+        for (int i = 0; i < kStatements; ++i) {
+            const int note = 200000 + round * 100 + i;
+            const QString name = u"dag%1.edi"_s.arg(note);
+            Touch(m_receive + name, m_now, TwoBatchStatement(note));
+            expected << u"Verwerkt/"_s + name;
+        }
+        // Anywhere from the day statements to the last order.
+        if (KillChildPassWhileReading([&] { return ReadingStarted(kOrders + kStatements, u"*.edi"_s); }, 600))
+            ++killedWhileReading;
+        // How the kill found the orders: one marked as being read was cut
+        // off while it was stored.
+        if (Fields(u"FEORD"_s, 18).contains(u"O"_s))
+            ++killedWhileStoringAnOrder;
+
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+        expected.sort();
+        EXPECT_EQ(FilesBelowReceive(), expected) << "every file once in Verwerkt, nothing left behind";
+    }
+    EXPECT_GT(killedWhileReading, 0) << "no round killed the pass while it read";
+    RecordProperty("killed_while_storing_an_order", killedWhileStoringAnOrder);
+    std::printf("%d of %d rounds killed the pass while it stored an order\n", killedWhileStoringAnOrder, rounds);
+
+    // Every order once, whole and marked complete: its lines 1 to kLines,
+    // each with its characteristic, requirement and two parties.
+    std::map<QString, QStringList> lines;
+    {
+        auto table = Open(u"FEORDR"_s);
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (!IsBlank(table->GetFieldText(1)))
+                lines[table->GetFieldText(1).trimmed()] << table->GetFieldText(2).trimmed();
+        }
+    }
+    QStringList wanted;
+    for (int n = 1; n <= kLines; ++n)
+        wanted << QString::number(n);
+    EXPECT_EQ(int(lines.size()), rounds * kOrders) << "every order";
+    for (auto &[key, numbers] : lines) {
+        std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+        EXPECT_EQ(numbers, wanted) << key.toStdString();
+    }
+    EXPECT_EQ(Fields(u"FEORD"_s, 3).size(), rounds * kOrders) << "one header per order";
+    EXPECT_EQ(Fields(u"FEORD"_s, 18).filter(u"O"_s).size(), 0) << "no order left marked as being read";
+    EXPECT_EQ(Fields(u"FEORDS"_s, 1).size(), rounds * kOrders * kLines);
+    EXPECT_EQ(Fields(u"FEORDL"_s, 1).size(), rounds * kOrders * kLines);
+    EXPECT_EQ(Fields(u"FEORDRC"_s, 1).size(), rounds * kOrders * kLines * 2);
+
+    // Every batch once with its two buyers, its totals those of its lines.
+    QSet<QString> notes;
+    EXPECT_EQ(BookedBatches(&notes), rounds * kStatements * 2);
+    EXPECT_EQ(notes.size(), rounds * kStatements);
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 1).size(), rounds * kStatements * 4);
+    std::map<QString, double> packages;
+    {
+        auto buyers = Open(u"DAGBUY"_s);
+        buyers->SetIndexNr(0);
+        for (buyers->First(); !buyers->Eof(); buyers->Next()) {
+            if (!IsBlank(buyers->GetFieldText(1)))
+                packages[buyers->GetFieldText(1).trimmed()] += TextToFloat(buyers->GetFieldText(8));
+        }
+        auto batches = Open(u"DAGPTY"_s);
+        batches->SetIndexNr(0);
+        for (batches->First(); !batches->Eof(); batches->Next()) {
+            if (IsBlank(batches->GetFieldText(1)))
+                continue;
+            const QString batch = batches->GetFieldText(1).trimmed();
+            EXPECT_EQ(TextToFloat(batches->GetFieldText(13)), packages[batch]) << batch.toStdString();
+        }
+    }
+    EXPECT_EQ(Fields(u"RELATIE"_s, 1).size(), 3) << "the buyer relation, 301's and 302's made once";
+    SetFlorecomProductLookups({});
+}
+
 // Files a killed pass left in a reader's work folder (of this or another
 // workstation) go back and are read; the batch log says so.
 TEST_F(KilledPassTest, FilesOfAStoppedPassInTheWorkFoldersAreReadByTheNextPass)
@@ -195,7 +351,7 @@ TEST_F(KilledPassTest, FilesOfAStoppedPassInTheWorkFoldersAreReadByTheNextPass)
     Touch(m_receive + u".werk-007/dag2.edi"_s, m_now, Statement(2));
     // One of that name came in since: both are kept.
     Touch(m_receive + u"dag2.edi"_s, m_now, Statement(3));
-    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.size();
     TEdiVerwerker processor(nullptr);
     int counter = 0;
@@ -237,7 +393,7 @@ TEST_F(KilledPassTest, APassThatFindsTheItemHeldSaysSoAndLeavesTheFiles)
     } cases[] = {
         {"BERICHT_VERWERKER", m_dir.Root() + u"/test.log"_s,
          "Verwerking overgeslagen: \"BERICHT_VERWERKER\" is in gebruik door werkstation"},
-        {"EDIVERWERKEN_MAIN", plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s,
+        {"EDIVERWERKEN_MAIN", plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s,
          "De ontvangen berichten worden nu niet verwerkt: \"EDIVERWERKEN_MAIN\" is in gebruik door werkstation"},
     };
     for (const auto &c : cases) {
@@ -298,7 +454,7 @@ TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
         ::close(fd);
         EXPECT_TRUE(IsUsableFileName(name)) << name.constData();
     }
-    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.size();
     for (int pass = 0; pass < 2; ++pass) {
         TEdiVerwerker processor(nullptr);

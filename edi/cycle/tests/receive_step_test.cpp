@@ -6,6 +6,7 @@
 
 #include "edi/cycle/receive_step.h"
 #include "masters/company.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 
 using namespace Qt::StringLiterals;
@@ -121,7 +122,7 @@ TEST_F(ReceiveStepTest, WholePassTakesAWebShopFileThroughAndLeavesUnreadableMess
     Add(u"AANBR"_s, {{1, u"001   123"_s}, {2, u"   1"_s}, {10, u"1"_s}, {11, u"1"_s}, {12, u"1"_s}});
     Touch(m_receive + u"ibs.csv"_s, m_now, "Kop;1;REF;\r\nReg;001   123;1;P;1;1;1\r\n");
     Touch(m_receive + u"geen-order.csv"_s, m_now, "Kop;1;REF;\r\nReg;001   555;1;P;1;1;1\r\n");
-    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.size();
     TEdiVerwerker processor(nullptr);
     int counter = 0;

@@ -247,6 +247,23 @@ TEST_F(ReceivedOrderHeaderWindowTest, FieldRulesAndTheQuestionBeforeAnAnsweredOr
     EXPECT_TRUE(window.GetFieldText(kOrderId).trimmed().isEmpty());
 }
 
+// A click on another field checks the current one first: a carrier that is
+// none keeps the cursor from fields further on, but the order's
+// identification can be clicked whatever the current field holds.
+TEST_F(ReceivedOrderHeaderWindowTest, AClickOnTheOrderIsAlwaysTakenAndOthersWaitForARefusedField)
+{
+    TFEOrdkMut &window = OpenWindow();
+    Choose(window, 0);
+    window.FieldClick(kCarrier);
+    ASSERT_EQ(window.CurrentField(), kCarrier);
+    window.SetFieldText(kCarrier, u"10"_s); // a buyer, no carrier
+    window.FieldClick(40);
+    EXPECT_EQ(window.CurrentField(), kCarrier) << "refused: the cursor stays";
+    window.SetFieldText(kCarrier, u"10"_s);
+    window.FieldClick(kOrderId);
+    EXPECT_EQ(window.CurrentField(), kOrderId);
+}
+
 TEST_F(ReceivedOrderHeaderWindowTest, ProcessingRunsThePassBooksTheStockOnceAndClears)
 {
     int passes = 0;

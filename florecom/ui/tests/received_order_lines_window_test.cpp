@@ -160,6 +160,7 @@ TEST_F(ReceivedOrderLinesWindowTest, TheMarkersColourTheRowsAndTheTestOrderIsNam
     // than agreed with the buyer, and so would line 2.
     SetLineField(2, kCartType, u"777"_s);
     SetLineField(2, kOrderUnit, u"009"_s);
+    SetLineField(2, kRemark, u"Graag voor acht uur"_s);
     SetLineField(1, kPrice, u"0.600"_s);
     SetLineField(2, kPrice, u"0.600"_s);
     Add(u"RELPROD"_s, {{1, u"    10"_s}, {2, u"    100"_s}, {6, u"0.45"_s}});
@@ -185,8 +186,13 @@ TEST_F(ReceivedOrderLinesWindowTest, TheMarkersColourTheRowsAndTheTestOrderIsNam
     EXPECT_EQ(grid->GetCell(kCartTypeTextColumn, 2).trimmed(), u"***"_s);
     EXPECT_EQ(grid->GetCell(kUnitTextColumn, 2).trimmed(), u"***"_s);
     EXPECT_EQ(Cell(*grid, kStatus, 2), u"A"_s);
-    EXPECT_TRUE(Cell(*grid, kRemark, 2).startsWith(u"Ongeldige waarde gevonden bij: Kartype,"_s))
-        << Cell(*grid, kRemark, 2).toStdString();
+    // The finding is shown to the grower in the info panel; the remark stays
+    // the buyer's, for the order response goes back to him with it.
+    EXPECT_EQ(Cell(*grid, kRemark, 2), u"Graag voor acht uur"_s);
+    grid->CurrentRow = 2;
+    grid->EnterCell();
+    EXPECT_EQ(grid->InfoLabelA()->GetLeftText(),
+              u"Ongeldige waarde gevonden bij: Kartype,   Graag voor acht uur"_s);
 
     EXPECT_EQ(LoggedPriceMessages(), (QStringList{u"De prijs op regel 1 is hoger dan afgesproken met deze koper."_s,
                                                   u"De prijs op regel 2 is hoger dan afgesproken met deze koper."_s}));

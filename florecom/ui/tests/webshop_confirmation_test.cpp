@@ -10,6 +10,7 @@
 #include "printing/engine/output_stage.h"
 #include "printing/tests/printing_test_support.h"
 #include "testing/required_tool.h"
+#include "testing/smtp_test_server.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -30,49 +31,8 @@ namespace {
 
 const QString kSenderEan = u"8711111000001"_s;
 
-// The mail tests' SMTP server (core/mail/tests/fixtures/smtp_server.py),
-// stopped by its process id.
-class SmtpServer {
-public:
-    bool Start()
-    {
-        m_process.setProgram(u"/usr/bin/python3"_s);
-        m_process.setArguments(
-            { plonix::testing::SourcePath(u"core/mail/tests/fixtures/smtp_server.py"_s), u"--out"_s, m_out.path() });
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QDeadlineTimer deadline(15000);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(200);
-        m_port = m_process.readLine().trimmed().toInt();
-        return m_port > 0;
-    }
-    ~SmtpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    int Port() const { return m_port; }
-    QString StartError() { return QString::fromUtf8(m_process.readAllStandardError()); }
-    QJsonObject Message(int n)
-    {
-        const QString path = m_out.filePath(u"%1.json"_s.arg(n));
-        QDeadlineTimer deadline(10000);
-        while (!QFileInfo::exists(path) && !deadline.hasExpired())
-            QThread::msleep(50);
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    }
-    int ReceivedCount() const { return int(QDir(m_out.path()).entryList({ u"*.json"_s }).size()); }
-
-private:
-    QTemporaryDir m_out;
-    QProcess m_process;
-    int m_port = 0;
-};
+// The tests' SMTP server, stopped by its process id.
+using SmtpServer = plonix::testing::SmtpTestServer;
 
 class WebshopConfirmationTest : public CycleTest {
 protected:
@@ -153,7 +113,7 @@ TEST_F(WebshopConfirmationTest, TheConfirmationMailReachesTheServerAndOnlyThenIs
 
     // Answered: the next run sends nothing.
     EXPECT_TRUE(Answer());
-    EXPECT_EQ(server.ReceivedCount(), 1);
+    EXPECT_EQ(server.Count(), 1);
 }
 
 TEST_F(WebshopConfirmationTest, AServerThatIsDownLeavesTheOrderUnansweredForTheNextRun)
@@ -227,7 +187,7 @@ TEST_F(WebshopConfirmationTest, WithoutAddressesOrCompanyTextNothingIsSentAndThe
 
         Answer();
         EXPECT_EQ(Answered(), u"N"_s);
-        EXPECT_EQ(server.ReceivedCount(), 0);
+        EXPECT_EQ(server.Count(), 0);
         EXPECT_EQ(Messages(), c.shown.isEmpty() ? QStringList() : QStringList { c.shown });
         if (!c.logged.isEmpty()) {
             const QStringList lines = LoggedMessages().mid(logLines);

@@ -96,9 +96,9 @@ TEST_F(AuctionGroupWindowTest, AnExistingGroupIsLoadedByItsCentreAndAGroupInUseI
     EXPECT_EQ(worker->GetFieldDescription(1), u"FloraHolland"_s);
     EXPECT_EQ(worker->GetFieldDescription(2), QString());
 
-    if (!QFileInfo::exists(DataDirectory + u"PROD.DBF"_s)) {
-        GTEST_SKIP() << "no product table in this data directory";
-    }
+    // The default dictionary has the product table: without it the check
+    // below would prove nothing.
+    ASSERT_TRUE(QFileInfo::exists(DataDirectory + u"PROD.DBF"_s)) << "no product table in this data directory";
     // Products carry the group code; a product of group 030 keeps it.
     AddRecord(u"PROD"_s, { { 1, u"P1"_s }, { 56, u"030"_s } });
     EXPECT_FALSE(worker->MayDelete());

@@ -211,6 +211,32 @@ TEST_F(CompanyWindowsTest, ChecksOfTheCompanyFields)
     EXPECT_FALSE(worker->GetFieldDescription(88).isEmpty());
 }
 
+// The company record keeps a folder in 80 characters: a longer one would be
+// stored cut and name a folder that is not there, so the window refuses it
+// and says why; one of exactly 80 (separator included) is taken.
+TEST_F(CompanyWindowsTest, AFolderLongerThanTheCompanyRecordHoldsIsRefused)
+{
+    TBdrMut *worker = OpenCompany(u"001"_s);
+    ASSERT_NE(worker, nullptr);
+    const QString root = m_dir.Root() + u"/"_s;
+    ASSERT_LT(root.size(), 70) << qPrintable(root);
+    // Stored with its trailing separator: 80 and 81 characters.
+    const QString fits = root + QString(80 - root.size() - 1, u'a');
+    const QString tooLong = root + QString(81 - root.size() - 1, u'b');
+    ASSERT_TRUE(QDir().mkpath(fits));
+    ASSERT_TRUE(QDir().mkpath(tooLong));
+    const QString refusal = u"De map "_s + tooLong + u"/ is langer dan 80 tekens en past niet in het bedrijfsrecord; "_s
+                            u"kies een kortere map."_s;
+    for (const int field : {17, 22, 67, 92}) {
+        SCOPED_TRACE(field);
+        Shown().Clear();
+        EXPECT_FALSE(Accepted(worker, field, tooLong));
+        EXPECT_TRUE(Shown().MessageTexts().contains(refusal)) << qPrintable(Shown().MessageTexts().join(u" | "_s));
+        EXPECT_TRUE(Accepted(worker, field, fits));
+        EXPECT_EQ(worker->GetFieldText(field).trimmed(), fits + u"/"_s);
+    }
+}
+
 TEST_F(CompanyWindowsTest, ACompanyIsSavedWithItsLocationsAndTextAndFoundAgain)
 {
     const QString folder = m_dir.Root() + u"/import"_s;

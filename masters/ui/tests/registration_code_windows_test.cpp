@@ -193,9 +193,9 @@ TEST_F(RegistrationCodeWindowsTest, ACodeInUseStaysAndTheWindowIsBound)
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Kas Zuid"_s);
     EXPECT_FALSE(worker->FieldSearch(1, 1));
-    if (!QFileInfo::exists(DataDirectory + u"PROD.DBF"_s)) {
-        GTEST_SKIP() << "no product table in this data directory";
-    }
+    // The default dictionary has the product table: without it the check
+    // below would prove nothing.
+    ASSERT_TRUE(QFileInfo::exists(DataDirectory + u"PROD.DBF"_s)) << "no product table in this data directory";
     EXPECT_TRUE(worker->MayDelete());
     AddRecord(u"PROD"_s, { { 1, u"P1"_s }, { 32, u"RC3"_s } });
     EXPECT_FALSE(worker->MayDelete());

@@ -11,7 +11,6 @@
 #include "orders/order_registration.h"
 #include "orders/ui/delivery_note_registration_window.h"
 #include "orders/ui/colour_legend.h"
-#include "reports/question/question_starts.h"
 #include "windows/ui/search_worker.h"
 
 #include <QLabel>
@@ -148,13 +147,10 @@ TEST_F(DayStatementGridWindowTest, KindFourOnlyShows)
         EXPECT_FALSE(grid.ColumnEditable(column)) << column;
 }
 
-// The question window's day-statement functions are there once the windows
-// are installed; function 56 links the product's batches of the period.
-TEST_F(DayStatementGridWindowTest, TheQuestionFunctionsAreInstalledAndFiftySixLinksCrops)
+// Function 56 of the question window links the product's batches of the
+// period to the crop (the question window registers the function).
+TEST_F(DayStatementGridWindowTest, FiftySixLinksTheProductsBatchesOfThePeriodToTheCrop)
 {
-    InstallDayStatementWindows();
-    EXPECT_NE(QuestionStart(48), nullptr);
-    EXPECT_NE(QuestionStart(56), nullptr);
     {
         auto batches = plonix::testing::OpenDataTable(u"DAGPTY"_s);
         batches->SetIndexNr(0);
@@ -171,8 +167,6 @@ TEST_F(DayStatementGridWindowTest, TheQuestionFunctionsAreInstalledAndFiftySixLi
     EXPECT_EQ(RunDayStatementCropLinks(answers), 3);
     EXPECT_EQ(RunDayStatementCropLinks(answers), 0) << "a batch with a crop keeps it";
     EXPECT_EQ(Stored(u"DAGTLT"_s, u"2026031000001"_s, 3), u"500"_s);
-    UnregisterQuestionStart(48);
-    UnregisterQuestionStart(56);
 }
 
 }  // namespace

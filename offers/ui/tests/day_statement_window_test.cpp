@@ -9,7 +9,6 @@
 #include "offers/ui/day_statement_window.h"
 #include "offers/ui/day_statement_windows.h"
 #include "orders/ui/delivery_note_registration_window.h"
-#include "reports/question/question_starts.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/search_worker.h"
@@ -139,8 +138,6 @@ TEST_F(DayStatementWindowTest, TheMenuClassIsBoundAndKindFourShowsTheBatch)
     InstallDayStatementWindows();
     EXPECT_TRUE(bool(EditClassNamed(u"TDgAfsMut"_s)));
     TOrdRRegistrTbl::DayStatementWindowHook() = {};
-    UnregisterQuestionStart(48);
-    UnregisterQuestionStart(56);
 
     TDgAfsMut *window = Open(4);
     ASSERT_NE(window, nullptr);

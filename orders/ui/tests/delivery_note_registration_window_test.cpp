@@ -5,6 +5,7 @@
 
 #include "orders/ui/tests/window_test_support.h"
 #include "core/scripted_interaction.h"
+#include "offers/day_statement_installation.h"
 #include "orders/order.h"
 #include "orders/order_registration.h"
 #include "orders/ui/delivery_note_registration_window.h"
@@ -26,6 +27,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
+        // The day statements answer for their lots, as at start-up.
+        InstallDayStatementLotServices();
         Add(u"ORDER"_s, { { of::kCompany, u"001"_s }, { of::kOrderNumber, N(7, 6) }, { of::kSalesMethod, u"KLK"_s },
                             { of::kAuctionCentre, u"FH    A"_s }, { of::kAuctionDate, u"01-03-26"_s },
                             { of::kAuctionDateYmd, u"20260301"_s }, { of::kPaymentStatus, u"B"_s },

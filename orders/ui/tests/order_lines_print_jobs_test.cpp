@@ -41,20 +41,6 @@ protected:
         order_lines::DeliveryNoteJobHook() = m_keptJobs;
         OrderNeighbourServices() = m_keptServices;
     }
-    // The lines complete enough to be stored.
-    static void CompleteLines(TOrdrTbl &lines)
-    {
-        for (int row = 1; row <= 3; ++row) {
-            for (const auto &[field, text] : std::map<int, QString>{
-                     {lf::kPackaging, u" 575"_s}, {lf::kVbnProductGroup, u"10101"_s}, {lf::kPackagesPerLayer, u" 5"_s},
-                     {lf::kLayersPerCart, u" 4"_s}, {lf::kFirstCart, Number(row, 4)}, {lf::kAuctionGroup, u"12"_s},
-                     {lf::kQuality, u"A1"_s}}) {
-                lines.SetCell(lines.Model().Columns().FirstColumnOf(field), row, text);
-            }
-        }
-        lines.Model().RecomputeOrderLines();
-        lines.Modified = true;
-    }
     // Opens the window, completes the lines and clicks "RAK-stickers": the
     // run's window, none when no run started.
     TOrdrTbl *StartStickers(QPointer<TAlgChldVen> &window)

@@ -64,21 +64,6 @@ QString StoredLine(int line, std::initializer_list<int> fields)
     return parts.join(QLatin1Char('|'));
 }
 
-// Gives the three lines of order 7 what the pre-send checks ask of them.
-void CompleteLines(TOrdrTbl &lines)
-{
-    for (int row = 1; row <= 3; ++row) {
-        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, u" 575"_s },
-                 { lf::kVbnProductGroup, u"10101"_s }, { lf::kPackagesPerLayer, u" 5"_s },
-                 { lf::kLayersPerCart, u" 4"_s }, { lf::kFirstCart, N(row, 4) },
-                 { lf::kAuctionGroup, u"12"_s }, { lf::kQuality, u"A1"_s } }) {
-            lines.SetCell(lines.Model().Columns().FirstColumnOf(field), row, text);
-        }
-    }
-    lines.Model().RecomputeOrderLines();
-    lines.Modified = true;
-}
-
 // Field n of every used record of a table, trimmed, in record order.
 QStringList Column(const QString &name, int n)
 {
@@ -309,6 +294,8 @@ TEST_F(OrderLinesStoreWindowTest, SortValuesStoredInTheSortWindowSurviveTheNextS
     ASSERT_NE(lines, nullptr);
     ASSERT_EQ(lines->GetCell(lines->ColumnOf(lf::kSortValue1), 1).trimmed(), u"060"_s);
 
+    // The window stores the lines before it opens their characteristics.
+    CompleteLines(*lines);
     lines->CurrentRow = 1;
     ASSERT_TRUE(lines->CellSearch(lines->ColumnOf(lf::kSortCount), 1, 2));
     Settle();
@@ -349,6 +336,61 @@ TEST_F(OrderLinesStoreWindowTest, SortValuesStoredInTheSortWindowSurviveTheNextS
         }
     }
     EXPECT_EQ(values, QStringList({ u"S20=070"_s }));
+}
+
+// A line typed but not yet stored has no line number for its sort
+// characteristics to hang on: opening them stores the lines first.
+TEST_F(OrderLinesStoreWindowTest, OpeningTheSortCharacteristicsOfANewLineStoresTheLinesFirst)
+{
+    Add(u"SRTKM"_s, { { 1, u"S20"_s }, { 2, u"Lengte"_s } });
+    Add(u"PROD"_s, { { 1, u"   1234"_s }, { 2, u"  4711"_s }, { 3, u"Roos"_s }, { 16, u"S20"_s },
+                       { 31, u"AVA"_s } });
+    Add(u"VBNSCD"_s, { { 1, u"  4711"_s }, { 2, u"S20"_s }, { 3, u"1"_s }, { 4, u" 1"_s } });
+    {
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
+        table->SetIndexNr(1);
+        const QString key[2] = { u"001     7"_s, N(1, 3) };
+        ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
+        table->Edit();
+        table->SetFieldText(6, u"    1234"_s);
+        table->SetFieldText(7, u"AVA"_s);
+        table->Post();
+    }
+    InstallOrderLinesStore();
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_GE(lines->VisibleRows, 4);
+    // Row 4: a new line like line 1, typed in and not stored.
+    for (int column = 0; column < lines->ColumnCount; ++column) {
+        lines->SetCell(column, 4, lines->GetCell(column, 1));
+    }
+    for (int field : { lf::kLineNumber, 4 }) {
+        const int column = lines->Model().Columns().FirstColumnOf(field);
+        if (column >= 0) {
+            lines->SetCell(column, 4, QString());
+        }
+    }
+    CompleteLines(*lines, 4);
+    ASSERT_EQ(StoredLine(4, { 9 }), u"<none>"_s);
+
+    lines->CurrentRow = 4;
+    ASSERT_TRUE(lines->CellSearch(lines->ColumnOf(lf::kSortCount), 4, 2));
+    Settle();
+    // Stored, with the next line number, and without the check of the
+    // mandatory characteristics (S20 is mandatory and not given yet).
+    EXPECT_EQ(StoredLine(4, { 6, 9 }), u"1234|Roos 1"_s)
+        << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
+    EXPECT_FALSE(lines->Modified);
+    TOrdsTbl *sorts = nullptr;
+    for (QMdiSubWindow *sub : m_main.subWindowList()) {
+        if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget())) {
+            if (auto *grid = dynamic_cast<TOrdsTbl *>(child->Werker)) {
+                sorts = grid;
+            }
+        }
+    }
+    EXPECT_NE(sorts, nullptr);
 }
 
 // The mixed-lot mark of a composition line rides along in the window and

@@ -180,7 +180,9 @@ TEST_F(OrderLinesWindowTest, ADeleteThatIsNotConfirmedPutsTheDescriptionBack)
     EXPECT_EQ(browse->GetCell(description, 1).trimmed(), u""_s);
 }
 
-TEST_F(OrderLinesWindowTest, TheSortCharacteristicsOpenForAStoredLineOnly)
+// The characteristics hang on the stored line: the window stores its lines
+// (without the check of the mandatory characteristics) before it opens them.
+TEST_F(OrderLinesWindowTest, TheSortCharacteristicsOpenOnceTheLinesAreStored)
 {
     Add(u"PROD"_s, { { 1, u"   1234"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"AVA"_s } });
     auto lines = plonix::testing::OpenDataTable(u"ORDREG"_s);
@@ -193,9 +195,15 @@ TEST_F(OrderLinesWindowTest, TheSortCharacteristicsOpenForAStoredLineOnly)
     TOrdrTbl *browse = Open(window);
     ASSERT_NE(browse, nullptr);
     const int windows = int(m_main.subWindowList().size());
+    // Lines the checks refuse are not stored, and nothing opens.
+    EXPECT_TRUE(browse->CellSearch(browse->ColumnOf(lf::kSortCount), 1, 2));
+    Settle();
+    EXPECT_EQ(int(m_main.subWindowList().size()), windows);
+    CompleteLines(*browse);
     EXPECT_TRUE(browse->CellSearch(browse->ColumnOf(lf::kSortCount), 1, 2));
     Settle();
     ASSERT_EQ(int(m_main.subWindowList().size()), windows + 1);
+    EXPECT_FALSE(browse->Modified);
     // Without a product there is nothing to open.
     EXPECT_FALSE(browse->CellSearch(browse->ColumnOf(lf::kSortCount), 2, 2));
     // Closing the lines closes the characteristics window with them.

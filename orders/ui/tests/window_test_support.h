@@ -143,6 +143,23 @@ protected:
     {
         return QString::number(value).rightJustified(width, QLatin1Char(' '));
     }
+    // Gives rows 1 up to `rows` what the pre-send checks ask of a line, so
+    // the lines can be stored.
+    static void CompleteLines(TOrdrTbl &lines, int rows = 3)
+    {
+        namespace lf = order_line_fields;
+        for (int row = 1; row <= rows; ++row) {
+            for (const auto &[field, text] : std::map<int, QString> {
+                     { lf::kPackaging, QStringLiteral(" 575") }, { lf::kVbnProductGroup, QStringLiteral("10101") },
+                     { lf::kPackagesPerLayer, QStringLiteral(" 5") }, { lf::kLayersPerCart, QStringLiteral(" 4") },
+                     { lf::kFirstCart, Number(row, 4) }, { lf::kAuctionGroup, QStringLiteral("12") },
+                     { lf::kQuality, QStringLiteral("A1") } }) {
+                lines.SetCell(lines.Model().Columns().FirstColumnOf(field), row, text);
+            }
+        }
+        lines.Model().RecomputeOrderLines();
+        lines.Modified = true;
+    }
     TOrdrTbl *Open(QPointer<TAlgChldVen> &window)
     {
         window = OpenWorkerWindow<TOrdrTbl>(&m_main, &m_main, 0, 0, TableIdORDREG, 0, QStringLiteral("Orders - Regels"),

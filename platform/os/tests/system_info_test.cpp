@@ -1,3 +1,4 @@
+#include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 #include "platform/os/windows_services.h"
 
@@ -6,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,21 @@ TEST(SystemInfo, UserTempAndSpecialFolders)
     EXPECT_FALSE(fonts.isEmpty());
     EXPECT_FALSE(fonts.endsWith(QLatin1Char('/')));
     EXPECT_EQ(plonix::os::ProgramDirectory(), QCoreApplication::applicationDirPath());
+}
+
+// A program's own logs go where PLONIX_LOG_DIR says, its folder otherwise;
+// every test program runs with a folder of its run, never the build folder.
+TEST(SystemInfo, TheLogFolderIsTheTestRunsAndElseTheProgramsOwn)
+{
+    const QString testRun = plonix::os::ProgramLogDirectory();
+    EXPECT_FALSE(testRun.isEmpty());
+    EXPECT_NE(QDir(testRun).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    EXPECT_TRUE(QFileInfo(testRun).isDir());
+    const QByteArray saved = qgetenv("PLONIX_LOG_DIR");
+    qunsetenv("PLONIX_LOG_DIR");
+    EXPECT_EQ(plonix::os::ProgramLogDirectory(), plonix::os::ProgramDirectory());
+    qputenv("PLONIX_LOG_DIR", saved);
+    EXPECT_EQ(plonix::os::ProgramLogDirectory(), testRun);
 }
 
 TEST(WindowsServices, AreReportedAsNotAvailable)

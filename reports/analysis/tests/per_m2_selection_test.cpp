@@ -52,6 +52,24 @@ TEST(PerM2SelectionTest, WeeksAreShownAsYearAndWeek)
     EXPECT_EQ(PerM2DefaultWeek(), PerM2YearWeek(QDate::currentDate().addDays(-7).toString(u"dd-MM-yyyy"_s)));
 }
 
+// A working date other than today (the company choice sets it): the
+// default weeks follow it, not the computer's clock.
+TEST(PerM2SelectionTest, TheDefaultWeeksFollowTheWorkingDate)
+{
+    struct TClockBack {
+        TDateTime working = WorkingDate;
+        ~TClockBack()
+        {
+            ResetProgramClock();
+            WorkingDate = working;
+        }
+    } clockBack;
+    const QDate working = QDate::currentDate().addDays(-21);
+    ASSERT_TRUE(SetSystemDate(working.toString(u"dd-MM-yyyy"_s)));
+    EXPECT_EQ(PerM2YearWeek(QString()), YearWeekText(working.toString(u"dd-MM-yyyy"_s)));
+    EXPECT_EQ(PerM2DefaultWeek(), YearWeekText(working.addDays(-7).toString(u"dd-MM-yyyy"_s)));
+}
+
 TEST(PerM2SelectionTest, LocationsSortValuesAndCounts)
 {
     for (const char *code : { "", "  1", "12", "-1", ".5" }) {

@@ -203,7 +203,7 @@ bool TOvztmMut::FieldSearch(int field, int mode)
     case kWeekTo: {
         QString start = WeekStartDateText(GetFieldText(field), 10).trimmed();
         if (start.isEmpty()) {
-            start = QDate::currentDate().toString(u"dd-MM-yyyy"_s);
+            start = ProgramToday().toString(u"dd-MM-yyyy"_s);
         }
         QPointer<TOvztmMut> self(this);
         return OpenCalendar(this, point, field, start,

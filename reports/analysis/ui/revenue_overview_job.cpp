@@ -23,9 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <array>
+#include <vector>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -455,10 +455,28 @@ QString ExportFolder()
     return GetCompanyImportExportDir(nullptr, CurrentCompanyNumber).trimmed();
 }
 
-QHash<QWidget *, QPointer<TAlgChldVen>> &RunningOverviews()
+// The overview each editor window started, while both live. The editor is
+// held by a guarded pointer: a new editor made at the address of a closed
+// one is another window and starts an overview of its own.
+struct TRunningOverview {
+    QPointer<QWidget> maker;
+    QPointer<TAlgChldVen> overview;
+};
+std::vector<TRunningOverview> &RunningOverviews()
 {
-    static QHash<QWidget *, QPointer<TAlgChldVen>> windows;
+    static std::vector<TRunningOverview> windows;
     return windows;
+}
+TRunningOverview *RunningOverviewOf(QWidget *maker)
+{
+    auto &running = RunningOverviews();
+    std::erase_if(running, [](const TRunningOverview &r) { return r.maker.isNull() || r.overview.isNull(); });
+    for (TRunningOverview &r : running) {
+        if (r.maker.data() == maker) {
+            return &r;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -504,7 +522,12 @@ TSmnPan *TRevenueOverviewJob::BuildOutputMenu(const QString &name, QStringList &
     QStringList entries = {u"Overzicht op Scherm"_s, name.isEmpty() ? u"Afdrukken Overzicht"_s : u"Afdrukken "_s + name};
     progressTexts = {u"Samenstellen "_s, u"Afdrukken "_s};
     if (TemplateExists()) {
-        entries << u"Exporteren "_s + name + u"   --> Opslaan als \""_s + Answers().value(2).trimmed() + u".xls\""_s;
+        // The name of the file the export writes: a workbook is .xlsx.
+        QString written = QFileInfo(ExportFileName(u"/"_s, Answers().value(2), u".xlsx"_s)).fileName();
+        if (written.isEmpty()) {
+            written = Answers().value(2).trimmed() + u".xlsx"_s;
+        }
+        entries << u"Exporteren "_s + name + u"   --> Opslaan als \""_s + written + u"\""_s;
         entries << u"Exporteren "_s + name + u"   --> Handmatig opslaan"_s;
         progressTexts << u"Exporteren "_s << u"Exporteren (handmatig opslaan)"_s;
     }
@@ -697,11 +720,10 @@ TDrukOpbrSelVen::TDrukOpbrSelVen(TAlgChldVen *owner, QWidget *maker, int top, co
 TAlgChldVen *StartRevenueOverview(QWidget *mainWindow, const QString &overviewNumber, QWidget *maker,
                                   const QString &caption, int top)
 {
-    QPointer<TAlgChldVen> &running = RunningOverviews()[maker];
-    if (maker != nullptr && !running.isNull()) {
-        running->raise();
-        running->activateWindow();
-        return running.data();
+    if (TRunningOverview *running = maker != nullptr ? RunningOverviewOf(maker) : nullptr) {
+        running->overview->raise();
+        running->overview->activateWindow();
+        return running->overview.data();
     }
     QStringList answers;
     {
@@ -728,7 +750,7 @@ TAlgChldVen *StartRevenueOverview(QWidget *mainWindow, const QString &overviewNu
         return nullptr;
     }
     if (maker != nullptr) {
-        running = window;
+        RunningOverviews().push_back({maker, window});
     }
     return window;
 }

@@ -351,7 +351,17 @@ TEST_F(DayStatementPrintTest, APrinterRunReachesTheQueueAndMarksTheStatement)
 // Both dates blank: the day before yesterday up to and including today.
 TEST_F(DayStatementPrintTest, ABlankPeriodIsTheLastThreeDays)
 {
-    const QDate today = QDate::currentDate();
+    // The three days end on the program's working date, not on the clock's.
+    struct TClockBack {
+        TDateTime working = WorkingDate;
+        ~TClockBack()
+        {
+            ResetProgramClock();
+            WorkingDate = working;
+        }
+    } clockBack;
+    const QDate today = QDate::currentDate().addDays(-10);
+    ASSERT_TRUE(SetSystemDate(today.toString(u"dd-MM-yyyy"_s)));
     const auto ymd = [&](int days) { return today.addDays(days).toString(u"yyyyMMdd"_s); };
     AddConsignment(u"P1"_s, ymd(-3), u"K"_s, { { 2, u"000001"_s } });
     AddConsignment(u"P2"_s, ymd(-2), u"K"_s, { { 2, u"000002"_s } });

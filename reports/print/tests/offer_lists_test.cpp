@@ -12,6 +12,7 @@
 #include "printing/tests/printing_test_support.h"
 #include "reports/print/offer_lists.h"
 #include "testing/required_tool.h"
+#include "testing/smtp_test_server.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 
@@ -34,53 +35,8 @@ namespace {
 
 QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 
-// The mail tests' SMTP server (core/mail/tests/fixtures/smtp_server.py),
-// stopped by its process id.
-class SmtpServer {
-public:
-    bool Start()
-    {
-        m_process.setProgram(u"/usr/bin/python3"_s);
-        m_process.setArguments(
-            { plonix::testing::SourcePath(u"core/mail/tests/fixtures/smtp_server.py"_s), u"--out"_s, m_out.path() });
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) {
-            return false;
-        }
-        QDeadlineTimer deadline(15000);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(200);
-        }
-        m_port = m_process.readLine().trimmed().toInt();
-        return m_port > 0;
-    }
-    ~SmtpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    int Port() const { return m_port; }
-    QString StartError() { return QString::fromUtf8(m_process.readAllStandardError()); }
-    // The n-th message (from 1), waiting for it a while.
-    QJsonObject Message(int n)
-    {
-        const QString path = m_out.filePath(u"%1.json"_s.arg(n));
-        QDeadlineTimer deadline(10000);
-        while (!QFileInfo::exists(path) && !deadline.hasExpired()) {
-            QThread::msleep(50);
-        }
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    }
-    int ReceivedCount() const { return int(QDir(m_out.path()).entryList({ u"*.json"_s }).size()); }
-
-private:
-    QTemporaryDir m_out;
-    QProcess m_process;
-    int m_port = 0;
-};
+// The tests' SMTP server, stopped by its process id.
+using SmtpServer = plonix::testing::SmtpTestServer;
 
 QString PdfText(const QString &pdf)
 {
@@ -342,7 +298,7 @@ TEST_F(OfferListsTest, EachOfferGoesToEachRelationOfTheMailingCodeAsAMailOfItsOw
             }
         }
     }
-    EXPECT_EQ(server.ReceivedCount(), 6);
+    EXPECT_EQ(server.Count(), 6);
     EXPECT_EQ(LogLines().filter(u"Geen geldig e-mail adres bij relatie 14 Zonder Adres"_s).size(), 2)
         << LogLines().join(u"\n"_s).toStdString();
 }
@@ -373,7 +329,7 @@ TEST_F(OfferListsTest, PerRelationTheChosenContactsGetTheOfferToo)
             QByteArray::fromBase64(attachments[0].toObject().value(u"data"_s).toString().toLatin1()));
         EXPECT_TRUE(page.contains(u"Jansen Bloemen"_s)) << page.toStdString();
     }
-    EXPECT_EQ(server.ReceivedCount(), 2);
+    EXPECT_EQ(server.Count(), 2);
 }
 
 // A fax per relation through the fax command, on the fax layout's printer;

@@ -168,4 +168,33 @@ TEST_F(PrinterSelectionTest, TheBiListShowsAtMost150RowsAndSaysWhenItStopped)
     }
 }
 
+TEST(BiListPlacement, FewerRowsWhenTwelveDoNotFitAndClearOfTheSpeedBarLine)
+{
+    // usable height, grid area and window height of 12 rows, row height.
+    const struct {
+        int usable, grid, window, row, rows;
+    } fits[] = {
+        { 500, 350, 480, 20, 12 }, // fits: 12
+        { 480, 350, 480, 20, 12 }, // just fits
+        { 400, 350, 480, 20, 10 }, // 270 / 20 = 13.5 rounds to 14, minus 4
+        { 300, 350, 480, 20, 4 }, // 170 / 20 = 8.5 rounds to 8, minus 4
+        { 410, 350, 480, 20, 10 }, // 280 / 20 = 14, minus 4
+    };
+    for (const auto &c : fits) {
+        EXPECT_EQ(BiRowsThatFit(c.usable, c.grid, c.window, c.row), c.rows) << c.usable;
+    }
+    // top, height, room, speed bar height: the line lies at room - bar.
+    const struct {
+        int top, height, room, bar, expected;
+    } tops[] = {
+        { 60, 300, 400, 30, 60 }, // ends at 360, above the line at 370
+        { 60, 310, 400, 30, 60 }, // ends on the line
+        { 100, 300, 400, 30, 65 }, // 370 - 5 - 300
+        { 10, 390, 400, 30, 0 }, // would be negative
+    };
+    for (const auto &c : tops) {
+        EXPECT_EQ(BiTopAboveSpeedBarLine(c.top, c.height, c.room, c.bar), c.expected) << c.top << " " << c.height;
+    }
+}
+
 } // namespace

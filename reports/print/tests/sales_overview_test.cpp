@@ -633,6 +633,32 @@ TEST_F(SalesOverviewTest, EveryExportHasTheRowsAndColumnsOfTheOverview)
     }
 }
 
+// The sheet is dated with the program's working date (ten days back
+// here), the time of day is the clock's.
+TEST_F(SalesOverviewTest, TheSheetIsDatedWithTheWorkingDate)
+{
+    struct TClockBack {
+        TDateTime working = WorkingDate;
+        ~TClockBack()
+        {
+            ResetProgramClock();
+            WorkingDate = working;
+        }
+    } clockBack;
+    const QDate working = QDate::currentDate().addDays(-10);
+    ASSERT_TRUE(SetSystemDate(working.toString(u"dd-MM-yyyy"_s)));
+    AddOrder(1, 5, u"20261215"_s);
+    AddLine(1, 1, 12, 750, u"230.00"_s, { { 14, u"RC1"_s } });
+    SetSetting(38, MakeTemplate(m_templateDir, u"sjabloon38.xlsx"_s));
+    TExpExcelDruk *job = Open<TDrukOpbrSelRel>(Answers({ { 18, u"G"_s } }));
+    job->DoeAfdruk(3);
+    const QJsonObject sheet = ReadWorkbookSheet(m_exportDir + u"/sjabloon38.xlsx"_s, u"Tabel"_s);
+    ASSERT_FALSE(sheet.contains(u"error"_s)) << sheet.value(u"error"_s).toString().toStdString();
+    EXPECT_EQ(Cell(sheet, u"G2"_s), u"Datum:"_s);
+    EXPECT_TRUE(Cell(sheet, u"H2"_s).startsWith(working.toString(u"dd-MM-yyyy"_s) + u" "_s))
+        << Cell(sheet, u"H2"_s).toStdString();
+}
+
 // The export folder is the template's folder: the export would replace
 // the template with itself. It is refused and the template stays as it was.
 TEST_F(SalesOverviewTest, AnExportIntoTheTemplatesFolderLeavesTheTemplateAlone)

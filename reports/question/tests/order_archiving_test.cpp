@@ -305,6 +305,37 @@ TEST_F(OrderArchivingTest, ALongErrorListIsCutAndNoOrderIsArchivedWhenNoneIsLeft
     EXPECT_TRUE(OrderExists(100012));
 }
 
+// A grower without the accounting package: no ledger settings at all. A
+// selection without invoice orders archives; one with an invoice order is
+// refused by the export, naming the missing setting.
+TEST_F(OrderArchivingTest, WithoutAccountingSettingsOrdersThatAreNoInvoicesAreArchived)
+{
+    {
+        auto companies = plonix::testing::OpenDataTable(u"BEDRF"_s);
+        companies->SetIndexNr(0);
+        for (companies->First(); !companies->Eof(); companies->Next()) {
+            companies->Edit();
+            for (int field = 71; field <= 79; ++field)
+                companies->SetFieldText(field, QString());
+            companies->Post();
+        }
+    }
+    AddOrder(1, u"KLK"_s);
+    AddLine(1, { 1, "P", 300, "0.500", "150.00" });
+    Select({ 1 });
+    Shown().AddAnswers({ kChoiceSecond });
+    EXPECT_TRUE(ArchiveOrders(m_host, false, false));
+    EXPECT_FALSE(OrderExists(1));
+    EXPECT_EQ(Archive(), (std::vector<TSale> { { u"101"_s, 300, 150.00, u"A1"_s } }));
+
+    AddOrder(2, u"FAC"_s, { { 27, u"  2024001"_s } });
+    AddLine(2, { 1, "P", 100, "1.000", "100.00" });
+    Select({ 2 });
+    Shown().AddAnswers({ kChoiceSecond });
+    EXPECT_TRUE(ArchiveOrders(m_host, false, false));
+    EXPECT_TRUE(OrderExists(2)) << "the invoice is not archived without its export";
+}
+
 TEST_F(OrderArchivingTest, NothingSelectedIsAWarning)
 {
     EXPECT_FALSE(ArchiveOrders(m_host, true, true));

@@ -1,20 +1,25 @@
 // The exports and windows the question window starts with its answers: the
 // day-statement export (function 57), the web-shop data for IBS (51), the
-// correction of day statements (48), and the two offer lists (24 per
-// mailing code, 25 per selected relation).
+// correction of day statements (48), the crop links of the day statements
+// (56), and the two offer lists (24 per mailing code, 25 per selected
+// relation).
 
 #include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_windows.h"
 #include "core/tables/table_registry.h"
 #include "florecom/webshop_export.h"
 #include "masters/package_switches.h"
 #include "offers/day_statement_exports.h"
 #include "offers/ui/day_statement_grid_window.h"
+#include "offers/ui/day_statement_windows.h"
 #include "reports/print/offer_lists.h"
 #include "reports/question/question_host.h"
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_starts_p.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 using namespace question_starts;
 using namespace Qt::StringLiterals;
@@ -67,6 +72,24 @@ bool OpenDayStatementCorrection(TQuestionHost &host)
     return window != nullptr;
 }
 
+// ---- function 56 ----
+
+bool MakeDayStatementCropLinks(TQuestionHost &host)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    int made = 0;
+    {
+        // The busy display of the job, as the question window's other jobs have.
+        TProgressScope busy(u"Dagafschrift-teelten aanmaken"_s);
+        made = RunDayStatementCropLinks(AnswerList(host));
+    }
+    QGuiApplication::restoreOverrideCursor();
+    if (made < 0) {
+        ShowMessageWindow(u"Dagafschrift-teelten aanmaken: de tabellen konden niet geopend worden."_s, 5);
+    }
+    return true;
+}
+
 // ---- functions 24 and 25 ----
 
 template <class Job> TAlgWrkr *MakeOfferList(TAlgChldVen *window, TQuestionReportArgs &args)
@@ -90,6 +113,8 @@ void RegisterExportStarts()
             u"RELMCD"_s, u"VALUTA"_s, u"INSTEL"_s, u"FOTO"_s });
     RegisterQuestionStart(48, [](TQuestionStartContext &context) { return OpenDayStatementCorrection(context.Host()); },
         { u"DAGPTY"_s, u"DAGBUY"_s });
+    RegisterQuestionStart(56, [](TQuestionStartContext &context) { return MakeDayStatementCropLinks(context.Host()); },
+        { u"DAGPTY"_s, u"DAGTLT"_s });
     RegisterQuestionStart(
         24, [](TQuestionStartContext &context) { return context.StartSelectionReport(MakeOfferList<TAnbdMcDruk>, 1); },
         kOfferListTables + QStringList { u"RELMCD"_s });

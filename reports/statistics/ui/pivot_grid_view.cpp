@@ -1,7 +1,10 @@
 #include "reports/statistics/ui/pivot_grid_view.h"
 
+#include "reports/statistics/pivot_layout_file.h"
 #include "reports/statistics/pivot_model.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -14,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -58,7 +62,7 @@ void TPivotCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
 }
 
 TPivotGridView::TPivotGridView(TPivotModel *model, QWidget *parent)
-    : QWidget(parent)
+    : TcxCustomPivotGrid(parent)
     , m_model(model)
 {
     setObjectName(u"pgStatistiek"_s);
@@ -118,6 +122,32 @@ TPivotGridView::TPivotGridView(TPivotModel *model, QWidget *parent)
 }
 
 QListWidget *TPivotGridView::AreaBar(TPivotArea area) const { return m_bars[int(area)]; }
+
+QByteArray TPivotGridView::StoreLayout() const
+{
+    return PivotLayoutBytes(*m_model);
+}
+
+void TPivotGridView::RestoreLayout(const QByteArray &bytes)
+{
+    QString reason;
+    if (!ApplyPivotLayoutBytes(*m_model, bytes, objectName(), &reason))
+        throw std::runtime_error(reason.toStdString());
+    m_layoutRestored = true;
+}
+
+void TPivotGridView::CopyToClipboard() const
+{
+    const TPivotGridCopy shown = CurrentPivotGrid(*m_model);
+    QStringList lines;
+    for (const std::vector<QString> &row : shown.cells) {
+        QStringList cells;
+        for (const QString &cell : row)
+            cells.append(cell);
+        lines.append(cells.join(QLatin1Char('\t')));
+    }
+    QApplication::clipboard()->setText(lines.join(u"\r\n"_s) + u"\r\n"_s);
+}
 
 void TPivotGridView::RefreshFromModel()
 {

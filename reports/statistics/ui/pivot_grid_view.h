@@ -7,9 +7,15 @@
 // model's cells; a click on the value of an outer group expands or
 // collapses it.
 //
+// For the framework it is a pivot grid (dataforms/ui/pivot_grid.h): its
+// layout bytes are those of the layout files (pivot_layout_file.h), and it
+// copies the cells as shown to the clipboard.
+//
 // The view does not own the model; the model must outlive it. Column widths
 // are measured on the header rows and the first lines only, so opening the
 // view costs what it shows, not the number of lines. Window thread only.
+
+#include "dataforms/ui/pivot_grid.h"
 
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -19,10 +25,16 @@ class QTableView;
 class TPivotModel;
 enum class TPivotArea;
 
-class TPivotGridView : public QWidget {
+class TPivotGridView : public TcxCustomPivotGrid {
     Q_OBJECT
 public:
     explicit TPivotGridView(TPivotModel *model, QWidget *parent = nullptr);
+
+    QByteArray StoreLayout() const override;
+    void RestoreLayout(const QByteArray &bytes) override;
+    void CopyToClipboard() const override;
+    // True once a stored layout was applied (RestoreLayout).
+    bool LayoutRestored() const { return m_layoutRestored; }
 
     TPivotModel *Model() const { return m_model; }
     QTableView *Grid() const { return m_grid; }
@@ -45,6 +57,7 @@ private:
     QListWidget *m_bars[4] = {};
     QTableView *m_grid = nullptr;
     bool m_refreshing = false;
+    bool m_layoutRestored = false;
     bool m_syncQueued = false;
 };
 

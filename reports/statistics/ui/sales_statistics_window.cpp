@@ -24,6 +24,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -78,7 +79,8 @@ TfrmVerkoopStatistiek::TfrmVerkoopStatistiek(QWidget *parent)
 {
     setObjectName(u"frmVerkoopStatistiek"_s);
     setWindowTitle(u"Verkoopstatistiek"_s);
-    PlonixFormSaver()->Items << u"frmVerkoopStatistiek;DatumSoort"_s << u"frmVerkoopStatistiek;Layout"_s;
+    PlonixFormSaver()->Items << u"frmVerkoopStatistiek;DatumSoort"_s << u"frmVerkoopStatistiek;Layout"_s
+                             << u"pgStatistiek;Tag"_s;
 
     m_tables = std::make_unique<TDbList>();
     m_tablesOpen = OpenStatisticsTables(this, *m_tables);
@@ -203,8 +205,12 @@ void TfrmVerkoopStatistiek::AfterShow()
     // The user's choices of an earlier window (the settings store has set
     // them by now).
     vgDatumSoort->setCurrentIndex(m_datumSoort);
-    if (vgSoort->currentIndex() != m_layout)
+    if (vgSoort->currentIndex() != m_layout) {
+        // A grid layout the settings store brought back holds the chosen
+        // layout with what the user changed after it: only the choice is shown.
+        const QSignalBlocker keep(pgStatistiek->LayoutRestored() ? vgSoort : nullptr);
         vgSoort->setCurrentIndex(m_layout);
+    }
 }
 
 void TfrmVerkoopStatistiek::vgDatumSoortEditPropertiesEditValueChanged()

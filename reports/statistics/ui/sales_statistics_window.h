@@ -9,9 +9,10 @@
 // printed, previewed and exported to a workbook with every group expanded.
 //
 // The main window opens a new one for every use of its menu item. The
-// chosen "Datumsoort" and "Layout" are kept per user by the window-settings
-// store (properties DatumSoort and Layout) and come back when the window is
-// shown. Messages go through the message service; the file dialogs through
+// chosen "Datumsoort" and "Layout" and the grid's layout are kept per user
+// by the window-settings store (properties DatumSoort and Layout, and the
+// grid pgStatistiek through its storage class) and come back when the
+// window is shown. Messages go through the message service; the file dialogs through
 // a chooser that tests replace. Window thread only.
 
 #include "dataforms/ui/plonix_form.h"

@@ -710,3 +710,23 @@ TEST_F(TableBrowseTest, ACellsSearchFillsTheCellWithTheChosenKey)
     EXPECT_EQ(browse->GetCell(0, 1).trimmed(), QStringLiteral("K2"));
     EXPECT_TRUE(browse->Modified);
 }
+
+// A search window opened from a browse goes when the browse closes: its
+// choice would otherwise go to a window that is gone.
+TEST_F(TableBrowseTest, ClosingTheBrowseClosesItsOpenSearchWindow)
+{
+    ThreeRecords();
+    AddRecord(QStringLiteral("BRWHDR"), {QStringLiteral("K1"), QStringLiteral("Kop een")});
+    TAlgTbl *browse = OpenBrowse();
+    ASSERT_TRUE(browse);
+    const QPoint point = browse->Label(0, 1)->mapToGlobal(QPoint(0, 0));
+    ASSERT_TRUE(browse->OpenRecordSearch(TableIdOf(QStringLiteral("BRWHDR")), point, TBrowseSearchArguments{2, 1, {}},
+                                         QString(), 0));
+    QPointer<TAlgChldVen> search = browse->Helper;
+    ASSERT_TRUE(search);
+    QPointer<TAlgChldVen> window = browse->Venster;
+    window->close();
+    Flush();
+    EXPECT_TRUE(!window || window->IsClosing());
+    EXPECT_FALSE(search && !search->IsClosing());
+}

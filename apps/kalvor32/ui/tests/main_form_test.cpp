@@ -11,6 +11,7 @@
 #include "apps/kalvor32/ui/main_form.h"
 #include "apps/kalvor32/ui/layout_record_editors.h"
 #include "apps/kalvor32/ui/table_grid.h"
+#include "apps/kalvor32/ui/tests/kalvor_test_support.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/selection_definition_window.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
@@ -27,6 +28,7 @@
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
 #include "testing/program_copy.h"
+#include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
 
 #include <QAction>
@@ -43,6 +45,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -317,6 +320,94 @@ TEST_F(MainFormTest, TheTableRunsAskFirstAndTheWindowItemsWork)
     EXPECT_FALSE(form.isVisible());
 }
 
+// "Info" names the tool and the system it runs on: the kernel release the
+// system itself gives, nothing unknown, no Windows.
+TEST_F(MainFormTest, TheInfoWindowNamesTheToolAndItsSystem)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.Info1Click();
+    auto *about = form.findChild<TInfoVen *>();
+    ASSERT_NE(about, nullptr);
+    QFile release(u"/proc/sys/kernel/osrelease"_s);
+    ASSERT_TRUE(release.open(QIODevice::ReadOnly));
+    const QString kernel = QString::fromLatin1(release.readAll()).trimmed();
+    EXPECT_EQ(about->ProductName->text(), u"Productnaam: Kalvor32"_s);
+    EXPECT_TRUE(about->WinVerLabel->text().startsWith(u"Systeem: "_s)) << about->WinVerLabel->text().toStdString();
+    EXPECT_TRUE(about->WinVerLabel->text().contains(kernel)) << about->WinVerLabel->text().toStdString();
+    EXPECT_TRUE(about->WinPlatformLabel->text().startsWith(u"Platform: "_s));
+    for (QLabel *label : { about->WinVerLabel, about->WinPlatformLabel }) {
+        EXPECT_FALSE(label->text().contains(u"Windows"_s)) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(u"Onbekend"_s)) << label->text().toStdString();
+    }
+}
+
+// A scripted service that looks at the screen whenever a question comes.
+class TWatchingInteraction : public TScriptedInteraction {
+public:
+    std::function<void(const TChoiceRequest &)> OnQuestion;
+    int AskChoice(const TChoiceRequest &request) override
+    {
+        if (OnQuestion)
+            OnQuestion(request);
+        return TScriptedInteraction::AskChoice(request);
+    }
+};
+
+// "Alle Bestanden Aanmaken" runs in the busy window: one line per step, no
+// modal dialog, the main window usable meanwhile; Esc in the busy window
+// stops the run before the next table.
+TEST_F(MainFormTest, TheTableRunsListTheirStepsInTheBusyWindowAndEscStops)
+{
+    QString error;
+    const QString data = kalvor_test::MakeToolDataDirectory(m_dir.filePath(u"eigen"_s), &error);
+    ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+    TMainForm &form = Started(data);
+    form.show();
+    TInteractionScope<TWatchingInteraction> watching;
+    watching->AddAnswers({ kChoiceFirst, kChoiceFirst, kChoiceFirst, kChoiceFirst });
+    int replaceQuestions = 0;
+    QStringList linesAtThirdTable;
+    bool modal = true;
+    bool mainEnabled = false;
+    QPointer<TAlgChldVen> busyWindow;
+    watching->OnQuestion = [&](const TChoiceRequest &request) {
+        if (!request.question.startsWith(u"Vervangen Bestand  "_s))
+            return;
+        if (++replaceQuestions != 3)
+            return;
+        auto *busy = dynamic_cast<TListingBusyInteraction *>(&Interaction());
+        if (busy == nullptr)
+            return;
+        busyWindow = busy->BusyWindow();
+        TBzgBzg *worker = BusyWorkerOf(busyWindow);
+        if (worker == nullptr)
+            return;
+        linesAtThirdTable = worker->Log().Lines();
+        modal = QApplication::activeModalWidget() != nullptr || busyWindow->isModal();
+        mainEnabled = form.isEnabled();
+        QTest::keyClick(worker->KeyControl(), Qt::Key_Escape);
+    };
+    form.MaakAlleBestandenClick();
+    Flush();
+    // The third table was replaced, then the run stopped.
+    EXPECT_EQ(replaceQuestions, 3);
+    EXPECT_EQ(watching->UnansweredQuestions(), 0);
+    EXPECT_FALSE(modal);
+    EXPECT_TRUE(mainEnabled);
+    const auto count = [&](const QString &start) {
+        int n = 0;
+        for (const QString &line : linesAtThirdTable)
+            n += line.contains(start) ? 1 : 0;
+        return n;
+    };
+    // Two tables built and indexed, each step a line of its own.
+    EXPECT_EQ(count(u"Inlezen Bestandsnamen"_s), 1) << linesAtThirdTable.join(u'\n').toStdString();
+    EXPECT_EQ(count(u"Aanmaken Bestand  "_s), 2) << linesAtThirdTable.join(u'\n').toStdString();
+    EXPECT_EQ(count(u"Indexeren "_s), 2) << linesAtThirdTable.join(u'\n').toStdString();
+    // The window went with the run.
+    EXPECT_FALSE(busyWindow && busyWindow->isVisible());
+}
+
 TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
 {
     TMainForm &form = Started(Data(u"A"_s));
@@ -432,6 +523,7 @@ TEST_F(MainFormTest, TheOperationItemsOpenTheirDialogOncePerCode)
         { "Inhoud van Bestanden", 6, true },
         { "Verwijderen Lege Records", 7, false },
         { "Aanmaken Bestandsdefinitie van Tabel", 8, false },
+        { "Kopiëren Selectiedefinitie", 11, true },
     };
     const auto dialogsOf = [&](int code) {
         int count = 0;
@@ -548,14 +640,18 @@ TEST_F(MainFormTest, RepairCopiesEveryRecordWithTheProgressBar)
     };
     int highest = 0;
     int range = 0;
+    int steps = 0;
     QObject::connect(form.ProgressBar1(), &QProgressBar::valueChanged, [&](int value) {
+        // One step per record copied.
+        steps += value == highest + 1 ? 1 : 0;
         highest = std::max(highest, value);
         range = std::max(range, form.ProgressBar1()->maximum());
     });
     form.RepareerBestand1Click();
     EXPECT_EQ(m_interaction->MessageTexts(), QStringList { u"Repareren is voltooid."_s });
     EXPECT_EQ(range, 5000);
-    EXPECT_GE(highest, 4096);
+    EXPECT_EQ(highest, 5000);
+    EXPECT_EQ(steps, 5000);
     EXPECT_EQ(form.ProgressBar1()->value(), 0);
     const QString read = RunPython(u"import dbfread\n"
                                    "t = list(dbfread.DBF('%1', encoding='cp1252'))\n"

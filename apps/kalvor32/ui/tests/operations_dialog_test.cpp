@@ -194,6 +194,26 @@ TEST_F(OperationsDialogTest, ANewDictionaryFileGoesIntoAnotherDirectory)
     EXPECT_TRUE(records.contains(u"F001|BESTNAAM|8|"_s)) << records.toStdString();
 }
 
+// Linux keeps "Data" and "DATA" apart: the second is another directory, and
+// the new dictionary file goes there, the open one left as it was.
+TEST_F(OperationsDialogTest, ADirectoryNamedInOtherCapitalsIsAnotherDirectory)
+{
+    const QString capitals = m_dir.filePath(u"Bedrijf/DATA"_s);
+    ASSERT_TRUE(QDir().mkpath(capitals));
+    QString error;
+    const QString before = DictionaryRecords(m_data, u"DBFS"_s, &error);
+    TDoener *worker = Open(5);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Leave(worker, 1, capitals));
+    m_interaction->AddAnswers({kChoiceFirst, kChoiceFirst});
+    worker->Save();
+    FlushEvents();
+    ASSERT_TRUE(QFile::exists(capitals + u"/DBFS.DBF"_s));
+    const QString records = DictionaryRecords(capitals + u'/', u"DBFS"_s, &error);
+    EXPECT_TRUE(records.contains(u"F001|BESTNAAM|8|"_s)) << records.toStdString() << error.toStdString();
+    EXPECT_EQ(DictionaryRecords(m_data, u"DBFS"_s, &error), before);
+}
+
 TEST_F(OperationsDialogTest, TheDirectoriesDialogSetsEachKey)
 {
     DirectoryKeys->Assign({ u"L="_s + m_data, u"T="_s + m_data });

@@ -319,8 +319,11 @@ TEST_F(TableGridTest, TheMouseMakesACellCurrentAndTheRowsAboveAndBelowScroll)
     // The closing row below the lines: a line down each time.
     QTest::mouseClick(grid->CellLabel(0, 6), Qt::LeftButton);
     EXPECT_EQ(lines.CurrentRow, 4);
-    // The caption row: a line up; on line 1 at the start it beeps.
-    lines.MoveTo(0, 1);
+    // The caption row: a line up; on line 1 at the start it beeps. The
+    // move to line 1 is the user's (a click), so the editor holds that
+    // cell's text when the caption click takes it back.
+    QTest::mouseClick(grid->CellLabel(0, 1), Qt::LeftButton);
+    EXPECT_EQ(lines.CurrentRow, 1);
     lines.BeepCount = 0;
     QTest::mouseClick(grid->CellLabel(0, 0), Qt::LeftButton);
     EXPECT_EQ(lines.BeepCount, 1);

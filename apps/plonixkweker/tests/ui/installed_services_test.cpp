@@ -157,6 +157,8 @@ TEST_F(InstalledServicesTest, EveryServiceAWindowGuardsWithAStandInIsInstalled)
         {"orders: stock booked back", bool(neighbours.reverseOrderStockBookings)},
         {"orders: delivery-note export file", bool(neighbours.exportDeliveryNotesFile)},
         {"orders: day-statement lots", bool(neighbours.dayStatementLotsExist)},
+        {"registration: day-statement lots of a note", bool(neighbours.dayStatementLotsExistIn)},
+        {"registration: marks of an approved note", bool(neighbours.markDayStatementLots)},
         {"orders: delivery-note delete message", bool(neighbours.startLetterDeleteJob)},
         {"orders: business location", bool(neighbours.lookupBusinessLocation)},
         // The delivery-note registration's day statements.

@@ -34,6 +34,7 @@
 #include "printing/engine/output_stage.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "reports/print/master_lists.h"
+#include "reports/print/printer_selection.h"
 #include "reports/analysis/ui/overview_selection_window.h"
 #include "reports/analysis/ui/sales_forecast_window.h"
 #include "testing/data_directory.h"
@@ -51,6 +52,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +61,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -66,6 +69,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <span>
 
 using namespace Qt::StringLiterals;
@@ -514,6 +518,37 @@ TEST_F(MainWindowTest, ThePrinterSelectionsAndTheBiListOpenFromTheMenu)
     }
 }
 
+// In a main window too low for 12 rows the BI list takes fewer, and with
+// the speed bar showing it keeps clear of the line one speed bar's height
+// above the status bar.
+TEST_F(MainWindowTest, TheBiListFitsASmallMainWindowAndStaysAboveTheSpeedBarLine)
+{
+    StartWindow();
+    m_window->showNormal();
+    m_window->setFixedSize(1000, 330);
+    m_window->SpeedBar1->setVisible(true);
+    plonix::testing::FlushWindowEvents();
+    ASSERT_TRUE(m_window->SpeedBar1->isVisible());
+    Action("aDagafsBIMutaties")->trigger();
+    plonix::testing::FlushWindowEvents();
+    TBITbl *list = nullptr;
+    for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>())
+        if (!window->IsClosing() && dynamic_cast<TBITbl *>(window->Werker) != nullptr)
+            list = dynamic_cast<TBITbl *>(window->Werker);
+    ASSERT_NE(list, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+    const int room = m_window->MdiArea()->viewport()->height();
+    const int rowHeight = list->GridRowHeight();
+    const int full = list->WindowHeightFor(12);
+    ASSERT_GT(full, room);
+    const int expected =
+        int(std::nearbyint(double(room + list->GridAreaHeight(12) - full) / rowHeight)) - 4;
+    ASSERT_GE(expected, 1);
+    EXPECT_EQ(list->VisibleRows, expected);
+    const QRect frame = list->Venster->FrameGeometry();
+    const int line = room - m_window->SpeedBar1->height();
+    EXPECT_EQ(frame.y(), std::max(line - 5 - frame.height(), 0));
+}
+
 TEST_F(MainWindowTest, AWindowThatCannotBeMadeIsReportedAndLeavesNothingBehind)
 {
     StartWindow();
@@ -765,17 +800,24 @@ TEST_F(MainWindowTest, TheSelectionEditorAndTheSalesForecastOpenFromTheMenu)
     EXPECT_EQ(shown, u"Verkoopprognose|1|6"_s);
 }
 
+// The main window with a child open draws into a picture; with
+// PLONIX_MAINWINDOW_SCREENSHOT set the picture is kept in that file, else in
+// a folder of the test's own.
 TEST_F(MainWindowTest, Screenshot)
 {
-    const QString path = qEnvironmentVariable("PLONIX_MAINWINDOW_SCREENSHOT");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString path = qEnvironmentVariable("PLONIX_MAINWINDOW_SCREENSHOT");
     if (path.isEmpty()) {
-        GTEST_SKIP() << "PLONIX_MAINWINDOW_SCREENSHOT names no file";
+        path = folder.filePath(u"hoofdvenster.png"_s);
     }
     StartWindow();
     m_window->resize(1280, 800);
     Action("aLanden")->trigger();
     plonix::testing::FlushWindowEvents();
     ASSERT_TRUE(m_window->grab().save(path));
+    EXPECT_FALSE(QImage(path).isNull());
+    EXPECT_FALSE(m_window->findChildren<QMdiSubWindow *>().isEmpty()) << "aLanden opened no child window";
 }
 
 }  // namespace

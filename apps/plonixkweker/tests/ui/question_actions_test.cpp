@@ -1,13 +1,15 @@
 // The question window in the main window offscreen: the company choice at
 // start-up ("Kies Bedrijf") sets the company, its location and name and the
-// working date, Esc before any company ends the program, and a question
-// action is on only once its start is registered.
+// working date, Esc before any company ends the program, a question action
+// is on only once its start is registered, and over the program's own
+// installation every question action of the menu reaches its start.
 
 #include "apps/plonixkweker/tests/ui/main_window_test_support.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
 #include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/program.h"
 #include "apps/plonixkweker/window_services.h"
 
 #include "core/command_line.h"
@@ -90,12 +92,18 @@ protected:
         ClearProgramArguments();
     }
 
-    void StartWindow()
+    // With `programInstallation` the program's own order first: the
+    // subsystems' services, then the main window and what it gets.
+    void StartWindow(bool programInstallation = false)
     {
-        m_window = std::make_unique<TfrmMainPlonixKweker>();
         auto interaction = std::make_unique<plonix::testing::TRecordingInteraction>();
         m_ui = interaction.get();
         SetInteraction(std::move(interaction));
+        if (programInstallation)
+            InstallProgramServices();
+        m_window = std::make_unique<TfrmMainPlonixKweker>();
+        if (programInstallation)
+            InstallMainWindowServices(*m_window);
         TMainStartUp &state = m_window->State();
         state.checkPreviousInstance = false;
         state.HostedRun = true;
@@ -230,31 +238,60 @@ TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
     EXPECT_EQ(started, 1);
 }
 
-TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConfirmationReachesItsStart)
+// The program's own installation (its main block's InstallProgramServices
+// and the main window's services, as a grower's program has them): every
+// question action of the menu is on, opens its function with that
+// function's fields, and its confirmation with the answers a new window
+// holds reaches the start the program registered for it. The functions
+// whose answer checks refuse an empty window are named below with the field
+// the editor stays on; any other that does not reach its start fails here.
+TEST_F(QuestionActionsTest, EveryQuestionActionOfTheProgramReachesItsOwnStart)
 {
     CurrentCompanyNumber = u"001"_s;
     AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
     AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    1"_s}, {3, u"Naaldwijk"_s}});
-    StartWindow();
-    std::map<int, int> started;
+    StartWindow(true);
     std::vector<int> functions;
     for (const TMainActionDef &definition : MainActions()) {
-        if (definition.kind != TActionKind::Question)
-            continue;
-        const int function = definition.questionFunction;
-        functions.push_back(function);
-        RegisterQuestionStart(function, [function, &started](TQuestionStartContext &context) {
-            ++started[function];
-            return context.Host().FunctionNumber() == function;
-        });
+        if (definition.kind == TActionKind::Question &&
+            std::find(functions.begin(), functions.end(), definition.questionFunction) == functions.end())
+            functions.push_back(definition.questionFunction);
     }
     ASSERT_GT(functions.size(), 40u);
+    // Each start the program registered, counted on its way in.
+    std::map<int, int> started;
+    QStringList withoutStart;
+    for (int function : functions) {
+        const TQuestionStart *real = QuestionStart(function);
+        if (real == nullptr) {
+            withoutStart << QString::number(function);
+            continue;
+        }
+        RegisterQuestionStart(function, [function, real = *real, &started](TQuestionStartContext &context) {
+            ++started[function];
+            return real(context);
+        }, QuestionStartTables(function));
+    }
+    EXPECT_EQ(withoutStart, QStringList()) << "functions of the menu without a start";
     m_window->EnableActions();
+    auto otherWindows = [this] {
+        std::vector<QPointer<TAlgChldVen>> windows;
+        for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>())
+            if (!window->IsClosing() && window->Werker && !dynamic_cast<TVrgnMut *>(window->Werker))
+                windows.emplace_back(window);
+        return windows;
+    };
+    QStringList off;
+    std::map<int, int> refusedOn;  // function: the field the editor stays on
     for (int function : functions) {
         SCOPED_TRACE(function);
         QAction *action = QuestionAction(function);
         ASSERT_NE(action, nullptr);
-        ASSERT_TRUE(action->isEnabled());
+        if (!action->isEnabled()) {
+            off << QString::number(function);
+            continue;
+        }
+        m_ui->texts.clear();
         action->trigger();
         plonix::testing::FlushWindowEvents();
         TVrgnMut *window = QuestionWindow(function);
@@ -262,86 +299,30 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConf
         EXPECT_EQ(window->ShownFields(), QuestionFunction(function, window->AskDateKind())->fields);
         EXPECT_FALSE(window->Venster->windowTitle().isEmpty());
         QPointer<TAlgChldVen> open = window->Venster;
-        // The confirmation either reaches the start or, when a check
-        // refuses an answer, leaves the editor on a field of the function.
         window->Save();
         plonix::testing::FlushWindowEvents();
         if (started[function] == 0) {
-            ASSERT_TRUE(open);
+            // Refused by a check: the window stays, on a field of its own.
+            ASSERT_TRUE(open) << "the window went without reaching its start";
             EXPECT_TRUE(window->ShowsField(window->CurrentField())) << window->CurrentField();
+            refusedOn[function] = window->CurrentField();
         } else {
             EXPECT_EQ(started[function], 1);
         }
-        CloseUnasked(open);
-        UnregisterQuestionStart(function);
-    }
-    // Most functions start with their defaults or with nothing typed.
-    const auto reached = std::count_if(started.begin(), started.end(), [](const auto &entry) { return entry.second > 0; });
-    EXPECT_GT(std::size_t(reached), functions.size() / 2) << reached << " of " << functions.size();
-}
-
-// The actions of the reports and jobs that are built, with their real
-// starts: each is on, opens its function and a confirmation reaches the
-// start the program registered; the direct reports make their report
-// window beside the question window.
-TEST_F(QuestionActionsTest, EveryBuiltReportAndJobStartsFromItsMenuAction)
-{
-    CurrentCompanyNumber = u"001"_s;
-    AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
-    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    1"_s}, {3, u"Naaldwijk"_s}});
-    StartWindow();
-    const std::vector<int> built = {2,  5,  10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37,
-                                    38, 39, 40, 41, 42, 43, 53, 54, 55, 58, 59, 60, 61, 62};
-    const std::vector<int> directReports = {19, 28, 53, 60};
-    std::map<int, int> started;
-    for (int function : built) {
-        const TQuestionStart *real = QuestionStart(function);
-        ASSERT_NE(real, nullptr) << function;
-        RegisterQuestionStart(function, [function, real = *real, &started](TQuestionStartContext &context) {
-            ++started[function];
-            return real(context);
-        }, QuestionStartTables(function));
-    }
-    m_window->EnableActions();
-    auto reportWindows = [this] {
-        // The report windows are children of the main window, in its work
-        // area or not.
-        std::vector<TAlgChldVen *> windows;
-        for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>())
-            if (!window->IsClosing() && window->Werker && !dynamic_cast<TVrgnMut *>(window->Werker))
-                windows.push_back(window);
-        return windows;
-    };
-    for (int function : built) {
-        SCOPED_TRACE(function);
-        QAction *action = QuestionAction(function);
-        ASSERT_NE(action, nullptr);
-        ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
-        action->trigger();
-        plonix::testing::FlushWindowEvents();
-        TVrgnMut *window = QuestionWindow(function);
-        ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
-        QPointer<TAlgChldVen> open = window->Venster;
-        window->Save();
-        plonix::testing::FlushWindowEvents();
-        if (started[function] == 0) {
-            ASSERT_TRUE(open);
-            EXPECT_TRUE(window->ShowsField(window->CurrentField())) << window->CurrentField();
-        }
-        const bool direct = std::find(directReports.begin(), directReports.end(), function) != directReports.end();
-        if (direct) {
-            EXPECT_EQ(started[function], 1);
-            EXPECT_FALSE(reportWindows().empty()) << m_ui->texts.join(u"|"_s).toStdString();
-        }
-        for (TAlgChldVen *report : reportWindows())
-            report->close();
+        for (const QPointer<TAlgChldVen> &other : otherWindows())
+            if (other)
+                other->close();
         plonix::testing::FlushWindowEvents();
         CloseUnasked(open);
     }
-    const auto reached = std::count_if(started.begin(), started.end(), [](const auto &entry) { return entry.second > 0; });
-    EXPECT_GT(std::size_t(reached), built.size() / 2) << reached << " of " << built.size();
-    for (int function : built)
-        UnregisterQuestionStart(function);
+    EXPECT_EQ(off, QStringList()) << "question actions of the menu that are off";
+    // The functions whose checks refuse a window as it opens, and the
+    // field each stays on: a question that must be answered first.
+    const std::map<int, int> expectedRefusals = {{2, 4},   {5, 124}, {10, 25}, {12, 23}, {16, 89},
+                                                   {17, 4},  {20, 4},  {24, 24}, {25, 33}, {26, 25},
+                                                   {27, 4},  {32, 25}, {37, 59}, {39, 49}, {41, 4},
+                                                   {45, 26}, {56, 44}, {57, 13}, {59, 4}};
+    EXPECT_EQ(refusedOn, expectedRefusals);
 }
 
 } // namespace

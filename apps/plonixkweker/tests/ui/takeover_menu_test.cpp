@@ -15,7 +15,7 @@
 #include "core/message_logger.h"
 #include "core/scripted_interaction.h"
 #include "masters/delivery_note_numbers.h"
-#include "masters/takeover/tests/takeover_test_support.h"
+#include "takeover/tests/takeover_test_support.h"
 #include "platform/ini/ini_file.h"
 #include "testing/build_paths.h"
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -301,4 +302,37 @@ for part in m.walk():
     ASSERT_EQ(message.Attachments().Count(), 1);
     EXPECT_EQ(message.Attachments().Item(0).FileName(), QStringLiteral("original.eml"));
     EXPECT_TRUE(message.Attachments().Item(0).Data() == damaged);
+}
+
+// A sender's name that is nothing once its folder part is gone used to make
+// the attachment unsavable, and with it the whole mail.
+TEST(MessageDecoderTest, ANameThatNamesNoFileGetsOneOfOurs)
+{
+    const struct {
+        const char *name;
+        QByteArray partHeaders;
+    } cases[] = {
+        {"filename ..", "Content-Type: text/plain\nContent-Disposition: attachment; filename=\"..\"\n"},
+        {"filename a/", "Content-Type: text/plain\nContent-Disposition: attachment; filename=\"a/\"\n"},
+        {"filename .", "Content-Type: text/plain\nContent-Disposition: attachment; filename=\".\"\n"},
+        {"name x\\..", "Content-Type: application/edifact; name=\"x\\\\..\"\n"},
+        {"name dir/ with a usable filename", "Content-Type: text/plain; name=\"dir/\"\n"
+                                             "Content-Disposition: attachment; filename=\"order.edi\"\n"},
+    };
+    for (const auto &c : cases) {
+        TmsMessage message;
+        DecodeInto(message, Crlf(kHead + "Content-Type: multipart/mixed; boundary=\"XX\"\n\n--XX\n"
+                                         "Content-Type: text/plain\n\ntekst\n--XX\n" +
+                                 c.partHeaders + "\nUNB+UNOA:2'\n--XX--\n"));
+        ASSERT_EQ(message.Attachments().Count(), 1) << c.name;
+        const QString name = FileNameWithoutDirectory(message.Attachments().Item(0).FileName());
+        EXPECT_FALSE(name.isEmpty() || name == u"." || name == u"..") << c.name;
+        QTemporaryDir folder;
+        QString saved;
+        EXPECT_NO_THROW(saved = message.SaveAttachment(0, folder.path())) << c.name;
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(file.readAll(), QByteArray("UNB+UNOA:2'\r\n")) << c.name;
+        EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(folder.path()).absoluteFilePath()) << c.name;
+    }
 }

@@ -88,14 +88,79 @@ TEST_F(RemotePopTest, FetchesTwoMessagesWithTheirDotsAndDeletesThem)
     EXPECT_FALSE(m_pop.Connected());
     EXPECT_EQ(m_server.MessagesLeft(), 0);
 
+    // The session's way: the listing keeps its login, and with nothing to
+    // do the owner ends it.
     TmsRemotePOP again;
     again.SetServer(m_pop.Server());
     again.SetUserName(m_pop.UserName());
     again.SetPassword(m_pop.Password());
+    again.SetKeepConnection(true);
     again.RefreshInfo();
     EXPECT_EQ(again.MessageCount(), 0);
     EXPECT_EQ(again.Info().Count(), 0);
+    EXPECT_TRUE(again.Connected());
     again.ProcessMarked();
+    EXPECT_TRUE(again.Connected());
+    again.Disconnect();
+    EXPECT_FALSE(again.Connected());
+}
+
+namespace {
+
+const QByteArray kThird = Crlf("From: klant@x.nl\nTo: kweker@roos.nl\nSubject: derde\n\nook kort\n");
+
+// Another mail program on the same mailbox: it removes the first message.
+void RemoveFirstMessage(const QString &server)
+{
+    TmsRemotePOP other;
+    other.SetServer(server);
+    other.SetUserName(QString::fromLatin1(Pop3Server::kUser));
+    other.SetPassword(QString::fromLatin1(Pop3Server::kPassword));
+    other.SetTimeOut(20);
+    other.SetKeepConnection(true);
+    other.RefreshInfo();
+    other.MarkForDeletion(0);
+    other.ProcessMarked();
+}
+
+}  // namespace
+
+// Between the listing and the fetch another client removes the first
+// message. The marks of the listing are for the second message; the third
+// is not touched.
+TEST_F(RemotePopTest, TheMarksReachTheMessagesTheyWereMadeForWhenAnotherClientRemovesOne)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "connection kept" : "second login");
+        m_server.Deliver(1, kFirst);
+        m_server.Deliver(2, kSecond);
+        m_server.Deliver(3, kThird);
+        QTemporaryDir folder;
+        m_pop.SetMessageDirectory(folder.path());
+        m_pop.SetKeepConnection(keep);
+        m_pop.RefreshInfo();
+        ASSERT_EQ(m_pop.Info().Count(), 3);
+        EXPECT_EQ(m_pop.Connected(), keep);
+        RemoveFirstMessage(m_pop.Server());
+        m_pop.MarkForRetrieval(1);
+        m_pop.MarkForDeletion(1);
+        m_pop.ProcessMarked();
+        const QStringList stored = QDir(folder.path()).entryList(QDir::Files);
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(ReadAll(folder.filePath(stored[0])), kSecond);
+        // Only the third is left, untouched.
+        TmsRemotePOP check;
+        check.SetServer(m_pop.Server());
+        check.SetUserName(m_pop.UserName());
+        check.SetPassword(m_pop.Password());
+        check.SetKeepConnection(true);
+        check.RefreshInfo();
+        ASSERT_EQ(check.Info().Count(), 1);
+        EXPECT_EQ(FieldValue(check.Info().Item(0).Headers, QStringLiteral("Subject")), QStringLiteral("derde"));
+        // Empty the mailbox for the next round.
+        check.MarkForDeletion(0);
+        check.ProcessMarked();
+    }
 }
 
 // Mail stored by an earlier run used to be overwritten by the first message

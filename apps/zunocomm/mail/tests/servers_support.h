@@ -6,6 +6,7 @@
 
 #include "apps/zunocomm/mail/tests/python_support.h"
 #include "testing/data_directory.h"
+#include "testing/smtp_test_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,33 +71,17 @@ private:
     PythonProcess m_process;
 };
 
-class SmtpServer {
+// The tests' SMTP server; Start gives its port (0 when it did not start),
+// with the recipients it refuses.
+class SmtpServer : public plonix::testing::SmtpTestServer {
 public:
     int Start(const QStringList &rejected = {})
     {
-        QStringList arguments{Fixture("smtp_server.py"), QStringLiteral("--out"), m_out.path()};
-        for (const QString &address : rejected)
-            arguments << QStringLiteral("--reject") << address;
-        return m_process.Start(arguments).toInt();
+        Options options;
+        options.rejected = rejected;
+        return SmtpTestServer::Start(options) ? Port() : 0;
     }
-    QByteArray Raw(int n)
-    {
-        QFile file(m_out.filePath(QStringLiteral("%1.eml").arg(n)));
-        for (int i = 0; i < 100 && !file.exists(); ++i)
-            QThread::msleep(50);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    QJsonObject Envelope(int n)
-    {
-        Raw(n);
-        QFile file(m_out.filePath(QStringLiteral("%1.json").arg(n)));
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    }
-    int Count() const { return static_cast<int>(QDir(m_out.path()).entryList({QStringLiteral("*.eml")}).size()); }
-
-private:
-    QTemporaryDir m_out;
-    PythonProcess m_process;
+    QJsonObject Envelope(int n) { return Message(n); }
 };
 
 // dovecot as POP3 server for one user, its maildir filled by the test.

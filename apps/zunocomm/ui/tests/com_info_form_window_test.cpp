@@ -32,3 +32,17 @@ TEST_F(ZunoCommMainWindowTest, TheProgressWindowIsMadeAtStartAndStopAllHidesIt)
     EXPECT_FALSE(form->Animate1()->Running());
     EXPECT_EQ(window.ProgressBar1()->value(), 0);
 }
+
+TEST_F(ZunoCommMainWindowTest, EscapeInTheProgressWindowStopsAsAnnulerenDoes)
+{
+    TfrmMainZunoComm &window = Started();
+    TComInfoForm *form = window.ComInfoForm();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    form->SetAnimation(TComAnimation::MailOut, true);
+    window.ProgressBar1()->setValue(40);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Animate2()->Running());
+    EXPECT_EQ(window.ProgressBar1()->value(), 0);
+}

@@ -5,6 +5,8 @@
 
 #include "apps/zunocomm/ui/tests/main_window_fixture.h"
 
+#include <QLabel>
+
 using namespace zunocomm_ui_test;
 
 namespace {
@@ -328,14 +330,22 @@ TEST_F(ZunoCommMainWindowTest, StartLogShowsEveryStartUpStepForTwoSeconds)
     {
         TfrmMainZunoComm &window = Started();
         EXPECT_TRUE(steps().isEmpty()) << steps().join(u'|').toStdString();
-        // The about box names the system the start-up read.
+        // The about box names the program and the system it runs on: the
+        // kernel release the system itself gives, no Windows.
         window.Info1Click();
         auto *about = window.findChild<TInfoVen *>();
         ASSERT_NE(about, nullptr);
-        const TWindowsVersionText system = GetWindowsVersionText(ReadSystemVersion());
-        EXPECT_EQ(about->WinVerLabel->text(), system.version);
-        EXPECT_TRUE(about->WinVerLabel->text().startsWith(u"Windows: "_s));
-        EXPECT_EQ(about->WinPlatformLabel->text(), u"Platform: Windows NT/2000/XP"_s);
+        QFile release(u"/proc/sys/kernel/osrelease"_s);
+        ASSERT_TRUE(release.open(QIODevice::ReadOnly));
+        const QString kernel = QString::fromLatin1(release.readAll()).trimmed();
+        EXPECT_EQ(about->ProductName->text(), u"Productnaam: Zunocomm"_s);
+        EXPECT_TRUE(about->WinVerLabel->text().startsWith(u"Systeem: "_s)) << about->WinVerLabel->text().toStdString();
+        EXPECT_TRUE(about->WinVerLabel->text().contains(kernel)) << about->WinVerLabel->text().toStdString();
+        EXPECT_TRUE(about->WinPlatformLabel->text().startsWith(u"Platform: "_s));
+        for (QLabel *label : {about->WinVerLabel, about->WinPlatformLabel}) {
+            EXPECT_FALSE(label->text().contains(u"Windows"_s)) << label->text().toStdString();
+            EXPECT_FALSE(label->text().contains(u"Onbekend"_s)) << label->text().toStdString();
+        }
         // The dial-up layer works with the platform that was read.
         EXPECT_EQ(window.Ims()->Ras().WinPlatFormId(), 2);
     }

@@ -17,6 +17,7 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 using namespace zunocomm_ui_test;
 
@@ -235,6 +236,42 @@ TEST_F(ZunoCommSettingsWindowTest, APasswordShowsItsLengthAndIsStoredProtected)
     table->First();
     EXPECT_FALSE(table->GetFieldText(kInstelPop3Password).contains(u"sesame"_s));
     EXPECT_EQ(table->GetFieldText(27).trimmed(), u"******"_s);
+}
+
+// The clear passwords used to sit in the window's hidden cells (fields 8,
+// 34, 48), where anything that reads the cells (an accessibility client)
+// found them.
+TEST_F(ZunoCommSettingsWindowTest, NoCellOrWidgetOfTheWindowHoldsAClearPassword)
+{
+    PrepareCompany({{kInstelPop3Password, u"Tulp-2027!"_s}, {kInstelDialUpPassword, u"Bel-2027!"_s},
+                    {kInstelIbsPassword, u"Ftp-2027!"_s}});
+    TfrmMainZunoComm &window = Make();
+    ASSERT_TRUE(window.Startup());
+    TCInstMut *worker = OpenSettings(window);
+    ASSERT_NE(worker, nullptr);
+    const auto holdsNone = [&](const QStringList &secrets, const char *when) {
+        for (int field = 1; field < worker->Model().RowCount(); ++field) {
+            for (const QString &secret : secrets)
+                EXPECT_FALSE(worker->GetFieldText(field).contains(secret)) << when << " field " << field;
+        }
+        for (QWidget *widget : m_child->findChildren<QWidget *>()) {
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                text = label->text();
+            else if (auto *edit = qobject_cast<QLineEdit *>(widget); edit && edit->echoMode() == QLineEdit::Normal)
+                text = edit->text();
+            for (const QString &secret : secrets)
+                EXPECT_FALSE(text.contains(secret)) << when << " " << widget->metaObject()->className();
+        }
+    };
+    holdsNone({u"Tulp-2027!"_s, u"Bel-2027!"_s, u"Ftp-2027!"_s}, "loaded");
+    EXPECT_EQ(worker->GetFieldText(27).trimmed(), u"**********"_s);
+    ASSERT_TRUE(Accepted(worker, 27, u"Roos-2028?"_s));
+    holdsNone({u"Roos-2028?"_s, u"Bel-2027!"_s}, "typed");
+    SaveConfirmed(worker, m_interaction.Get());
+    Settle();
+    EXPECT_EQ(GetPop3Password(nullptr, u"1"_s).trimmed(), u"Roos-2028?"_s);
+    EXPECT_EQ(GetDialUpPassword(nullptr, u"1"_s).trimmed(), u"Bel-2027!"_s);
 }
 
 TEST_F(ZunoCommSettingsWindowTest, TheLogSwitchesDecideTheChangeLineAndTheLog)

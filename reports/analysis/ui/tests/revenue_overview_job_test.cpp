@@ -195,7 +195,8 @@ TEST_F(RevenueOverviewJobTest, MenuOffersTheSheetOnlyWithAnExistingTemplate)
     TDrukOpbrSelVenNw *job = Open<TDrukOpbrSelVenNw>(Selection(u"ORL"_s, u"AAN"_s));
     ASSERT_EQ(job->Menu()->LineCount(), 4);
     EXPECT_EQ(job->Menu()->Line(2)->text(),
-              u"Exporteren Overzicht Opbrengst uit selectie   --> Opslaan als \"Bloemen 2024.xls\""_s);
+              u"Exporteren Overzicht Opbrengst uit selectie   --> Opslaan als \"Bloemen 2024.xlsx\""_s)
+        << "the file the export writes";
     EXPECT_EQ(job->Menu()->Line(3)->text(), u"Exporteren Overzicht Opbrengst uit selectie   --> Handmatig opslaan"_s);
     // "ORC" has no template setting: screen and printer only.
     EXPECT_EQ(Open<TDrukOpbrSelVenNw>(Selection(u"ORC"_s, u"AAN"_s))->Menu()->LineCount(), 2);
@@ -428,6 +429,30 @@ TEST_F(RevenueOverviewJobTest, SaveStartsTheOverviewOnceAndTheOlderJobWithPackag
     ASSERT_NE(older, nullptr);
     EXPECT_EQ(older->Answers().value(24), u"ORL"_s);
     EXPECT_EQ(StartRevenueOverview(nullptr, u"7"_s, nullptr), nullptr);
+}
+
+// An editor that is closed while its overview stays open, and a new editor
+// made at the very address of the old one (as the allocator may do): the
+// new editor's save starts an overview of its own.
+TEST_F(RevenueOverviewJobTest, ANewEditorAtTheAddressOfAClosedOneStartsItsOwnOverview)
+{
+    Selection(u"ORL"_s, u"AAN"_s);
+    alignas(QWidget) unsigned char place[sizeof(QWidget)];
+    auto *first = new (place) QWidget;
+    TAlgChldVen *old = StartRevenueOverview(nullptr, u"1"_s, first, u"Selectievenster"_s);
+    ASSERT_NE(old, nullptr);
+    QPointer<TAlgChldVen> oldGuard(old);
+    first->~QWidget();
+    auto *second = new (place) QWidget;
+    ASSERT_EQ(static_cast<void *>(second), static_cast<void *>(first));
+    TAlgChldVen *started = StartRevenueOverview(nullptr, u"1"_s, second, u"Selectievenster"_s);
+    EXPECT_NE(started, old) << "the closed editor's overview is not raised for the new one";
+    ASSERT_NE(started, nullptr);
+    m_window = started;
+    EXPECT_EQ(StartRevenueOverview(nullptr, u"1"_s, second), started) << "its own is brought forward";
+    delete started;
+    second->~QWidget();
+    delete oldGuard.data();
 }
 
 } // namespace

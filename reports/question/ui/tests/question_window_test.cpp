@@ -570,6 +570,27 @@ TEST_F(QuestionWindowTest, ASecondConfirmationWhileTheReportIsOpenOnlyBringsItTo
     EXPECT_EQ(m_received.answers.value(75).trimmed(), u"REG2"_s);
 }
 
+// A search window left open must not outlive the question window that
+// asked for it: its choice would go to a window that is gone.
+TEST_F(QuestionWindowTest, ClosingTheWindowClosesItsOpenSearchWindow)
+{
+    TVrgnMut *window = Open(12);
+    ASSERT_NE(window, nullptr);
+    window->EnterField(23);
+    ASSERT_TRUE(window->FieldSearch(23, 2));
+    Settle();
+    QPointer<TAlgChldVen> search = window->Helper;
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(search->Werker != nullptr && search->Werker->IsSearchWorker());
+    QPointer<TAlgChldVen> question = window->Venster;
+    question->close();
+    Settle();
+    EXPECT_TRUE(!question || question->IsClosing());
+    EXPECT_FALSE(search && !search->IsClosing());
+    for (QMdiSubWindow *sub : m_main.subWindowList())
+        EXPECT_NE(sub->widget(), search.data());
+}
+
 TEST_F(QuestionWindowTest, NothingSelectedWarnsAndStillWritesTheAnswers)
 {
     RegisterReport(62, true);
@@ -661,7 +682,7 @@ TEST_F(QuestionWindowTest, TheSelectionComesBackWhicheverWindowClosesFirst)
     ASSERT_TRUE(report);
     question->close();
     Settle();
-    EXPECT_FALSE(question);
+    EXPECT_TRUE(!question || question->IsClosing());
     EXPECT_FALSE(report);
     UnregisterQuestionStart(20);
 }

@@ -10,6 +10,8 @@
 #include "dataforms/framework_globals.h"
 #include "dataforms/tests/support/firebird_fixture.h"
 #include "dataforms/tests/support/workbook_reader.h"
+#include "dataforms/storage_classes.h"
+#include "dataforms/ui/grid_utilities.h"
 #include "reports/statistics/pivot_model.h"
 #include "reports/statistics/tests/statistics_test_support.h"
 #include "reports/statistics/ui/pivot_grid_view.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -310,6 +313,59 @@ TEST_F(SalesStatisticsWindowTest, KeepsTheUsersChoicesForTheNextWindow)
     EXPECT_EQ(window.Model().AreaFieldNames(TPivotArea::Row).first(), u"VeilCentr"_s);
     EXPECT_TRUE(m_db.Rows().join(u'\n').contains(u"JANSEN|TfrmVerkoopStatistiek|frmVerkoopStatistiek|Layout|6"_s))
         << m_db.Rows().join(u'\n').toStdString();
+}
+
+// The grid's layout is kept with the user's other window settings: the
+// next window shows the fields where the user left them, not only the
+// chosen layout.
+TEST_F(SalesStatisticsWindowTest, TheGridsLayoutIsKeptWithTheUsersSettings)
+{
+    QStringList areas[4];
+    {
+        TfrmVerkoopStatistiek &window = Open();
+        ASSERT_NE(StorageManager()->FindStorage(window.pgStatistiek), nullptr);
+        window.vgSoort->setCurrentIndex(3);
+        window.Model().MoveField(u"Fust"_s, TPivotArea::Column, 0);
+        window.Model().MoveField(u"Kwal"_s, TPivotArea::Row, 1);
+        for (int a = 0; a < 4; ++a)
+            areas[a] = window.Model().AreaFieldNames(TPivotArea(a));
+        window.close();
+        m_windows.clear();
+    }
+    TfrmVerkoopStatistiek &window = Open();
+    EXPECT_EQ(window.vgSoort->currentIndex(), 3);
+    for (int a = 0; a < 4; ++a)
+        EXPECT_EQ(window.Model().AreaFieldNames(TPivotArea(a)), areas[a]) << a;
+    EXPECT_EQ(window.pgStatistiek->AreaBar(TPivotArea::Column)->item(0)->text(), u"Fust"_s);
+    EXPECT_TRUE(m_db.Rows().join(u'\n').contains(u"JANSEN|TfrmVerkoopStatistiek|pgStatistiek|Tag"_s))
+        << m_db.Rows().join(u'\n').toStdString();
+}
+
+// "Copy to clipboard" with the focus in the pivot grid copies what the grid
+// shows, row by row, tab between cells.
+TEST_F(SalesStatisticsWindowTest, CopyingTheFocusedPivotGridCopiesWhatItShows)
+{
+    TfrmVerkoopStatistiek &window = Open();
+    Refresh(window, QDate(2026, 3, 2), QDate(2026, 3, 8));
+    TPivotModel &model = window.Model();
+    ASSERT_GT(model.rowCount(), 2);
+    // A collapsed group shows as one line.
+    emit window.pgStatistiek->Grid()->clicked(model.index(2, 0));
+    window.pgStatistiek->Grid()->setFocus();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(FindFocusedGrid(), nullptr);
+    ASSERT_EQ(FocusedPivotGrid(), window.pgStatistiek);
+    QApplication::clipboard()->clear();
+    CopyActiveViewToClipboard();
+    QString expected;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.CellText(row, column);
+        expected += cells.join(u'\t') + u"\r\n"_s;
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
 }
 
 TEST_F(SalesStatisticsWindowTest, TheViewTogglesGroupsAndMovesDroppedFields)

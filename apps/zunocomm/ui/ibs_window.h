@@ -1,0 +1,39 @@
+#pragma once
+
+// TIBSWindow: the window of the web-shop exchange. It shows the page the
+// shop answered on its refresh and offers "Sluiten"; the exchange itself
+// (TIBSFrm of ibs_exchange.h) reports its steps into the main window's
+// status panels and progress bar while it runs in here.
+//
+// The main window makes one for every exchange (ShowIbsRefresh): shown when
+// the user started the session, kept hidden behind the main window after a
+// session that the schedule started. Window thread only.
+
+#include "apps/zunocomm/ibs_exchange.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QTextBrowser;
+
+class TIBSWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    TIBSWindow(QWidget *parent, const QString &company, zunocomm::TLogLine log);
+
+    zunocomm::TIBSFrm &Exchange() { return m_exchange; }
+    // Sets the progress of the exchange: `progress` plus the page shown
+    // here, each followed by a repaint so the grower sees the step.
+    void SetProgress(zunocomm::TIbsProgress progress);
+    // Inside the work area of the screen of `over`, centred on it.
+    void PlaceOver(const QWidget *over);
+
+    QTextBrowser *HTML1() const { return m_page; }
+    QPushButton *SluitenButton() const { return m_close; }
+
+private:
+    zunocomm::TIBSFrm m_exchange;
+    QTextBrowser *m_page = nullptr;
+    QPushButton *m_close = nullptr;
+};

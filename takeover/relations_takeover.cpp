@@ -1,0 +1,633 @@
+#include "takeover/relations_takeover.h"
+
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/locks_counters.h"
+#include "masters/relation.h"
+#include "takeover/code_conversions.h"
+#include "takeover/order_assist_module.h"
+#include "takeover/takeover_conversions.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+QString L(const char *text) { return QString::fromLatin1(text); }
+
+} // namespace
+
+TNawAddress AddressOfNawRecord(const TReadSet &n, int row)
+{
+    const bool garden = !n.Text(row, L("naw_straat_tuin")).trimmed().isEmpty();
+    const QString kind = garden ? L("_tuin") : L("_post");
+    const auto item = [&](const char *name) { return n.Text(row, L(name) + kind); };
+    return { item("naw_straat"), item("naw_postcode"), item("naw_plaats"), item("naw_land"), item("naw_telefoon"),
+        item("naw_telefax") };
+}
+
+int ImportCompanyLocations(TdmOrderAssist &m)
+{
+    m.LogLine(L("Begin import bedrijfslocaties"));
+    const TReadSet &addresses = m.ImportExportFile(L("naw.txt"));
+    const TReadSet &locations = m.ImportExportFile(L("vest.txt"));
+    m.LogLine(L("Einde import bedrijfslocaties"));
+    TTakeOverTable target(m, L("BEDRFLOC"));
+    const int codeWidth = target.Width(L("DBLCD"));
+    // The grower's own locations stay as they are: a second run must not add
+    // them again.
+    QSet<QString> existing;
+    {
+        TDbfTb &table = target.Table();
+        TIndexScope order(table, 0);
+        const int company = target.Field(L("DBLBDR"));
+        const int code = target.Field(L("DBLCD"));
+        for (table.First(); !table.Eof(); table.Next()) {
+            existing.insert(table.GetFieldPadded(company) + table.GetFieldPadded(code));
+        }
+    }
+    m.LogLine(QStringLiteral("Begin opslaan %1 bedrijfslocaties").arg(locations.Count()));
+    TConversionProgress progress(m, L("opslaan bedrijfslocaties"), locations.Count());
+    for (int row : locations.Ordered()) {
+        if (m.Aborted()) {
+            break;
+        }
+        const qint64 number = locations.Number(row, L("vest_nr"));
+        const QString code = PadLeft(QString::number(number), std::uint16_t(codeWidth), QLatin1Char(' '));
+        const QString key = CurrentCompanyNumber + code;
+        if (existing.contains(key)) {
+            m.LogLine(QStringLiteral("Bedrijfslocatie %1 niet ingelezen. Bestaat al.").arg(number));
+            progress.Step();
+            continue;
+        }
+        existing.insert(key);
+        target.Append();
+        target.Set(L("DBLBDR"), CurrentCompanyNumber);
+        target.SetFixed(L("DBLCD"), double(number), 0);
+        target.Set(L("DBLNAAM"), locations.Text(row, L("vest_oms")));
+        target.SetBlankZero(L("DBLOPPERV"), double(locations.Number(row, L("vest_oppervlakte"))), 0);
+        target.SetBlankZero(L("DBLEDITUIN"), double(locations.Number(row, L("vest_edi_tuin_nr"))), 0);
+        const qint64 nawNumber = locations.Number(row, L("vest_naw_nr"));
+        const std::vector<int> &naw = nawNumber > 0 ? addresses.RowsWhere(L("naw_nr"), nawNumber)
+                                                    : addresses.RowsWhere(L("naw_nr"), qint64(-1));
+        if (nawNumber > 0 && !naw.empty()) {
+            const TNawAddress a = AddressOfNawRecord(addresses, naw.front());
+            target.Set(L("DBLADRES"), a.street);
+            target.Set(L("DBLPC"), a.postalCode);
+            target.Set(L("DBLPLAATS"), a.place);
+            target.Set(L("DBLLAND"), a.country);
+            target.Set(L("DBLTEL"), a.phone);
+            target.Set(L("DBLFAX"), a.fax);
+        }
+        target.Apply();
+        progress.Step();
+    }
+    const int errors = target.Errors();
+    m.LogLine(QStringLiteral("Einde opslaan bedrijfslocaties. Aantal fouten: %1").arg(errors));
+    return errors;
+}
+
+int ImportConfiguration(TdmOrderAssist &m)
+{
+    m.LogLine(L("Begin import configuratie-bestand"));
+    const TReadSet &configuration = m.ImportExportFile(L("config.txt"));
+    m.LogLine(L("Einde import configuratie-bestand"));
+    m.LogLine(QStringLiteral("Begin ophalen %1 configuratie-gegevens").arg(configuration.Count()));
+    TConversionProgress progress(m, L("ophalen configuratie-gegevens"), configuration.Count());
+    for (int row : configuration.Ordered()) {
+        if (m.Aborted()) {
+            break;
+        }
+        if (configuration.Text(row, L("config_id")) == QLatin1String("BRFPSSWD")) {
+            m.SetLetterNumberPassword(configuration.Text(row, L("config_inh")));
+        }
+        progress.Step();
+    }
+    m.LogLine(L("Einde ophalen configuratie-gegevens."));
+    return 0;
+}
+
+namespace {
+
+// The RELATIE field of an auction's admin number; growers take RLADMVL at
+// every VBA location but "A", buyers only at "V".
+QString AdminField(const TAuctionCode &auction, bool grower)
+{
+    if (auction.code == QLatin1String("FH    ")) {
+        return L("RLADMFH");
+    }
+    if (auction.code == QLatin1String("VBA   ")) {
+        if (auction.location == QLatin1String("A")) {
+            return L("RLADMVBA");
+        }
+        return grower || auction.location == QLatin1String("V") ? L("RLADMVL") : QString();
+    }
+    if (auction.code == QLatin1String("VON   ")) {
+        return L("RLADMVON");
+    }
+    return QString();
+}
+
+struct TRelationTables {
+    explicit TRelationTables(TdmOrderAssist &m)
+        : relations(m, L("RELATIE"))
+        , contacts(m, L("RLCONT"))
+        , deliveries(m, L("AFLOC"))
+        , memos(m, L("RELMEMO"))
+    {
+    }
+    TTakeOverTable relations, contacts, deliveries, memos;
+};
+
+// A number from counter "RELATIE", right-aligned in RLNR's width; throws
+// when the counter cannot be had, as no relation may be stored without one.
+QString NextRelationNumber(TdmOrderAssist &m, TRelationTables &t)
+{
+    const int width = t.relations.Width(L("RLNR"));
+    const QString number
+        = NextSequenceNumber(m.OwnerForm(), L("RELATIE"), PadLeft(L("1"), std::uint16_t(width), QLatin1Char(' ')), 2);
+    if (number.trimmed().isEmpty()) {
+        throw ETakeOverError(L("Er kon geen nieuw relatienummer worden uitgegeven."));
+    }
+    return PadLeft(number.trimmed(), std::uint16_t(width), QLatin1Char(' '));
+}
+
+int FillRelationFromAddress(TdmOrderAssist &m, TRelationTables &t, const QString &relation, qint64 nawNumber)
+{
+    if (nawNumber <= 0) {
+        return 0;
+    }
+    const TReadSet &naw = m.ReadSet(L("naw.txt"));
+    const std::vector<int> &rows = naw.RowsWhere(L("naw_nr"), nawNumber);
+    if (rows.empty()) {
+        return 0;
+    }
+    const int row = rows.front();
+    TTakeOverTable &r = t.relations;
+    const TNawAddress a = AddressOfNawRecord(naw, row);
+    r.Set(L("RLADRES"), a.street);
+    r.Set(L("RLPOSTC"), a.postalCode);
+    r.Set(L("RLPLTS"), a.place);
+    r.Set(L("RLLAND"), a.country);
+    r.Set(L("RLTEL1"), a.phone);
+    r.Set(L("RLFAX"), a.fax);
+    r.Set(L("RLEANNR"), naw.Text(row, L("naw_ean")));
+    r.Set(L("RLEMAIL"), naw.Text(row, L("naw_email_adres")));
+    r.Set(L("RLEFLOR"), naw.Text(row, L("naw_email_adres")));
+    r.Set(L("RLBTWNR"), naw.Text(row, L("naw_btw_nummer")));
+    r.Set(L("RLDECKL"), naw.Text(row, L("naw_decorum_naam")).trimmed().isEmpty() ? L("N") : L("J"));
+    int errors = 0;
+    const QString memo = naw.Text(row, L("naw_opmerking"));
+    if (!memo.trimmed().isEmpty()) {
+        t.memos.Append();
+        t.memos.Set(L("RMRLNR"), relation);
+        t.memos.Set(L("RMTEKST"), memo);
+        if (t.memos.Apply() != 0) {
+            ++errors;
+            m.LogLine(QStringLiteral("Fout bij opslaan memo bij relatie %1").arg(relation));
+        }
+    }
+    const QString contact = naw.Text(row, L("naw_contact_persoon"));
+    if (!contact.trimmed().isEmpty()) {
+        t.contacts.Append();
+        t.contacts.Set(L("RLCRLNR"), relation);
+        t.contacts.SetFixed(L("RLCVNR"), 1, 0);
+        t.contacts.Set(L("RLCNAAM"), contact);
+        if (t.contacts.Apply() != 0) {
+            ++errors;
+            m.LogLine(QStringLiteral("Fout bij opslaan contactpersoon bij relatie %1").arg(relation));
+        }
+    }
+    const qint64 deliveryNumber = naw.Number(row, L("naw_aflc_nr"));
+    if (deliveryNumber > 0) {
+        const TReadSet &deliveries = m.ReadSet(L("aflc.txt"));
+        const std::vector<int> &found = deliveries.RowsWhere(L("aflc_nr"), deliveryNumber);
+        if (!found.empty()) {
+            t.deliveries.Append();
+            t.deliveries.Set(L("AFLRNR"), relation);
+            t.deliveries.SetFixed(L("AFLNR"), 1, 0);
+            t.deliveries.Set(L("AFLCODE"), L("PRIVA"));
+            t.deliveries.Set(L("AFLOMS"), deliveries.Text(found.front(), L("aflc_oms")));
+            if (t.deliveries.Apply() != 0) {
+                ++errors;
+                m.LogLine(QStringLiteral("Fout bij opslaan afleverlocatie bij relatie %1").arg(relation));
+            }
+        }
+    }
+    return errors;
+}
+
+void SetRoles(TTakeOverTable &r, const char *roles)
+{
+    // RLTKW, RLTKO, RLTZB, RLTLV, RLTTR, RLTAV in this order.
+    static const char *const fields[] = { "RLTKW", "RLTKO", "RLTZB", "RLTLV", "RLTTR", "RLTAV" };
+    for (int i = 0; i < 6; ++i) {
+        r.Set(L(fields[i]), QString(QLatin1Char(roles[i])));
+    }
+}
+
+// The relations of the table before this conversion adds any, by the key
+// `keyOf` gives a record (records it gives no key are left out), each with
+// its relation number. Relations this run adds are not in it: two records
+// of one export stay two records, as on a first run.
+template <class KeyOf> QHash<QString, QString> ExistingRelations(TTakeOverTable &r, KeyOf keyOf)
+{
+    QHash<QString, QString> existing;
+    TDbfTb &table = r.Table();
+    TIndexScope order(table, 0);
+    const int number = r.Field(L("RLNR"));
+    for (table.First(); !table.Eof(); table.Next()) {
+        const QString key = keyOf(r);
+        if (!key.isEmpty() && !existing.contains(key)) {
+            existing.insert(key, table.GetFieldPadded(number));
+        }
+    }
+    return existing;
+}
+
+// A name as the grower reads it: blanks around it and case do not count.
+QString NameKey(const QString &name) { return name.trimmed().toUpper(); }
+
+int ImportBuyers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &buyers)
+{
+    int errors = 0;
+    m.LogLine(QStringLiteral("Begin opslaan %1 kopers").arg(buyers.Count()));
+    TConversionProgress progress(m, L("opslaan kopers"), buyers.Count());
+    TTakeOverTable &r = t.relations;
+    for (int row : buyers.Ordered()) {
+        if (m.Aborted()) {
+            break;
+        }
+        const QString auctionNumber = buyers.Text(row, L("kopr_veil_nr"));
+        const TAuctionCode auction = AuctionFromPrivaNumber(auctionNumber);
+        const QString adminField = AdminField(auction, false);
+        const qint64 number = buyers.Number(row, L("kopr_nr"));
+        const QString admin
+            = adminField.isEmpty() ? QString() : FormatFixedBlankZero(double(number), r.Width(adminField), 0);
+        const bool webShop = IsWebShopAuction(auctionNumber);
+        if (!webShop && !admin.trimmed().isEmpty()
+            && !FindRelationByAdminNumber(&r.Table(), admin, auction.code, QString()).trimmed().isEmpty()) {
+            m.LogLine(QStringLiteral("Relatie met administratienummer %1 bij veiling %2 niet ingelezen. Bestaat al.")
+                          .arg(admin, auction.code + auction.location));
+            progress.Step();
+            continue;
+        }
+        const QString relation = NextRelationNumber(m, t);
+        const bool search = buyers.Text(row, L("kopr_in_zoeklijst_jn")) == QLatin1String("1");
+        r.Append();
+        r.Set(L("RLNR"), relation);
+        r.Set(L("RLZCODE"), TrimLeftSpaces(buyers.Text(row, L("kopr_trefnaam"))).toUpper());
+        r.Set(L("RLNAAM"), buyers.Text(row, L("kopr_oms")));
+        r.Set(L("RLTYPE"), search ? L("ZKP") : L("KP "));
+        if (!webShop) {
+            r.Set(L("RLVLOC"), auction.code + auction.location);
+            if (!adminField.isEmpty()) {
+                r.Set(adminField, admin);
+            }
+            r.Set(L("RLSTVW"), SalesMethodFromChannel(buyers.Text(row, L("kopr_afzk_voorkeur_nr")), auction.code));
+        } else {
+            r.Set(L("RLIBSINM"), QString::number(number));
+        }
+        SetRoles(r, search ? "NJJNNN" : "NJNNNN");
+        r.SetFixed(L("RLFACKOR"), DecimalFromField(buyers.Text(row, L("kopr_kortingsperc"))), 2);
+        r.Set(L("RSTKARTP"), CartTypeFromPrivaNumber(buyers.Text(row, L("kopr_trpm_voorkeur_nr"))));
+        errors += FillRelationFromAddress(m, t, relation, buyers.Number(row, L("kopr_naw_nr")));
+        if (r.Apply() != 0) {
+            ++errors;
+            m.LogLine(QStringLiteral("Fout bij opslaan koper %1 - %2").arg(relation, buyers.Text(row, L("kopr_oms"))));
+        }
+        progress.Step();
+    }
+    return errors;
+}
+
+int ImportCarriers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &carriers)
+{
+    int errors = 0;
+    m.LogLine(QStringLiteral("Begin opslaan %1 vervoerders").arg(carriers.Count()));
+    TConversionProgress progress(m, L("opslaan vervoerders"), carriers.Count());
+    TTakeOverTable &r = t.relations;
+    // A carrier is known to the grower by its name: a carrier relation of
+    // that name (an earlier run's, or his own) is used again, so that the
+    // transactions of this run point at it and a second run adds none.
+    const QHash<QString, QString> existing = ExistingRelations(r, [](TTakeOverTable &relation) {
+        return relation.Get(L("RLTTR")) == QLatin1String("J") ? NameKey(relation.Get(L("RLNAAM"))) : QString();
+    });
+    for (int row : carriers.Ordered()) {
+        if (m.Aborted()) {
+            break;
+        }
+        const QString name = carriers.Text(row, L("verv_oms"));
+        const QString key = NameKey(name.left(r.Width(L("RLNAAM"))));
+        if (const auto known = existing.constFind(key); known != existing.constEnd()) {
+            m.SetCarrierRelationNumber(carriers.Text(row, L("verv_nr")), known.value());
+            m.LogLine(QStringLiteral("Vervoerder %1 niet ingelezen. Bestaat al als relatie %2.")
+                          .arg(name.trimmed(), known.value().trimmed()));
+            progress.Step();
+            continue;
+        }
+        const QString relation = NextRelationNumber(m, t);
+        m.SetCarrierRelationNumber(carriers.Text(row, L("verv_nr")), relation);
+        r.Append();
+        r.Set(L("RLNR"), relation);
+        r.Set(L("RLNAAM"), carriers.Text(row, L("verv_oms")));
+        r.Set(L("RLTYPE"), L("ZTR"));
+        SetRoles(r, "NNJNJN");
+        errors += FillRelationFromAddress(m, t, relation, carriers.Number(row, L("verv_naw_nr")));
+        if (r.Apply() != 0) {
+            ++errors;
+            m.LogLine(
+                QStringLiteral("Fout bij opslaan vervoerder %1 - %2").arg(relation, carriers.Text(row, L("verv_oms"))));
+        }
+        progress.Step();
+    }
+    return errors;
+}
+
+} // namespace
+
+namespace {
+
+struct TCompanyTexts {
+    QString name, street, postalCode, place, country, phone, fax, email, ean;
+};
+
+void SetPackageField14(TdmOrderAssist &m, const QString &value)
+{
+    TDbfTb &package = m.Table(L("PAKKET"));
+    TIndexScope order(package, 0);
+    package.First();
+    if (package.Eof()) {
+        m.LogLine(L("Schakelaar 14 niet gezet: de pakkettabel is leeg."));
+        return;
+    }
+    package.EditWithRetry(5000);
+    package.SetFieldText(14, value);
+    package.Post();
+}
+
+int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
+{
+    int errors = 0;
+    m.LogLine(QStringLiteral("Begin opslaan %1 aanvoerders").arg(links.Count()));
+    TConversionProgress progress(m, L("opslaan aanvoerders"), links.Count());
+    const TReadSet &locations = m.ReadSet(L("vest.txt"));
+    const TReadSet &naw = m.ReadSet(L("naw.txt"));
+    QList<qint64> fh, vba, von;
+    TCompanyTexts c;
+    TDbfTb &blocks = m.Table(L("LOCBLOC"));
+    // The links a run stored before stay single.
+    QSet<QString> existing;
+    {
+        TIndexScope order(blocks, 0);
+        for (blocks.First(); !blocks.Eof(); blocks.Next()) {
+            QString key;
+            for (int n = 1; n <= 5; ++n) {
+                key += blocks.GetFieldPadded(n);
+            }
+            existing.insert(key);
+        }
+    }
+    const int locationWidth = blocks.FieldWidth(4);
+    const int growerWidth = blocks.FieldWidth(5);
+    for (int row : links.Ordered()) {
+        if (m.Aborted()) {
+            break;
+        }
+        const TAuctionCode auction = AuctionFromPrivaNumber(links.Text(row, L("veve_veil_nr")));
+        const qint64 location = links.Number(row, L("veve_vest_nr"));
+        const qint64 grower = links.Number(row, L("veve_kwek_nr"));
+        const QStringList fields = { auction.code, auction.location, CurrentCompanyNumber,
+            FormatFixed(double(location), locationWidth, 0), FormatFixed(double(grower), growerWidth, 0) };
+        if (existing.contains(fields.join(QString()))) {
+            m.LogLine(QStringLiteral("Koppeling veiling %1 aanvoerder %2 niet ingelezen. Bestaat al.")
+                          .arg(auction.code + auction.location)
+                          .arg(grower));
+        } else {
+            existing.insert(fields.join(QString()));
+            blocks.Append();
+            for (int n = 1; n <= 5; ++n) {
+                blocks.SetFieldText(n, fields[n - 1]);
+            }
+            blocks.Post();
+        }
+        QList<qint64> *list = auction.code == QLatin1String("FH    ") ? &fh
+            : auction.code == QLatin1String("VBA   ")                ? &vba
+            : auction.code == QLatin1String("VON   ")                ? &von
+                                                                     : nullptr;
+        if (list && !list->contains(grower)) {
+            list->append(grower);
+        }
+        if (c.name.isEmpty()) {
+            const std::vector<int> &v = locations.RowsWhere(L("vest_nr"), location);
+            if (!v.empty()) {
+                const std::vector<int> &n = naw.RowsWhere(L("naw_nr"), locations.Number(v.front(), L("vest_naw_nr")));
+                if (!n.empty()) {
+                    const TNawAddress a = AddressOfNawRecord(naw, n.front());
+                    c = { naw.Text(n.front(), L("naw_naam")), a.street, a.postalCode, a.place, a.country, a.phone,
+                        a.fax, naw.Text(n.front(), L("naw_email_adres")), naw.Text(n.front(), L("naw_ean")) };
+                }
+            }
+        }
+        progress.Step();
+    }
+    for (int row : links.Ordered()) {
+        if (!c.name.isEmpty()) {
+            break;
+        }
+        const std::vector<int> &v = locations.RowsWhere(L("vest_nr"), links.Number(row, L("veve_vest_nr")));
+        if (!v.empty()) {
+            c.name = locations.Text(v.front(), L("vest_oms"));
+        }
+    }
+    for (int row : links.Ordered()) {
+        if (!c.name.isEmpty()) {
+            break;
+        }
+        if (!links.Text(row, L("veve_naw_tbv_brf_1")).trimmed().isEmpty()) {
+            c.name = links.Text(row, L("veve_naw_tbv_brf_1"));
+            c.street = links.Text(row, L("veve_naw_tbv_brf_2"));
+            c.place = links.Text(row, L("veve_naw_tbv_brf_3"));
+            c.email = links.Text(row, L("veve_naw_tbv_brf_4"));
+        }
+    }
+    if (c.name.isEmpty()) {
+        c.name = L("Priva Order-Assist Kweker");
+    }
+    // Without a grower number at FloraHolland the number stays unknown (0):
+    // the number client keeps the one it has.
+    if (!fh.isEmpty()) {
+        m.SetFirstFhGrowerNumber(int(fh.first()));
+    }
+
+    TTakeOverTable company(m, L("BEDRF"));
+    {
+        TDbfTb &table = company.Table();
+        TIndexScope order(table, 0);
+        const int numberField = company.Field(L("BDNR"));
+        for (table.First(); !table.Eof(); table.Next()) {
+            if (table.GetFieldPadded(numberField) == CurrentCompanyNumber) {
+                break;
+            }
+        }
+        if (!table.Eof()) {
+            m.LogLine(QStringLiteral("Bedrijf %1 is gevonden.").arg(CurrentCompanyNumber));
+            if (company.Edit()) {
+                m.LogLine(L("Bedrijf wordt gewijzigd."));
+                company.Set(L("BDNAAM"), c.name);
+                company.Set(L("BDADRES"), c.street);
+                company.Set(L("BDPSTCD"), c.postalCode);
+                company.Set(L("BDPLAATS"), c.place);
+                company.Set(L("BDTELEF"), c.phone);
+                company.Set(L("BDFXS"), c.fax);
+                company.Set(L("BDEML"), c.email);
+                company.Set(L("BDEAN"), c.ean);
+                // A grower number the export does not give keeps the stored one.
+                for (const auto &[field, list] : { std::pair{ "BDAANNRN", &fh }, std::pair{ "BDAANNRA", &vba },
+                         std::pair{ "BDAANNRVON", &von } }) {
+                    if (!list->isEmpty()) {
+                        company.SetBlankZero(L(field), double(list->first()), 0);
+                    }
+                }
+                const TTakeOverFolders &f = m.Folders();
+                company.Set(L("BDEDIVDIR"), f.send);
+                company.Set(L("BDEDIODIR"), f.receive);
+                company.Set(L("BDIMP"), f.import);
+                company.Set(L("BDRDIREXPB"), f.exportFolder);
+                // Field 53 as the delivery-note number client reads it. A
+                // password the export does not give keeps the stored one; one
+                // longer than the field is not stored cut (it would never
+                // log in): the stored one stays and the run counts an error.
+                const QString password = m.LetterNumberPassword();
+                if (password.size() > company.Width(L("BDVELD053"))) {
+                    ++errors;
+                    m.LogLine(QStringLiteral("Wachtwoord ophalen briefnummers van %1 tekens past niet in de "
+                                             "bedrijfsgegevens (ten hoogste %2 tekens). Niet overgenomen.")
+                                  .arg(password.size())
+                                  .arg(company.Width(L("BDVELD053"))));
+                } else if (!password.isEmpty()) {
+                    company.Set(L("BDVELD053"), password);
+                }
+                m.LogLine(L("Bedrijf wordt gepost."));
+                m.LogLine(L("Bedrijf is gepost."));
+                if (company.Apply() != 0) {
+                    m.LogLine(QStringLiteral("Fout bij opslaan bedrijf %1 - %2").arg(CurrentCompanyNumber, c.name));
+                } else {
+                    m.LogLine(L("Bedrijf is opgeslagen."));
+                }
+            }
+        }
+    }
+    errors += company.Errors();
+
+    if (fh.size() > 1 || vba.size() > 1 || von.size() > 1) {
+        TTakeOverTable &r = t.relations;
+        // A grower relation is known by its grower number at its auction
+        // (the admin field of that auction), or by its name at an auction
+        // without one.
+        const auto growerKey = [](const QString &adminField, const QString &admin, const QString &name) -> QString {
+            if (adminField.isEmpty()) {
+                return L("naam:") + NameKey(name);
+            }
+            return adminField + L(":") + admin.trimmed();
+        };
+        const QStringList adminFields = { L("RLADMFH"), L("RLADMVBA"), L("RLADMVL"), L("RLADMVON") };
+        QHash<QString, QString> existing;
+        {
+            TDbfTb &table = r.Table();
+            TIndexScope order(table, 0);
+            const int number = r.Field(L("RLNR"));
+            for (table.First(); !table.Eof(); table.Next()) {
+                if (r.Get(L("RLTYPE")).trimmed() != QLatin1String("ZAV")) {
+                    continue;
+                }
+                existing.insert(growerKey(QString(), QString(), r.Get(L("RLNAAM"))), table.GetFieldPadded(number));
+                for (const QString &field : adminFields) {
+                    if (!r.Get(field).trimmed().isEmpty()) {
+                        existing.insert(growerKey(field, r.Get(field), QString()), table.GetFieldPadded(number));
+                    }
+                }
+            }
+        }
+        for (int row : links.Ordered()) {
+            if (m.Aborted()) {
+                break;
+            }
+            const TAuctionCode auction = AuctionFromPrivaNumber(links.Text(row, L("veve_veil_nr")));
+            const QString name = links.Text(row, L("veve_naw_tbv_brf_1"));
+            const qint64 growerNumber = links.Number(row, L("veve_kwek_nr"));
+            {
+                const QString adminField = AdminField(auction, true);
+                const bool byNumber = !adminField.isEmpty() && growerNumber != 0;
+                const QString key = growerKey(byNumber ? adminField : QString(),
+                    byNumber ? QString::number(growerNumber) : QString(), name.left(r.Width(L("RLNAAM"))));
+                if (const auto known = existing.constFind(key); known != existing.constEnd()) {
+                    m.LogLine(QStringLiteral("Aanvoerder %1 bij veiling %2 niet ingelezen. Bestaat al als relatie %3.")
+                                  .arg(growerNumber)
+                                  .arg(auction.code.trimmed() + auction.location.trimmed(), known.value().trimmed()));
+                    continue;
+                }
+            }
+            const QString relation = NextRelationNumber(m, t);
+            r.Append();
+            r.Set(L("RLNR"), relation);
+            r.Set(L("RLZCODE"), QString(name).remove(QLatin1Char(' ')).toUpper());
+            r.Set(L("RLNAAM"), name);
+            r.Set(L("RLADRES"), links.Text(row, L("veve_naw_tbv_brf_2")));
+            r.Set(L("RLPLTS"), links.Text(row, L("veve_naw_tbv_brf_3")));
+            r.Set(L("RLLAND"), links.Text(row, L("veve_naw_tbv_brf_4")));
+            r.Set(L("RLTYPE"), L("ZAV"));
+            const QString adminField = AdminField(auction, true);
+            if (!adminField.isEmpty()) {
+                r.SetBlankZero(adminField, double(links.Number(row, L("veve_kwek_nr"))), 0);
+            }
+            SetRoles(r, "NNJNNJ");
+            r.Set(L("RLLANDNR"), L("528"));
+            r.Set(L("RLABADRES"), links.Text(row, L("veve_naw_tbv_brf_2")));
+            r.Set(L("RLABPLTS"), links.Text(row, L("veve_naw_tbv_brf_3")));
+            r.Set(L("RLABTEL1"), links.Text(row, L("veve_naw_tbv_brf_4")));
+            r.Set(L("RLABFAX"), links.Text(row, L("veve_naw_tbv_brf_5")));
+            r.Set(L("RLABEMAIL"), links.Text(row, L("veve_naw_tbv_brf_6")));
+            if (r.Apply() != 0) {
+                ++errors;
+                m.LogLine(QStringLiteral("Fout bij opslaan aanvoerder %1 - %2").arg(relation, name));
+            }
+        }
+        SetPackageField14(m, L("J"));
+    } else {
+        SetPackageField14(m, L("N"));
+    }
+    return errors;
+}
+
+} // namespace
+
+int ImportRelations(TdmOrderAssist &m)
+{
+    m.LogLine(L("Begin import kopers / afleverlocaties / vervoerders / aanvoerders"));
+    const TReadSet &buyers = m.ReadBuyersFile();
+    if (m.Aborted()) {
+        return 0;
+    }
+    m.ImportExportFile(L("aflc.txt"));
+    const TReadSet &carriers = m.ImportExportFile(L("verv.txt"));
+    const TReadSet &links = m.ImportExportFile(L("veve.txt"));
+    m.LogLine(L("Einde import kopers / afleverlocaties / vervoerders / aanvoerders"));
+    if (m.TransactionsOnly()) {
+        return 0;
+    }
+    TRelationTables t(m);
+    int errors = 0;
+    if (!m.Aborted()) {
+        errors += ImportBuyers(m, t, buyers);
+    }
+    if (!m.Aborted()) {
+        errors += ImportCarriers(m, t, carriers);
+    }
+    if (!m.Aborted()) {
+        errors += ImportGrowers(m, t, links);
+    }
+    m.LogLine(QStringLiteral("Einde opslaan kopers / vervoerders / aanvoerders. Aantal fouten: %1").arg(errors));
+    return errors;
+}
