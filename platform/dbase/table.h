@@ -422,9 +422,10 @@ private:
     // it comes back.
     std::vector<uint8_t> m_mapRegions;
     // Per 4 KiB, for records looked up one by one in regions not yet read
-    // through the mapping: how often they were read (up to 4, from which on
-    // the mapping serves them).
-    std::vector<uint8_t> m_mapPages;
+    // through the mapping: which record was read there last (the low byte
+    // of its number) and how often in a row (up to 4, from which on the
+    // mapping serves it).
+    std::vector<uint16_t> m_mapPages;
     uint32_t m_lastFetched = 0;  // the record read last, for telling steps from lookups
     std::vector<char> m_fetched;  // a record read with pread instead
 
