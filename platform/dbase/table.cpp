@@ -690,7 +690,10 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
     // regions are read seldom: without it each of those reads stays a
     // system call, and on a loaded machine a system call costs a few
     // microseconds and more, a warm seek several times its price.
+    // The record read again at once (a seek and then the edit of what it
+    // found) is one use of it and counts once.
     const bool step = m_lastFetched != 0 && (recno == m_lastFetched + 1 || recno + 1 == m_lastFetched);
+    const bool again = recno == m_lastFetched;
     m_lastFetched = recno;
     const size_t first = size_t(begin >> kMapRegionShift);
     const size_t last = size_t((end - 1) >> kMapRegionShift);
@@ -701,7 +704,8 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
         uint8_t &seen = m_mapRegions[region];
         if (seen == kRegionMapped)
             continue;
-        ++seen;
+        if (!again)
+            ++seen;
         if (seen >= kRegionHotReads || (step && seen >= 2))
             seen = kRegionMapped;
         else
@@ -720,7 +724,7 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
     for (size_t page = firstPage; page <= lastPage; ++page) {
         uint16_t &seen = m_mapPages[page];
         uint8_t reads = (seen & 0xFF00) == mark ? uint8_t(seen & 0xFF) : 0;
-        if (reads < kPageHotReads)
+        if (reads < kPageHotReads && !(again && reads > 0))
             ++reads;
         seen = uint16_t(mark | reads);
         warm = warm && reads >= kPageHotReads;
