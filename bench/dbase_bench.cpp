@@ -482,9 +482,9 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
 }
 
 // Microseconds per exact seek, caches warm: a handle keeps an index page
-// from its third read on, and reads records through the mapping once their
-// part of the file has been read eight times (stepping through it: twice),
-// so four passes warm it.
+// from its third read on, and reads a record through the mapping from its
+// fourth read on (or once its part of the file has been read twelve times),
+// so four passes warm it and the fifth is timed.
 double SeekCost(const QString &path, const Data &data, int seeks)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);

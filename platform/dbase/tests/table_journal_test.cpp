@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -317,6 +318,92 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
                 EXPECT_FALSE(bytes.contains(newMemo)) << name.toStdString();
             }
         }
+    }
+}
+
+// A journal that still holds a record image (written before records forgot
+// them, or its writer was killed before the forgetting) is cleared by the
+// next handle's first change, also one that changes no index page; none of
+// it is played again.
+TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
+{
+    const QByteArray secret = "Oud-geheim-4711";
+    struct Case {
+        const char *what;
+        std::function<QByteArray(const QByteArray &)> shape;  // the journal left, from a sound record with the image
+    };
+    const Case cases[] = {
+        {"a sound record", [](const QByteArray &record) { return record; }},
+        {"a record with its mark wiped", [](const QByteArray &record) -> QByteArray { return QByteArray(4, '\0') + record.mid(4); }},
+        {"the end of a longer record past a short one",
+         [&](const QByteArray &record) -> QByteArray { return record + QByteArray(64, '\0') + secret; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("REST.DBF"));
+        DbfTable::Create(path, Definition(true));
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            for (int i = 1; i <= 10; ++i)
+                AppendRecord(*table, QStringLiteral("R%1").arg(i), QString::number(i));
+        }
+        // A writer killed after its mark leaves the journal with the record image.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MdxFile::SetCommitStepHookForTesting([](int at) {
+                if (at == 2)
+                    _exit(7);
+            });
+            try {
+                auto table = DbfTable::Open(path, OpenMode::Shared);
+                table->GoTo(4);
+                table->Edit();
+                table->SetString(1, QStringLiteral("44444444"));
+                table->SetMemoText(2, QString::fromLatin1(secret));
+                table->Post();
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        ASSERT_EQ(WaitFor(child), 7);
+        const QString journal = MdxFile::JournalPathFor(DbfTable::IndexPathFor(path));
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray image = file.readAll();
+        file.close();
+        ASSERT_TRUE(image.contains(secret));
+        // The next open finishes the step; the journal is then put back as
+        // an older program (or a kill at the wrong moment) would have left it.
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            ASSERT_TRUE(table->GoTo(4));
+            ASSERT_EQ(table->GetMemo(2), secret);
+        }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.shape(image));
+        file.close();
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            ASSERT_TRUE(table->GoTo(6));
+            table->Edit();
+            table->SetMemoText(2, QStringLiteral("anders"));  // outside the index: no journaled step
+            table->Post();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(secret));
+        file.close();
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        ExpectIndexMatchesRecords(*table);
+        ASSERT_TRUE(table->GoTo(4));
+        EXPECT_EQ(table->GetString(1), QStringLiteral("44444444"));
+        EXPECT_EQ(table->GetMemo(2), secret);
+        ASSERT_TRUE(table->GoTo(6));
+        EXPECT_EQ(table->GetMemoText(2), QStringLiteral("anders"));
+        AppendRecord(*table, QStringLiteral("NADERHAND"), QStringLiteral("11"));
+        ExpectIndexMatchesRecords(*table);
     }
 }
 
