@@ -24,6 +24,18 @@ QString DbfRead(const QString &script)
            QString::fromUtf8(python.readAllStandardError()).trimmed();
 }
 
+// A record as an older table holds it: the passwords as they were typed.
+void AppendOlderRecord(std::initializer_list<std::pair<int, QString>> fields)
+{
+    TDbList list;
+    ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableINSTEL))}, false, list));
+    TDbfTb *table = list.GetTable(kTableINSTEL);
+    table->Append();
+    for (const auto &[field, text] : fields)
+        table->SetFieldText(field, text);
+    table->Post();
+}
+
 }  // namespace
 
 TEST_F(ZunoCommDataTest, CreateDataMakesEveryTableAndRefusesASecondTime)
@@ -87,16 +99,7 @@ TEST_F(ZunoCommDataTest, APaddedPasswordIsStoredWithoutItsBlanksAndOneTooLongIsR
 
 TEST_F(ZunoCommDataTest, PlainPasswordOfAnOlderTableIsReadAndProtectedOnTheNextSave)
 {
-    // An older table holds the password as it was typed.
-    {
-        TDbList list;
-        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableINSTEL))}, false, list));
-        TDbfTb *table = list.GetTable(kTableINSTEL);
-        table->Append();
-        table->SetFieldText(kInstelCompany, QStringLiteral("7"));
-        table->SetFieldText(kInstelPop3Password, QStringLiteral("oudwachtwoord"));
-        table->Post();
-    }
+    AppendOlderRecord({{kInstelCompany, QStringLiteral("7")}, {kInstelPop3Password, QStringLiteral("oudwachtwoord")}});
     EXPECT_EQ(GetPop3Password(nullptr, QStringLiteral("7")), QStringLiteral("oudwachtwoord"));
     QStringList values = SettingsValues({});
     values[kInstelPop3Password - 1] = GetPop3Password(nullptr, QStringLiteral("7"));
@@ -113,16 +116,9 @@ TEST_F(ZunoCommDataTest, PlainPasswordOfAnOlderTableIsReadAndProtectedOnTheNextS
 // table's last journaled change had posted it.
 TEST_F(ZunoCommDataTest, NoFileOfTheDataDirectoryHoldsTheClearPasswordAfterTheProtectedSave)
 {
-    {
-        TDbList list;
-        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableINSTEL))}, false, list));
-        TDbfTb *table = list.GetTable(kTableINSTEL);
-        table->Append();
-        table->SetFieldText(kInstelCompany, QStringLiteral("7"));
-        table->SetFieldText(kInstelPop3Password, QStringLiteral("oudwachtwoord"));
-        table->SetFieldText(kInstelDialUpPassword, QStringLiteral("inbelgeheim"));
-        table->Post();
-    }
+    AppendOlderRecord({{kInstelCompany, QStringLiteral("7")},
+                       {kInstelPop3Password, QStringLiteral("oudwachtwoord")},
+                       {kInstelDialUpPassword, QStringLiteral("inbelgeheim")}});
     QStringList values = SettingsValues({});
     values[kInstelPop3Password - 1] = GetPop3Password(nullptr, QStringLiteral("7"));
     values[kInstelDialUpPassword - 1] = GetDialUpPassword(nullptr, QStringLiteral("7"));
