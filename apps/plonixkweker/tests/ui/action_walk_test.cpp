@@ -431,6 +431,9 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
     auto interaction = std::make_unique<NoSayingInteraction>();
     NoSayingInteraction *ui = interaction.get();
     StartWindow(std::move(interaction));
+    // The program shows its window maximised.
+    m_window->showMaximized();
+    FlushEvents();
     CurrentLocationCode = u"    1"_s;
     CurrentCompanyNumber = u"001"_s;
     const auto noLocation = qScopeGuard([] {
@@ -474,31 +477,18 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
     EXPECT_TRUE(writers.isEmpty()) << writers.join(u"\n"_s).toStdString();
     // Every window it opened stands inside the screen's work area, and
     // every action opened a window or said something.
-    // Known and not mended here, each with its reason until it is: the
-    // newer windows placed in the main window's client area stand with
-    // their frame 2 pixels past the right edge of the work area (their
-    // inside is placed where the frame should be), and the FlorEcom orders'
-    // search is placed for the whole width of a main window wider than the
-    // work area. "Trapsgewijs" arranges the open windows; there are none
-    // between two actions of the walk.
-    const QSet<QString> knownOutside = {u"aPakketInst"_s,       u"aZoekNaarTekstInBestanden"_s, u"aCentralePostbus2"_s,
-                                        u"aFlorecomOrders"_s,   u"aVerkoopPrognose2"_s,         u"aVerkoopStatus2"_s,
-                                        u"aUitgangsContr"_s};
+    // "Trapsgewijs" arranges the open windows; there are none between two
+    // actions of the walk.
     const QSet<QString> arrangeOnly = {u"aTrapsgewijs"_s};
-    QStringList outside;
-    for (const QString &place : std::as_const(m_outside)) {
-        if (!knownOutside.contains(place.section(u": "_s, 0, 0)))
-            outside.append(place);
-    }
     QStringList silent;
     for (const QString &name : std::as_const(m_silent)) {
         if (!arrangeOnly.contains(name))
             silent.append(name);
     }
-    EXPECT_TRUE(outside.isEmpty()) << outside.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(m_outside.isEmpty()) << m_outside.join(u"\n"_s).toStdString();
     EXPECT_TRUE(silent.isEmpty()) << silent.join(u"\n"_s).toStdString();
-    if (!m_outside.isEmpty())
-        std::printf("Buiten het werkgebied (bekend):\n%s\n", qPrintable(m_outside.join(u"\n"_s)));
+    // Windows made larger than the work area of this screen cannot stand
+    // inside it; they are named, for a screen that small.
     if (!m_tooLarge.isEmpty())
         std::printf("Groter dan het werkgebied:\n%s\n", qPrintable(m_tooLarge.join(u"\n"_s)));
     EXPECT_GT(walked.size(), 60);
