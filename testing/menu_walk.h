@@ -36,9 +36,16 @@
 namespace plonix::testing {
 
 // Records every text shown and answers every question with its "Nee"
-// button, whichever side it stands on, and Esc where there is none.
+// button (or the one given), whichever side it stands on, and Esc (or the
+// choice given) where there is none: no job may take a "Ja" the user never
+// gave.
 class TWalkInteraction : public TInteraction {
 public:
+    explicit TWalkInteraction(const QString &answer = QStringLiteral("Nee"), int otherwise = kChoiceEsc)
+        : m_answer(answer)
+        , m_otherwise(otherwise)
+    {
+    }
     bool IsUnattended() const override { return false; }
     void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor>, double) override
     {
@@ -53,23 +60,20 @@ public:
     {
         Record(request.question, request.lines);
         questions.append(request.question);
-        const QString no = QStringLiteral("Nee");
-        if (QString(request.firstCaption).remove(QLatin1Char('&')) == no)
+        if (!m_answer.isEmpty() && QString(request.firstCaption).remove(QLatin1Char('&')) == m_answer)
             return kChoiceFirst;
-        if (QString(request.secondCaption).remove(QLatin1Char('&')) == no)
+        if (!m_answer.isEmpty() && QString(request.secondCaption).remove(QLatin1Char('&')) == m_answer)
             return kChoiceSecond;
-        return kChoiceEsc;
+        return m_otherwise;
     }
     QStringList texts;
     QStringList questions;
+    QStringList progress;
 
 protected:
     void OnProgressStart(const QString &text, qint64) override { progress.append(text); }
     void OnProgressStep(qint64, qint64, const QString &) override { }
     void OnProgressFinish() override { }
-
-public:
-    QStringList progress;
 
 private:
     void Record(const QString &text, const QStringList &details)
@@ -77,6 +81,9 @@ private:
         texts.append(text);
         texts.append(details);
     }
+
+    QString m_answer;
+    int m_otherwise;
 };
 
 // A command of a menu: its path of captions ("Programma/Kies Bedrijf",

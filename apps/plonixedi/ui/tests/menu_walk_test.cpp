@@ -57,15 +57,6 @@ protected:
     }
 };
 
-bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 TEST_F(PlonixEdiMenuWalkTest, EveryCommandChangesNoSettingStaysOnTheScreenAndShowsSomething)
 {
     // Counters from earlier runs, as a user has them.

@@ -58,64 +58,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records every text shown and answers every question with its second
-// button ("Nee"), so no job changes the data directory.
-class RecordingInteraction : public TInteraction {
+// Records every text shown; answers every question with its second button
+// ("Nee"), so no job changes the data directory.
+class RecordingInteraction : public plonix::testing::TWalkInteraction {
 public:
-    bool IsUnattended() const override { return false; }
-    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor>, double) override
-    {
-        Record(text, details);
-    }
-    void ShowGlyphWindow(int, const QString &text, const QStringList &details, double) override
-    {
-        Record(text, details);
-    }
-    void ShowOkBox(TOkBoxKind, const QString &text) override { Record(text, {}); }
-    int AskChoice(const TChoiceRequest &request) override
-    {
-        Record(request.question, {});
-        return kChoiceSecond;
-    }
-    QStringList texts;
-
-protected:
-    void OnProgressStart(const QString &, qint64) override { }
-    void OnProgressStep(qint64, qint64, const QString &) override { }
-    void OnProgressFinish() override { }
-
-private:
-    void Record(const QString &text, const QStringList &details)
-    {
-        texts.append(text);
-        texts.append(details);
-    }
+    RecordingInteraction() : TWalkInteraction(QString(), kChoiceSecond) { }
 };
 
 // Answers every question with its "Nee" button (or the one given),
-// whichever side it stands on, and Esc where there is none: no job may take
-// a "Ja" the user never gave.
-class NoSayingInteraction : public RecordingInteraction {
-public:
-    explicit NoSayingInteraction(const QString &answer = QString::fromUtf8("Nee")) : m_answer(answer) { }
-    int AskChoice(const TChoiceRequest &request) override
-    {
-        RecordingInteraction::AskChoice(request);
-        questions.append(request.question);
-        const QString &no = m_answer;
-        if (QString(request.firstCaption).remove(QLatin1Char('&')) == no) {
-            return kChoiceFirst;
-        }
-        if (QString(request.secondCaption).remove(QLatin1Char('&')) == no) {
-            return kChoiceSecond;
-        }
-        return kChoiceEsc;
-    }
-    QStringList questions;
-
-private:
-    QString m_answer;
-};
+// whichever side it stands on, and Esc where there is none.
+using NoSayingInteraction = plonix::testing::TWalkInteraction;
 
 void FlushEvents()
 {
@@ -170,7 +122,8 @@ protected:
         ClearProgramArguments();
     }
 
-    void StartWindow(std::unique_ptr<RecordingInteraction> interaction = std::make_unique<RecordingInteraction>())
+    void StartWindow(std::unique_ptr<plonix::testing::TWalkInteraction> interaction =
+                         std::make_unique<RecordingInteraction>())
     {
         m_window = std::make_unique<TfrmMainPlonixKweker>();
         m_ui = interaction.get();
@@ -235,7 +188,7 @@ protected:
     QString m_data;
     QString m_settingsFile;
     std::unique_ptr<TfrmMainPlonixKweker> m_window;
-    RecordingInteraction *m_ui = nullptr;
+    plonix::testing::TWalkInteraction *m_ui = nullptr;
 };
 
 // Not clicked: closing the program ends the walk, and the two tools are

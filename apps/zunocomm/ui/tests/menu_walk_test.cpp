@@ -112,6 +112,36 @@ protected:
         return *m_window;
     }
 
+    // The window started and shown as the program block does it, with the
+    // walk's interaction service; fatal failures.
+    void StartShown()
+    {
+        InstallMessageRouting();
+        TfrmMainZunoComm &window = MakeAsTheProgramDoes();
+        ASSERT_TRUE(window.Startup());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        FlushWalkEvents();
+    }
+    // The walk, and what every walk must find: no table changed (compared
+    // command by command and over the whole walk), no window outside the
+    // work area, no command without a word.
+    TWalk WalkAndCompare()
+    {
+        const std::map<QString, QByteArray> before = TableHashes(m_data);
+        EXPECT_GT(before.size(), 5u);
+        const QString counters = CountersOtherThanWindowIds(m_data);
+        TWalk walk = Walk(*m_window, m_walkUi.Get(), {});
+        EXPECT_TRUE(walk.writers.isEmpty()) << walk.writers.join(u'\n').toStdString();
+        EXPECT_TRUE(walk.outside.isEmpty()) << walk.outside.join(u'\n').toStdString();
+        EXPECT_TRUE(walk.silent.isEmpty()) << walk.silent.join(u'\n').toStdString();
+        EXPECT_TRUE(ChangedTables(before, TableHashes(m_data), kBookkeeping).isEmpty());
+        EXPECT_EQ(CountersOtherThanWindowIds(m_data), counters);
+        RemoveMessageRouting();
+        return walk;
+    }
+
+    TInteractionScope<TWalkInteraction> m_walkUi;
     QStringList m_viewed;
     // Commands that, as the program is made, do nothing here: "Trapsgewijs"
     // arranges the open windows (there are none between two commands),
@@ -125,58 +155,27 @@ protected:
 TEST_F(ZunoCommMenuWalkTest, EveryCommandChangesNoTableStaysOnTheScreenAndShowsSomething)
 {
     Prepare(u"1"_s, true, true);
-    TInteractionScope<TWalkInteraction> walkUi;
-    InstallMessageRouting();
-    TfrmMainZunoComm &window = MakeAsTheProgramDoes();
-    ASSERT_TRUE(window.Startup());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    FlushWalkEvents();
-    EXPECT_EQ(OutsideWorkArea(&window), QString());
-    const std::map<QString, QByteArray> before = TableHashes(m_data);
-    ASSERT_GT(before.size(), 5u);
-    const QString counters = CountersOtherThanWindowIds(m_data);
-
-    const TWalk walk = Walk(window, walkUi.Get(), {});
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    EXPECT_EQ(OutsideWorkArea(m_window.get()), QString());
+    const TWalk walk = WalkAndCompare();
     EXPECT_GT(walk.walked.size(), 15);
     EXPECT_TRUE(walk.walked.contains(u"Programma/Afsluiten"_s));
-    EXPECT_TRUE(walk.writers.isEmpty()) << walk.writers.join(u'\n').toStdString();
-    EXPECT_TRUE(walk.outside.isEmpty()) << walk.outside.join(u'\n').toStdString();
-    EXPECT_TRUE(walk.silent.isEmpty()) << walk.silent.join(u'\n').toStdString();
     // Pausing and resuming show only in the commands they switch.
     for (const QString &path : walk.switched)
         EXPECT_TRUE(path.contains(u"Onderbreken"_s) || path.contains(u"Hervatten"_s)) << path.toStdString();
-    EXPECT_TRUE(ChangedTables(before, TableHashes(m_data), kBookkeeping).isEmpty());
-    EXPECT_EQ(CountersOtherThanWindowIds(m_data), counters);
-    RemoveMessageRouting();
 }
 
 // A new data directory, no company yet: the commands say what to do first.
 TEST_F(ZunoCommMenuWalkTest, WithoutACompanyEveryCommandShowsSomethingAndChangesNoTable)
 {
     Prepare(QString(), false, false);
-    TInteractionScope<TWalkInteraction> walkUi;
-    InstallMessageRouting();
-    TfrmMainZunoComm &window = MakeAsTheProgramDoes();
-    ASSERT_TRUE(window.Startup());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    FlushWalkEvents();
+    ASSERT_NO_FATAL_FAILURE(StartShown());
     // The company window the start opened is closed first.
-    for (QMdiSubWindow *sub : window.MdiArea()->subWindowList())
+    for (QMdiSubWindow *sub : m_window->MdiArea()->subWindowList())
         sub->close();
     FlushWalkEvents();
-    const std::map<QString, QByteArray> before = TableHashes(m_data);
-    const QString counters = CountersOtherThanWindowIds(m_data);
-
-    const TWalk walk = Walk(window, walkUi.Get(), {});
+    const TWalk walk = WalkAndCompare();
     EXPECT_GT(walk.walked.size(), 10);
-    EXPECT_TRUE(walk.writers.isEmpty()) << walk.writers.join(u'\n').toStdString();
-    EXPECT_TRUE(walk.outside.isEmpty()) << walk.outside.join(u'\n').toStdString();
-    EXPECT_TRUE(walk.silent.isEmpty()) << walk.silent.join(u'\n').toStdString();
-    EXPECT_TRUE(ChangedTables(before, TableHashes(m_data), kBookkeeping).isEmpty());
-    EXPECT_EQ(CountersOtherThanWindowIds(m_data), counters);
-    RemoveMessageRouting();
 }
 
 }  // namespace
