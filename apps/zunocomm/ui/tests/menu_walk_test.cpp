@@ -6,10 +6,8 @@
 // changes, no window stands outside the screen's work area, and every
 // command opens a window or says something.
 //
-// Two things a new data directory shows stay as they are and are not walked
-// here: Esc on the company choice before any company was chosen ends the
-// program, and a company without its settings record closes the program
-// when it is chosen.
+// Not walked here, as the program is made: Esc on the company choice before
+// any company was chosen ends the program.
 
 #include "apps/zunocomm/ui/tests/main_window_fixture.h"
 
@@ -171,6 +169,19 @@ TEST_F(ZunoCommMenuWalkTest, WithoutACompanyEveryCommandShowsSomethingAndChanges
     Prepare(QString(), false, false);
     ASSERT_NO_FATAL_FAILURE(StartShown());
     // The company window the start opened is closed first.
+    for (QMdiSubWindow *sub : m_window->MdiArea()->subWindowList())
+        sub->close();
+    FlushWalkEvents();
+    const TWalk walk = WalkAndCompare();
+    EXPECT_GT(walk.walked.size(), 10);
+}
+
+// A company without its communication settings: the start opens their
+// window; closed again, every command still says what it does.
+TEST_F(ZunoCommMenuWalkTest, OnACompanyWithoutSettingsEveryCommandShowsSomethingAndChangesNoTable)
+{
+    Prepare(u"1"_s, true, false);
+    ASSERT_NO_FATAL_FAILURE(StartShown());
     for (QMdiSubWindow *sub : m_window->MdiArea()->subWindowList())
         sub->close();
     FlushWalkEvents();
