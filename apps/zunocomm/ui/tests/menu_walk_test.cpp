@@ -35,14 +35,17 @@ const QSet<QString> kBookkeeping = {u"LOCKS.DBF"_s, u"LOCKS.MDX"_s, u"LOCKPROC.D
 QString CountersOtherThanWindowIds(const QString &data)
 {
     QProcess python;
-    python.start(u"python3"_s,
+    // Debian's python, where python3-dbfread is installed.
+    python.start(QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s,
                  {u"-c"_s, u"import dbfread,sys\n"
                            u"for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):\n"
                            u"    v = list(r.values())\n"
                            u"    if not str(v[0]).startswith('VENSTERID'): print(v)\n"_s,
                   data + u"VOLGNR.DBF"_s});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
-        return u"python3-dbfread: "_s + QString::fromUtf8(python.readAllStandardError());
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "python3-dbfread: " << python.readAllStandardError().toStdString();
+        return QString();
+    }
     return QString::fromUtf8(python.readAllStandardOutput());
 }
 
@@ -129,6 +132,8 @@ protected:
         const std::map<QString, QByteArray> before = TableHashes(m_data);
         EXPECT_GT(before.size(), 5u);
         const QString counters = CountersOtherThanWindowIds(m_data);
+        // The workstation's number is among them, drawn at the start.
+        EXPECT_TRUE(counters.contains(u"STATION"_s)) << counters.toStdString();
         TWalk walk = Walk(*m_window, m_walkUi.Get(), {});
         EXPECT_TRUE(walk.writers.isEmpty()) << walk.writers.join(u'\n').toStdString();
         EXPECT_TRUE(walk.outside.isEmpty()) << walk.outside.join(u'\n').toStdString();
