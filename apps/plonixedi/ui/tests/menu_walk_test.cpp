@@ -85,7 +85,8 @@ TEST_F(PlonixEdiMenuWalkTest, EveryCommandChangesNoSettingStaysOnTheScreenAndSho
     QStringList walked, writers, outside, silent, switched;
     QStringList previous = before;
     for (QAction *action : window->actions()) {
-        if (!action->isEnabled() || notClicked.contains(action))
+        // A hidden command (the schedule's "Starten" while it runs) is not there to click.
+        if (!action->isEnabled() || !action->isVisible() || notClicked.contains(action))
             continue;
         const QString caption = WithoutMarks(action->text());
         SCOPED_TRACE(caption.toStdString());
