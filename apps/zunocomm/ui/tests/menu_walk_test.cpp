@@ -146,13 +146,10 @@ protected:
 
     TInteractionScope<TWalkInteraction> m_walkUi;
     QStringList m_viewed;
-    // Commands that, as the program is made, do nothing here: "Trapsgewijs"
-    // arranges the open windows (there are none between two commands),
-    // "Logbestand Bekijken" opens today's log only when there is one, and
-    // "Verwerk Berichten Handmatig" starts the processing program only when
-    // one is set.
-    const QSet<QString> kNothingToShow = {u"Vensters/Trapsgewijs"_s, u"Communicatie/Logbestand Bekijken"_s,
-                                          u"Communicatie/Verwerk Berichten Handmatig"_s};
+    // "Trapsgewijs" arranges the open windows, and there are none between
+    // two commands. ("Logbestand Bekijken" without a log and "Verwerk
+    // Berichten Handmatig" without a program say why they open nothing.)
+    const QSet<QString> kNothingToShow = {u"Vensters/Trapsgewijs"_s};
 };
 
 TEST_F(ZunoCommMenuWalkTest, EveryCommandChangesNoTableStaysOnTheScreenAndShowsSomething)
