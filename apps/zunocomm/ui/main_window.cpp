@@ -590,9 +590,17 @@ void TfrmMainZunoComm::EndWithoutCompany()
 void TfrmMainZunoComm::ActivateCompany()
 {
     if (!zunocomm::LoadConnectionSchedule(nullptr, m_settings.companyNumber, m_scheduler->Schedule(), Clock().time())) {
-        // No settings record for the company: the program ends.
-        m_closing = true;
-        close();
+        // No settings record for the company (a company just entered has
+        // none). Ending the program here ended it at every start after, as
+        // the company stays chosen, and left no way to enter the settings:
+        // the communication waits paused and the settings window opens.
+        PauseCommunication();
+        ShowGlyphMessage(2,
+                         u"Voor bedrijf "_s + m_settings.companyNumber.trimmed() +
+                             u" zijn nog geen communicatie-instellingen ingevoerd. Voer ze in en start daarna de "
+                             u"automatische communicatie met 'Communicatie' - 'Communicatie Hervatten'."_s,
+                         QStringList(), 0);
+        CommunicatieInstellingen1Click();
         return;
     }
     m_scheduler->ResumeCommunication();

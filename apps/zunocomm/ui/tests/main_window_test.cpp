@@ -428,12 +428,10 @@ TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
         << m_interaction->MessageTexts().join(u'|').toStdString();
 }
 
-TEST_F(ZunoCommMainWindowTest, AStartWithoutSettingsEndsAndABlankCompanyAsksForOne)
+// (A company without its settings record no longer ends the start: see
+// ACompanyWithoutSettingsOpensTheSettingsWindowInsteadOfEndingTheProgram.)
+TEST_F(ZunoCommMainWindowTest, AStartWithoutTheSettingsTableEndsAndABlankCompanyAsksForOne)
 {
-    Prepare(u"1"_s, true, false);
-    EXPECT_FALSE(Make().Startup());
-    m_window.reset();
-
     // Without the settings table the start ends with its message.
     Prepare(u"1"_s, true, true);
     ASSERT_TRUE(QFile::rename(m_data + u"INSTEL.DBF"_s, m_data + u"INSTEL.BAK"_s));
