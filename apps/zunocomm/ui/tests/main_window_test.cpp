@@ -407,12 +407,14 @@ TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
         opened.append(file);
         return opens;
     };
+    const QString today = logDir + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".LOG"_s;
     m_interaction->Clear();
     window.ActionNamed(u"&Logbestand Bekijken"_s)->trigger();
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(m_interaction->Shown().empty());
+    // No log of today yet: it says so instead of doing nothing.
+    EXPECT_EQ(m_interaction->MessageTexts(), QStringList{u"Er is nog geen logbestand van vandaag: "_s + today});
+    m_interaction->Clear();
 
-    const QString today = logDir + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".LOG"_s;
     QFile file(today);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("regel\r\n");
