@@ -15,6 +15,11 @@
 //
 //   dbase_kill_harness [--rounds 30] [--writers 4] [--seed 1] [--dir DIR]
 //                      [--min-ms 40] [--max-ms 400] [--after-ms 150] [--exclusive]
+//                      [--start 0]
+//
+// --start fills the table with that many records before the first round
+// (one exclusive handle), so that the rounds run where a long-lived table
+// stands, e.g. across 65,536 records.
 //
 // Each round: all writers run; after a random time one of them is killed;
 // the others post on for --after-ms (each of their posts must succeed: a
@@ -471,9 +476,22 @@ public:
         }
     }
 
-    Totals Run(int rounds, int minMs, int maxMs, int afterMs)
+    Totals Run(int rounds, int minMs, int maxMs, int afterMs, long start)
     {
         DbfTable::Create(m_path, Definition(), true);
+        if (start > 0) {
+            auto table = DbfTable::Open(m_path, OpenMode::Exclusive);
+            for (long i = 1; i <= start; ++i) {
+                const QString naam = QStringLiteral("V%1").arg(i, 9, 10, QLatin1Char('0'));
+                table->Append();
+                table->SetString(kNaam, naam);
+                table->SetString(kWriter, QStringLiteral("0"));
+                table->SetString(kVolgnr, QStringLiteral("1"));
+                table->SetMemoText(kNotitie, MemoFor(naam, 1));
+                table->Post();
+            }
+            table->Close();
+        }
         if (m_exclusive)
             DbfTable::Create(CounterPathFor(m_path), CounterDefinition(), true);
         m_writers.resize(size_t(m_writerCount));
@@ -557,6 +575,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     int rounds = 30, writers = 4, minMs = 40, maxMs = 400, afterMs = 150;
+    long start = 0;
     unsigned seed = 1;
     bool exclusive = false;
     QString dir;
@@ -585,6 +604,8 @@ int main(int argc, char **argv)
             maxMs = value.toInt();
         else if (name == QLatin1String("--after-ms"))
             afterMs = value.toInt();
+        else if (name == QLatin1String("--start"))
+            start = value.toLong();
     }
     QTemporaryDir temp((dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/dbase_kill_XXXXXX"));
     if (!temp.isValid()) {
@@ -598,7 +619,7 @@ int main(int argc, char **argv)
                     exclusive);
     Totals t;
     try {
-        t = harness.Run(rounds, minMs, maxMs, afterMs);
+        t = harness.Run(rounds, minMs, maxMs, afterMs, start);
     } catch (const DbaseError &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -613,5 +634,10 @@ int main(int argc, char **argv)
     const bool ok = t.lost == 0 && t.stale == 0 && t.refused == 0 && t.openDamaged == 0 && t.roundsSound == rounds
                     && t.twice == 0 && t.behind == 0 && (!exclusive || t.numbers > 0);
     std::printf("%s\n", ok ? "PASS" : "FAIL");
+    if (!ok && !dir.isEmpty()) {
+        // Asked for a folder: the damaged files stay there to be looked at.
+        temp.setAutoRemove(false);
+        std::printf("files kept in %s\n", qPrintable(temp.path()));
+    }
     return ok ? 0 : 1;
 }

@@ -459,6 +459,8 @@ private:
     // index
     std::unique_ptr<IndexState> m_index;
     int m_tag = -1;
+    // True while a post of this handle holds the table's write lock.
+    bool m_inSharedPost = false;
 
     OpenRecovery m_recovery;
 };

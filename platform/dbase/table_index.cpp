@@ -150,6 +150,16 @@ void DbfTable::OpenIndex()
         // A reader that meets a dead writer's post has it finished as a
         // writer would: table lock first, then the index lock.
         state->mdx->SetRecoveryHook([this] {
+            // Met inside a post of ours the write lock is ours already: a
+            // lock of our own would give it up when done, in the middle of
+            // the post, and another workstation would append at the same
+            // record number. The post then reads the count the finished post
+            // left (TakeRecovered there).
+            if (m_inSharedPost) {
+                m_index->mdx->BeginUpdate();
+                m_index->mdx->EndUpdate();
+                return;
+            }
             WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
             m_index->mdx->BeginUpdate();
             m_index->mdx->EndUpdate();
@@ -359,6 +369,11 @@ void DbfTable::IndexRebuild()
 void DbfTable::PostShared(bool insert)
 {
     WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
+    struct InPost {
+        bool &flag;
+        explicit InPost(bool &f) : flag(f) { flag = true; }
+        ~InPost() { flag = false; }
+    } inPost(m_inSharedPost);
     unsigned char header[f::kHeaderSize];
     ReadSharedHeader(header);
     const uint32_t count = Read32(header + f::kOffRecordCount);

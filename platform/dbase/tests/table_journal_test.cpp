@@ -3,6 +3,8 @@
 // The dying workstation is a forked child that ends itself at a chosen step
 // of its post; the full disk is a file-size limit in a child.
 
+#include "platform/dbase/dbf_format.h"
+#include "platform/dbase/lock.h"
 #include "platform/dbase/mdx_file.h"
 #include "platform/dbase/table.h"
 
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +167,77 @@ TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
         survivor.reset();
         auto reopened = DbfTable::Open(path, OpenMode::Shared);
         ExpectIndexMatchesRecords(*reopened);
+    }
+}
+
+// The workstation that posts next has not seen the table since another one
+// posted, so it looks at the index before its own post and finishes the dead
+// writer's post there, inside its own post. It keeps the table's write lock
+// all through (another workstation could otherwise append at the same record
+// number meanwhile) and appends after the finished record instead of over it.
+TEST(TableJournal, PostThatFinishesADeadWritersPostKeepsTheLockAndAppendsAfterIt)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("JOURNAAL.DBF"));
+    // Killed after the mark (before its table writes), and after its table
+    // writes: both posts are finished by the next writer.
+    for (int step : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "killed after step " << step);
+        DbfTable::Create(path, Definition(true), true);
+        {
+            auto fill = DbfTable::Open(path, OpenMode::Shared);
+            for (int i = 1; i <= 300; ++i)
+                AppendRecord(*fill, QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), QString::number(i));
+        }
+        auto survivor = DbfTable::Open(path, OpenMode::Shared);
+        {
+            auto other = DbfTable::Open(path, OpenMode::Shared);
+            AppendRecord(*other, QStringLiteral("ANDER"), QStringLiteral("2"));
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MdxFile::SetCommitStepHookForTesting([step](int at) {
+                if (at == step)
+                    _exit(7);
+            });
+            try {
+                auto writer = DbfTable::Open(path, OpenMode::Shared);
+                AppendRecord(*writer, QStringLiteral("DOOD"), QStringLiteral("0"));
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        ASSERT_EQ(WaitFor(child), 7);
+
+        // Whether the write lock is held, as another workstation finds it.
+        const int look = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(look, 0);
+        int commits = 0, unlocked = 0;
+        MdxFile::SetCommitStepHookForTesting([&](int at) {
+            if (at != 1)
+                return;
+            ++commits;
+            if (!IsByteLocked(look, format::kLockWrite, LockKind::Exclusive))
+                ++unlocked;
+        });
+        AppendRecord(*survivor, QStringLiteral("LEVEND"), QStringLiteral("1"));
+        MdxFile::SetCommitStepHookForTesting(nullptr);
+        ::close(look);
+        EXPECT_GE(commits, 1);
+        EXPECT_EQ(unlocked, 0) << "the post went on without the table's write lock";
+
+        EXPECT_EQ(survivor->RecNo(), 303u);
+        survivor.reset();
+        auto reopened = DbfTable::Open(path, OpenMode::Shared);
+        ExpectIndexMatchesRecords(*reopened);
+        ASSERT_EQ(reopened->RecordCount(), 303u);
+        const QStringList names = {QStringLiteral("ANDER"), QStringLiteral("DOOD"), QStringLiteral("LEVEND")};
+        for (int i = 0; i < names.size(); ++i) {
+            ASSERT_TRUE(reopened->GoTo(uint32_t(301 + i)));
+            EXPECT_EQ(reopened->GetString(0), names[i]);
+        }
     }
 }
 
