@@ -10,10 +10,7 @@
 #include "masters/system_settings.h"
 #include "platform/dbase/dbase_error.h"
 
-#include <QFile>
-
-#include <sys/inotify.h>
-#include <unistd.h>
+#include "testing/open_counter.h"
 
 #include <functional>
 #include <map>
@@ -332,46 +329,6 @@ TEST_F(SystemSettingsTest, SearchWindowRowCountsGoIntoTheDictionary)
 
 namespace {
 
-// Counts the opens of the files of a folder (inotify) by file name.
-class TOpenCounter {
-public:
-    explicit TOpenCounter(const QString &folder)
-        : m_fd(inotify_init1(IN_NONBLOCK))
-    {
-        if (m_fd >= 0)
-            // The closes too: the queue folds an event into an equal one just
-            // before it, so open after open would count once.
-            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE);
-    }
-    ~TOpenCounter()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Watching() const { return m_fd >= 0; }
-    // The opens since the last call, per file name.
-    std::map<QString, int> Take()
-    {
-        std::map<QString, int> opens;
-        alignas(inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t length = read(m_fd, buffer, sizeof buffer);
-            if (length <= 0)
-                break;
-            for (ssize_t at = 0; at < length;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if (event->len > 0 && (event->mask & IN_OPEN))
-                    ++opens[QString::fromLocal8Bit(event->name).toUpper()];
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return opens;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 class SettingsTablesScopeTest : public SystemSettingsTest { };
 
 TEST_F(SettingsTablesScopeTest, ReadsInAScopeOpenEachTableOnceAndSeeWhatOthersWrite)
@@ -387,7 +344,7 @@ TEST_F(SettingsTablesScopeTest, ReadsInAScopeOpenEachTableOnceAndSeeWhatOthersWr
             GetCompanyName(nullptr, u"002"_s), GetCompanyEdiReceiveDir(nullptr, u"001"_s),
             QString::number(GetCommunicationStatusFlag(nullptr, u"001"_s, 0, true, false)) };
     };
-    TOpenCounter counter(m_dir.DataDir());
+    plonix::testing::OpenCounter counter(m_dir.DataDir());
     ASSERT_TRUE(counter.Watching());
     const QStringList alone = reads();
     std::map<QString, int> opens = counter.Take();
