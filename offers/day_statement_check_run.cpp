@@ -554,16 +554,12 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         for (int i = 0; i < numbers.size(); ++i) {
             const QString lotCompany = companies[i];
             const QString lot = numbers[i];
-            lots.SetIndexNr(1);
-            if (!FindLot(lots, lotCompany, lot)) {
-                progress.Step(i + 1, numbers.size());
-                continue;
-            }
-            ++result.batches;
             const QString lotKey = LetterKey(lotCompany, lot);
             if (partial && i < listed && memo->Unchanged(lotKey)) {
-                // Compared before and nothing it depends on changed since.
+                // Compared before and nothing it depends on changed since
+                // (the digest of its note still counts it, so it is there).
                 const TLotMemo &kept = memo->lots[lotKey];
+                ++result.batches;
                 ++result.carriedOver;
                 ++result.written;
                 result.approved += kept.approved ? 1 : 0;
@@ -571,7 +567,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 for (const QString &code : kept.codes)
                     if (!cultivationCodes.contains(code))
                         cultivationCodes << code;
-                if (exporting) {
+                lots.SetIndexNr(1);
+                if (exporting && FindLot(lots, lotCompany, lot)) {
                     TStrList batch;
                     lots.ReadRecordToList(batch, lots.FieldCount());
                     WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
@@ -580,6 +577,12 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 progress.Step(i + 1, numbers.size());
                 continue;
             }
+            lots.SetIndexNr(1);
+            if (!FindLot(lots, lotCompany, lot)) {
+                progress.Step(i + 1, numbers.size());
+                continue;
+            }
+            ++result.batches;
             ++result.compared;
             const quint64 hashBefore = memo ? RecordHash(lots) : 0;
             TLotMemo next;
