@@ -193,6 +193,10 @@ void Reopen(const QString &directory)
     }
 }
 
+// The runs of the check after a pass are short: more of them, so that their
+// median holds while other programs run.
+int PassRepeats(const Options &options) { return options.smoke ? 1 : std::max(options.repeats, 9); }
+
 // One run over a data directory; the milliseconds, or -1 when not every
 // batch was approved.
 double CheckOnce(const QString &directory, int batches)
@@ -254,7 +258,7 @@ int main(int argc, char **argv)
             // The earlier batches, rejected, and the orders of the new ones
             // (entered and sent before the auction reports them).
             WriteBatches(path, TBatchesToWrite{0, options.earlier, true, true, true});
-            WriteBatches(path, TBatchesToWrite{options.earlier, options.fresh * options.repeats, false, true});
+            WriteBatches(path, TBatchesToWrite{options.earlier, options.fresh * PassRepeats(options), false, true});
         }
         // The company, so the work list finds its batches.
         auto companies = DbfTable::Open(path + QStringLiteral("BEDRF.DBF"), OpenMode::Exclusive);
@@ -320,7 +324,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        for (int r = 0; r < options.repeats; ++r) {
+        for (int r = 0; r < PassRepeats(options); ++r) {
             // A fresh directory: its batches open again, and nothing remembered.
             Reopen(alone);
             DataDirectory = alone;
@@ -361,7 +365,7 @@ int main(int argc, char **argv)
     const double passRatio = aloneMs > 0 ? besideMs / aloneMs : 0.0;
     constexpr double kPassBar = 2.0;
     const bool passHeld = passRatio <= kPassBar;
-    std::printf("check after a pass (median of %d)\n", options.repeats);
+    std::printf("check after a pass (median of %d)\n", PassRepeats(options));
     std::printf("  %5d new batches on a fresh directory:          %10.2f ms\n", options.fresh, aloneMs);
     std::printf("  %5d new batches beside %6d earlier open ones: %10.2f ms\n", options.fresh, options.earlier,
                 besideMs);
