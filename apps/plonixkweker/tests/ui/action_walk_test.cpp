@@ -12,6 +12,7 @@
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
 #include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/program.h"
 
 #include "core/command_line.h"
 #include "core/general/file_functions.h"
@@ -26,6 +27,7 @@
 #include "core/tables/table_list.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/process.h"
+#include "reports/question/ui/question_window.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
 #include "testing/demo_directory.h"
@@ -42,8 +44,10 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -167,9 +171,16 @@ protected:
         ClearProgramArguments();
     }
 
-    void StartWindow(std::unique_ptr<RecordingInteraction> interaction = std::make_unique<RecordingInteraction>())
+    // With programServices, the windows and jobs the program installs as it
+    // starts, so the question actions reach their own reports.
+    void StartWindow(std::unique_ptr<RecordingInteraction> interaction = std::make_unique<RecordingInteraction>(),
+                     bool programServices = false)
     {
+        if (programServices)
+            InstallProgramServices();
         m_window = std::make_unique<TfrmMainPlonixKweker>();
+        if (programServices)
+            InstallMainWindowServices(*m_window);
         m_ui = interaction.get();
         SetInteraction(std::move(interaction));
         TMainStartUp &state = m_window->State();
@@ -514,3 +525,88 @@ TEST_F(DemoActionWalkTest, ReadingTheDeliveredLayoutsAsksAndNamesAMissingUpdateF
 }
 
 }  // namespace
+
+namespace {
+
+// The question window the action opened.
+TVrgnMut *OpenQuestionWindow(QWidget *main, int function)
+{
+    for (TAlgChldVen *window : main->findChildren<TAlgChldVen *>()) {
+        if (!window->IsClosing()) {
+            if (auto *question = dynamic_cast<TVrgnMut *>(window->Werker);
+                question != nullptr && question->FunctionNumber() == function) {
+                return question;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Its confirm button, clicked as the user clicks it.
+void ClickOk(TVrgnMut &question)
+{
+    for (QPushButton *button : question.Venster->findChildren<QPushButton *>()) {
+        if (button->isVisible() && button->text().remove(QLatin1Char('&')) == u"Ok"_s) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            FlushEvents();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no Ok button";
+}
+
+}  // namespace
+
+// A list or export of the menu that has nothing to give says so: on the
+// demo "Producten" with no product kind chosen, and "Aanvoerbrieven
+// exporteren" answered "Ja" with no order in the period (it ended without a
+// word).
+TEST_F(DemoActionWalkTest, AListOrExportWithNothingToGiveSaysSo)
+{
+    StartWindow(std::make_unique<NoSayingInteraction>(u"Ja"_s), true);
+    CurrentLocationCode = u"    1"_s;
+    CurrentCompanyNumber = u"001"_s;
+    const auto noLocation = qScopeGuard([] {
+        CurrentLocationCode.clear();
+        CurrentCompanyNumber = u"   "_s;
+    });
+    FlushEvents();
+    // The company the program asks for at its start.
+    if (TVrgnMut *choice = OpenQuestionWindow(m_window.get(), 1)) {
+        choice->SetFieldText(1, u"001"_s);
+        choice->SetFieldText(101, u"    1"_s);
+        choice->Save();
+        FlushEvents();
+    }
+    struct TCase {
+        const char *action;
+        int function;
+        QStringList expected;
+    };
+    // The export's dates are empty as the window opens: no order lies in
+    // that period.
+    const std::vector<TCase> cases = {
+        {"aAfdrukkenProducten", 31, {u"U heeft geen productsoort opgegeven..."_s}},
+        {"aAanvoerbrievenExporteren", 58,
+         {u"Er zijn geen aanvoerbrieven geëxporteerd."_s,
+          u"Er zijn geen orders met een orderdatum in de opgegeven periode."_s}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.action);
+        m_ui->texts.clear();
+        Action(c.action)->trigger();
+        FlushEvents();
+        TVrgnMut *question = OpenQuestionWindow(m_window.get(), c.function);
+        ASSERT_NE(question, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+        QPointer<TAlgChldVen> window = question->Venster;
+        m_ui->texts.clear();
+        ClickOk(*question);
+        QStringList said = m_ui->texts;
+        said.removeAll(u"Wilt u doorgaan met exporteren aanvoerbrieven?"_s);
+        EXPECT_EQ(said, c.expected);
+        if (window) {
+            window->close();
+            FlushEvents();
+        }
+    }
+}
