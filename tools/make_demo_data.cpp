@@ -526,6 +526,13 @@ void AddChoiceLists()
         {"UITGCONT", "001", "Niet gecontroleerd", "", ""},
         {"UITGCONT", "002", "Uitgangscontrole begonnen", "", ""},
         {"UITGCONT", "003", "Alle karren gescand", "", ""},
+        // The product kinds the product import gives by the VBN product
+        // group: the products list selects by them, and a product's own
+        // kind must be one of them.
+        {"PRDSOORT", "S", "Snijbloemen", "SNIJ", ""},
+        {"PRDSOORT", "K", "Kamerplanten", "KAMER", ""},
+        {"PRDSOORT", "T", "Tuinplanten", "TUIN", ""},
+        {"PRDSOORT", "O", "Overige producten", "OVER", ""},
     };
     auto choices = OpenTable(u"KEUZE"_s);
     choices->SetIndexNr(1);

@@ -3,6 +3,8 @@
 
 #include "core/general/file_functions.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/temp_tables.h"
 #include "printing/engine/output_stage.h"
 #include "reports/print/crop_yield_reports.h"
 #include "reports/print/day_statement_print.h"
@@ -121,6 +123,40 @@ TEST_F(DemoReportLayoutsTest, TheStockListTheSalesOverviewAndTheRejectedNotesPri
     yieldAnswers[3] = QDate::currentDate().addDays(-7).toString(u"yyyy-"_s) + u"01"_s;
     yieldAnswers[4] = QDate::currentDate().toString(u"yyyy-"_s) + u"52"_s;
     Print<TDrukOpbrTltM2>(yieldAnswers);
+    EXPECT_EQ(Shown(), QStringList());
+}
+
+// "Producten" with every product kind of the demo chosen prints the kinds
+// and their products (the demo had no product kinds: nothing could be
+// chosen, and Ok answered only that no kind was given).
+TEST_F(DemoReportLayoutsTest, TheProductsListPrintsTheDemosProductsPerKind)
+{
+    bool ok = false;
+    auto kinds = std::make_unique<TRcSlTb>(nullptr, ok, TableIdKEUZE);
+    ASSERT_TRUE(ok);
+    TDbfTb choices;
+    choices.SetDatabaseName(DataDirectory);
+    choices.SetTableName(u"KEUZE.DBF"_s);
+    choices.Open();
+    choices.SetIndexNr(0);
+    for (choices.First(); !choices.Eof(); choices.Next()) {
+        if (choices.GetFieldText(1).trimmed() == u"PRDSOORT"_s) {
+            kinds->ToggleCurrentRecord(choices);
+        }
+    }
+    ASSERT_EQ(kinds->SelectionCount(), 4);
+    m_window = new TAlgChldVen(nullptr);
+    auto *job = new TProducten(m_window, nullptr, -1, QString(), Answers(15, u"N"_s), 1, std::move(kinds));
+    m_window->Werker = job;
+    ASSERT_TRUE(job->Start());
+    job->DoeAfdruk(2);
+    QProcess process;
+    process.start(u"pdftotext"_s, { u"-layout"_s, m_pdf, u"-"_s });
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(text.contains(u"OVERZICHT PRODUCTEN"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Productsoort S Snijbloemen"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Rosa Avalanche+ 60cm"_s)) << text.toStdString();
     EXPECT_EQ(Shown(), QStringList());
 }
 
