@@ -3,11 +3,21 @@
 # folder of this test (as in a ctest run), and once with --dir in an empty
 # folder, where nothing may appear beside that folder either.
 #
-#   cmake -DBENCH=<program> -DFOLDER=<scratch folder> "-DARGS=<arguments>" -P leaves_nothing.cmake
+#   cmake -DBENCH=<program> "-DARGS=<arguments>" -P leaves_nothing.cmake
+#
+# Its scratch folder is a new one in the system temporary folder ($TMPDIR or
+# /tmp), never in the build tree.
 
-if(NOT BENCH OR NOT FOLDER)
-  message(FATAL_ERROR "BENCH and FOLDER are needed")
+if(NOT BENCH)
+  message(FATAL_ERROR "BENCH is needed")
 endif()
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(base "$ENV{TMPDIR}")
+else()
+  set(base "/tmp")
+endif()
+string(RANDOM LENGTH 10 ALPHABET "abcdefghijklmnopqrstuvwxyz0123456789" suffix)
+set(FOLDER "${base}/plonix-left-${suffix}")
 separate_arguments(arguments UNIX_COMMAND "${ARGS}")
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}/tmp" "${FOLDER}/given/run")

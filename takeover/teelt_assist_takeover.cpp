@@ -66,7 +66,6 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
     QString partyNumber;
     QString partyYmd;
     QString auctionCode;
-    QString auctionLocation;
     std::map<QString, TCropTotal> totals;
     TDbfTb *relations = &m.Table(QStringLiteral("RELATIE"));
 
@@ -109,7 +108,6 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
             existing.insert(key);
             partyNumber = NextDayStatementPartyNumber(m, partyYmd, parties.Width(QStringLiteral("DPNR")));
             auctionCode.clear();
-            auctionLocation.clear();
 
             const qint64 product = records.Number(row, QStringLiteral("prod_nr"));
             const QString productText
@@ -141,7 +139,6 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
                 const TAuctionCode auction
                     = AuctionFromPrivaNumber(channels.Text(channel, QStringLiteral("afzb_veil_nr")));
                 auctionCode = auction.code;
-                auctionLocation = auction.location;
                 parties.Set(QStringLiteral("DPVCCD"), auction.code);
                 parties.Set(QStringLiteral("DPVLOC"), auction.location);
                 parties.SetFixed(
@@ -200,9 +197,9 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
         buyers.SetBlankZero(QStringLiteral("DBRGLNR"), buyerLine, 0);
         buyers.Set(QStringLiteral("DBILVDT"), partyYmd);
         buyers.Set(QStringLiteral("DBBDR"), CurrentCompanyNumber);
-        // One character: the location letter, as the auction's own day
-        // statements store it.
-        buyers.Set(QStringLiteral("DBVEIL"), auctionLocation);
+        // The party's auction code, as the day statements of the auction's
+        // own messages store it.
+        buyers.Set(QStringLiteral("DBVEIL"), auctionCode);
         buyers.Apply();
         ++buyerLine;
 

@@ -282,9 +282,9 @@ void WriteDayStatementParty(
                 QStringLiteral("DBRGLNR"), double(transactions.Number(r, QStringLiteral("trns_volg_nr")) + 1), 0);
             b.Set(QStringLiteral("DBILVDT"), auctionYmd);
             b.Set(QStringLiteral("DBBDR"), CurrentCompanyNumber);
-            // DBVEIL holds one character: the auction's location letter, as the
-            // day statements of the auction's own messages store it.
-            b.Set(QStringLiteral("DBVEIL"), auction.location);
+            // The party's auction code, as the day statements of the
+            // auction's own messages store it.
+            b.Set(QStringLiteral("DBVEIL"), auction.code);
             b.Apply();
             units += double(trnsUnits);
             pieces += double(trnsUnits) * double(perUnit);

@@ -104,6 +104,8 @@ TEST_F(TransactionsTest, DayStatementPartyTotalsBuyersAndCharacteristics)
     EXPECT_EQ(S(buyers[1], "DBPRSPS").trimmed(), QStringLiteral("0.60"));
     EXPECT_EQ(S(buyers[1], "DBADM").trimmed(), QStringLiteral("501"));
     EXPECT_EQ(S(buyers[1], "DBRGLNR").trimmed(), QStringLiteral("2"));
+    // The party's auction code, not its location letter.
+    EXPECT_EQ(S(buyers[0], "DBVEIL").trimmed(), QStringLiteral("FH"));
     EXPECT_EQ(ReadWithDbfread(QStringLiteral("DAGSCD")).size(), 6u);
     const auto crops = ReadWithDbfread(QStringLiteral("DAGTLT"));
     ASSERT_EQ(crops.size(), 1u);
@@ -227,7 +229,8 @@ TEST_F(TeeltAssistTest, PartiesBuyersAndCropTotals)
     EXPECT_EQ(S(buyers[1], "DBADM").trimmed(), QStringLiteral("1234"));
     EXPECT_EQ(S(buyers[0], "DBTOMZ").trimmed(), QStringLiteral("50.00"));
     EXPECT_EQ(S(buyers[1], "DBPRSPS").trimmed(), QStringLiteral("0.00"));
-    EXPECT_EQ(S(buyers[0], "DBVEIL"), QStringLiteral("N"));
+    // The buyer line carries its party's auction code.
+    EXPECT_EQ(S(buyers[0], "DBVEIL").trimmed(), QStringLiteral("FH"));
     EXPECT_EQ(S(buyers[2], "DBVEIL").trimmed(), QString());
     const auto crops = ReadWithDbfread(QStringLiteral("DAGTLT"));
     ASSERT_EQ(crops.size(), 2u);

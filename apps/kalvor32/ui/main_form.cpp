@@ -47,9 +47,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -445,6 +448,27 @@ void TMainForm::Lettertype1Click()
 void TMainForm::ZoekVenletter1Click() { ChooseFont(SearchFont); }
 
 void TMainForm::Afsluiten1Click() { close(); }
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placed || isMaximized() || isFullScreen())
+        return;
+    m_placed = true;
+    const QScreen *shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (shownOn == nullptr)
+        return;
+    const QRect area = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.isEmpty() || area.contains(frame))
+        return;
+    const QSize border = frame.size() - size();
+    const QSize inner = size().boundedTo(area.size() - border);
+    resize(inner);
+    const QSize outer = inner + border;
+    move(std::clamp(frame.left(), area.left(), area.right() - outer.width() + 1),
+         std::clamp(frame.top(), area.top(), area.bottom() - outer.height() + 1));
+}
 
 QString TMainForm::IniChoice(bool save)
 {

@@ -106,6 +106,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // At the first show the frame is moved (and, when larger, shrunk) into
+    // the work area of its screen: the window's own size and a stored place
+    // are kept where they fit.
+    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -133,6 +137,7 @@ private:
     QPointer<TInfoVen> m_about;
     bool m_started = false;
     bool m_terminated = false;
+    bool m_placed = false;
 };
 
 // The program block: the application, the main window, the shared dialogs

@@ -13,7 +13,9 @@
 #include "testing/data_directory.h"
 #include "testing/smtp_test_server.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace plonix::edimail::testing {
@@ -66,6 +69,17 @@ protected:
     plonix::firebird::ConnectionSettings m_settings;
     std::unique_ptr<TdmMain> m_dm;
 };
+
+// Lets the window's events run until `done` holds or `ms` have passed;
+// whether it holds.
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
 
 inline bool WriteFile(const QString &path, const QByteArray &bytes)
 {

@@ -590,9 +590,17 @@ void TfrmMainZunoComm::EndWithoutCompany()
 void TfrmMainZunoComm::ActivateCompany()
 {
     if (!zunocomm::LoadConnectionSchedule(nullptr, m_settings.companyNumber, m_scheduler->Schedule(), Clock().time())) {
-        // No settings record for the company: the program ends.
-        m_closing = true;
-        close();
+        // No settings record for the company (a company just entered has
+        // none). Ending the program here ended it at every start after, as
+        // the company stays chosen, and left no way to enter the settings:
+        // the communication waits paused and the settings window opens.
+        PauseCommunication();
+        ShowGlyphMessage(2,
+                         u"Voor bedrijf "_s + m_settings.companyNumber.trimmed() +
+                             u" zijn nog geen communicatie-instellingen ingevoerd. Voer ze in en start daarna de "
+                             u"automatische communicatie met 'Communicatie' - 'Communicatie Hervatten'."_s,
+                         QStringList(), 0);
+        CommunicatieInstellingen1Click();
         return;
     }
     m_scheduler->ResumeCommunication();
@@ -829,13 +837,19 @@ void TfrmMainZunoComm::LogbestandBekijken1Click()
     QString folder = zunocomm::GetLogDir(nullptr, m_settings.companyNumber);
     while (folder.endsWith(u' '))
         folder.chop(1);
-    if (folder.isEmpty())
+    // Asked from the menu, a log that is not there is said, not passed over.
+    if (folder.isEmpty()) {
+        ShowGlyphMessage(2, u"Er is geen directory voor de logbestanden opgegeven in de 'Communicatie Instellingen'."_s,
+                         QStringList(), 0);
         return;
+    }
     if (!folder.endsWith(u'/'))
         folder += u'/';
     const QString file = folder + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".LOG"_s;
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile()) {
+        ShowGlyphMessage(1, u"Er is nog geen logbestand van vandaag: "_s + file, QStringList(), 0);
         return;
+    }
     if (!OpenLogFile || !OpenLogFile(file))
         ShowGlyphMessage(3,
                          u"Logbestand kan niet worden bekeken. Controleer of het programma kladblok op uw computer "
@@ -856,6 +870,18 @@ void TfrmMainZunoComm::LogbestandKlaarzetten1Click()
 void TfrmMainZunoComm::VerwerkEdiberichten1Click()
 {
     const QString company = m_settings.companyNumber;
+    const QString program = zunocomm::GetProcessingProgram(nullptr, company).trimmed();
+    // The session's own run passes over a program that is not set; asked
+    // from the menu, the user is told why nothing starts.
+    if (program.isEmpty()) {
+        ShowGlyphMessage(2, u"Er is geen verwerkingsprogramma opgegeven in de 'Communicatie Instellingen'."_s,
+                         QStringList(), 0);
+        return;
+    }
+    if (!QFileInfo::exists(program)) {
+        ShowGlyphMessage(2, u"Het verwerkingsprogramma "_s + program + u" is niet gevonden."_s, QStringList(), 0);
+        return;
+    }
     zunocomm::RunProcessingProgram(zunocomm::GetProcessingProgram(nullptr, company),
                                    zunocomm::GetProcessingParameters(nullptr, company));
 }

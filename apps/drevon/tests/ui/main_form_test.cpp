@@ -7,6 +7,7 @@
 #include "apps/drevon/main_form.h"
 #include "apps/drevon/tests/number_service_server.h"
 #include "platform/ini/ini_file.h"
+#include "testing/menu_walk.h"
 
 #include <QApplication>
 #include <QFile>
@@ -135,6 +136,43 @@ TEST_F(DrevonWindowTest, ByHandTheButtonsFetchWithTheEditsAndSaveThem)
     EXPECT_EQ(Key("Wachtwoord"), u"GOED"_s);
     EXPECT_EQ(Key("Kweker"), u"4321"_s);
     EXPECT_EQ(Key("URLWebservice"), m_server.DescriptionUrl()); // not the program's to write
+}
+
+// Every button of the window clicked as a user would, the service
+// answering: each says something (a message box or the series in the memo),
+// and the window and its message boxes stand inside the screen's work area.
+TEST_F(DrevonWindowTest, EveryButtonShowsSomethingAndEveryWindowStaysOnTheScreen)
+{
+    QStringList outside;
+    QTimer placement;
+    placement.setInterval(5);
+    QObject::connect(&placement, &QTimer::timeout, [&outside] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            const QString place = plonix::testing::OutsideWorkArea(box) + plonix::testing::LargerThanItsArea(box);
+            if (!place.isEmpty() && !outside.contains(place))
+                outside.append(place);
+        }
+    });
+    placement.start();
+    drevon::TMainform window(m_ini, drevon::TRunFlags());
+    ASSERT_TRUE(window.Initialise());
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(plonix::testing::OutsideWorkArea(&window), QString());
+    EXPECT_EQ(plonix::testing::LargerThanItsArea(&window), QString());
+    QStringList silent;
+    for (QPushButton *button : window.findChildren<QPushButton *>()) {
+        if (!button->isVisible() || !button->isEnabled())
+            continue;
+        m_messages.clear();
+        const QString memo = window.findChild<QPlainTextEdit *>(u"Memo"_s)->toPlainText();
+        button->click();
+        QApplication::processEvents();
+        if (m_messages.isEmpty() && window.findChild<QPlainTextEdit *>(u"Memo"_s)->toPlainText() == memo)
+            silent.append(button->text());
+    }
+    EXPECT_TRUE(silent.isEmpty()) << silent.join(u", "_s).toStdString();
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(u"\n"_s).toStdString();
 }
 
 } // namespace

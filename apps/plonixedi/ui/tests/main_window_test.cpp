@@ -21,15 +21,6 @@ using namespace plonix::edimail::testing;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 class MainWindowTest : public SettingsDatabaseFixture {
 protected:
     QString Ini() const { return Path(QStringLiteral("PlonixEDI.ini")); }

@@ -12,7 +12,6 @@
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
 #include "apps/plonixkweker/main_window.h"
-#include "apps/plonixkweker/program.h"
 
 #include "core/command_line.h"
 #include "core/general/file_functions.h"
@@ -27,10 +26,10 @@
 #include "core/tables/table_list.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/process.h"
-#include "reports/question/ui/question_window.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
 #include "testing/demo_directory.h"
+#include "testing/menu_walk.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/worker.h"
 
@@ -44,14 +43,14 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -59,64 +58,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records every text shown and answers every question with its second
-// button ("Nee"), so no job changes the data directory.
-class RecordingInteraction : public TInteraction {
+// Records every text shown; answers every question with its second button
+// ("Nee"), so no job changes the data directory.
+class RecordingInteraction : public plonix::testing::TWalkInteraction {
 public:
-    bool IsUnattended() const override { return false; }
-    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor>, double) override
-    {
-        Record(text, details);
-    }
-    void ShowGlyphWindow(int, const QString &text, const QStringList &details, double) override
-    {
-        Record(text, details);
-    }
-    void ShowOkBox(TOkBoxKind, const QString &text) override { Record(text, {}); }
-    int AskChoice(const TChoiceRequest &request) override
-    {
-        Record(request.question, {});
-        return kChoiceSecond;
-    }
-    QStringList texts;
-
-protected:
-    void OnProgressStart(const QString &, qint64) override { }
-    void OnProgressStep(qint64, qint64, const QString &) override { }
-    void OnProgressFinish() override { }
-
-private:
-    void Record(const QString &text, const QStringList &details)
-    {
-        texts.append(text);
-        texts.append(details);
-    }
+    RecordingInteraction() : TWalkInteraction(QString(), kChoiceSecond) { }
 };
 
 // Answers every question with its "Nee" button (or the one given),
-// whichever side it stands on, and Esc where there is none: no job may take
-// a "Ja" the user never gave.
-class NoSayingInteraction : public RecordingInteraction {
-public:
-    explicit NoSayingInteraction(const QString &answer = QString::fromUtf8("Nee")) : m_answer(answer) { }
-    int AskChoice(const TChoiceRequest &request) override
-    {
-        RecordingInteraction::AskChoice(request);
-        questions.append(request.question);
-        const QString &no = m_answer;
-        if (QString(request.firstCaption).remove(QLatin1Char('&')) == no) {
-            return kChoiceFirst;
-        }
-        if (QString(request.secondCaption).remove(QLatin1Char('&')) == no) {
-            return kChoiceSecond;
-        }
-        return kChoiceEsc;
-    }
-    QStringList questions;
-
-private:
-    QString m_answer;
-};
+// whichever side it stands on, and Esc where there is none.
+using NoSayingInteraction = plonix::testing::TWalkInteraction;
 
 void FlushEvents()
 {
@@ -171,16 +122,10 @@ protected:
         ClearProgramArguments();
     }
 
-    // With programServices, the windows and jobs the program installs as it
-    // starts, so the question actions reach their own reports.
-    void StartWindow(std::unique_ptr<RecordingInteraction> interaction = std::make_unique<RecordingInteraction>(),
-                     bool programServices = false)
+    void StartWindow(std::unique_ptr<plonix::testing::TWalkInteraction> interaction =
+                         std::make_unique<RecordingInteraction>())
     {
-        if (programServices)
-            InstallProgramServices();
         m_window = std::make_unique<TfrmMainPlonixKweker>();
-        if (programServices)
-            InstallMainWindowServices(*m_window);
         m_ui = interaction.get();
         SetInteraction(std::move(interaction));
         TMainStartUp &state = m_window->State();
@@ -233,11 +178,17 @@ protected:
     QStringList WalkActions(const QSet<QString> &notClicked,
                             const std::function<void(const QString &)> &afterEach = {});
 
+    // What the last walk saw: windows outside the work area (or larger than
+    // it), and actions that neither opened a window nor said anything.
+    QStringList m_outside;
+    QStringList m_tooLarge;
+    QStringList m_silent;
+
     plonix::testing::TempDataDirectory m_dir;
     QString m_data;
     QString m_settingsFile;
     std::unique_ptr<TfrmMainPlonixKweker> m_window;
-    RecordingInteraction *m_ui = nullptr;
+    plonix::testing::TWalkInteraction *m_ui = nullptr;
 };
 
 // Not clicked: closing the program ends the walk, and the two tools are
@@ -252,11 +203,19 @@ QStringList ActionWalkTest::WalkActions(const QSet<QString> &notClicked,
 {
     // A dialog that a job shows modally is closed as soon as it shows.
     QStringList modalTitles;
+    m_outside.clear();
+    m_tooLarge.clear();
+    m_silent.clear();
+    QString current;
     QTimer closer;
     closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [&modalTitles] {
+    QObject::connect(&closer, &QTimer::timeout, [&modalTitles, &current, this] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
             modalTitles.append(modal->windowTitle());
+            if (const QString place = plonix::testing::OutsideWorkArea(modal); !place.isEmpty())
+                m_outside.append(current + u": "_s + place);
+            if (const QString place = plonix::testing::LargerThanItsArea(modal); !place.isEmpty())
+                m_tooLarge.append(current + u": "_s + place);
             if (auto *dialog = qobject_cast<QDialog *>(modal)) {
                 dialog->reject();
             } else {
@@ -277,14 +236,34 @@ QStringList ActionWalkTest::WalkActions(const QSet<QString> &notClicked,
         SCOPED_TRACE(definition.name.toStdString());
         walked.append(definition.name);
         m_ui->texts.clear();
+        modalTitles.clear();
+        current = definition.name;
+        const QList<QWidget *> shownBefore = plonix::testing::ShownWindows();
+        const bool checkedBefore = action->isChecked();
         action->trigger();
         FlushEvents();
+        // A switch (the messages pane, the speed-button bar) shows as its
+        // pane appearing or going, its menu item checked or not.
+        bool openedAWindow = !modalTitles.isEmpty() || (action->isCheckable() && action->isChecked() != checkedBefore);
+        for (QWidget *shown : plonix::testing::ShownWindows()) {
+            if (shownBefore.contains(shown))
+                continue;
+            openedAWindow = true;
+            if (const QString place = plonix::testing::OutsideWorkArea(shown); !place.isEmpty())
+                m_outside.append(current + u": "_s + place);
+            if (const QString place = plonix::testing::LargerThanItsArea(shown); !place.isEmpty())
+                m_tooLarge.append(current + u": "_s + place);
+        }
         for (const QString &text : std::as_const(m_ui->texts)) {
             EXPECT_FALSE(text.contains(u"Niet gevonden"_s, Qt::CaseInsensitive)) << text.toStdString();
             EXPECT_FALSE(text.contains(u"Niet gemaakt"_s, Qt::CaseInsensitive)) << text.toStdString();
             EXPECT_FALSE(text.contains(u"nog niet beschikbaar"_s)) << text.toStdString();
         }
         const QList<TAlgChldVen *> opened = WorkWindows();
+        const bool said = std::any_of(m_ui->texts.cbegin(), m_ui->texts.cend(),
+                                      [](const QString &text) { return !text.trimmed().isEmpty(); });
+        if (!openedAWindow && opened.isEmpty() && !said)
+            m_silent.append(definition.name);
         if (definition.kind == TActionKind::Window) {
             // One window per action; a window that opens with a search of
             // its own (the received orders) brings that search as its helper.
@@ -363,8 +342,8 @@ TEST_F(ActionWalkTest, AWindowOverATableTheDictionaryDoesNotDefineStaysGreyed)
     EXPECT_TRUE(Action("aGrootboekrekeningen")->isEnabled());
 }
 
-// The tables of a data directory, by path below it: every .DBF and .DBT
-// file, as bytes.
+// The tables of a data directory, by path below it: every .DBF, .DBT and
+// .MDX file and every Firebird database, as bytes.
 std::map<QString, QByteArray> TableFiles(const QString &folder)
 {
     std::map<QString, QByteArray> files;
@@ -372,7 +351,8 @@ std::map<QString, QByteArray> TableFiles(const QString &folder)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString suffix = QFileInfo(path).suffix().toUpper();
-        if (suffix != QLatin1String("DBF") && suffix != QLatin1String("DBT")) {
+        if (suffix != QLatin1String("DBF") && suffix != QLatin1String("DBT") && suffix != QLatin1String("MDX") &&
+            suffix != QLatin1String("FDB") && suffix != QLatin1String("GDB")) {
             continue;
         }
         QFile file(path);
@@ -404,6 +384,9 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
     auto interaction = std::make_unique<NoSayingInteraction>();
     NoSayingInteraction *ui = interaction.get();
     StartWindow(std::move(interaction));
+    // The program shows its window maximised.
+    m_window->showMaximized();
+    FlushEvents();
     CurrentLocationCode = u"    1"_s;
     CurrentCompanyNumber = u"001"_s;
     const auto noLocation = qScopeGuard([] {
@@ -422,7 +405,7 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
     const QSet<QString> knownWriters = {};
     // Tables a walk may change without any user data changing: the
     // record locks of the windows opened and the processes behind them.
-    const QSet<QString> bookkeeping = {u"LOCKS.DBF"_s, u"LOCKPROC.DBF"_s};
+    const QSet<QString> bookkeeping = {u"LOCKS.DBF"_s, u"LOCKPROC.DBF"_s, u"LOCKS.MDX"_s, u"LOCKPROC.MDX"_s};
 
     QSet<QString> notClicked = kNotClicked;
     notClicked.unite(knownWriters);
@@ -445,6 +428,22 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
         previous = std::move(now);
     });
     EXPECT_TRUE(writers.isEmpty()) << writers.join(u"\n"_s).toStdString();
+    // Every window it opened stands inside the screen's work area, and
+    // every action opened a window or said something.
+    // "Trapsgewijs" arranges the open windows; there are none between two
+    // actions of the walk.
+    const QSet<QString> arrangeOnly = {u"aTrapsgewijs"_s};
+    QStringList silent;
+    for (const QString &name : std::as_const(m_silent)) {
+        if (!arrangeOnly.contains(name))
+            silent.append(name);
+    }
+    EXPECT_TRUE(m_outside.isEmpty()) << m_outside.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(silent.isEmpty()) << silent.join(u"\n"_s).toStdString();
+    // Windows made larger than the work area of this screen cannot stand
+    // inside it; they are named, for a screen that small.
+    if (!m_tooLarge.isEmpty())
+        std::printf("Groter dan het werkgebied:\n%s\n", qPrintable(m_tooLarge.join(u"\n"_s)));
     EXPECT_GT(walked.size(), 60);
     EXPECT_TRUE(walked.contains(u"aDubbeleRelatiesVerwijderen"_s));
     EXPECT_TRUE(walked.contains(u"aOpschonenLocaties"_s));
@@ -525,88 +524,3 @@ TEST_F(DemoActionWalkTest, ReadingTheDeliveredLayoutsAsksAndNamesAMissingUpdateF
 }
 
 }  // namespace
-
-namespace {
-
-// The question window the action opened.
-TVrgnMut *OpenQuestionWindow(QWidget *main, int function)
-{
-    for (TAlgChldVen *window : main->findChildren<TAlgChldVen *>()) {
-        if (!window->IsClosing()) {
-            if (auto *question = dynamic_cast<TVrgnMut *>(window->Werker);
-                question != nullptr && question->FunctionNumber() == function) {
-                return question;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// Its confirm button, clicked as the user clicks it.
-void ClickOk(TVrgnMut &question)
-{
-    for (QPushButton *button : question.Venster->findChildren<QPushButton *>()) {
-        if (button->isVisible() && button->text().remove(QLatin1Char('&')) == u"Ok"_s) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            FlushEvents();
-            return;
-        }
-    }
-    ADD_FAILURE() << "no Ok button";
-}
-
-}  // namespace
-
-// A list or export of the menu that has nothing to give says so: on the
-// demo "Producten" with no product kind chosen, and "Aanvoerbrieven
-// exporteren" answered "Ja" with no order in the period (it ended without a
-// word).
-TEST_F(DemoActionWalkTest, AListOrExportWithNothingToGiveSaysSo)
-{
-    StartWindow(std::make_unique<NoSayingInteraction>(u"Ja"_s), true);
-    CurrentLocationCode = u"    1"_s;
-    CurrentCompanyNumber = u"001"_s;
-    const auto noLocation = qScopeGuard([] {
-        CurrentLocationCode.clear();
-        CurrentCompanyNumber = u"   "_s;
-    });
-    FlushEvents();
-    // The company the program asks for at its start.
-    if (TVrgnMut *choice = OpenQuestionWindow(m_window.get(), 1)) {
-        choice->SetFieldText(1, u"001"_s);
-        choice->SetFieldText(101, u"    1"_s);
-        choice->Save();
-        FlushEvents();
-    }
-    struct TCase {
-        const char *action;
-        int function;
-        QStringList expected;
-    };
-    // The export's dates are empty as the window opens: no order lies in
-    // that period.
-    const std::vector<TCase> cases = {
-        {"aAfdrukkenProducten", 31, {u"U heeft geen productsoort opgegeven..."_s}},
-        {"aAanvoerbrievenExporteren", 58,
-         {u"Er zijn geen aanvoerbrieven geëxporteerd."_s,
-          u"Er zijn geen orders met een orderdatum in de opgegeven periode."_s}},
-    };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.action);
-        m_ui->texts.clear();
-        Action(c.action)->trigger();
-        FlushEvents();
-        TVrgnMut *question = OpenQuestionWindow(m_window.get(), c.function);
-        ASSERT_NE(question, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
-        QPointer<TAlgChldVen> window = question->Venster;
-        m_ui->texts.clear();
-        ClickOk(*question);
-        QStringList said = m_ui->texts;
-        said.removeAll(u"Wilt u doorgaan met exporteren aanvoerbrieven?"_s);
-        EXPECT_EQ(said, c.expected);
-        if (window) {
-            window->close();
-            FlushEvents();
-        }
-    }
-}

@@ -1,6 +1,7 @@
 #include "apps/zunocomm/ui/tests/main_window_fixture.h"
 
 #include "apps/zunocomm/ui/company_choice_window.h"
+#include "apps/zunocomm/ui/settings_window.h"
 
 #include <QMdiArea>
 #include <QScreen>
@@ -91,6 +92,31 @@ TEST_F(ZunoCommMainWindowTest, WithoutACompanyTheCommandsSayWhatToDoFirst)
     EXPECT_EQ(window.CommunicatieInstellingen1Click(), nullptr);
     EXPECT_TRUE(m_interaction->MessageTexts().contains(
         u"Er is nog geen bedrijf gekozen. Kies eerst een bedrijf met 'Programma' - 'Kies Bedrijf'."_s));
+}
+
+// A company entered but without communication settings (a new company has
+// none): the program stays, says what is missing and opens the settings
+// window, at this start and at the next one, with the communication paused.
+TEST_F(ZunoCommMainWindowTest, ACompanyWithoutSettingsOpensTheSettingsWindowInsteadOfEndingTheProgram)
+{
+    const QString missing = u"Voor bedrijf 1 zijn nog geen communicatie-instellingen ingevoerd. Voer ze in en start "
+                            u"daarna de automatische communicatie met 'Communicatie' - 'Communicatie Hervatten'."_s;
+    Prepare(u"1"_s, true, false);
+    for (int start = 0; start < 2; ++start) {
+        m_interaction->Clear();
+        TfrmMainZunoComm &window = Make({u"/supervisor"_s});
+        ASSERT_TRUE(window.Startup());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isVisible()) << "start " << start;
+        EXPECT_TRUE(m_interaction->MessageTexts().contains(missing)) << "start " << start;
+        EXPECT_NE(FindChildWindow<TCInstMut>(&window, 1, false), nullptr) << "start " << start;
+        EXPECT_TRUE(window.ActionNamed(u"Communicatie &Hervatten"_s)->isEnabled());
+        EXPECT_FALSE(window.ActionNamed(u"Communicatie Onder&breken"_s)->isEnabled());
+        ASSERT_TRUE(window.close());
+        m_window.reset();
+    }
 }
 
 }  // namespace zunocomm_ui_test

@@ -407,12 +407,14 @@ TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
         opened.append(file);
         return opens;
     };
+    const QString today = logDir + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".LOG"_s;
     m_interaction->Clear();
     window.ActionNamed(u"&Logbestand Bekijken"_s)->trigger();
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(m_interaction->Shown().empty());
+    // No log of today yet: it says so instead of doing nothing.
+    EXPECT_EQ(m_interaction->MessageTexts(), QStringList{u"Er is nog geen logbestand van vandaag: "_s + today});
+    m_interaction->Clear();
 
-    const QString today = logDir + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".LOG"_s;
     QFile file(today);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("regel\r\n");
@@ -428,12 +430,10 @@ TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
         << m_interaction->MessageTexts().join(u'|').toStdString();
 }
 
-TEST_F(ZunoCommMainWindowTest, AStartWithoutSettingsEndsAndABlankCompanyAsksForOne)
+// (A company without its settings record no longer ends the start: see
+// ACompanyWithoutSettingsOpensTheSettingsWindowInsteadOfEndingTheProgram.)
+TEST_F(ZunoCommMainWindowTest, AStartWithoutTheSettingsTableEndsAndABlankCompanyAsksForOne)
 {
-    Prepare(u"1"_s, true, false);
-    EXPECT_FALSE(Make().Startup());
-    m_window.reset();
-
     // Without the settings table the start ends with its message.
     Prepare(u"1"_s, true, true);
     ASSERT_TRUE(QFile::rename(m_data + u"INSTEL.DBF"_s, m_data + u"INSTEL.BAK"_s));
