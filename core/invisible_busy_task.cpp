@@ -10,6 +10,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -69,12 +70,50 @@ int TInvisibleBzg::AddLogLines(const QStringList &lines, int lastIndex, int)
     const int last = std::min(lastIndex, static_cast<int>(lines.size()) - 1);
     for (int i = 0; i <= last; ++i) {
         if (m_log.size() >= m_capacity) {
-            m_overflow.append(m_log.mid(0, kOverflowChunk));
+            Overflow(m_log.mid(0, kOverflowChunk));
             m_log.remove(0, kOverflowChunk);
         }
         m_log.append(LogLine(lines[i]));
     }
     return 0;
+}
+
+void TInvisibleBzg::Overflow(const QStringList &lines)
+{
+    // Once a line had to stay in memory, the later ones follow it there, so
+    // that the order holds.
+    if (m_overflow.isEmpty()) {
+        if (!m_spill) {
+            auto spill = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/plonix-log-XXXXXX"));
+            if (spill->open())
+                m_spill = std::move(spill);
+        }
+        if (m_spill) {
+            // Each line as its length and its UTF-8 bytes: read back exactly.
+            QByteArray records;
+            for (const QString &line : lines) {
+                const QByteArray bytes = line.toUtf8();
+                const quint32 size = quint32(bytes.size());
+                records.append(reinterpret_cast<const char *>(&size), sizeof size);
+                records.append(bytes);
+            }
+            const qint64 before = m_spill->size();
+            if (m_spill->seek(before) && m_spill->write(records) == records.size() && m_spill->flush()) {
+                m_spilledLines += lines.size();
+                return;
+            }
+            m_spill->resize(before);
+        }
+    }
+    m_overflow.append(lines);
+}
+
+void TInvisibleBzg::ClearLog()
+{
+    m_log.clear();
+    m_overflow.clear();
+    m_spill.reset();
+    m_spilledLines = 0;
 }
 
 QString TInvisibleBzg::LogLine(const QString &text)
@@ -105,7 +144,9 @@ bool TInvisibleBzg::WriteLogFile(const QString &fileName, bool clearAfterwards)
 
     const QString path = plonix::os::ResolvePath(plonix::os::ProgramLogDirectory(), m_logFileName);
     const bool existed = QFileInfo::exists(path);
-    QString text;
+    QFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    // Line by line: a long log is not gathered into one text first.
     bool previousEmpty = false;
     auto put = [&](const QString &line) {
         if (line.isEmpty()) {
@@ -115,26 +156,41 @@ bool TInvisibleBzg::WriteLogFile(const QString &fileName, bool clearAfterwards)
         } else {
             previousEmpty = false;
         }
-        text += line + QStringLiteral("\r\n");
+        if (ok) {
+            const QByteArray bytes = line.toUtf8() + "\r\n";
+            ok = file.write(bytes) == bytes.size();
+        }
     };
     if (existed && !m_log.isEmpty())
         put(QString());
+    if (m_spill && m_spilledLines > 0) {
+        if (!m_spill->seek(0))
+            ok = false;
+        for (qint64 n = 0; ok && n < m_spilledLines; ++n) {
+            quint32 size = 0;
+            if (m_spill->read(reinterpret_cast<char *>(&size), sizeof size) != qint64(sizeof size)) {
+                ok = false;
+                break;
+            }
+            const QByteArray bytes = m_spill->read(size);
+            if (bytes.size() != qsizetype(size)) {
+                ok = false;
+                break;
+            }
+            put(QString::fromUtf8(bytes));
+        }
+        m_spill->seek(m_spill->size());
+    }
     for (const QString &line : std::as_const(m_overflow))
         put(line);
     for (const QString &line : std::as_const(m_log))
         put(line);
-
-    bool ok = false;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const QByteArray bytes = text.toUtf8();
-        ok = file.write(bytes) == bytes.size() && file.flush();
+    if (file.isOpen()) {
+        ok = file.flush() && ok;
         file.close();
     }
-    if (clearAfterwards) {
-        m_log.clear();
-        m_overflow.clear();
-    }
+    if (clearAfterwards)
+        ClearLog();
     return ok;
 }
 

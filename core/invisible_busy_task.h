@@ -14,7 +14,10 @@
 // The log is kept in two parts, as a window's log would: the log lines and an
 // overflow list that takes the oldest 20 lines whenever the log is full
 // (LogCapacity). No line is ever lost: the file receives the overflow lines
-// first, then the log lines, in their order.
+// first, then the log lines, in their order. The overflow lines wait in a
+// temporary file of their own until the log is written or cleared (in memory
+// only when no such file can be made), so that a long job's log costs no
+// more memory than its capacity.
 //
 // This is the logic of the worker; the job window that carries it (its Ok and
 // Esc buttons, its keys) belongs to the window framework, which calls OkClick
@@ -25,6 +28,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
+
+#include <memory>
 
 // What ReportMessage hands a job's busy worker.
 class TBusyWorkerLog {
@@ -76,7 +82,10 @@ public:
     static QString LogLine(const QString &text);
 
     const QStringList &LogLines() const { return m_log; }
+    // The overflow lines kept in memory (those that could not wait in the
+    // temporary file); OverflowLineCount counts all of them.
     const QStringList &OverflowLines() const { return m_overflow; }
+    qint64 OverflowLineCount() const { return m_spilledLines + m_overflow.size(); }
     int LogCapacity() const { return m_capacity; }
     // At least 21 lines.
     void SetLogCapacity(int lines);
@@ -95,8 +104,15 @@ private:
     int m_kind;
     bool *m_cancelFlag;
     QString m_headerText;
+    // Moves the oldest lines of the log to the overflow.
+    void Overflow(const QStringList &lines);
+    // Empties the log and the overflow.
+    void ClearLog();
+
     QStringList m_log;
     QStringList m_overflow;
+    std::unique_ptr<QTemporaryFile> m_spill;
+    qint64 m_spilledLines = 0;
     int m_capacity = 32000;
     QString m_logFileName;
     bool m_writeOnClose = false;

@@ -159,14 +159,40 @@ TAlgEdiFile::TAlgEdiFile(QObject *owner, bool &ok, int busyKind, const QString &
 {
 }
 
+void TAlgEdiFile::LoadWholeFile()
+{
+    m_inMemory = false;
+    m_bytes.clear();
+    if (!m_stream)
+        return;
+    const qint64 size = m_stream->size();
+    if (size > kWholeFileLimit)
+        return;
+    if (!m_stream->seek(0))
+        return;
+    QByteArray bytes = m_stream->read(size);
+    // Back where reading segment by segment would have left it.
+    m_stream->seek(m_streamPosition);
+    if (bytes.size() != size)
+        return;
+    m_bytes = std::move(bytes);
+    m_inMemory = true;
+}
+
 void TAlgEdiFile::FlushLine()
 {
     if (PendingLine.isEmpty() || !m_stream)
         return;
+    if (m_inMemory)
+        m_stream->seek(m_streamPosition);
     TAlgFile::FlushLine();
     m_segmentEnd = m_stream->pos() - 1;
     if (m_lastPosition < m_segmentEnd)
         m_lastPosition = m_segmentEnd;
+    m_streamPosition = m_stream->pos();
+    // The file changed under the copy in memory.
+    if (m_inMemory)
+        LoadWholeFile();
 }
 
 bool TAlgEdiFile::Open(const QString &name, bool temporary, bool create)
@@ -174,10 +200,14 @@ bool TAlgEdiFile::Open(const QString &name, bool temporary, bool create)
     if (!TAlgFile::Open(name, temporary, create))
         return false;
     m_segment.Clear();
+    m_parsePending = false;
+    m_unparsed.clear();
     m_eof = true;
     m_segmentStart = 0;
     m_segmentEnd = -1;
+    m_streamPosition = 0;
     m_lastPosition = m_stream->size() - 1;
+    LoadWholeFile();
     if (m_lastPosition >= 0)
         Rewind();
     PendingLine.clear();
@@ -189,6 +219,55 @@ bool TAlgEdiFile::Open(const QString &name, bool temporary, bool create)
     return true;
 }
 
+void TAlgEdiFile::Close()
+{
+    TAlgFile::Close();
+    m_bytes.clear();
+    m_inMemory = false;
+}
+
+bool TAlgEdiFile::ReadFromMemory(qint64 start, qint64 &end, QString &text)
+{
+    // The rules of ReadEdiSegmentText, on the bytes read at the open.
+    text.clear();
+    if (start < 0 || start > m_lastPosition)
+        return false;
+    end = start;
+    m_streamPosition = start;
+    const char *bytes = m_bytes.constData();
+    const qint64 size = m_bytes.size();
+    bool released = false;
+    bool controls = false;
+    qint64 position = start;
+    for (; position < size; ++position) {
+        const char c = bytes[position];
+        if (!released && c == '?') {
+            released = true;
+        } else {
+            if (!released && c == '\'')
+                break;
+            released = false;
+        }
+        if (static_cast<unsigned char>(c) <= 31)
+            controls = true;
+    }
+    if (position >= size)
+        return false;
+    end = position;
+    if (!controls) {
+        text = AnsiToText(bytes + start, position - start);
+        return true;
+    }
+    QByteArray kept;
+    kept.reserve(position - start);
+    for (qint64 k = start; k < position; ++k) {
+        if (static_cast<unsigned char>(bytes[k]) > 31)
+            kept += bytes[k];
+    }
+    text = AnsiToText(kept);
+    return true;
+}
+
 bool TAlgEdiFile::ReadSegmentAt(qint64 &start, qint64 &end)
 {
     FlushLine();
@@ -197,19 +276,58 @@ bool TAlgEdiFile::ReadSegmentAt(qint64 &start, qint64 &end)
         return false;
     }
     QString text;
-    if (!ReadEdiSegmentText(*m_stream, m_lastPosition, start, end, text)) {
+    const bool read = m_inMemory ? ReadFromMemory(start, end, text)
+                                 : ReadEdiSegmentText(*m_stream, m_lastPosition, start, end, text);
+    if (!read) {
         m_eof = true;
         return false;
     }
-    m_segment.Parse(text);
+    m_segment.Clear();
+    m_unparsed = std::move(text);
+    m_parsePending = true;
     m_eof = false;
     return true;
+}
+
+TEdiSegment &TAlgEdiFile::Parsed() const
+{
+    if (m_parsePending) {
+        m_parsePending = false;
+        m_segment.Parse(m_unparsed);
+        m_unparsed.clear();
+    }
+    return m_segment;
+}
+
+QString TAlgEdiFile::RawTag() const
+{
+    if (!m_parsePending)
+        return m_segment.ElementCount() > 0 ? m_segment.GetElement(0) : QString();
+    // Up to the first separator that is not released, without the release
+    // characters: what splitting gives as component 0 of element 0 (and
+    // empty where splitting gives no element at all).
+    QString tag;
+    bool released = false;
+    for (const QChar c : std::as_const(m_unparsed)) {
+        if (released) {
+            released = false;
+        } else if (c == QChar(EdiSeparators::kRelease)) {
+            released = true;
+            continue;
+        } else if (c == QChar(EdiSeparators::kElement) || c == QChar(EdiSeparators::kComponent)) {
+            break;
+        }
+        tag += c;
+    }
+    return tag;
 }
 
 void TAlgEdiFile::Rewind()
 {
     m_eof = true;
     m_segment.Clear();
+    m_parsePending = false;
+    m_unparsed.clear();
     m_segmentStart = 0;
     if (m_lastPosition >= 0)
         ReadSegmentAt(m_segmentStart, m_segmentEnd);
@@ -231,7 +349,7 @@ void TAlgEdiFile::NextSegment()
 
 QString TAlgEdiFile::Tag()
 {
-    return m_segment.ElementCount() > 0 ? m_segment.GetElement(0).toUpper() : QString();
+    return RawTag().toUpper();
 }
 
 bool TAlgEdiFile::FindSegment(const QString &tag, int elementIndex, bool ignoreCase)
@@ -240,7 +358,14 @@ bool TAlgEdiFile::FindSegment(const QString &tag, int elementIndex, bool ignoreC
         return elementIndex >= 0;
     const QString wanted = ignoreCase ? tag.toUpper() : tag;
     while (!m_eof) {
-        if (elementIndex < m_segment.ElementCount()) {
+        if (elementIndex == 0) {
+            // The tag needs no split of the segment.
+            QString head = RawTag().left(wanted.size());
+            if (ignoreCase)
+                head = head.toUpper();
+            if (head == wanted)
+                return true;
+        } else if (elementIndex < ElementCount()) {
             QString head = m_segment.GetElement(elementIndex).left(wanted.size());
             if (ignoreCase)
                 head = head.toUpper();
@@ -257,7 +382,7 @@ bool TAlgEdiFile::FindSegmentBefore(const QString &tag, const QString &stopTag)
     const QString wanted = tag.toUpper();
     const QString stop = stopTag.toUpper();
     while (!m_eof) {
-        const QString current = m_segment.ElementCount() > 0 ? m_segment.GetElement(0).toUpper() : QString();
+        const QString current = RawTag().toUpper();
         if (current.left(wanted.size()) == wanted)
             return true;
         if (!stop.isEmpty() && current.left(stop.size()) == stop)

@@ -64,12 +64,18 @@ protected:
 
 class TAlgEdiFile : public TAlgFile {
 public:
+    // A file up to this size is read whole at the open and its segments are
+    // taken from memory; a larger one is read segment by segment from the
+    // file, with the same result.
+    static constexpr qint64 kWholeFileLimit = 4 * 1024 * 1024;
+
     TAlgEdiFile(QObject *owner, bool &ok, int busyKind, const QString &caption);
 
     void FlushLine() override;
     // Opens as TAlgFile does and reads the first segment; an empty file or
     // one without a terminator leaves Eof set.
     bool Open(const QString &name, bool temporary, bool create) override;
+    void Close() override;
 
     void Rewind();
     void NextSegment();
@@ -85,26 +91,44 @@ public:
     // its terminator.
     bool ReadSegmentAt(qint64 &start, qint64 &end);
 
-    int ElementCount() const { return m_segment.ElementCount(); }
-    QString GetElement(int i) { return m_segment.GetElement(i); }
-    QString GetComponent(int i, int j) { return m_segment.GetComponent(i, j); }
-    QString SegmentText() const { return m_segment.ComposeSegment(); }
-    QString ElementText(int i) const { return m_segment.ComposeElement(i); }
+    int ElementCount() const { return Parsed().ElementCount(); }
+    QString GetElement(int i) { return Parsed().GetElement(i); }
+    QString GetComponent(int i, int j) { return Parsed().GetComponent(i, j); }
+    QString SegmentText() const { return Parsed().ComposeSegment(); }
+    QString ElementText(int i) const { return Parsed().ComposeElement(i); }
     // The tag of the current segment, upper-cased.
     QString Tag();
 
     bool Eof() const { return m_eof; }
-    TEdiSegment &Segment() { return m_segment; }
+    TEdiSegment &Segment() { return Parsed(); }
     qint64 SegmentStart() const { return m_segmentStart; }
     qint64 SegmentEnd() const { return m_segmentEnd; }
 
     QString ReplyTo;
 
 private:
-    TEdiSegment m_segment;
+    // The current segment split into its elements. A segment is split only
+    // when something asks for more than its tag: the readers that pass a
+    // message by look at the tags alone.
+    TEdiSegment &Parsed() const;
+    // Component 0 of element 0 of the current segment, as Parsed() would
+    // give it, without splitting the segment.
+    QString RawTag() const;
+    bool ReadFromMemory(qint64 start, qint64 &end, QString &text);
+    void LoadWholeFile();
+
+    mutable TEdiSegment m_segment;
+    mutable QString m_unparsed;
+    mutable bool m_parsePending = false;
     bool m_eof = true;
     qint64 m_segmentStart = 0;
     qint64 m_segmentEnd = -1;
+    // The file's bytes when it was read whole; m_inMemory tells.
+    QByteArray m_bytes;
+    bool m_inMemory = false;
+    // Where reading segment by segment would have left the stream: a
+    // pending line is written there.
+    qint64 m_streamPosition = 0;
 };
 
 // Reads the segment text that begins at `start` of an open file: the bytes

@@ -4,34 +4,6 @@ namespace {
 
 using namespace EdiSeparators;
 
-// Splits at every unreleased `separator`. With `unescape` the unreleased
-// release characters are removed; otherwise they stay in the pieces. An
-// empty piece after the last separator is left out.
-QStringList SplitReleased(const QString &text, QChar separator, bool unescape)
-{
-    QStringList pieces;
-    QString piece;
-    bool released = false;
-    for (QChar c : text) {
-        if (released) {
-            piece += c;
-            released = false;
-        } else if (c == QChar(kRelease)) {
-            released = true;
-            if (!unescape)
-                piece += c;
-        } else if (c == separator) {
-            pieces.append(piece);
-            piece.clear();
-        } else {
-            piece += c;
-        }
-    }
-    if (!piece.isEmpty())
-        pieces.append(piece);
-    return pieces;
-}
-
 QString Escaped(const QString &text)
 {
     QString out;
@@ -55,13 +27,59 @@ void TEdiSegment::Clear()
 
 void TEdiSegment::Parse(const QString &text)
 {
+    // One pass over the text. An element begins after an unreleased "+",
+    // so the release state inside it is the one of the whole text; a
+    // component ends at an unreleased ":" (kept, also when empty) or at the
+    // end of its element (kept only when not empty); release characters are
+    // dropped and the character after one is taken as it is. An element
+    // without components stays without, as splitting element by element
+    // leaves it.
     Clear();
-    const QStringList elements = SplitReleased(text, QChar(kElement), false);
-    for (int i = 0; i < elements.size(); ++i) {
-        const QStringList components = SplitReleased(elements[i], QChar(kComponent), true);
-        for (int j = 0; j < components.size(); ++j)
-            SetComponent(i, j, components[j]);
+    const QChar *c = text.constData();
+    const QChar *const end = c + text.size();
+    int element = 0;
+    int component = 0;
+    const QChar *pieceStart = c;
+    QString piece;
+    bool released = false;
+    bool escaped = false;  // the current piece held a release character
+    auto take = [&](const QChar *pieceEnd, bool always) {
+        if (!escaped)
+            piece = QString(pieceStart, pieceEnd - pieceStart);
+        if (always || !piece.isEmpty())
+            SetComponent(element, component, piece);
+        ++component;
+        piece.clear();
+        escaped = false;
+    };
+    for (; c != end; ++c) {
+        if (released) {
+            released = false;
+            if (escaped)
+                piece += *c;
+            continue;
+        }
+        if (*c == QChar(kRelease)) {
+            if (!escaped) {
+                piece = QString(pieceStart, c - pieceStart);
+                escaped = true;
+            }
+            released = true;
+            continue;
+        }
+        if (*c == QChar(kComponent)) {
+            take(c, true);
+            pieceStart = c + 1;
+        } else if (*c == QChar(kElement)) {
+            take(c, false);
+            ++element;
+            component = 0;
+            pieceStart = c + 1;
+        } else if (escaped) {
+            piece += *c;
+        }
     }
+    take(end, false);
 }
 
 QString TEdiSegment::ComposeElement(int i) const

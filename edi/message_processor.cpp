@@ -32,6 +32,9 @@ QStringList &PassTableNames()
 
 namespace {
 
+// The lines the hidden window of a pass keeps in its log.
+constexpr int kPassLogLines = 2000;
+
 void RunStep(const TEdiStep &step, TEdiPassContext &context)
 {
     if (step) {
@@ -158,6 +161,9 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
                 context.errorFlag = false;
                 context.abortFlag = false;
                 worker.ShowLog(86, 11);
+                // What the window would show of a long pass; every line still
+                // reaches the busy log file, the older ones from the overflow.
+                worker.SetLogCapacity(kPassLogLines);
                 worker.SetLogFile(plonix::os::ProgramLogDirectory() + QLatin1Char('/') + busyLogName, false);
                 if (florecomPass) {
                     bool makeResponses = false;

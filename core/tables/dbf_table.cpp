@@ -100,6 +100,7 @@ void TDbfTb::Open() {
     if (m_engine) {
         return;
     }
+    m_keyMapsByExpression.clear();
     m_engine = DbfTable::Open(FilePath(), m_exclusive ? plonix::dbase::OpenMode::Exclusive
                                                       : plonix::dbase::OpenMode::Shared);
     LogOpenRecovery(*m_engine);
@@ -386,6 +387,12 @@ void TDbfTb::RebuildKeyMap() {
         return;
     }
     const QString expression = m_engine->Index(tag).expression;
+    const auto known = m_keyMapsByExpression.constFind(expression);
+    if (known != m_keyMapsByExpression.constEnd()) {
+        m_keyMap = known.value();
+        m_keyMapIndexName = m_indexName;
+        return;
+    }
     TStrList names;
     names.Add(QString());
     for (int i = 0; i < m_engine->FieldCount(); ++i) {
@@ -399,6 +406,7 @@ void TDbfTb::RebuildKeyMap() {
     }
     m_keyMap = parts.empty() ? TKeyFields{0} : parts;
     m_keyMapIndexName = m_indexName;
+    m_keyMapsByExpression.insert(expression, m_keyMap);
 }
 
 QString TDbfTb::IndexExpression() const {

@@ -32,6 +32,7 @@
 #include "platform/dbase/table.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -202,6 +203,10 @@ private:
     QString m_indexName;
     TKeyFields m_keyMap{0};
     QString m_keyMapIndexName;
+    // The key map of each index expression met on this handle: readers that
+    // switch indexes for every record would otherwise parse the expression
+    // again at each switch. The fields of an open handle do not change.
+    QHash<QString, TKeyFields> m_keyMapsByExpression;
 };
 
 // Selects an index of a table for the length of a scope and gives the

@@ -89,13 +89,44 @@ TEST_F(InvisibleBusyTaskTest, FullLogMovesItsOldestLinesAndTheFileGetsEveryLineI
     for (int i = 1; i <= 60; ++i)
         lines << QStringLiteral("r%1").arg(i);
     task.AddLogLines(lines, 59, 1);
-    EXPECT_EQ(task.OverflowLines().size(), 40);
+    EXPECT_EQ(task.OverflowLineCount(), 40);
     EXPECT_EQ(task.LogLines().size(), 20);
     ASSERT_TRUE(task.WriteLogFile(File("a.log"), false));
     const QStringList written = ReadAll(File("a.log")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(written.size(), 60);
     for (int i = 0; i < 60; ++i)
         EXPECT_TRUE(written[i].endsWith(QLatin1Char(' ') + lines[i])) << i;
+}
+
+TEST_F(InvisibleBusyTaskTest, ALongJobKeepsNoMoreThanItsLogInMemoryAndTheFileStillGetsEveryLine)
+{
+    ASSERT_TRUE(SaveTextToFile(File("c.log"), u"oud\r\n"_s, false));
+    TInvisibleBzg task(QString(), 1);
+    task.SetLogCapacity(100);
+    // Every line of a long job, some with characters beyond ASCII; a line of
+    // an empty text still carries its stamp.
+    QStringList lines;
+    for (int i = 1; i <= 20000; ++i)
+        lines << (i % 10 == 0 ? QString() : u"bestand %1 \u00e9\u20ac"_s.arg(i));
+    for (const QString &line : lines)
+        task.AddLogLines({line}, 0, 1);
+    EXPECT_LE(task.LogLines().size(), 100);
+    EXPECT_TRUE(task.OverflowLines().isEmpty()) << "the overflow waits outside memory";
+    EXPECT_EQ(task.OverflowLineCount() + task.LogLines().size(), 20000);
+
+    ASSERT_TRUE(task.WriteLogFile(File("c.log"), true));
+    // The old line, the separating empty line, then the job's lines in their
+    // order, each ended by CR LF.
+    QStringList expected{u"oud"_s, QString()};
+    for (const QString &line : lines)
+        expected << u"  7 03-05-2024 14:07:09 "_s + line;
+    expected << QString();
+    const QStringList written = ReadAll(File("c.log")).split(u"\r\n"_s);
+    ASSERT_EQ(written.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(written[i], expected[i]) << i;
+    EXPECT_EQ(task.OverflowLineCount(), 0);
+    EXPECT_TRUE(task.LogLines().isEmpty());
 }
 
 TEST_F(InvisibleBusyTaskTest, EmptyLogAddsNothingAndNoFileNameWritesNothing)

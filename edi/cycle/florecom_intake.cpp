@@ -129,7 +129,9 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     QString company;
     if (supplier.isEmpty()) {
         // No seller: no company (its remark names "???").
-    } else if (IsPackageSwitchOn(nullptr, kAllOrdersForFirstCompany)) {
+    } else if ((m_allOrdersForFirstCompany != 0
+                    ? m_allOrdersForFirstCompany
+                    : (m_allOrdersForFirstCompany = IsPackageSwitchOn(nullptr, kAllOrdersForFirstCompany) ? 2 : 1)) == 2) {
         company = QStringLiteral("001");
     } else {
         company = FindCompanyByEan(Table("BEDRF"), supplier);
@@ -322,6 +324,7 @@ void TPlonixKwekerFlrcmOrd::StartMessage()
     m_message = MessageSequence;
     m_orderKeys.clear();
     m_refused.clear();
+    m_allOrdersForFirstCompany = 0;
 }
 
 QString TPlonixKwekerFlrcmOrd::MessageShown(const TFlcmMsgHdr &header) const

@@ -105,6 +105,9 @@ private:
     int m_message = -1;
     QStringList m_orderKeys;
     QStringList m_refused;
+    // The package switch that gives every order to company 001, read once
+    // per message (0 not read yet, 1 off, 2 on).
+    int m_allOrdersForFirstCompany = 0;
     int m_storedOrders = 0;
     int *m_storedCount = nullptr;
 };

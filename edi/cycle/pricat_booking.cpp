@@ -161,18 +161,25 @@ QString TPlonixKwekerPricat::VbnSortCode(const QString &vbnNumber, int position)
     return QString();
 }
 
+bool TPlonixKwekerPricat::InterchangeReferenceNames() const
+{
+    if (m_interchangeReference == 0)
+        m_interchangeReference = GetPackageSetting(nullptr, 60).trimmed() == QLatin1String("J") ? 2 : 1;
+    return m_interchangeReference == 2;
+}
+
 QString TPlonixKwekerPricat::EdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const
 {
     TDbfTb *batches = Table("DAGPTY");
     const int width = batches ? batches->FieldWidth(kMessageReference) : 14;
-    if (GetPackageSetting(nullptr, 60).trimmed() == QLatin1String("J"))
+    if (InterchangeReferenceNames())
         return saleYmd + PadLeft(InterchangeControlReference.trimmed(), std::uint16_t(width), QLatin1Char('0'));
     return saleYmd + header.MessageReference.trimmed();
 }
 
 QString TPlonixKwekerPricat::EarlierEdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const
 {
-    if (GetPackageSetting(nullptr, 60).trimmed() == QLatin1String("J"))
+    if (InterchangeReferenceNames())
         return EdiReference(header, saleYmd);  // that form has not changed
     TDbfTb *batches = Table("DAGPTY");
     const int width = batches ? batches->FieldWidth(kMessageReference) : 14;
@@ -731,6 +738,11 @@ void TPlonixKwekerPricat::RecomputeTotals(const QString &company, const QString 
 
 bool TPlonixKwekerPricat::HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &)
 {
+    // The next message reads the package switch again.
+    struct TForget {
+        int &form;
+        ~TForget() { form = 0; }
+    } forget{m_interchangeReference};
     TDbfTb *buyers = Table("DAGBUY");
     const QList<QPair<QString, QString>> booked = std::exchange(m_messageBatches, {});
     // A refused batch keeps the file aside (the reader sends it to the

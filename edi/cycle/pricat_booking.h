@@ -81,6 +81,10 @@ private:
     bool m_unknownBuyersRead = false;
     // Batches of the current message that were refused.
     int m_refusedBatches = 0;
+    // Package switch 60 (the interchange's reference names the statement),
+    // read once per message: 0 not read yet, 1 off, 2 on.
+    mutable int m_interchangeReference = 0;
+    bool InterchangeReferenceNames() const;
 };
 
 TEdiReaderFactory<TEdiPricat> PlonixKwekerPricatFactory();

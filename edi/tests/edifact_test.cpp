@@ -184,6 +184,74 @@ TEST_F(EdiFileTest, WindowsAnsiBytesDecodeAtTheEdge)
     EXPECT_EQ(file.GetElement(2), QStringLiteral("Caf\u00E9 \u20AC"));
 }
 
+// Read calls of this process so far (the kernel's count in /proc/self/io).
+qint64 ReadCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+TEST_F(EdiFileTest, AMessageFileIsReadOnceHoweverItsSegmentsAreWalked)
+{
+    // An order of 20 lines: 330 segments, about 7 KB.
+    QByteArray text = "UNB+UNOA:2+8711111000001:14+8712345000008:14+260310:1130+I1'UNH+1+ORDERS:D:96A:UN:DF0220'"
+                      "BGM+220+ORD1:1+9'DTM+137:202603101015:203'";
+    for (int line = 1; line <= 20; ++line) {
+        text += "LIN+" + QByteArray::number(line) +
+                "++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos rood'QTY+21:10:003'PRI+INV:0.45::14'CUX+2:EUR:9'"
+                "PAC+1+2:1+565:67:VBN'MEA+AAE++1:50'CCI+++S20:161:VBN'CAV+7:161:VBN'CCI+++S05:161:VBN'"
+                "CAV+A:161:VBN'NAD+BY+8711111000001:160:9'RFF+ON:PO-1'CTA+IC+:Piet'COM+0297123456:TE'"
+                "\r\n";
+    }
+    text += "UNS+S'UNT+330+1'UNZ+1+I1'";
+    const QString path = Write(text);
+    ASSERT_GE(ReadCalls(), 0) << "/proc/self/io";
+    // What looking at the count costs itself.
+    const qint64 first = ReadCalls();
+    const qint64 counting = ReadCalls() - first;
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    const qint64 before = ReadCalls();
+    ASSERT_TRUE(file.Open(path, false, false));
+    // As the readers walk it: the tags to the end, then again from the
+    // start with every segment split.
+    int segments = 0;
+    while (!file.Eof() && !file.FindSegmentBefore(QStringLiteral("UNZ"), QString())) {
+    }
+    EXPECT_EQ(file.Tag(), QStringLiteral("UNZ"));
+    file.Rewind();
+    for (; !file.Eof(); file.NextSegment()) {
+        ++segments;
+        EXPECT_FALSE(file.SegmentText().contains(QLatin1Char('\r')));
+        if (file.Tag() == QStringLiteral("UNZ"))
+            break;
+    }
+    const qint64 reads = ReadCalls() - before - counting;
+    EXPECT_EQ(segments, 4 + 20 * 16 + 3);
+    // The file read whole at the open, and nothing after.
+    EXPECT_LE(reads, 2) << "read calls for two walks over " << segments << " segments";
+}
+
+TEST_F(EdiFileTest, AFileBeyondWhatIsReadWholeGivesTheSameSegments)
+{
+    QByteArray text = "UNB+UNOA:1'FTX+AAA+++";
+    text += QByteArray(TAlgEdiFile::kWholeFileLimit, 'A');
+    text += "?'B'\r\nUNZ+1'rest";
+    ASSERT_GT(text.size(), TAlgEdiFile::kWholeFileLimit);
+    const QStringList tags = Tags(text);
+    ASSERT_EQ(tags.size(), 3);
+    EXPECT_EQ(tags[0], QStringLiteral("UNB+UNOA:1'"));
+    EXPECT_EQ(tags[1].size(), text.indexOf("'\r\nUNZ") + 1 - tags[0].size());
+    EXPECT_TRUE(tags[1].endsWith(QStringLiteral("A?'B'")));
+    EXPECT_EQ(tags[2], QStringLiteral("UNZ+1'"));
+}
+
 TEST_F(EdiFileTest, OpenFailuresAreShown)
 {
     bool ok = false;

@@ -178,8 +178,9 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
             Touch(m_receive + name, m_now, Statement(note));
             expected << u"Verwerkt/"_s + name;
         }
-        // Somewhere in the middle of the files.
-        if (KillChildPassWhileReading([&] { return ReadingStarted(kFiles); }, 100) &&
+        // Somewhere in the middle of the files: the pass reads them in a few
+        // tens of milliseconds.
+        if (KillChildPassWhileReading([&] { return ReadingStarted(kFiles); }, 30) &&
             !QDir(m_receive).entryList({u"dag*.edi"_s}, QDir::Files).isEmpty()) {
             ++killedWhileReading;
         }
@@ -257,9 +258,12 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
     int killedWhileStoringAnOrder = 0;
     QStringList expected;
     // A kill lands at a random moment: the rounds go on (up to four times as
-    // many) until one has killed the pass while it read.
+    // many) until one has killed the pass while it read. What was booked is
+    // counted over the rounds that ran.
+    int ran = 0;
     for (int round = 0; round < rounds || (killedWhileReading == 0 && round < 4 * rounds); ++round) {
         SCOPED_TRACE(round);
+        ++ran;
         for (int i = 0; i < kOrders; ++i) {
             const int number = round * 100 + i;
             const QString name = u"ord%1.edi"_s.arg(number);
@@ -273,7 +277,7 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
             expected << u"Verwerkt/"_s + name;
         }
         // Anywhere from the day statements to the last order.
-        if (KillChildPassWhileReading([&] { return ReadingStarted(kOrders + kStatements, u"*.edi"_s); }, 600))
+        if (KillChildPassWhileReading([&] { return ReadingStarted(kOrders + kStatements, u"*.edi"_s); }, 300))
             ++killedWhileReading;
         // How the kill found the orders: one marked as being read was cut
         // off while it was stored.
@@ -288,7 +292,7 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
     }
     EXPECT_GT(killedWhileReading, 0) << "no round killed the pass while it read";
     RecordProperty("killed_while_storing_an_order", killedWhileStoringAnOrder);
-    std::printf("%d of %d rounds killed the pass while it stored an order\n", killedWhileStoringAnOrder, rounds);
+    std::printf("%d of %d rounds killed the pass while it stored an order\n", killedWhileStoringAnOrder, ran);
 
     // Every order once, whole and marked complete: its lines 1 to kLines,
     // each with its characteristic, requirement and two parties.
@@ -304,22 +308,22 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
     QStringList wanted;
     for (int n = 1; n <= kLines; ++n)
         wanted << QString::number(n);
-    EXPECT_EQ(int(lines.size()), rounds * kOrders) << "every order";
+    EXPECT_EQ(int(lines.size()), ran * kOrders) << "every order";
     for (auto &[key, numbers] : lines) {
         std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
         EXPECT_EQ(numbers, wanted) << key.toStdString();
     }
-    EXPECT_EQ(Fields(u"FEORD"_s, 3).size(), rounds * kOrders) << "one header per order";
+    EXPECT_EQ(Fields(u"FEORD"_s, 3).size(), ran * kOrders) << "one header per order";
     EXPECT_EQ(Fields(u"FEORD"_s, 18).filter(u"O"_s).size(), 0) << "no order left marked as being read";
-    EXPECT_EQ(Fields(u"FEORDS"_s, 1).size(), rounds * kOrders * kLines);
-    EXPECT_EQ(Fields(u"FEORDL"_s, 1).size(), rounds * kOrders * kLines);
-    EXPECT_EQ(Fields(u"FEORDRC"_s, 1).size(), rounds * kOrders * kLines * 2);
+    EXPECT_EQ(Fields(u"FEORDS"_s, 1).size(), ran * kOrders * kLines);
+    EXPECT_EQ(Fields(u"FEORDL"_s, 1).size(), ran * kOrders * kLines);
+    EXPECT_EQ(Fields(u"FEORDRC"_s, 1).size(), ran * kOrders * kLines * 2);
 
     // Every batch once with its two buyers, its totals those of its lines.
     QSet<QString> notes;
-    EXPECT_EQ(BookedBatches(&notes), rounds * kStatements * 2);
-    EXPECT_EQ(notes.size(), rounds * kStatements);
-    EXPECT_EQ(Fields(u"DAGBUY"_s, 1).size(), rounds * kStatements * 4);
+    EXPECT_EQ(BookedBatches(&notes), ran * kStatements * 2);
+    EXPECT_EQ(notes.size(), ran * kStatements);
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 1).size(), ran * kStatements * 4);
     std::map<QString, double> packages;
     {
         auto buyers = Open(u"DAGBUY"_s);
