@@ -13,7 +13,8 @@
 //                                vs SQLite on one fresh connection
 //   keyed changes on a shared handle, each post its own journaled step,
 //                                vs SQLite in autocommit with synchronous=OFF
-//   seek cost at a small table and at N, against log2 of the sizes
+//   seek cost at a small table and at N, against log2 of the sizes, and the
+//                                warm seek at N vs SQLite's, the table in its cache
 //
 // SQLite runs with the engine's index cache size (256 MB); the phases of
 // fresh handles also run it with its default cache (2 MB), which is what a
@@ -23,7 +24,7 @@
 // fsynced; SQLite's are wherever its default synchronous=FULL holds, so only
 // the phase with synchronous=OFF compares writes like with like.
 //
-// Four figures have a bar; each prints it, and "FAIL" when the figure misses
+// Five figures have a bar; each prints it, and "FAIL" when the figure misses
 // it. Run as a benchmark, a missed bar gives exit status 2; with --smoke (the
 // small CTest run, whose figures mean nothing) the bars are printed only.
 //
@@ -482,9 +483,9 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
 }
 
 // Microseconds per exact seek, caches warm: a handle keeps an index page
-// from its third read on, and reads records through the mapping once their
-// part of the file has been read eight times (stepping through it: twice),
-// so four passes warm it.
+// from its third read on, and reads a record through the mapping from its
+// fourth read on (or once its part of the file has been read twelve times),
+// so four passes warm it and the fifth is timed.
 double SeekCost(const QString &path, const Data &data, int seeks)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
@@ -493,6 +494,38 @@ double SeekCost(const QString &path, const Data &data, int seeks)
     for (int pass = 0; pass < 4; ++pass)
         OurSeeks(*table, data, which, false, &found);
     const double seconds = OurSeeks(*table, data, which, false, &found);
+    return seconds * 1e6 / seeks;
+}
+
+// The same for SQLite on one connection with our index cache's size: the
+// same keys, four passes, the fifth timed, all in one read transaction (a
+// statement of its own would pay SQLite's look for other writers, some
+// system calls, at every seek; our handle's look costs none).
+double SqliteSeekCost(const QString &path, const Data &data, int seeks)
+{
+    sqlite3 *db = SqliteConnect(path, true);
+    Exec(db, "BEGIN");
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
+    const std::vector<int> which = Pick(data.Size(), seeks, 11);
+    long found = 0;
+    QElapsedTimer t;
+    for (int pass = 0; pass < 5; ++pass) {
+        t.start();
+        for (int i : which) {
+            const QByteArray key = data.Naam(i).toUpper();
+            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                ++found;
+            sqlite3_reset(st);
+        }
+    }
+    const double seconds = Seconds(t);
+    sqlite3_finalize(st);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+    if (found != 5L * seeks)
+        std::printf("  !! warm SQLite seeks found %ld of %d\n", found, 5 * seeks);
     return seconds * 1e6 / seeks;
 }
 
@@ -686,9 +719,13 @@ int main(int argc, char **argv)
             OurAppend(smallPath, smallData, true);
             const double smallCost = SeekCost(smallPath, smallData, seekCount);
             const double largeCost = SeekCost(indexed, data, seekCount);
+            const double sqliteCost = SqliteSeekCost(sqlitePath, data, seekCount);
             std::printf("\nexact seek: %.2f us at %d records, %.2f us at %d records: cost ratio %.2f, log2 ratio %.2f\n",
                         smallCost, options.small, largeCost, options.records, largeCost / smallCost,
                         std::log2(double(options.records)) / std::log2(double(options.small)));
+            std::printf("warm exact seek at %d records: ours %.2f us, SQLite %.2f us (256 MB cache, one transaction)\n",
+                        options.records, largeCost, sqliteCost);
+            bars.push_back({"warm exact seeks vs SQLite warm, 256 MB cache", largeCost, sqliteCost, 1.2});
         }
     } catch (const DbaseError &error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -1276,6 +1276,8 @@ void MdxFile::Commit()
     for (auto &tag : m_tags)
         tagsDirty = tagsDirty || tag->dirty;
     if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate) {
+        if (m_journal && !m_journalChecked)
+            ForgetOldRecordImages();
         // No index page changed: the table's writes need no journal.
         std::vector<PendingWrite> writes = std::move(m_tableWrites);
         m_tableWrites.clear();
@@ -1507,7 +1509,77 @@ bool WriteAllAt(int fd, std::int64_t offset, const void *data, std::size_t lengt
     return true;
 }
 
+// Once its step is on file a journal record is needed only by readers, for
+// the index pages it names and the header it ends with. The bytes it holds
+// of the table and its memos (the record as it was posted, a rewritten memo)
+// are zeros from then on, so that a value the record no longer holds (a
+// password saved again protected) does not live on beside the table. Sets
+// the check sum again and writes the front of the record up to the last of
+// those bytes in one write; a reader that reads the record meanwhile finds
+// its sum wrong and drops its cache, as for any record it cannot use.
+bool ForgetTableBytes(int jfd, std::vector<std::uint8_t> &record)
+{
+    const std::size_t total = record.size();
+    const std::uint32_t count = Get32(record.data() + 20);
+    std::size_t at = kJournalHead;
+    std::size_t changedEnd = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + kJournalEntryHead > total)
+            break;
+        const std::size_t length = Get32(record.data() + at + 4);
+        if (at + kJournalEntryHead + length > total)
+            break;
+        std::uint8_t *bytes = record.data() + at + kJournalEntryHead;
+        if (record[at] != 0 && std::any_of(bytes, bytes + length, [](std::uint8_t b) { return b != 0; })) {
+            std::memset(bytes, 0, length);
+            changedEnd = at + kJournalEntryHead + length;
+        }
+        at += kJournalEntryHead + (length + 7) / 8 * 8;
+    }
+    if (changedEnd == 0)
+        return true;
+    const std::uint64_t sum = JournalSum(record.data() + 16, total - 16);
+    std::memcpy(record.data() + 8, &sum, 8);
+    return WriteAllAt(jfd, 8, record.data() + 8, changedEnd - 8);
+}
+
+// What lies past the record in the journal file is the end of an older,
+// longer record: cut off.
+bool CutJournalAfter(int jfd, std::size_t length)
+{
+    struct stat info {};
+    if (::fstat(jfd, &info) != 0)
+        return false;
+    return info.st_size <= off_t(length) || ::ftruncate(jfd, off_t(length)) == 0;
+}
+
 }  // namespace
+
+void MdxFile::ForgetOldRecordImages()
+{
+    // Once per handle, at its first update: a journal written before its
+    // records were forgotten, or left by a writer killed between its step and
+    // the forgetting, may still hold record images. The caller holds the
+    // index lock and the index is clean (a dead writer's step was finished
+    // when the update began), so no record in the journal is needed for a
+    // replay.
+    m_journalChecked = true;
+    if (m_journalFd < 0) {
+        const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
+        m_journalFd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        if (m_journalFd < 0)
+            return;  // no journal yet, or one this handle may not write
+    }
+    struct stat info {};
+    if (::fstat(m_journalFd, &info) != 0 || info.st_size == 0)
+        return;
+    std::vector<std::uint8_t> record;
+    const bool ok = ReadJournalRecord(m_journalFd, 64u << 20, record)
+                        ? ForgetTableBytes(m_journalFd, record) && CutJournalAfter(m_journalFd, record.size())
+                        : ::ftruncate(m_journalFd, 0) == 0;  // no record anyone can use
+    if (!ok)
+        qWarning("cannot clear the old records in the journal of %s: %s", qPrintable(m_path), std::strerror(errno));
+}
 
 void MdxFile::InvalidateJournalRecord()
 {
@@ -1742,6 +1814,11 @@ void MdxFile::CommitJournaled()
     ++m_counter;
     m_markedInUpdate = false;
     m_headerChanged = false;
+    // The step is on file. Its record images are forgotten now; a failure
+    // here leaves them for the next step and does not undo this one.
+    if (!ForgetTableBytes(m_journalFd, record) || !CutJournalAfter(m_journalFd, record.size()))
+        qWarning("cannot clear the record in the journal of %s: %s", qPrintable(m_path), std::strerror(errno));
+    m_journalChecked = true;
 }
 
 bool MdxFile::ReplayJournal(int fd, const QString &path, const TableWriter &writer)
@@ -1785,6 +1862,13 @@ bool MdxFile::ReplayJournal(int fd, const QString &path, const TableWriter &writ
                            QStringLiteral("cannot finish the last update: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         }
         at += kJournalEntryHead + (std::size_t(length) + 7) / 8 * 8;
+    }
+    // Finished: the dead writer's record images go as a living writer's do.
+    const int wfd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (wfd >= 0) {
+        if (!ForgetTableBytes(wfd, record) || !CutJournalAfter(wfd, record.size()))
+            qWarning("cannot clear the record in the journal of %s: %s", qPrintable(path), std::strerror(errno));
+        ::close(wfd);
     }
     return true;
 }

@@ -296,6 +296,8 @@ private:
     bool PagesWrittenSince(std::uint32_t counter, const std::uint8_t *header,
                            std::vector<std::pair<std::uint32_t, std::uint32_t>> &written) const;
     void InvalidateJournalRecord();
+    // Clears record images an older step left in the journal (once per handle).
+    void ForgetOldRecordImages();
     void RunRead(const std::function<void()> &op, const std::function<void()> &restore) const;
     void ReloadAfterChange() const;
     void WriteOwnState(std::uint8_t state);
@@ -371,6 +373,7 @@ private:
     TableWriter m_tableWriter;
     bool m_journal = false;
     int m_journalFd = -1;
+    bool m_journalChecked = false;  // ForgetOldRecordImages ran, or a step of ours rewrote the journal
     mutable int m_journalReadFd = -1;  // a reader's view of another writer's journal
     std::vector<PendingWrite> m_tableWrites;
     mutable bool m_recovered = false;

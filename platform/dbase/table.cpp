@@ -33,9 +33,17 @@ constexpr int kSequentialBlocks = 32;  // blocks read at once when stepping thro
 // fault-around window of 64 KiB).
 constexpr int kMapRegionShift = 16;
 // A region read this often is read through the mapping from then on (a
-// region stepped through, from its second read on).
-constexpr uint8_t kRegionHotReads = 8;
+// region stepped through, from its second read on). A fault costs ten to
+// twenty preads on virtual machines: below that a region is not worth one.
+constexpr uint8_t kRegionHotReads = 12;
 constexpr uint8_t kRegionMapped = 255;
+// A record looked up again and again is read through the mapping from its
+// fourth read in a row within its 4 KiB (the first three are preads), also
+// where its region is read seldom. Reads of other records of the same 4 KiB
+// start the count again: two records that share 4 KiB and are each looked up
+// once more are no reason for a fault.
+constexpr int kMapPageShift = 12;
+constexpr uint8_t kPageHotReads = 4;
 constexpr uint32_t kHeaderReadsBeforeMapping = 128;
 constexpr uint32_t kExclusiveBatch = 1024;
 constexpr auto kCheckInterval = std::chrono::milliseconds(100);
@@ -656,7 +664,10 @@ void DbfTable::MapRecords(int64_t needed)
         m_mapLength = std::min<int64_t>(size, int64_t(m_map.Length()));
         return;
     }
-    UnmapRecords();
+    // What the handle counted of its reads stays: it counts reads of the
+    // file, which a new mapping does not change.
+    m_map.Unmap();
+    m_mapLength = 0;
     // Room to grow, so that appends seldom need a new mapping.
     const int64_t growth = std::clamp<int64_t>(size / 4, 1 << 20, 64 << 20);
     if (!m_map.Map(m_file.Descriptor(), size_t(size + growth))) {
@@ -673,8 +684,16 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
     // on, and a fault there brings in the records the steps read next.
     // Records looked up one by one (seeks, a window's rows in index order)
     // come from all over the file: one pread each costs less than a fault,
-    // until their region has been read often enough to be worth one.
+    // until their region has been read often enough to be worth one, or the
+    // same record has been read a fourth time. The second rule is for a
+    // handle that looks up the same records again and again where their
+    // regions are read seldom: without it each of those reads stays a
+    // system call, and on a loaded machine a system call costs a few
+    // microseconds and more, a warm seek several times its price.
+    // The record read again at once (a seek and then the edit of what it
+    // found) is one use of it and counts once.
     const bool step = m_lastFetched != 0 && (recno == m_lastFetched + 1 || recno + 1 == m_lastFetched);
+    const bool again = recno == m_lastFetched;
     m_lastFetched = recno;
     const size_t first = size_t(begin >> kMapRegionShift);
     const size_t last = size_t((end - 1) >> kMapRegionShift);
@@ -685,11 +704,30 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
         uint8_t &seen = m_mapRegions[region];
         if (seen == kRegionMapped)
             continue;
-        ++seen;
+        if (!again)
+            ++seen;
         if (seen >= kRegionHotReads || (step && seen >= 2))
             seen = kRegionMapped;
         else
             warm = false;
+    }
+    if (warm || step)
+        return warm;
+    const size_t firstPage = size_t(begin >> kMapPageShift);
+    const size_t lastPage = size_t((end - 1) >> kMapPageShift);
+    if (lastPage >= m_mapPages.size())
+        m_mapPages.resize(lastPage + 1, 0);
+    // Per 4 KiB: the low byte of the record number read last there, and how
+    // often it was read in a row.
+    const uint16_t mark = uint16_t((recno & 0xFF) << 8);
+    warm = true;
+    for (size_t page = firstPage; page <= lastPage; ++page) {
+        uint16_t &seen = m_mapPages[page];
+        uint8_t reads = (seen & 0xFF00) == mark ? uint8_t(seen & 0xFF) : 0;
+        if (reads < kPageHotReads && !(again && reads > 0))
+            ++reads;
+        seen = uint16_t(mark | reads);
+        warm = warm && reads >= kPageHotReads;
     }
     return warm;
 }
@@ -705,6 +743,7 @@ void DbfTable::UnmapRecords()
     m_map.Unmap();
     m_mapLength = 0;
     m_mapRegions.clear();
+    m_mapPages.clear();
     m_lastFetched = 0;
 }
 

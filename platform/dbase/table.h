@@ -417,10 +417,15 @@ private:
     int64_t m_mapLength = 0;    // bytes known to lie inside the file
     // Per 64 KiB of the mapping: how often it was read with pread, or 255
     // once it is read through the mapping: from its second read when the
-    // handle steps through the records there, from its eighth when records
+    // handle steps through the records there, from its twelfth when records
     // are looked up one by one, so that a handle pays a page fault only where
-    // it comes back.
+    // it comes back. A new mapping (the file grew) keeps the counts.
     std::vector<uint8_t> m_mapRegions;
+    // Per 4 KiB, for records looked up one by one in regions not yet read
+    // through the mapping: which record was read there last (the low byte
+    // of its number) and how often in a row (up to 4, from which on the
+    // mapping serves it).
+    std::vector<uint16_t> m_mapPages;
     uint32_t m_lastFetched = 0;  // the record read last, for telling steps from lookups
     std::vector<char> m_fetched;  // a record read with pread instead
 

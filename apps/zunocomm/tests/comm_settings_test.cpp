@@ -5,6 +5,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/table_list.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -21,6 +22,18 @@ QString DbfRead(const QString &script)
     python.waitForFinished(30000);
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed() +
            QString::fromUtf8(python.readAllStandardError()).trimmed();
+}
+
+// A record as an older table holds it: the passwords as they were typed.
+void AppendOlderRecord(std::initializer_list<std::pair<int, QString>> fields)
+{
+    TDbList list;
+    ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableINSTEL))}, false, list));
+    TDbfTb *table = list.GetTable(kTableINSTEL);
+    table->Append();
+    for (const auto &[field, text] : fields)
+        table->SetFieldText(field, text);
+    table->Post();
 }
 
 }  // namespace
@@ -86,16 +99,7 @@ TEST_F(ZunoCommDataTest, APaddedPasswordIsStoredWithoutItsBlanksAndOneTooLongIsR
 
 TEST_F(ZunoCommDataTest, PlainPasswordOfAnOlderTableIsReadAndProtectedOnTheNextSave)
 {
-    // An older table holds the password as it was typed.
-    {
-        TDbList list;
-        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableINSTEL))}, false, list));
-        TDbfTb *table = list.GetTable(kTableINSTEL);
-        table->Append();
-        table->SetFieldText(kInstelCompany, QStringLiteral("7"));
-        table->SetFieldText(kInstelPop3Password, QStringLiteral("oudwachtwoord"));
-        table->Post();
-    }
+    AppendOlderRecord({{kInstelCompany, QStringLiteral("7")}, {kInstelPop3Password, QStringLiteral("oudwachtwoord")}});
     EXPECT_EQ(GetPop3Password(nullptr, QStringLiteral("7")), QStringLiteral("oudwachtwoord"));
     QStringList values = SettingsValues({});
     values[kInstelPop3Password - 1] = GetPop3Password(nullptr, QStringLiteral("7"));
@@ -104,6 +108,37 @@ TEST_F(ZunoCommDataTest, PlainPasswordOfAnOlderTableIsReadAndProtectedOnTheNextS
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("oudwachtwoord"));
     EXPECT_EQ(GetPop3Password(nullptr, QStringLiteral("7")), QStringLiteral("oudwachtwoord"));
+}
+
+// The clear password of an older table is in no file of the data directory
+// once the record is saved protected: not in the table, not in its memo
+// file, and not in the journal of its index, which held the record as the
+// table's last journaled change had posted it.
+TEST_F(ZunoCommDataTest, NoFileOfTheDataDirectoryHoldsTheClearPasswordAfterTheProtectedSave)
+{
+    AppendOlderRecord({{kInstelCompany, QStringLiteral("7")},
+                       {kInstelPop3Password, QStringLiteral("oudwachtwoord")},
+                       {kInstelDialUpPassword, QStringLiteral("inbelgeheim")}});
+    QStringList values = SettingsValues({});
+    values[kInstelPop3Password - 1] = GetPop3Password(nullptr, QStringLiteral("7"));
+    values[kInstelDialUpPassword - 1] = GetDialUpPassword(nullptr, QStringLiteral("7"));
+    ASSERT_EQ(values[kInstelPop3Password - 1], QStringLiteral("oudwachtwoord"));
+    ASSERT_TRUE(SaveSettingsRecord(nullptr, QStringLiteral("7"), values));
+    int files = 0;
+    QDirIterator it(m_dataDir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains("oudwachtwoord")) << path.toStdString();
+        EXPECT_FALSE(bytes.contains("inbelgeheim")) << path.toStdString();
+        ++files;
+    }
+    EXPECT_GT(files, 3);
+    EXPECT_TRUE(QFile::exists(m_dataDir + QStringLiteral("INSTEL.MDJ")));
+    EXPECT_EQ(GetPop3Password(nullptr, QStringLiteral("7")), QStringLiteral("oudwachtwoord"));
+    EXPECT_EQ(GetDialUpPassword(nullptr, QStringLiteral("7")), QStringLiteral("inbelgeheim"));
 }
 
 TEST_F(ZunoCommDataTest, CompanyWithoutRecordReadsBlank)

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -208,6 +210,200 @@ TEST(TableJournal, FinishedOrTornJournalChangesNothing)
         EXPECT_EQ(table->RecordCount(), uint32_t(50 + torn));
         ExpectIndexMatchesRecords(*table);
         AppendRecord(*table, QStringLiteral("NA%1").arg(torn), QStringLiteral("0"));
+    }
+}
+
+// A value a record no longer holds (a password saved again protected) is in
+// no file beside the table once the change is committed: the journal keeps
+// no record image of a finished step, also of one that the next writer
+// finished for a writer that died in it, and the record's old bytes are
+// neither in the .DBF nor in the .DBT.
+TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
+{
+    struct Case {
+        const char *what;
+        bool keyChanges;  // the change moves the record in the index: a journaled step
+        int killedAfterStep;  // 0: the writer lives; else it dies there, the next writer finishes
+    };
+    const Case cases[] = {
+        {"fields outside the index", false, 0},
+        {"a key field too", true, 0},
+        {"a key field, writer killed before the index header", true, 4},
+        {"a key field, writer killed after its mark", true, 2},
+    };
+    const QByteArray oldSecret = "Oud-geheim-4711";
+    const QByteArray oldMemo = "Oude notitie met geheim 0815";
+    const QByteArray newSecret = "Nieuw-geheim-93";
+    const QByteArray newMemo = "Nieuwe notitie 2026";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("GEHEIM.DBF"));
+        TableDefinition def;
+        def.fields = {{QStringLiteral("NAAM"), 'C', 12, 0},
+                      {QStringLiteral("WACHTWOORD"), 'C', 30, 0},
+                      {QStringLiteral("NOTITIE"), 'M', 10, 0}};
+        def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false}};
+        DbfTable::Create(path, def);
+        {
+            // The record with the secret is the last one posted: the last
+            // journaled step is its append.
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            for (int i = 1; i <= 20; ++i) {
+                table->Append();
+                table->SetString(0, QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')));
+                table->SetString(1, i == 20 ? QString::fromLatin1(oldSecret) : QStringLiteral("open"));
+                table->SetMemoText(2, i == 20 ? QString::fromLatin1(oldMemo) : QStringLiteral("niets"));
+                table->Post();
+            }
+        }
+        const auto change = [&](DbfTable &table) {
+            ASSERT_TRUE(table.GoTo(20));
+            table.Edit();
+            if (c.keyChanges)
+                table.SetString(0, QStringLiteral("Z020"));
+            table.SetString(1, QString::fromLatin1(newSecret));
+            table.SetMemoText(2, QString::fromLatin1(newMemo));
+            table.Post();
+        };
+        if (c.killedAfterStep == 0) {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            change(*table);
+        } else {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int step = c.killedAfterStep;
+                MdxFile::SetCommitStepHookForTesting([step](int at) {
+                    if (at == step)
+                        _exit(7);
+                });
+                try {
+                    auto table = DbfTable::Open(path, OpenMode::Shared);
+                    change(*table);
+                } catch (...) {
+                    _exit(3);
+                }
+                _exit(0);
+            }
+            ASSERT_EQ(WaitFor(child), 7);
+            // The next writer finishes the step and posts its own change.
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            ASSERT_TRUE(table->GoTo(3));
+            table->Edit();
+            table->SetString(1, QStringLiteral("anders"));
+            table->Post();
+        }
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            ASSERT_TRUE(table->GoTo(20));
+            EXPECT_EQ(table->GetString(1).toLatin1(), newSecret);
+            EXPECT_EQ(table->GetMemo(2), newMemo);
+            ExpectIndexMatchesRecords(*table);
+        }
+        const QString journal = MdxFile::JournalPathFor(DbfTable::IndexPathFor(path));
+        if (c.keyChanges)
+            ASSERT_TRUE(QFileInfo::exists(journal));
+        const QStringList files = QDir(dir.DataDir()).entryList(QDir::Files);
+        ASSERT_GE(files.size(), 3);
+        for (const QString &name : files) {
+            QFile file(dir.FilePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            const QByteArray bytes = file.readAll();
+            EXPECT_FALSE(bytes.contains(oldSecret)) << name.toStdString();
+            EXPECT_FALSE(bytes.contains(oldMemo)) << name.toStdString();
+            if (dir.FilePath(name) == journal) {
+                // Nor the record as it is now: the journal keeps no record image.
+                EXPECT_FALSE(bytes.contains(newSecret)) << name.toStdString();
+                EXPECT_FALSE(bytes.contains(newMemo)) << name.toStdString();
+            }
+        }
+    }
+}
+
+// A journal that still holds a record image (written before records forgot
+// them, or its writer was killed before the forgetting) is cleared by the
+// next handle's first change, also one that changes no index page; none of
+// it is played again.
+TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
+{
+    const QByteArray secret = "Oud-geheim-4711";
+    struct Case {
+        const char *what;
+        std::function<QByteArray(const QByteArray &)> shape;  // the journal left, from a sound record with the image
+    };
+    const Case cases[] = {
+        {"a sound record", [](const QByteArray &record) { return record; }},
+        {"a record with its mark wiped", [](const QByteArray &record) -> QByteArray { return QByteArray(4, '\0') + record.mid(4); }},
+        {"the end of a longer record past a short one",
+         [&](const QByteArray &record) -> QByteArray { return record + QByteArray(64, '\0') + secret; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("REST.DBF"));
+        DbfTable::Create(path, Definition(true));
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            for (int i = 1; i <= 10; ++i)
+                AppendRecord(*table, QStringLiteral("R%1").arg(i), QString::number(i));
+        }
+        // A writer killed after its mark leaves the journal with the record image.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MdxFile::SetCommitStepHookForTesting([](int at) {
+                if (at == 2)
+                    _exit(7);
+            });
+            try {
+                auto table = DbfTable::Open(path, OpenMode::Shared);
+                table->GoTo(4);
+                table->Edit();
+                table->SetString(1, QStringLiteral("44444444"));
+                table->SetMemoText(2, QString::fromLatin1(secret));
+                table->Post();
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        ASSERT_EQ(WaitFor(child), 7);
+        const QString journal = MdxFile::JournalPathFor(DbfTable::IndexPathFor(path));
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray image = file.readAll();
+        file.close();
+        ASSERT_TRUE(image.contains(secret));
+        // The next open finishes the step; the journal is then put back as
+        // an older program (or a kill at the wrong moment) would have left it.
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            ASSERT_TRUE(table->GoTo(4));
+            ASSERT_EQ(table->GetMemo(2), secret);
+        }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.shape(image));
+        file.close();
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            ASSERT_TRUE(table->GoTo(6));
+            table->Edit();
+            table->SetMemoText(2, QStringLiteral("anders"));  // outside the index: no journaled step
+            table->Post();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(secret));
+        file.close();
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        ExpectIndexMatchesRecords(*table);
+        ASSERT_TRUE(table->GoTo(4));
+        EXPECT_EQ(table->GetString(1), QStringLiteral("44444444"));
+        EXPECT_EQ(table->GetMemo(2), secret);
+        ASSERT_TRUE(table->GoTo(6));
+        EXPECT_EQ(table->GetMemoText(2), QStringLiteral("anders"));
+        AppendRecord(*table, QStringLiteral("NADERHAND"), QStringLiteral("11"));
+        ExpectIndexMatchesRecords(*table);
     }
 }
 
