@@ -5,7 +5,13 @@
 // within 12 for N = 10 M (each batch is found by its keys; nothing walks
 // the whole table per batch).
 //
-//   day_statement_check_bench [--batches N] [--small M] [--repeats R] [--smoke]
+//   day_statement_check_bench [--batches N] [--small M] [--earlier E] [--new K] [--repeats R] [--smoke]
+//
+// A second figure is the check the processing pass runs after it read day
+// statements: K new batches (10) beside E earlier ones still open (1,000,
+// rejected: their order lines name other packaging) against K on a fresh
+// directory. The check remembers what it compared, so the earlier batches,
+// of which nothing changed, cost little: the bar is 2 times the fresh run.
 //
 // The ratio is printed with its bar, and "FAIL" when it misses the bar; a
 // miss makes the run exit with 1. --smoke runs it small and fails only when
@@ -51,6 +57,8 @@ struct Options {
     int batches = 20000;
     int small = 2000;
     int repeats = 3;
+    int earlier = 1000;
+    int fresh = 10;
     bool smoke = false;
 };
 
@@ -70,43 +78,70 @@ Options ParseOptions(const QStringList &arguments)
             options.batches = std::clamp(value, 1, 99999);
         else if (name == QLatin1String("--small"))
             options.small = std::clamp(value, 1, 99999);
+        else if (name == QLatin1String("--earlier"))
+            options.earlier = std::clamp(value, 1, 99999);
+        else if (name == QLatin1String("--new"))
+            options.fresh = std::clamp(value, 1, 9999);
         else if (name == QLatin1String("--repeats"))
             options.repeats = std::max(1, value);
     }
     return options;
 }
 
+// What WriteBatches writes: the batches (DAGPTY) and their orders, order
+// lines and carts; `first` numbers them on from earlier ones.
+struct TBatchesToWrite {
+    int first = 0;
+    int count = 0;
+    bool lots = true;
+    bool orders = true;
+    bool rejected = false;  // the order line's packaging is not the batch's (rejected, still paid)
+};
+
 // n batches of company 001 on 10 March 2026 at Naaldwijk, each the only
 // batch of its delivery note, with the order line and the cart that
 // delivered it: they all match.
-void WriteBatches(const QString &directory, int n)
+void WriteBatches(const QString &directory, const TBatchesToWrite &what)
 {
-    TBulk lots(directory + QStringLiteral("DAGPTY.DBF"));
-    TBulk orders(directory + QStringLiteral("ORDER.DBF"));
-    TBulk lines(directory + QStringLiteral("ORDREG.DBF"));
-    TBulk carts(directory + QStringLiteral("KARBEL.DBF"));
+    const int n = what.count;
+    std::unique_ptr<TBulk> lotTable, orderTable, lineTable, cartTable;
+    if (what.lots)
+        lotTable = std::make_unique<TBulk>(directory + QStringLiteral("DAGPTY.DBF"));
+    if (what.orders) {
+        orderTable = std::make_unique<TBulk>(directory + QStringLiteral("ORDER.DBF"));
+        lineTable = std::make_unique<TBulk>(directory + QStringLiteral("ORDREG.DBF"));
+        cartTable = std::make_unique<TBulk>(directory + QStringLiteral("KARBEL.DBF"));
+    }
     const std::uint64_t step = 7919;
     for (int i = 0; i < n; ++i) {
-        const int k = int((std::uint64_t(i) * step) % std::uint64_t(n));
+        const int k = what.first + int((std::uint64_t(i) * step) % std::uint64_t(n));
         const QString letter = QString::number(100000 + k);
         const QString number = Right(k + 1, 6);
-        lots.table->Append();
-        lots.Set(1, QStringLiteral("20260310") + Right(k + 1, 6));
-        lots.Set(2, letter);
-        lots.Set(3, Right(1, 2));
-        lots.Set(6, QStringLiteral("FH    "));
-        lots.Set(10, Right(12345, 8));
-        lots.Set(11, Right(500, 10));
-        lots.Set(12, QStringLiteral("20260310"));
-        lots.Set(13, Right(10, 8));
-        lots.Set(15, QStringLiteral("      200.00"));
-        lots.Set(17, QStringLiteral("   575"));
-        lots.Set(19, QStringLiteral("J"));
-        lots.Set(20, QStringLiteral("N"));
-        lots.Set(26, QStringLiteral("O"));
-        lots.Set(43, QStringLiteral("001"));
-        lots.Set(47, Right(1, 8));
-        lots.table->Post();
+        if (what.lots) {
+            TBulk &lots = *lotTable;
+            lots.table->Append();
+            lots.Set(1, QStringLiteral("20260310") + Right(k + 1, 6));
+            lots.Set(2, letter);
+            lots.Set(3, Right(1, 2));
+            lots.Set(6, QStringLiteral("FH    "));
+            lots.Set(10, Right(12345, 8));
+            lots.Set(11, Right(500, 10));
+            lots.Set(12, QStringLiteral("20260310"));
+            lots.Set(13, Right(10, 8));
+            lots.Set(15, QStringLiteral("      200.00"));
+            lots.Set(17, QStringLiteral("   575"));
+            lots.Set(19, QStringLiteral("J"));
+            lots.Set(20, QStringLiteral("N"));
+            lots.Set(26, QStringLiteral("O"));
+            lots.Set(43, QStringLiteral("001"));
+            lots.Set(47, Right(1, 8));
+            lots.table->Post();
+        }
+        if (!what.orders)
+            continue;
+        TBulk &orders = *orderTable;
+        TBulk &lines = *lineTable;
+        TBulk &carts = *cartTable;
         orders.table->Append();
         orders.Set(1, QStringLiteral("001"));
         orders.Set(2, number);
@@ -122,7 +157,7 @@ void WriteBatches(const QString &directory, int n)
         lines.Set(4, Right(1, 3));
         lines.Set(5, QStringLiteral("202603100800"));
         lines.Set(6, Right(12, 8));
-        lines.Set(10, QStringLiteral("575"));
+        lines.Set(10, what.rejected ? QStringLiteral("576") : QStringLiteral("575"));
         lines.Set(11, Right(50, 4));
         lines.Set(12, Right(10, 7));
         lines.Set(13, Right(500, 6));
@@ -145,6 +180,8 @@ void WriteBatches(const QString &directory, int n)
     }
 }
 
+void WriteBatches(const QString &directory, int n) { WriteBatches(directory, TBatchesToWrite{0, n}); }
+
 // Puts every batch back to open, so the next run checks them all again.
 void Reopen(const QString &directory)
 {
@@ -155,6 +192,10 @@ void Reopen(const QString &directory)
         lots->Post();
     }
 }
+
+// The runs of the check after a pass are short: more of them, so that their
+// median holds while other programs run.
+int PassRepeats(const Options &options) { return options.smoke ? 1 : std::max(options.repeats, 9); }
 
 // One run over a data directory; the milliseconds, or -1 when not every
 // batch was approved.
@@ -183,6 +224,7 @@ int main(int argc, char **argv)
     if (options.smoke) {
         options.batches = std::min(options.batches, 200);
         options.small = std::min(options.small, 20);
+        options.earlier = std::min(options.earlier, 100);
         options.repeats = 1;
     }
     QTemporaryDir run(QDir::tempPath() + QStringLiteral("/day_statement_check_bench-XXXXXX"));
@@ -200,14 +242,24 @@ int main(int argc, char **argv)
     const QString small = run.path() + QStringLiteral("/klein/Data/");
     QElapsedTimer build;
     build.start();
-    for (const auto &[path, n] : {std::pair{big, options.batches}, std::pair{small, options.small}}) {
+    const QString beside = run.path() + QStringLiteral("/naast/Data/");
+    const QString alone = run.path() + QStringLiteral("/alleen/Data/");
+    for (const auto &[path, n] : {std::pair{big, options.batches}, std::pair{small, options.small},
+                                  std::pair{beside, -1}, std::pair{alone, options.fresh}}) {
         QString failure;
         QDir().mkpath(path);
         if (!CreateDataDirectory(path, plonix::testing::SourcePath(QStringLiteral("dictionary")), &failure)) {
             std::fprintf(stderr, "data directory: %s\n", qPrintable(failure));
             return 1;
         }
-        WriteBatches(path, n);
+        if (n >= 0) {
+            WriteBatches(path, n);
+        } else {
+            // The earlier batches, rejected, and the orders of the new ones
+            // (entered and sent before the auction reports them).
+            WriteBatches(path, TBatchesToWrite{0, options.earlier, true, true, true});
+            WriteBatches(path, TBatchesToWrite{options.earlier, options.fresh * PassRepeats(options), false, true});
+        }
         // The company, so the work list finds its batches.
         auto companies = DbfTable::Open(path + QStringLiteral("BEDRF.DBF"), OpenMode::Exclusive);
         companies->Append();
@@ -256,7 +308,70 @@ int main(int argc, char **argv)
     const bool held = ratio <= bar;
     std::printf("  ratio large/small: %.2f for %.1f times the batches (bar: at most %.2f)%s\n", ratio, growth, bar,
                 held ? "" : (options.smoke ? "  FAIL (smoke run: not counted)" : "  FAIL"));
+
+    // The check after a pass: new batches beside earlier open ones.
+    std::vector<double> aloneTimes;
+    std::vector<double> besideTimes;
+    try {
+        DataDirectory = beside;
+        {
+            // The pass before: it compared the earlier batches (and rejected them).
+            TDgAfsVbrVglkr worker(QStringLiteral("Controleren Dagafschriften"), 1);
+            const TDayStatementCheckResult first = CheckDayStatementsAgainstOrders(
+                worker, 1, QString(), QString(), &DayStatementCheckMemoryOf(beside));
+            if (first.approved != 0 || first.batches != options.earlier) {
+                std::fprintf(stderr, "earlier batches: %d of %d approved\n", first.approved, first.batches);
+                return 1;
+            }
+        }
+        for (int r = 0; r < PassRepeats(options); ++r) {
+            // A fresh directory: its batches open again, and nothing remembered.
+            Reopen(alone);
+            DataDirectory = alone;
+            TDayStatementCheckMemory nothingYet;
+            QElapsedTimer clock;
+            clock.start();
+            {
+                TDgAfsVbrVglkr worker(QStringLiteral("Controleren Dagafschriften"), 1);
+                const TDayStatementCheckResult result =
+                    CheckDayStatementsAgainstOrders(worker, 1, QString(), QString(), &nothingYet);
+                aloneTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+                if (result.approved != options.fresh) {
+                    std::fprintf(stderr, "fresh directory: %d of %d approved\n", result.approved, options.fresh);
+                    return 1;
+                }
+            }
+            // The same number of new batches beside the earlier ones.
+            WriteBatches(beside, TBatchesToWrite{options.earlier + r * options.fresh, options.fresh, true, false});
+            DataDirectory = beside;
+            clock.restart();
+            TDgAfsVbrVglkr worker(QStringLiteral("Controleren Dagafschriften"), 1);
+            const TDayStatementCheckResult result = CheckDayStatementsAgainstOrders(
+                worker, 1, QString(), QString(), &DayStatementCheckMemoryOf(beside));
+            besideTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (result.approved != options.fresh || result.compared != options.fresh ||
+                result.batches != options.earlier + options.fresh) {
+                std::fprintf(stderr, "beside the earlier batches: %d approved, %d compared of %d\n", result.approved,
+                             result.compared, result.batches);
+                return 1;
+            }
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the check failed: %s\n", error.what());
+        return 1;
+    }
+    const double aloneMs = Median(aloneTimes);
+    const double besideMs = Median(besideTimes);
+    const double passRatio = aloneMs > 0 ? besideMs / aloneMs : 0.0;
+    constexpr double kPassBar = 2.0;
+    const bool passHeld = passRatio <= kPassBar;
+    std::printf("check after a pass (median of %d)\n", PassRepeats(options));
+    std::printf("  %5d new batches on a fresh directory:          %10.2f ms\n", options.fresh, aloneMs);
+    std::printf("  %5d new batches beside %6d earlier open ones: %10.2f ms\n", options.fresh, options.earlier,
+                besideMs);
+    std::printf("  ratio beside/fresh: %.2f (bar: at most %.2f)%s\n", passRatio, kPassBar,
+                passHeld ? "" : (options.smoke ? "  FAIL (smoke run: not counted)" : "  FAIL"));
     TheDictionaryTable.reset();
     TheMessageLogger.reset();
-    return held || options.smoke ? 0 : 1;
+    return (held && passHeld) || options.smoke ? 0 : 1;
 }

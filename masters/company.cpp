@@ -8,6 +8,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_registry.h"
+#include "masters/system_settings.h"
 #include "masters/table_use_p.h"
 #include "platform/os/paths.h"
 
@@ -74,7 +75,7 @@ int AuctionField(const QString &code, int fh, int vba, int von, int vrm)
 class TCompanyRecord {
 public:
     TCompanyRecord(TDbfTb *table, const QString &companyNumber, QObject *owner = nullptr)
-        : m_use(owner, table, TableIdBEDRF)
+        : m_use(owner, table ? table : SharedSettingsTable(TableIdBEDRF), TableIdBEDRF)
     {
         if (!m_use) {
             return;

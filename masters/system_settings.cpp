@@ -3,12 +3,14 @@
 #include "core/general/text_functions.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
+#include "core/globals.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "masters/table_use_p.h"
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 using masters_internal::IsPlainNumber;
 using masters_internal::PaddedField;
@@ -22,11 +24,31 @@ constexpr int kDefaultCompanyField = 27;
 constexpr int kSearchRowsDefault = 15;
 constexpr int kSearchRowsMaximum = 60;
 
+// The handles a TSettingsTablesScope shares.
+struct TSharedTable {
+    int tableId = 0;
+    QString directory;  // the data directory it was opened in
+    bool tried = false;
+    std::unique_ptr<TDbList> list;
+};
+
+struct TSharedTables {
+    int depth = 0;
+    TSharedTable instel;
+    TSharedTable companies;
+};
+
+TSharedTables &Shared()
+{
+    static TSharedTables shared;
+    return shared;
+}
+
 // The first record of INSTEL for one accessor call.
 class TSettingsRecord {
 public:
     explicit TSettingsRecord(TDbfTb *table, QObject *owner = nullptr)
-        : m_use(owner, table, TableIdINSTEL)
+        : m_use(owner, table ? table : SharedSettingsTable(TableIdINSTEL), TableIdINSTEL)
     {
         if (m_use) {
             m_use->First();
@@ -85,6 +107,57 @@ int CounterField(int kind)
 }
 
 } // namespace
+
+// ---- one handle for a run of reads ----
+
+TSettingsTablesScope::TSettingsTablesScope() { ++Shared().depth; }
+
+TSettingsTablesScope::~TSettingsTablesScope()
+{
+    TSharedTables &shared = Shared();
+    if (--shared.depth > 0) {
+        return;
+    }
+    for (TSharedTable *table : { &shared.instel, &shared.companies }) {
+        table->list.reset();
+        table->tried = false;
+        table->directory.clear();
+    }
+}
+
+TDbfTb *SharedSettingsTable(int tableId)
+{
+    TSharedTables &shared = Shared();
+    if (shared.depth <= 0 || tableId <= 0) {
+        return nullptr;
+    }
+    TSharedTable *table = tableId == TableIdINSTEL ? &shared.instel
+        : tableId == TableIdBEDRF                  ? &shared.companies
+                                                   : nullptr;
+    if (!table) {
+        return nullptr;
+    }
+    // The ids are known once the tables are registered; a directory chosen
+    // anew gets a handle of its own.
+    table->tableId = tableId;
+    if (table->tried && table->directory != DataDirectory) {
+        table->list.reset();
+        table->tried = false;
+    }
+    if (!table->tried) {
+        table->tried = true;
+        table->directory = DataDirectory;
+        auto list = std::make_unique<TDbList>();
+        try {
+            if (OpenDbfTbls(nullptr, { TTableSpec(tableId) }, false, *list)) {
+                table->list = std::move(list);
+            }
+        } catch (const std::exception &) {
+            table->list.reset();
+        }
+    }
+    return table->list ? table->list->GetTable(tableId) : nullptr;
+}
 
 // ---- generic operations ----
 

@@ -20,16 +20,25 @@
 #include "orders/cart_routines.h"
 #include "orders/delivery_note_lookups.h"
 #include "orders/order_line_routines.h"
+#include "orders/order.h"
 #include "orders/order_line_sorts.h"
+#include "platform/os/paths.h"
 #include "products/cultivations.h"
 #include "products/product.h"
 #include "products/vbn_products.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSet>
 
+#include <sys/stat.h>
+
+#include <map>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -202,6 +211,223 @@ void SumCartLoadingOfLetter(TDbfTb &carts, const QString &letter, TCartFacts &fa
     }
 }
 
+// ---- what the unattended check remembers between its runs -------------------------
+
+// A table file as it stands: its header (record count, the change counter
+// every shared write increments, the date of the last write), its size and
+// its time of change in ns, and the same of its memo file.
+struct TFileStamp {
+    QByteArray header;
+    qint64 size = -1;
+    qint64 changed = 0;
+    qint64 memoSize = -1;
+    qint64 memoChanged = 0;
+    bool operator==(const TFileStamp &) const = default;
+};
+
+void StatFile(const QString &path, qint64 &size, qint64 &changed)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        size = -1;
+        changed = 0;
+        return;
+    }
+    size = qint64(info.st_size);
+    changed = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
+}
+
+TFileStamp StampOf(const QString &directory, const QString &tableFile)
+{
+    TFileStamp stamp;
+    const QString path = plonix::os::ResolvePath(directory, tableFile);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        stamp.header = file.read(32);
+    StatFile(path, stamp.size, stamp.changed);
+    QString memo = tableFile;
+    memo.chop(1);
+    memo += tableFile.endsWith(u'F') ? u'T' : u't';
+    StatFile(plonix::os::ResolvePath(directory, memo), stamp.memoSize, stamp.memoChanged);
+    return stamp;
+}
+
+TFileStamp StampOf(const TDbfTb &table) { return StampOf(table.DatabaseName(), table.TableName()); }
+
+// Every table the comparison of a batch reads or its writing depends on,
+// except the batches themselves (followed per delivery note) and the buyers
+// and sort characteristics (read again for every export line).
+std::vector<TFileStamp> OtherTableStamps(TDgAfsVbrVglkr &worker)
+{
+    std::vector<TFileStamp> stamps;
+    for (int id : {TableIdBEDRF, TableIdPROD, TableIdDAGTLT, TableIdORDER, TableIdORDREG, TableIdORDSORT,
+                   TableIdVBNSCD, TableIdLOCATIE, TableIdKARBEL, TableIdTEELT, TableIdINSTEL})
+        if (TDbfTb *table = worker.Table(id))
+            stamps.push_back(StampOf(*table));
+    return stamps;
+}
+
+// The sales check's records (CONTROLE), which every written batch rewrites
+// and the reading of every statement adds to, are followed per delivery
+// note: a batch's record there depends on its own received record and on
+// the sent records of its note.
+QString ControlLetterKey(const QString &letter)
+{
+    QString key = letter.trimmed();
+    while (key.size() > 1 && key.front() == u'0')
+        key.remove(0, 1);
+    return key;
+}
+
+TFileStamp ControlStamp()
+{
+    TTableLocation control;
+    if (TableIdCONTROLE <= 0 || !ResolveTableLocation(DataDirectory, TableNameOf(TableIdCONTROLE), control))
+        return TFileStamp{};
+    return StampOf(control.databaseName, control.tableFile);
+}
+
+QHash<QString, quint64> ControlDigests()
+{
+    QHash<QString, quint64> digests;
+    if (TableIdCONTROLE <= 0)
+        return digests;
+    TDbList list;
+    if (!OpenDbfTbls(nullptr, {TTableSpec(TableIdCONTROLE)}, false, list))
+        return digests;
+    TDbfTb &control = *list.GetTable(TableIdCONTROLE);
+    TIndexScope scope(control, 0);
+    const int letterField = 10;
+    if (control.FieldCount() < letterField)
+        return digests;
+    for (control.First(); !control.Eof(); control.Next())
+        digests[ControlLetterKey(control.GetFieldText(letterField))] +=
+            quint64(qHashBits(control.Engine().RecordBuffer(), size_t(control.Engine().RecordLength()), 0));
+    return digests;
+}
+
+QString LetterKey(const QString &company, const QString &letter) { return company.trimmed() + u'|' + letter.trimmed(); }
+
+quint64 RecordHash(const TDbfTb &lots)
+{
+    const auto &engine = lots.Engine();
+    return quint64(qHashBits(engine.RecordBuffer(), size_t(engine.RecordLength()), 0));
+}
+
+// The digest of each delivery note (company + letter, all versions): the sum
+// of the hashes of its batch records, so it changes with any batch of it.
+QHash<QString, quint64> LetterDigests(TDbfTb &lots)
+{
+    QHash<QString, quint64> digests;
+    TIndexScope scope(lots, 0);
+    for (lots.First(); !lots.Eof(); lots.Next()) {
+        const QString company = lots.GetFieldText(kCompany);
+        const QString letter = lots.GetFieldText(kLetter);
+        if (IsBlank(company) && IsBlank(letter))
+            continue;
+        digests[LetterKey(company, letter)] += RecordHash(lots);
+    }
+    return digests;
+}
+
+QString LineKey(const QString &orderKey, const QString &lineNumber)
+{
+    return orderKey.trimmed() + u'|' + lineNumber.trimmed();
+}
+
+QString PaymentState(const TDbfTb &lines)
+{
+    namespace lf = order_line_fields;
+    return lines.GetFieldPadded(lf::kUnitPrice) + u'|' + lines.GetFieldPadded(lf::kAmount) + u'|' +
+           lines.GetFieldPadded(lf::kPaymentStatus);
+}
+
+// The payment fields of the order line a payment was registered on and of
+// the lines it also marks (the "D" lines after it), as they are now.
+void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString &lineNumber,
+                           QHash<QString, QString> &states)
+{
+    namespace lf = order_line_fields;
+    if (IsBlank(lineNumber))
+        return;
+    TIndexScope scope(lines, order_line_indexes::kKey);
+    const QString key[2] = {orderKey, RightIn(lineNumber, lines.FieldSize(lf::kLineNumber))};
+    if (!lines.FindKeyFields(key, TKeyFields{2, lf::kOrderKey, lf::kLineNumber}) || lines.Eof() ||
+        lines.GetFieldPadded(lf::kOrderKey) != orderKey ||
+        lines.GetFieldText(lf::kLineNumber).trimmed() != lineNumber.trimmed())
+        return;
+    states[LineKey(orderKey, lineNumber)] = PaymentState(lines);
+    if (lines.GetFieldPadded(lf::kDelivery) == u"L"_s)
+        return;
+    for (lines.Next(); !lines.Eof() && lines.GetFieldPadded(lf::kOrderKey) == orderKey &&
+                       lines.GetFieldPadded(lf::kKind) == u"D"_s;
+         lines.Next())
+        states[LineKey(orderKey, lines.GetFieldText(lf::kLineNumber))] = PaymentState(lines);
+}
+
+// What the last comparison of a batch read and wrote.
+struct TLotMemo {
+    std::vector<std::pair<QString, quint64>> letters;  // the notes it read, with their digest after it
+    QString matchedLine;                               // the order line whose price it compared
+    double matchedPrice = 0;
+    QString paidLine;                                  // the order line it registered the payment on
+    QString paidState;                                 // that line's payment fields after it
+    QString controlLetter;                             // its note in the sales check's records
+    bool twice = false;                                // compared again after the others (and their marks)
+    QStringList codes;                                 // the crops it added to the revenue refresh
+    bool approved = false;
+    bool paid = false;
+};
+
+}  // namespace
+
+struct TDayStatementCheckMemory::TState {
+    bool valid = false;
+    std::vector<TFileStamp> stamps;
+    TFileStamp lotsStamp;
+    QHash<QString, quint64> letters;
+    QHash<QString, QString> lineStates;
+    QHash<QString, TLotMemo> lots;  // company|batch number
+    TFileStamp controlStamp;
+    QHash<QString, quint64> controlLetters;  // at the end of the last run
+    QSet<QString> changedControl;            // notes whose sales check records changed since
+
+    // True when comparing the batch again would write what it holds.
+    bool Unchanged(const QString &lotKey) const
+    {
+        const auto memo = lots.constFind(lotKey);
+        if (memo == lots.cend() || memo->twice || changedControl.contains(memo->controlLetter))
+            return false;
+        for (const auto &[letter, digest] : memo->letters)
+            if (letters.value(letter) != digest)
+                return false;
+        if (!memo->matchedLine.isEmpty()) {
+            const auto state = lineStates.constFind(memo->matchedLine);
+            if (state != lineStates.cend() && TextToFloat(state->section(u'|', 0, 0)) != memo->matchedPrice)
+                return false;
+        }
+        if (!memo->paidLine.isEmpty() && lineStates.value(memo->paidLine) != memo->paidState)
+            return false;
+        return true;
+    }
+};
+
+TDayStatementCheckMemory::TDayStatementCheckMemory() : m_state(std::make_unique<TState>()) {}
+TDayStatementCheckMemory::~TDayStatementCheckMemory() = default;
+
+void TDayStatementCheckMemory::Forget() { *m_state = TState{}; }
+
+TDayStatementCheckMemory &DayStatementCheckMemoryOf(const QString &dataDirectory)
+{
+    static std::map<QString, std::unique_ptr<TDayStatementCheckMemory>> memories;
+    auto &memory = memories[QDir::cleanPath(dataDirectory)];
+    if (!memory)
+        memory = std::make_unique<TDayStatementCheckMemory>();
+    return *memory;
+}
+
+namespace {
+
 void UpdateCultivationRevenues(TDgAfsVbrVglkr &worker, const QStringList &codes)
 {
     TDbfTb &lines = *worker.Table(TableIdORDREG);
@@ -258,7 +484,7 @@ void TDgAfsVbrVglkr::Notify(const TStrList &batch)
 }
 
 TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker, int mode, const QString &company,
-                                                         const QString &batchNumber)
+                                                         const QString &batchNumber, TDayStatementCheckMemory *memory)
 {
     TDayStatementCheckResult result;
     worker.SetRunning(true);
@@ -270,13 +496,45 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     TDbfTb *settings = worker.Table(TableIdINSTEL);
     TIndexScope scope(lots, 1);
     QStringList numbers, companies;
-    if (!IsBlank(company) && !IsBlank(batchNumber)) {
+    const bool oneBatch = !IsBlank(company) && !IsBlank(batchNumber);
+    if (oneBatch) {
         numbers << Padded(lots, kLotNumber, batchNumber);
         companies << RightIn(company, lots.FieldSize(kCompany));
     } else {
         CollectDayStatementLotsToCheck(*worker.Table(TableIdBEDRF), lots, settings, numbers, companies, mode == 2,
                                        worker.AbortFlag());
     }
+    // The unattended check compares again only what changed since its last
+    // run (see TDayStatementCheckMemory); when another table it reads
+    // changed, or it has not run here before, it compares every batch.
+    TDayStatementCheckMemory::TState *memo = memory && mode == 1 && !oneBatch ? memory->m_state.get() : nullptr;
+    bool partial = false;
+    if (memo) {
+        const std::vector<TFileStamp> stamps = OtherTableStamps(worker);
+        partial = memo->valid && memo->stamps == stamps;
+        if (!partial)
+            memory->Forget();
+        if (!partial || !(memo->lotsStamp == StampOf(lots)))
+            memo->letters = LetterDigests(lots);
+        memo->changedControl.clear();
+        if (partial && !(memo->controlStamp == ControlStamp())) {
+            const QHash<QString, quint64> now = ControlDigests();
+            for (auto it = now.cbegin(); it != now.cend(); ++it)
+                if (memo->controlLetters.value(it.key()) != it.value())
+                    memo->changedControl.insert(it.key());
+            for (auto it = memo->controlLetters.cbegin(); it != memo->controlLetters.cend(); ++it)
+                if (!now.contains(it.key()))
+                    memo->changedControl.insert(it.key());
+        }
+        memo->valid = false;  // until this run has ended well
+    }
+    const int listed = numbers.size();
+    const int companyWidth = lots.FieldSize(kCompany);
+    const int letterWidth = lots.FieldSize(kLetter);
+    const auto noteKeys = [&](const QStringList &notes, std::vector<QString> &keys) {
+        for (const QString &note : notes)
+            keys.push_back(LetterKey(note.left(companyWidth), note.mid(companyWidth, letterWidth)));
+    };
     TFileVVLen batchesFile(nullptr, kFileVVLenExport);
     TFileVVLen buyersFile(nullptr, kFileVVLenExport);
     const bool exporting = OpenDayStatementExportFiles(worker.Table(TableIdBEDRF), batchesFile, buyersFile);
@@ -296,14 +554,44 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         for (int i = 0; i < numbers.size(); ++i) {
             const QString lotCompany = companies[i];
             const QString lot = numbers[i];
+            const QString lotKey = LetterKey(lotCompany, lot);
+            if (partial && i < listed && memo->Unchanged(lotKey)) {
+                // Compared before and nothing it depends on changed since
+                // (the digest of its note still counts it, so it is there).
+                const TLotMemo &kept = memo->lots[lotKey];
+                ++result.batches;
+                ++result.carriedOver;
+                ++result.written;
+                result.approved += kept.approved ? 1 : 0;
+                result.paid += kept.paid ? 1 : 0;
+                for (const QString &code : kept.codes)
+                    if (!cultivationCodes.contains(code))
+                        cultivationCodes << code;
+                lots.SetIndexNr(1);
+                if (exporting && FindLot(lots, lotCompany, lot)) {
+                    TStrList batch;
+                    lots.ReadRecordToList(batch, lots.FieldCount());
+                    WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
+                                                 batchesFile, buyersFile, batch);
+                }
+                progress.Step(i + 1, numbers.size());
+                continue;
+            }
             lots.SetIndexNr(1);
             if (!FindLot(lots, lotCompany, lot)) {
                 progress.Step(i + 1, numbers.size());
                 continue;
             }
             ++result.batches;
+            ++result.compared;
+            const quint64 hashBefore = memo ? RecordHash(lots) : 0;
+            TLotMemo next;
+            std::vector<QString> readLetters;
+            QStringList lotCodes;
             TStrNumList pieces;
             const QString letter = lots.GetFieldPadded(kLetter);
+            readLetters.push_back(LetterKey(lotCompany, letter));
+            next.controlLetter = ControlLetterKey(letter);
             QString version = lots.GetFieldPadded(kVersion);
             // A blank or "0" version is the first.
             if (IsZeroValue(Value(version)))
@@ -339,8 +627,12 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             FindLot(lots, lotCompany, lot);
 
             TDayStatementMatch match;
-            const bool matched = MatchDayStatementLine(nullptr, lines, orders, pieces, cultivationCodes, version,
-                                                       letter, auction, YmdToDateText(saleYmd, 10), match, centres);
+            const bool matched = MatchDayStatementLine(nullptr, lines, orders, pieces, lotCodes, version, letter,
+                                                       auction, YmdToDateText(saleYmd, 10), match, centres);
+            for (const QString &code : lotCodes)
+                if (!cultivationCodes.contains(code))
+                    cultivationCodes << code;
+            next.codes = lotCodes;
             QString orderKey, lineNumber, product, transporter, salesMethod, companyLocation, deliveryStamp;
             QString deliveryYmd;
             double packagesPerCart = 0;
@@ -354,6 +646,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 deliveryStamp = match.deliveryStamp;
                 deliveryYmd = DateTextToYmd(match.deliveryDate);
                 packagesPerCart = match.packagesPerCart;
+                next.matchedLine = LineKey(orderKey, lineNumber);
+                next.matchedPrice = match.price;
                 f.salesMethod = match.salesMethod;
                 f.orderPackages = match.packages;
                 f.orderPieces = match.totalPieces;
@@ -402,6 +696,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 if (outcome.takeQuality)
                     lots.SetFieldAndPost(kQuality, Padded(lots, kQuality, match.quality));
                 if (outcome.collect) {
+                    next.twice = true;
                     if (!requeued.contains(lot)) {
                         requeued << lot;
                         numbers << lot;
@@ -409,6 +704,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                     } else {
                         QStringList notes;
                         ListCartsOfLetter(carts, orderKey, lineNumber, notes, version, letter);
+                        noteKeys(notes, readLetters);
                         if (!AllLettersApproved(lots, deliveryYmd, auction, notes))
                             outcome.difference = true;
                         lots.SetIndexNr(1);
@@ -455,6 +751,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                                        lotPieces);
                 lots.SetFieldAndPost(kMark, outcome.difference ? u"N"_s : u"J"_s);
                 ++result.written;
+                next.approved = !outcome.difference;
                 if (!outcome.difference)
                     ++result.approved;
                 TStrList batch;
@@ -473,6 +770,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                     notes << lotCompany + letter + version;
                 else
                     ListCartsOfLetter(carts, orderKey, lineNumber, notes, version, letter);
+                noteKeys(notes, readLetters);
                 const TLetterTotals sums = SumDayStatementLetters(lots, deliveryYmd, notes);
                 recheck = ((IsMediationSalesMethod(salesMethod) || IsBoxSalesMethod(salesMethod)) &&
                            DifferentValue4(f.orderPrice, sums.averagePrice)) ||
@@ -485,13 +783,49 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             }
             if (final && lineFound && WithinSixtyDays(deliveryStamp.left(8), saleYmd)) {
                 RegisterOrderLinePayment(lines, orderKey, lineNumber, !recheck, lots.GetFieldPadded(kOwnPrice));
+                next.paid = !recheck;
                 if (!recheck)
                     ++result.paid;
+                if (memo) {
+                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates);
+                    next.paidLine = LineKey(orderKey, lineNumber);
+                    next.paidState = memo->lineStates.value(next.paidLine);
+                }
+            }
+            if (memo) {
+                // The batch's own record changed with what was written into it.
+                lots.SetIndexNr(1);
+                if (FindLot(lots, lotCompany, lot))
+                    memo->letters[readLetters.front()] += RecordHash(lots) - hashBefore;
+                for (const QString &key : readLetters)
+                    next.letters.emplace_back(key, memo->letters.value(key));
+                next.twice = next.twice || requeued.contains(lot);
+                memo->lots[lotKey] = std::move(next);
             }
             progress.Step(i + 1, numbers.size());
         }
         UpdateCultivationRevenues(worker, cultivationCodes);
+        if (memo) {
+            // Batches approved or removed since are not asked about again.
+            QHash<QString, TLotMemo> kept;
+            for (int i = 0; i < listed; ++i) {
+                const QString key = LetterKey(companies[i], numbers[i]);
+                const auto found = memo->lots.find(key);
+                if (found != memo->lots.end())
+                    kept.insert(key, std::move(*found));
+            }
+            memo->lots = std::move(kept);
+            memo->stamps = OtherTableStamps(worker);
+            memo->lotsStamp = StampOf(lots);
+            memo->controlStamp = ControlStamp();
+            memo->controlLetters = ControlDigests();
+            memo->changedControl.clear();
+            memo->valid = !(worker.AbortFlag() && *worker.AbortFlag());
+            memory->m_lastRun = result;
+        }
     } catch (...) {
+        if (memory)
+            memory->Forget();
         finish();
         throw;
     }
@@ -504,7 +838,8 @@ void InstallDayStatementCheck()
     SetDayStatementCheck([](QObject *, int mode, const QString &, const QString &) {
         try {
             TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, mode == 1 ? 1 : 11);
-            CheckDayStatementsAgainstOrders(worker, mode, QString(), QString());
+            CheckDayStatementsAgainstOrders(worker, mode, QString(), QString(),
+                                            mode == 1 ? &DayStatementCheckMemoryOf(DataDirectory) : nullptr);
             return true;
         } catch (const std::exception &error) {
             if (TheMessageLogger)

@@ -25,6 +25,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QObject;
 
 inline constexpr const char *kCheckTablesFailed =
@@ -56,15 +58,53 @@ struct TDayStatementCheckResult {
     int written = 0;
     int approved = 0;
     int paid = 0;      // order lines registered as paid
+    int compared = 0;     // of the batches: compared with their order lines in this run
+    int carriedOver = 0;  // of the batches: left as the last run wrote them (see below)
 };
+
+// What the unattended check of the running program knew after its last run
+// over one data directory: the state of the tables the comparison reads
+// (header, size and time of each file), a digest of the batches of every
+// delivery note, the payment fields of the order lines the runs wrote, and
+// per batch what its comparison read. The check runs after every pass that
+// read day statements, over every batch not yet approved; with this memory
+// it compares again only the batches for which something they depend on
+// changed since their last comparison: the new ones, the ones whose
+// delivery note (or a note of their carts) got or lost a batch or changed,
+// the ones whose order line's price another batch's payment changed, and
+// all of them when another table the comparison reads changed. The others
+// keep what their last comparison wrote, which is what comparing them again
+// would write; they still go to the export files and their crops' revenue
+// is refreshed, as a full run does. A run that fails or is stopped forgets
+// it, so the next run compares every batch again.
+class TDayStatementCheckMemory {
+public:
+    TDayStatementCheckMemory();
+    ~TDayStatementCheckMemory();
+    TDayStatementCheckMemory(const TDayStatementCheckMemory &) = delete;
+    TDayStatementCheckMemory &operator=(const TDayStatementCheckMemory &) = delete;
+    void Forget();
+    // The figures of the last run that used this memory.
+    const TDayStatementCheckResult &LastRun() const { return m_lastRun; }
+
+    struct TState;
+    std::unique_ptr<TState> m_state;
+    TDayStatementCheckResult m_lastRun;
+};
+
+// The memory of the running program for a data directory (one per folder).
+TDayStatementCheckMemory &DayStatementCheckMemoryOf(const QString &dataDirectory);
 
 // Mode 1 or 2 (above). With company and batch number both given the run
 // checks that one batch, otherwise the work list of
-// CollectDayStatementLotsToCheck (every open batch in mode 2).
+// CollectDayStatementLotsToCheck (every open batch in mode 2). A memory is
+// used by a mode 1 run over the work list only (the unattended check).
 TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker, int mode, const QString &company,
-                                                         const QString &batchNumber);
+                                                         const QString &batchNumber,
+                                                         TDayStatementCheckMemory *memory = nullptr);
 
 // Installs the check behind StartDayStatementCheck (core/app_services.h):
 // a worker "Controleren Dagafschriften" of kind 1 (mode 1, hidden) or 11,
-// run over every batch to check.
+// run over every batch to check; mode 1 with the memory of the data
+// directory.
 void InstallDayStatementCheck();

@@ -684,8 +684,12 @@ bool ConvertOrderCompanyBuyerKey(QObject *owner)
         });
 }
 
-bool ExportDeliveryNotesForPeriod(QObject *owner, const QString &firstDate, const QString &lastDate)
+bool ExportDeliveryNotesForPeriod(
+    QObject *owner, const QString &firstDate, const QString &lastDate, int *orderCount)
 {
+    if (orderCount != nullptr) {
+        *orderCount = 0;
+    }
     const auto &exportFile = OrderNeighbourServices().exportDeliveryNotesFile;
     if (!exportFile) {
         LogOrderMessage(QStringLiteral(
@@ -713,6 +717,9 @@ bool ExportDeliveryNotesForPeriod(QObject *owner, const QString &firstDate, cons
         }
         keys.append(company + PaddedField(orders, of::kOrderNumber));
         progress.Step(++n, 0);
+    }
+    if (orderCount != nullptr) {
+        *orderCount = int(keys.size());
     }
     return exportFile(owner, keys);
 }

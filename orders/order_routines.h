@@ -100,9 +100,10 @@ bool ConvertOrderInvoiceNumberBlanks(QObject *owner);
 // OBDKPR := OBDRNR + ORLKPR in every record.
 bool ConvertOrderCompanyBuyerKey(QObject *owner);
 // The orders of the current company with an order date (OIODTM) from the
-// first to the last date (date texts) go to the delivery-note export file.
+// first to the last date (date texts) go to the delivery-note export file;
+// `orderCount`, when given, gets the number of orders of the period.
 bool ExportDeliveryNotesForPeriod(
-    QObject *owner, const QString &firstDate, const QString &lastDate);
+    QObject *owner, const QString &firstDate, const QString &lastDate, int *orderCount = nullptr);
 
 // ---- the relation merge ----
 // In every order: a buyer found in `oldNumbers` at position i becomes

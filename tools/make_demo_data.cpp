@@ -365,6 +365,124 @@ void AddReportLayouts()
               QStringList{u"//KOP"_s, u"RELATIES PER MAILINGCODE                      @1"_s, u""_s} + relationLines);
 }
 
+// A layout whose first `values` definitions are the program values 1 to
+// `values` (so marker @n prints value n), followed by fields of tables; its
+// sections by number: 1 the page heading, 2 the line, 5 the closing part,
+// from 6 on the report's own blocks (a block left out stays empty).
+void AddSectionLayout(const char *form, const char *description, int values, const QStringList &fields,
+                      const std::map<int, QStringList> &sections)
+{
+    QStringList definitions;
+    for (int value = 1; value <= values; ++value) {
+        definitions << u"W"_s + QString::number(value) + u"=PROGWAARDE,"_s + QString::number(value);
+    }
+    definitions << fields;
+    auto section = [&sections](int number) {
+        const auto found = sections.find(number);
+        return found == sections.end() ? QStringList() : found->second;
+    };
+    QStringList lines;
+    lines << u"//KOP"_s << section(1) << u"//REGELS"_s << section(2) << u"//SLOT"_s << section(5);
+    const int last = sections.empty() ? 0 : sections.rbegin()->first;
+    for (int block = 6; block <= last; ++block) {
+        lines << u"//BLOKBEGIN"_s << section(block);
+    }
+    AddLayout(form, "ALG", description, definitions, lines);
+}
+
+// The layouts of the other reports of the menu: the sales per registration
+// code, the stock list and the sales overview, the yields per square metre,
+// the day statements and their rejected and not-approved consignments, and
+// the offer lists. Each prints its program values and, where the report
+// positions a table on its record, that record's fields, in every section
+// the report prints.
+void AddMoreReportLayouts()
+{
+    // Sales per registration code: the family's values 1 to 13, 15 and 16
+    // the quantity and amount per square metre, the code and its name.
+    AddSectionLayout("OV_V_RC", "Verkopen per Registratiecode", 16, {u"Code=REGCD,1"_s, u"Naam=REGCD,3"_s},
+                     {{1, {u"OVERZICHT VERKOPEN PER REGISTRATIECODE      Tijd @1"_s,
+                           u"Vanaf @2    T/m @3    Splitsing @4    Datum @5"_s, u""_s,
+                           u"Periode   Naam                            Wijze  Veiling     Aantal      Prijs       Bedrag"_s}},
+                      {2, {u"@6        @7                              @8     @9          @11         @12         @13"_s}},
+                      {5, {u""_s}},
+                      {6, {u"@17 @18"_s}},
+                      {7, {u"                                          Subtotaal          @11         @12         @13"_s}},
+                      {8, {u"                                          Totaal             @11         @12         @13"_s}},
+                      {9, {u"                                          Eindtotaal         @11         @12         @13"_s}},
+                      {10, {u"                                          Per m2             @15         @16"_s}},
+                      {11, {u""_s}},
+                      {12, {u"                                          Totaal per m2      @15         @16"_s}}});
+    // The stock list: a product with its supplier.
+    AddSectionLayout("VOORRD", "Overzicht Voorraad", 1,
+                     {u"Zoek=PROD,31"_s, u"Oms=PROD,3"_s, u"Voorraad=PROD,27"_s, u"Leverancier=RELATIE,3"_s},
+                     {{1, {u"OVERZICHT VOORRAAD                          Tijd @1"_s, u""_s,
+                           u"Zoekcode        Omschrijving                   Voorraad  Leverancier"_s}},
+                      {2, {u"@2              @3                             @4        @5"_s}},
+                      {5, {u""_s}}});
+    // The sales overview: an order line of the period with its order and
+    // buyer; block 6 closes a search code's group.
+    AddSectionLayout("VERKOVZ", "Verkoopoverzicht", 3,
+                     {u"Zoek=ORDREG,7"_s, u"Order=ORDER,2"_s, u"Koper=RELATIE,3"_s, u"Oms=ORDREG,9"_s,
+                      u"Stuks=ORDREG,13"_s},
+                     {{1, {u"VERKOOPOVERZICHT   Vanaf @1 T/m @2            Tijd @3"_s, u""_s,
+                           u"Zoekcode        Order   Koper                      Omschrijving               Stuks"_s}},
+                      {2, {u"@4              @5      @6                         @7                         @8"_s}},
+                      {5, {u""_s}},
+                      {6, {u""_s}}});
+    // The yields per square metre: values 1 to 26 (a key's line 1 to 20, a
+    // sale date 21, its total 22 to 26); the week totals 1 to 16.
+    AddSectionLayout("OVZTM2", "Overzicht teeltopbrengst per m2", 26, {},
+                     {{1, {u"OVERZICHT TEELTOPBRENGST PER M2   Locatie @1 - @2   Week @3 - @4"_s, u""_s}},
+                      {2, {u"@5 @6 @7 @8 @13 @14 @15 @16 @17 @20"_s}},
+                      {5, {u"Totaal @9 @10 @11 @12 @18 @19"_s}},
+                      {6, {u"Verkoopdatum @21"_s}},
+                      {7, {u"Totaal datum @22 @23 @24 @25 @26"_s}}});
+    AddSectionLayout("OVZTM2WT", "Teelt weektotalen overzicht per m2", 16, {},
+                     {{1, {u"TEELT WEEKTOTALEN PER M2   Locatie @1 - @2   Week @3 - @4"_s, u""_s,
+                           u"Week     Stelen  Cumulatief  Bedrag  Cumulatief  Per steel"_s}},
+                      {2, {u"@6 @7 @8 @9 @10 @11 @12 @13 @14 @15 @16"_s}},
+                      {5, {u""_s}}});
+    // The day statements: per date (6), centre and price instrument (7), a
+    // consignment (2) with its buyer lines (8 and 11), group (9) and date
+    // (10) totals.
+    const QStringList consignment{u"Partij=DAGPTY,1"_s, u"Brief=DAGPTY,2"_s, u"Datum=DAGPTY,4"_s,
+                                  u"Vbn=DAGPTY,10"_s, u"Stuks=DAGPTY,11"_s};
+    AddSectionLayout("DAGAFS", "Dagafschriften", 21, consignment + QStringList{u"Koper=RELATIE,3"_s, u"Omzet=DAGBUY,5"_s},
+                     {{1, {u"DAGAFSCHRIFTEN"_s, u""_s}},
+                      {2, {u"@22 @23 @25 @26 @13 @3 @8 @9 @14 @15 @16"_s}},
+                      {6, {u"Veildatum @24"_s}},
+                      {7, {u"Veiling @2"_s}},
+                      {8, {u"     @27 @28 @3 @4"_s}},
+                      {9, {u"Subtotaal @5 @6 @7 @17"_s}},
+                      {10, {u"Totaal datum @18 @19 @20 @21"_s}},
+                      {11, {u"     @27 @28 @13 @8 @9 @14 @15 @16"_s}}});
+    AddSectionLayout("DAGAFFP", "Afgekeurde partijen", 22, consignment,
+                     {{1, {u"AFGEKEURDE PARTIJEN   Vanaf @1 T/m @2"_s, u""_s}},
+                      {2, {u"@23 @24 @25 @3 @5 @6 @7 @8 @9 @10 @11 @22"_s}},
+                      {5, {u""_s}}});
+    AddSectionLayout("OV_AFG_DGF", "Overzicht afgekeurde Aanvoerbrieven", 0, consignment,
+                     {{1, {u"OVERZICHT AFGEKEURDE AANVOERBRIEVEN"_s, u""_s,
+                           u"Partij          Brief   Veildatum   VBN       Stuks"_s}},
+                      {2, {u"@1 @2 @3 @4 @5"_s}},
+                      {5, {u""_s}}});
+    // The offer lists: a line (2) with its prices (7), remark (6), sort
+    // values (8), photo (11) and closing (12); the price conditions (9, 10).
+    AddSectionLayout("AANB", "Aanbieding", 6,
+                     {u"Aanbod=AANB,2"_s, u"Datum=AANB,3"_s, u"Relatie=RELATIE,3"_s, u"Oms=AANBR,4"_s,
+                      u"Aantal=AANBR,5"_s, u"Opm=AANBR,15"_s, u"Voorwaarde=KEUZE,3"_s},
+                     {{1, {u"AANBIEDING @7   Datum @8"_s, u"Aan @9"_s, u""_s}},
+                      {2, {u"@10                                      @11   @1"_s}},
+                      {5, {u""_s}},
+                      {6, {u"  @12"_s}},
+                      {7, {u"  Prijs @3  @2"_s}},
+                      {8, {u"  @4"_s}},
+                      {9, {u""_s, u"Leveringsvoorwaarden"_s}},
+                      {10, {u"  @13"_s}},
+                      {11, {u""_s}},
+                      {12, {u""_s}}});
+}
+
 // The choice lists a new order is checked against: the sales methods of
 // the auction FH (the demo orders sell "BB "), the cart types (the demo
 // orders use "002", the stacking-trolley sales methods need "001") and the
@@ -408,6 +526,13 @@ void AddChoiceLists()
         {"UITGCONT", "001", "Niet gecontroleerd", "", ""},
         {"UITGCONT", "002", "Uitgangscontrole begonnen", "", ""},
         {"UITGCONT", "003", "Alle karren gescand", "", ""},
+        // The product kinds the product import gives by the VBN product
+        // group: the products list selects by them, and a product's own
+        // kind must be one of them.
+        {"PRDSOORT", "S", "Snijbloemen", "SNIJ", ""},
+        {"PRDSOORT", "K", "Kamerplanten", "KAMER", ""},
+        {"PRDSOORT", "T", "Tuinplanten", "TUIN", ""},
+        {"PRDSOORT", "O", "Overige producten", "OVER", ""},
     };
     auto choices = OpenTable(u"KEUZE"_s);
     choices->SetIndexNr(1);
@@ -545,6 +670,7 @@ bool WriteCompany(const QString &root)
     AddDeliveryNoteLayout();
     AddOrderDocumentLayouts();
     AddReportLayouts();
+    AddMoreReportLayouts();
     AddChoiceLists();
 
     // Countries, relation types, the VBN products, sort characteristics and

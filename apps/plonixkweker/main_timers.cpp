@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/message_logger.h"
 #include "masters/company.h"
+#include "masters/system_settings.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ TAutomaticDayStatementPrint &DayStatementPrint()
 
 TStatusLights ReadStatusLights(const TStatusLightSources &sources)
 {
+    // The lights read the company record several times: one handle for all.
+    const TSettingsTablesScope shared;
     TStatusLights lights;
     if (sources.communicationStatus) {
         lights.on[4] = sources.communicationStatus(0);

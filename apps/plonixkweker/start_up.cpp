@@ -23,12 +23,14 @@
 #include "core/system_database.h"
 #include "core/user_rights.h"
 #include "edi/message_processor.h"
+#include "masters/system_settings.h"
 #include "platform/os/single_instance.h"
 #include "platform/os/system_info.h"
 #include "windows/window_colours.h"
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -258,12 +260,22 @@ bool TMainStartUp::RunSteps(bool handHeld)
 
     bool failed85 = false;
     bool failed86 = false;
-    const QString printDefinitionsKey = SystemSettingOrEmpty(85, failed85);
-    const QString printDataKey = SystemSettingOrEmpty(86, failed86);
+    QString printDefinitionsKey;
+    QString printDataKey;
+    {
+        const TSettingsTablesScope shared;
+        printDefinitionsKey = SystemSettingOrEmpty(85, failed85);
+        printDataKey = SystemSettingOrEmpty(86, failed86);
+    }
     SetPrintTableDirectories(printDefinitionsKey, printDataKey);
     if (!RunUserFolderUpdate(false, true)) {
         return false;
     }
+
+    // The many reads of the settings and the company record from here on
+    // share one handle of each table; a conversion or a processing pass
+    // started from here has the tables to itself.
+    std::optional<TSettingsTablesScope> shared(std::in_place);
 
     if (company.defaultCompanyNumber) {
         CurrentCompanyNumber = company.defaultCompanyNumber(CurrentCompanyNumber);
@@ -278,7 +290,9 @@ bool TMainStartUp::RunSteps(bool handHeld)
     }
 
     if (IsConversionRequested() && window.runConversionAction) {
+        shared.reset();
         window.runConversionAction();
+        shared.emplace();
     }
     if (handHeld && window.applyHandHeldLayout) {
         window.applyHandHeldLayout();
@@ -315,9 +329,11 @@ bool TMainStartUp::RunSteps(bool handHeld)
 
     const QString noQuestion = company.packageSetting ? company.packageSetting(11) : QString();
     if (noQuestion != QLatin1String("J") && !BackgroundMode && IsBlank(OrderText) && MessagesWaiting()) {
+        shared.reset();
         if (AskYesNo(mainWindow, 1, QString(), QString::fromUtf8(kMessagesWaitingQuestion), 1) == 1) {
             TheMessageProcessor->Run(kEdiPassUser, ProcessingRunCounter, true);
         }
+        shared.emplace();
     }
 
     if (window.startAutoPrintTimer) {

@@ -239,7 +239,12 @@ TDateTime ParseDateText(const QString &text, int yearsBack, int yearsAhead)
     if (day == 0)
         return kNoDate;
 
-    const QDate today = ProgramToday();
+    // A whole date needs no clock: reading it (and the time zone with it)
+    // for every date field of a message costs more than the parse itself.
+    // (A missing year reads as 0.)
+    QDate today;
+    if (month == 0 || year < 100)
+        today = ProgramToday();
     if (month == 0)
         month = today.month();
     if (yearDigits == 0)

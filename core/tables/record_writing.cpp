@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 using plonix::dbase::CursorState;
+using plonix::dbase::DbfTable;
 using plonix::dbase::DbaseError;
 using plonix::dbase::ErrorCode;
 using Kind = plonix::dbase::FieldKind;
@@ -24,6 +26,41 @@ constexpr int kMaxSkippedNumbers = 1000;
 
 std::vector<QString> KeyBuffer(const TKeyFields &keyFields) {
     return std::vector<QString>(std::size_t(std::max(KeyPartCount(keyFields), 1)));
+}
+
+// A record saved again as it is posts nothing: a post is a journaled write
+// with its locks, and callers that save a record at every step of a message
+// would pay it for every step. Memos are written only at the post, so a
+// record with a memo field among the written ones is always posted.
+void SetFieldsFromListIfChanged(TDbfTb &table, const TStrList &list, int count) {
+    const int last = std::min(count, table.FieldCount());
+    for (int i = 1; i <= last; ++i) {
+        const Kind kind = table.FieldKind(i);
+        if (kind == Kind::Memo || kind == Kind::Blob) {
+            table.SetFieldsFromList(list, count);
+            return;
+        }
+    }
+    const DbfTable &engine = table.Engine();
+    if (engine.State() != CursorState::Browse) {
+        // An edit of the caller's own is posted with ours, as always.
+        table.SetFieldsFromList(list, count);
+        return;
+    }
+    const int length = engine.RecordLength();
+    const QByteArray shown(engine.RecordBuffer(), length);
+    table.EditWithRetry(kEditTimeoutMs);
+    // Read under the record lock: what another workstation wrote since our
+    // read counts.
+    const QByteArray stored(engine.RecordBuffer(), length);
+    for (int i = 1; i <= last; ++i) {
+        table.SetFieldText(i, list.Get(i));
+    }
+    if (stored == shown && std::memcmp(engine.RecordBuffer(), stored.constData(), std::size_t(length)) == 0) {
+        table.Cancel();
+        return;
+    }
+    table.Post();
 }
 
 }  // namespace
@@ -206,7 +243,7 @@ void TDbfTb::SaveListByKey(const TStrList &list, int count, const TKeyFields &ke
     }
     SetIndexNr(1);
     if (FindKeyFields(key, keyFields)) {
-        SetFieldsFromList(list, count);
+        SetFieldsFromListIfChanged(*this, list, count);
     } else {
         WriteListToFreeRecord(list, count, keyFields);
     }

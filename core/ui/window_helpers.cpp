@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMargins>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -225,6 +228,117 @@ void GetWorkAreaSize(const QWidget *owner, bool useBar, int barHeight, int &widt
     const QSize size = screen != nullptr ? screen->size() : QSize(0, 0);
     width = size.width() - 4;
     height = size.height() - 4;
+}
+
+namespace {
+
+const char kWorkAreaKeeper[] = "plonixWorkAreaKeeper";
+
+// The window's frame widths: left, top, right, bottom.
+QMargins FrameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+void FitIntoWorkArea(QWidget *window)
+{
+    if (!window->isWindow() || !window->isVisible()
+        || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        return;
+    }
+    const QScreen *screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = FrameMargins(window);
+    const QSize room(std::max(1, area.width() - frame.left() - frame.right()),
+                     std::max(1, area.height() - frame.top() - frame.bottom()));
+    QSize size = window->size();
+    if (size.width() > room.width() || size.height() > room.height()) {
+        size = size.boundedTo(room);
+        if (window->minimumWidth() > size.width() || window->minimumHeight() > size.height()) {
+            // A screen smaller than the window's controls: the controls
+            // make room rather than the window reaching past the screen.
+            if (QLayout *layout = window->layout()) {
+                layout->setSizeConstraint(QLayout::SetNoConstraint);
+            }
+            window->setMinimumSize(window->minimumSize().boundedTo(size));
+        }
+        window->resize(size);
+    }
+    const QRect outer = window->frameGeometry();
+    const int left = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (left != outer.left() || top != outer.top()) {
+        // A top-level window is moved by its frame.
+        window->move(left, top);
+    }
+}
+
+// Fits its window at every show and whenever the frame's widths change.
+class TWorkAreaKeeper : public QObject {
+public:
+    explicit TWorkAreaKeeper(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QString::fromLatin1(kWorkAreaKeeper));
+        window->installEventFilter(this);
+        Fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Show:
+                Fit();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (!m_fitting && m_window->isVisible() && FrameMargins(m_window) != m_frame) {
+                    Fit();
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Fit()
+    {
+        if (m_fitting) {
+            return;
+        }
+        m_fitting = true;
+        FitIntoWorkArea(m_window);
+        m_frame = FrameMargins(m_window);
+        m_fitting = false;
+    }
+
+    QWidget *m_window;
+    QMargins m_frame;
+    bool m_fitting = false;
+};
+
+}  // namespace
+
+void KeepInWorkArea(QWidget *window)
+{
+    if (window == nullptr) {
+        return;
+    }
+    if (window->findChild<QObject *>(QString::fromLatin1(kWorkAreaKeeper), Qt::FindDirectChildrenOnly) != nullptr) {
+        FitIntoWorkArea(window);
+        return;
+    }
+    new TWorkAreaKeeper(window);
 }
 
 void CascadeSubWindows(QMdiArea *area)

@@ -65,6 +65,17 @@ void GetWorkAreaSize(const QWidget *owner, bool useBar, int barHeight, int &widt
 // size to give it.
 void CascadeSubWindows(QMdiArea *area);
 
+// Keeps a top-level window inside the work area of its screen (the screen
+// less its panels), its frame included: made smaller where it is larger than
+// the area (below its layout's minimum when it must) and moved in where it
+// stands past an edge. Done now and again whenever the window's frame
+// changes size: a window manager may give the frame only after the window
+// is on the screen, so a place worked out at the show counted a frame of
+// nothing. A move by the user, with the frame as it was, is left alone, as
+// are maximised and full-screen windows and windows inside another window.
+// Calling it again for the same window changes nothing more.
+void KeepInWorkArea(QWidget *window);
+
 // Sets the hourglass (wait) cursor, lets it show and returns the cursor that
 // was set before; the caller restores it with RestoreCursor.
 QCursor SetHourglassCursor();

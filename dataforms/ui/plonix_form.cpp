@@ -1,5 +1,7 @@
 #include "dataforms/ui/plonix_form.h"
 
+#include "core/ui/window_helpers.h"
+
 #include "dataforms/framework_globals.h"
 #include "dataforms/translator.h"
 #include "dataforms/ui/edit_component.h"
@@ -276,6 +278,9 @@ void TPlonixForm::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_closing = false;
         FormShow();
+        // Whatever place the window took (its design size, the user's stored
+        // place, its own rule), it opens on the screen.
+        KeepInWorkArea(this);
     }
 }
 

@@ -1,14 +1,19 @@
 // The package switches and the system settings on real tables: the one
 // record, an empty or missing table, padding and trimming, the typed
 // defaults and warnings, the message counters, the EDI test switches and the
-// search-window row counts in the data dictionary.
+// search-window row counts in the data dictionary; the reads that share one
+// handle of the settings and the company table.
 
 #include "core/tables/dictionary.h"
+#include "masters/company.h"
 #include "masters/package_switches.h"
 #include "masters/system_settings.h"
 #include "platform/dbase/dbase_error.h"
 
+#include "testing/open_counter.h"
+
 #include <functional>
+#include <map>
 
 #include "masters_test_support.h"
 
@@ -319,3 +324,54 @@ TEST_F(SystemSettingsTest, SearchWindowRowCountsGoIntoTheDictionary)
 }
 
 } // namespace
+
+// ---- one handle for a run of reads ------------------------------------------------
+
+namespace {
+
+class SettingsTablesScopeTest : public SystemSettingsTest { };
+
+TEST_F(SettingsTablesScopeTest, ReadsInAScopeOpenEachTableOnceAndSeeWhatOthersWrite)
+{
+    Set(20, "H");
+    Set(27, "001");
+    AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Test"_s } });
+    const auto reads = [] {
+        int number = 0;
+        return QStringList { GetSystemSetting(nullptr, 20), GetSystemSetting(nullptr, 27),
+            QString::number(GetSystemSettingInteger(nullptr, 27, number) ? number : -1),
+            GetDefaultCompanyNumber(nullptr, QString()), GetCompanyName(nullptr, u"001"_s),
+            GetCompanyName(nullptr, u"002"_s), GetCompanyEdiReceiveDir(nullptr, u"001"_s),
+            QString::number(GetCommunicationStatusFlag(nullptr, u"001"_s, 0, true, false)) };
+    };
+    plonix::testing::OpenCounter counter(m_dir.DataDir());
+    ASSERT_TRUE(counter.Watching());
+    const QStringList alone = reads();
+    std::map<QString, int> opens = counter.Take();
+    EXPECT_EQ(opens[u"INSTEL.DBF"_s], 4);
+    EXPECT_EQ(opens[u"BEDRF.DBF"_s], 4);
+    {
+        const TSettingsTablesScope shared;
+        EXPECT_EQ(reads(), alone);
+        {
+            // A scope inside shares the handles.
+            const TSettingsTablesScope inner;
+            EXPECT_EQ(reads(), alone);
+        }
+        opens = counter.Take();
+        EXPECT_EQ(opens[u"INSTEL.DBF"_s], 1);
+        EXPECT_EQ(opens[u"BEDRF.DBF"_s], 1);
+        // Written through a handle of its own, read through the shared one.
+        {
+            auto settings = OpenTable(u"INSTEL"_s);
+            SetSystemSetting(settings.get(), 20, u"K"_s);
+        }
+        EXPECT_EQ(GetSystemSetting(nullptr, 20).trimmed(), u"K"_s);
+    }
+    // Without the scope every read opens the table again.
+    counter.Take();
+    reads();
+    EXPECT_EQ(counter.Take()[u"INSTEL.DBF"_s], 4);
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include "offers/day_statement_exports.h"
 #include "offers/day_statement_installation.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using namespace edi_cycle_test;
@@ -31,6 +33,22 @@ QByteArray Statement(const QByteArray &function)
            "RFF+ACL:123456'IMD+B+S20+040'IMD+B+S98+A1'"
            "LIN+1+ACT++1:1+7'DTM+7:084500:402'PRI+INV:0.40'QTY+66:10'NAD+BY+301::160++Koper 301'"
            "UNT+40+M77'UNZ+1+CTRL7'";
+}
+
+// The same final statement for another delivery note, or for the same one
+// with another number of packages, as another interchange.
+QByteArray Statement(const QByteArray &letter, int packages, const QByteArray &reference,
+                     const QByteArray &grower = "4711")
+{
+    QByteArray text = Statement("47");
+    text.replace("NAD+MF+4711", QByteArray("NAD+MF+").append(grower));
+    text.replace("123456", letter);
+    const QByteArray count = QByteArray::number(packages);
+    text.replace("PAC+10+", QByteArray("PAC+").append(count).append("+"));
+    text.replace("QTY+66:10", QByteArray("QTY+66:").append(count));
+    text.replace("CTRL7", QByteArray("C").append(reference));
+    text.replace("M77", QByteArray("M").append(reference));
+    return text;
 }
 
 class DayStatementCheckRunTest : public CycleTest {
@@ -163,6 +181,198 @@ TEST_F(DayStatementCheckRunTest, WithoutAMatchedLineTheCartsOwnOrderLineIsPaid)
     EXPECT_EQ(LotField(25), u"12"_s);
     // ORDREG in record order: order 1's line, then order 2's.
     EXPECT_EQ(Fields(u"ORDREG"_s, 55), (QStringList{u"B"_s, QString()}));
+}
+
+// Every record of a table (all fields as stored), blank ones left out, sorted:
+// what a run left, whatever records it reused.
+QStringList Records(const QString &name)
+{
+    QStringList records;
+    auto table = plonix::testing::OpenDataTable(name);
+    table->SetIndexNr(0);
+    for (table->First(); !table->Eof(); table->Next()) {
+        QString record;
+        for (int n = 1; n <= table->FieldCount(); ++n)
+            record += table->GetFieldPadded(n) + u'|';
+        if (!record.remove(u'|').trimmed().isEmpty()) {
+            record.clear();
+            for (int n = 1; n <= table->FieldCount(); ++n)
+                record += table->GetFieldPadded(n) + u'|';
+            records << record;
+        }
+    }
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+class DayStatementCheckMemoryTest : public DayStatementCheckRunTest {
+protected:
+    // Two open batches from the first pass: 4 packages on note 123456, whose
+    // order line says 10 (rejected: packages and pieces), and one on note
+    // 777777, which has no order line ("BR").
+    void FirstPass()
+    {
+        Touch(m_receive + u"a.edi"_s, m_now, Statement("123456", 4, "1"));
+        Touch(m_receive + u"b.edi"_s, m_now, Statement("777777", 3, "2"));
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+        ASSERT_EQ(Fields(u"DAGPTY"_s, 26), (QStringList{u"N"_s, u"N"_s})) << LoggedMessages().join(u'\n').toStdString();
+    }
+    TDayStatementCheckMemory &Memory() { return DayStatementCheckMemoryOf(DataDirectory); }
+    QString MarkOf(const QString &letter)
+    {
+        const QStringList letters = Fields(u"DAGPTY"_s, 2);
+        const QStringList marks = Fields(u"DAGPTY"_s, 26);
+        const qsizetype at = letters.indexOf(letter);
+        return at < 0 ? u"<geen partij>"_s : marks[at];
+    }
+};
+
+TEST_F(DayStatementCheckMemoryTest, APassThatReadsOneNewStatementComparesOnlyItsBatch)
+{
+    FirstPass();
+    EXPECT_EQ(Memory().LastRun().compared, 2);
+    RunPass(Statement("888888", 5, "3"), u"c.edi"_s);
+    const TDayStatementCheckResult run = Memory().LastRun();
+    EXPECT_EQ(run.batches, 3);
+    EXPECT_EQ(run.compared, 1);
+    EXPECT_EQ(run.carriedOver, 2);
+    EXPECT_EQ(MarkOf(u"888888"_s), u"N"_s);
+    // The batches carried over still go to the export files, as every run
+    // of the check appends the batches it went through.
+    EXPECT_EQ(FileLines(kDayStatementBatchesFile).size(), 2 + 3);
+}
+
+struct TChangeCase {
+    const char *what;
+    std::function<void()> change;
+    int compared;
+    QString markOf123456;
+};
+
+TEST_F(DayStatementCheckMemoryTest, WhatARunComparingOnlyTheChangedBatchesLeavesIsWhatAFullRunLeaves)
+{
+    FirstPass();
+    const QString data = DataDirectory;
+    const auto newStatement = [this](const QByteArray &letter, int packages, const QByteArray &grower = "4711") {
+        return [this, letter, packages, grower] {
+            Touch(m_receive + u"c.edi"_s, m_now, Statement(letter, packages, "3", grower));
+            TEdiVerwerker processor(nullptr);
+            int counter = 0;
+            processor.Run(kEdiPassTimer, counter, false);
+        };
+    };
+    const TChangeCase cases[] = {
+        {"a statement for another note", newStatement("888888", 5), 1, u"N"_s},
+        {"the order line of the rejected batch now holds what the auction sold",
+         [&] {
+             auto lines = Open(u"ORDREG"_s);
+             lines->SetIndexNr(0);
+             lines->First();
+             lines->SetFieldAndPost(12, u"      4"_s);
+             lines->SetFieldAndPost(13, u"   200"_s);
+             newStatement("888888", 5)();
+         },
+         3, u"J"_s},
+        // The same note sold the same day: its 6 packages go to the batch,
+        // which then has the 10 of the order line.
+        {"another statement for the rejected batch", newStatement("123456", 6), 1, u"J"_s},
+        // Under another grower's number: a batch of its own, whose 6 packages
+        // make the note's 10 with the 4 of the first, so both are approved.
+        {"a second batch on the rejected batch's note", newStatement("123456", 6, "4712"), 2, u"J"_s},
+        // An approved batch of 6 packages put beside it on the note by hand
+        // (no statement read, no sales check record): only the rejected
+        // batch is compared again, and approved.
+        {"an approved batch added to the rejected batch's note",
+         [&] {
+             auto lots = Open(u"DAGPTY"_s);
+             lots->SetIndexNr(0);
+             std::map<int, QString> fields;
+             for (lots->First(); !lots->Eof(); lots->Next())
+                 if (lots->GetFieldText(2).trimmed() == u"123456"_s)
+                     for (int n = 1; n <= lots->FieldCount(); ++n)
+                         fields[n] = lots->GetFieldPadded(n);
+             lots.reset();
+             fields[1] = u"20260310  99"_s;
+             fields[11] = u"300"_s;
+             fields[13] = u"6"_s;
+             fields[15] = u"120.00"_s;
+             fields[26] = u"J"_s;
+             Add(u"DAGPTY"_s, fields);
+         },
+         1, u"J"_s},
+    };
+    // Each case from the state the first pass left, in a copy of its own.
+    const QString start = m_dir.Root() + u"/start/"_s;
+    QDir().mkpath(start);
+    ASSERT_TRUE(plonix::testing::CopyDataFiles(data, start).isEmpty());
+    const QString startExport = m_dir.Root() + u"/start-export/"_s;
+    QDir().mkpath(startExport);
+    ASSERT_TRUE(plonix::testing::CopyDataFiles(m_export, startExport).isEmpty());
+    int round = 0;
+    for (const TChangeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        // The memory of the first pass, in a directory of the round.
+        const QString mine = m_dir.Root() + u"/kort%1/"_s.arg(round);
+        const QString full = m_dir.Root() + u"/vol%1/"_s.arg(round);
+        const QString mineExport = m_dir.Root() + u"/kort%1-export/"_s.arg(round);
+        const QString fullExport = m_dir.Root() + u"/vol%1-export/"_s.arg(round);
+        for (const QString &folder : {mine, full, mineExport, fullExport})
+            QDir().mkpath(folder);
+        ASSERT_TRUE(plonix::testing::CopyDataFiles(start, mine).isEmpty());
+        ASSERT_TRUE(plonix::testing::CopyDataFiles(startExport, mineExport).isEmpty());
+        DataDirectory = mine;
+        SetField(u"BEDRF"_s, 67, mineExport);
+        m_export = mineExport;
+        {
+            // The run that made the copy's memory: a full run over it, as the first pass did.
+            TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, 1);
+            CheckDayStatementsAgainstOrders(worker, 1, QString(), QString(), &DayStatementCheckMemoryOf(mine));
+        }
+        // The change, then the check without (full) and with the memory.
+        SetDayStatementCheck({});
+        c.change();
+        ASSERT_TRUE(plonix::testing::CopyDataFiles(mine, full).isEmpty());
+        ASSERT_TRUE(plonix::testing::CopyDataFiles(mineExport, fullExport).isEmpty());
+        TDayStatementCheckResult shortRun;
+        {
+            TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, 1);
+            shortRun = CheckDayStatementsAgainstOrders(worker, 1, QString(), QString(), &DayStatementCheckMemoryOf(mine));
+        }
+        EXPECT_EQ(shortRun.compared, c.compared);
+        EXPECT_EQ(MarkOf(u"123456"_s), c.markOf123456);
+        QStringList left[2][5];
+        QString exported[2][2];
+        const char *const tables[] = {"DAGPTY", "ORDREG", "DAGTLT", "TEELT", "CONTROLE"};
+        for (int side = 0; side < 2; ++side) {
+            if (side == 1) {
+                DataDirectory = full;
+                SetField(u"BEDRF"_s, 67, fullExport);
+                TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, 1);
+                const TDayStatementCheckResult fullRun =
+                    CheckDayStatementsAgainstOrders(worker, 1, QString(), QString());
+                EXPECT_EQ(fullRun.compared, fullRun.batches);
+                EXPECT_EQ(fullRun.batches, shortRun.batches);
+            }
+            for (int t = 0; t < 5; ++t)
+                left[side][t] = Records(QString::fromLatin1(tables[t]));
+            const QString folder = side == 0 ? mineExport : fullExport;
+            for (int f = 0; f < 2; ++f) {
+                QFile file(folder + QString::fromLatin1(f == 0 ? kDayStatementBatchesFile : kDayStatementBuyersFile));
+                EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                exported[side][f] = QString::fromLatin1(file.readAll());
+            }
+        }
+        for (int t = 0; t < 5; ++t)
+            EXPECT_EQ(left[0][t], left[1][t]) << tables[t];
+        EXPECT_EQ(exported[0][0], exported[1][0]);
+        EXPECT_EQ(exported[0][1], exported[1][1]);
+        EXPECT_FALSE(exported[0][0].isEmpty());
+        DataDirectory = data;
+        InstallDayStatementCheck();
+    }
 }
 
 }  // namespace

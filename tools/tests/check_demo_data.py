@@ -61,9 +61,14 @@ check("products grow at location 1", all(places.get(p["PRREGCODE"].strip()) == "
 layouts = {(r["FRMCODE"].rstrip(), r["FRMLAYCD"].rstrip()) for r in table("FORMLR")}
 for form in (("AVBRF", "A4F"), ("AFBON", "ALG"), ("AFBON", "PDF"), ("FACTUUR", "ALG"), ("FACTUUR", "PDF")):
     check("layout %s %s" % form, form in layouts)
-# The layouts of the lists and sales overviews of "Management > Overzichten".
-for form in ("OV_V_REL", "OV_V_PROD", "OV_V_VBNP", "OV_PROD", "OV_FUSTEN", "OV_MEDW", "RELRELTP", "RELMCD"):
+# The layouts of the lists, overviews, day statements and offer lists the
+# menu's reports print.
+for form in ("OV_V_REL", "OV_V_PROD", "OV_V_VBNP", "OV_PROD", "OV_FUSTEN", "OV_MEDW", "RELRELTP", "RELMCD",
+             "OV_V_RC", "VERKOVZ", "VOORRD", "OVZTM2", "OVZTM2WT", "DAGAFS", "DAGAFFP", "OV_AFG_DGF", "AANB"):
     check("layout %s ALG" % form, (form, "ALG") in layouts)
+# Every product's kind is a product kind of the choice list.
+kinds = {r["KZCODE"].strip() for r in table("KEUZE") if r["KZSOORT"].strip() == "PRDSOORT"}
+check("product kinds", {p["PROSRT"].strip() for p in products} <= kinds and len(kinds) == 4)
 loads = table("PRODBEL")
 check("a load per product", len(loads) == 30)
 # A load fills a cart: packages per layer and layers per cart, on a Danish

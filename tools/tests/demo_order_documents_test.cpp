@@ -48,7 +48,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+#include <set>
 #include <map>
 #include <memory>
 #include <utility>
@@ -68,10 +71,14 @@ void Settle()
     }
 }
 
-QString PdfText(const QString &file)
+QString PdfText(const QString &file, int page = 0)
 {
     QProcess process;
-    process.start(u"pdftotext"_s, { u"-layout"_s, file, u"-"_s });
+    QStringList arguments { u"-layout"_s };
+    if (page > 0) {
+        arguments << u"-f"_s << QString::number(page) << u"-l"_s << QString::number(page);
+    }
+    process.start(u"pdftotext"_s, arguments << file << u"-"_s);
     process.waitForFinished(20000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -318,6 +325,62 @@ TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
     EXPECT_TRUE(screen.contains(job->Venster->frameGeometry()))
         << job->Venster->frameGeometry().width() << "x" << job->Venster->frameGeometry().height()
         << " on " << screen.width() << "x" << screen.height();
+}
+
+// The preview of order 1001 paged through with Page Down from its first
+// page to its last shows the pages a copy print of the same order gives,
+// one letter each with its own total, in the same order.
+TEST_F(DemoOrderDocumentsTest, EveryPageOfThePrintIsAPageOfThePreviewAsPrinted)
+{
+    TOrdkMut *header = OpenOrder(u"1001"_s);
+    ASSERT_NE(header, nullptr);
+    TOrdrTbl *lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukvoorbeeld"));
+    auto *job = OpenJob<TAvbrfDrukWindow>();
+    ASSERT_NE(job, nullptr) << Shown().toStdString();
+    TScrptFilShwPanel *preview = job->Preview();
+    ASSERT_NE(preview, nullptr);
+    std::set<int> seen;
+    for (int step = 0; step < 20; ++step) {
+        seen.insert(preview->PageOf(0));
+        if (preview->PageOf(1) > 0 && preview->ImageTop(1) < preview->BoxHeight()) {
+            seen.insert(preview->PageOf(1));
+        }
+        QTest::keyClick(preview, Qt::Key_PageDown);
+        Settle();
+    }
+    const QString script = preview->HeldFileName();
+    QStringList shown;
+    for (int page : seen) {
+        shown << ScriptPageText(script, page).simplified();
+    }
+
+    // The same letters once more, as a copy on the printer (a PDF here).
+    QTest::keyClick(preview, Qt::Key_Escape);
+    Settle();
+    ASSERT_EQ(job->State(), TAlgDruk::MenuShown);
+    job->DoeAfdruk(kAvbrfCopy);
+    Settle();
+    const QString printed = PdfText(m_printed);
+    const int pages = int(printed.count(QLatin1Char('\f')));
+    ASSERT_EQ(pages, 3) << printed.toStdString();
+    ASSERT_EQ(int(shown.size()), pages);
+    const QStringList letters
+        = Column(u"ORDREG"_s, lf::kOrderKey, LineKey(u"1001"_s), lf::kLetterNumber);
+    const QStringList totals = { u"Totaal fust 40"_s, u"Totaal fust 40"_s, u"Totaal fust 60"_s };
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const QString paper = PdfText(m_printed, page).simplified();
+        const QString screen = shown[page - 1];
+        for (int other = 1; other <= pages; ++other) {
+            const QString letter = u"Briefnummer "_s + letters[other - 1];
+            EXPECT_EQ(paper.contains(letter), other == page) << paper.toStdString();
+            EXPECT_EQ(screen.contains(letters[other - 1]), other == page) << screen.toStdString();
+        }
+        EXPECT_TRUE(paper.contains(totals[page - 1])) << paper.toStdString();
+        EXPECT_TRUE(screen.contains(totals[page - 1])) << screen.toStdString();
+    }
 }
 
 // Opening order 1001, its lines and their preview and closing them again

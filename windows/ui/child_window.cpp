@@ -226,6 +226,10 @@ void TAlgChldVen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     RestorePosition();
+    // A job or preview window of its own opens on the screen, its frame
+    // included.
+    if (isWindow())
+        KeepInWorkArea(this);
 }
 
 void TAlgChldVen::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 // default dictionary, with the scripted interaction service.
 
 #include "apps/plonixkweker/start_up.h"
+#include "apps/plonixkweker/company_services.h"
 
 #include "core/data_version_update.h"
 #include "core/general/file_functions.h"
@@ -21,6 +22,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/os/single_instance.h"
 #include "testing/data_directory.h"
+#include "testing/open_counter.h"
 #include "windows/window_colours.h"
 
 #include <QCoreApplication>
@@ -138,6 +140,28 @@ TEST_F(StartUpTest, BatchRunOnNewDataDirectoryStartsAndRunsOnePass)
     EXPECT_TRUE(log.contains(QStringLiteral("Start verwerking"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Einde verwerking")));
     EXPECT_EQ(interaction->UnansweredQuestions(), 0);
+}
+
+// The start reads the system settings and the company record a dozen
+// times; it opens each table (and reads its index file) only once for a run
+// of reads that nothing else comes between.
+TEST_F(StartUpTest, TheStartOpensTheSettingsAndTheCompanyTableOnlyAFewTimes)
+{
+    MakeDataDirectory();
+    InstallStartUpCompanyServices(m_state.company);
+    const auto read = m_state.company.systemSetting;
+    m_state.company.systemSetting = [read](int field) {
+        return field == kDataVersionSettingField ? ProgramVersionText() : read(field);
+    };
+    TInteractionScope<TScriptedInteraction> interaction;
+    plonix::testing::OpenCounter counter(m_data);
+    ASSERT_TRUE(counter.Watching());
+    ASSERT_TRUE(m_state.StartUp(true, false, QString()));
+    std::map<QString, int> opens = counter.Take();
+    // The print folders (85, 86) once; the company, its name, the free
+    // shelves per cart of the four auctions and the log's folder once.
+    EXPECT_EQ(opens[QStringLiteral("INSTEL.DBF")], 2);
+    EXPECT_EQ(opens[QStringLiteral("BEDRF.DBF")], 1);
 }
 
 TEST_F(StartUpTest, MessageProcessingModeSetsTitleTimerAndPanel)

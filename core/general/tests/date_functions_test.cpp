@@ -109,6 +109,35 @@ TEST_F(DateFunctionsTest, ParsesTypedDates)
     EXPECT_DOUBLE_EQ(ParseDateText(u"3-4-90"_s, 10, 80), D(2090, 4, 3));
 }
 
+// A date with its month and four-digit year asks the clock nothing (the
+// clock and its time zone cost more than the parse); one that leaves a part
+// out or gives two year digits still takes it from today.
+TEST_F(DateFunctionsTest, ParsingAWholeDateLeavesTheClockAlone)
+{
+    int reads = 0;
+    SetClockFunction([&reads] {
+        ++reads;
+        return QDateTime(QDate(2024, 6, 15), QTime(10, 30));
+    });
+    const struct {
+        const char *text;
+        QDate expected;
+        int clockReads;
+    } cases[] = {
+        {"16-12-2026", QDate(2026, 12, 16), 0},
+        {"16122026", QDate(2026, 12, 16), 0},
+        {"3-4-24", QDate(2024, 4, 3), 1},
+        {"3-4", QDate(2024, 4, 3), 1},
+        {"3", QDate(2024, 6, 3), 1},
+    };
+    for (const auto &c : cases) {
+        reads = 0;
+        const TDateTime value = TextToDate(QString::fromLatin1(c.text));
+        EXPECT_DOUBLE_EQ(value, QDateToDateTime(c.expected)) << c.text;
+        EXPECT_EQ(reads, c.clockReads) << c.text;
+    }
+}
+
 TEST_F(DateFunctionsTest, NormalizesTypedDatesInPlace)
 {
     const struct {

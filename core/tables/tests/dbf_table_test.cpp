@@ -5,6 +5,9 @@
 
 #include "core/tables/record_writing.h"
 
+#include <QFile>
+
+#include <array>
 #include <chrono>
 
 using namespace tables_test;
@@ -247,6 +250,43 @@ TEST_F(DbfTableTest, SaveListByKeyUpdatesOrFillsAFreeRecord) {
     EXPECT_EQ(table->GetFieldText(2), QStringLiteral("Pietersen"));
     EXPECT_EQ(table->GetFieldText(3), QStringLiteral("Rijsenhout"));
     EXPECT_EQ(keep.Get(2).trimmed(), QStringLiteral("Pietersen"));
+}
+
+// Saving a record again as it stands writes nothing (no post, no change
+// count); a record that differs in one field is stored.
+TEST_F(DbfTableTest, SaveListByKeyWritesNothingForAnUnchangedRecord) {
+    const QString path = JoinDirectory(DataDirectory, QStringLiteral("RELATIE.DBF"));
+    const auto fileBytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<niet te lezen>");
+    };
+    auto table = OpenTable(QStringLiteral("RELATIE"));
+    const TKeyFields key{1, 1};
+    table->SaveListByKey(FieldList({"R1", "Jansen", "Aalsmeer"}), 3, key);
+    table->Engine().Flush();
+    const QByteArray before = fileBytes();
+    struct Case {
+        QStringList values;
+        bool changes;
+        const char *name;
+    };
+    const Case cases[] = {
+        {{"R1", "Jansen", "Aalsmeer"}, false, "Jansen"},
+        {{"R1", "Jansen    ", "Aalsmeer"}, false, "Jansen"},  // the padding the field gives anyway
+        {{"R1", "Jansen BV", "Aalsmeer"}, true, "Jansen BV"},
+    };
+    for (const Case &c : cases) {
+        table->SaveListByKey(FieldList(c.values), 3, key);
+        table->Engine().Flush();
+        EXPECT_EQ(fileBytes() != before, c.changes) << c.values.join(u'|').toStdString();
+        auto other = OpenTable(QStringLiteral("RELATIE"));
+        other->SetIndexNr(1);
+        const QString wanted = QStringLiteral("R1").leftJustified(other->FieldWidth(1));
+        ASSERT_TRUE(other->FindKeyFields(std::array<QString, 1>{wanted}, key));
+        EXPECT_EQ(other->GetFieldText(2), QString::fromLatin1(c.name));
+        EXPECT_EQ(table->Engine().State(), CursorState::Browse);
+    }
+    EXPECT_EQ(table->Engine().RecordCount(), 1u);
 }
 
 TEST_F(DbfTableTest, BlankRecordsWithKeyComparesTheLastPartAsPrefix) {

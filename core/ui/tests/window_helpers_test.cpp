@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,6 +13,7 @@
 #include <QPageSize>
 #include <QPointer>
 #include <QPrinter>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -355,4 +358,44 @@ TEST(CascadeSubWindows, EveryWindowKeepsItsSizeAndGoesOneTitleBarLower)
     EXPECT_LE(large->geometry().right(), area.viewport()->width());
     EXPECT_LE(large->geometry().bottom(), area.viewport()->height());
     EXPECT_GT(large->width(), 500);
+}
+
+// A window larger than the screen or past its edge opens inside the work
+// area, its frame included, also when its controls ask for more room; a
+// place the user gives it afterwards is his.
+TEST(KeepInWorkArea, TheFrameStandsInsideTheWorkAreaAndAMoveOfTheUserStays)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    struct TCase {
+        const char *name;
+        QPoint at;
+        QSize size;
+        QSize minimum;
+    };
+    for (const TCase &c : {TCase{"past the right and bottom edges", work.bottomRight() - QPoint(100, 100), {300, 200}, {0, 0}},
+             TCase{"larger than the screen", work.topLeft(), work.size() + QSize(200, 100), {0, 0}},
+             TCase{"controls wider than the screen", {0, 0}, {400, 300}, {work.width() + 50, 100}},
+             TCase{"above and left of it", work.topLeft() - QPoint(50, 40), {300, 200}, {0, 0}}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *control = new QWidget(&window);
+        control->setMinimumSize(c.minimum);
+        layout->addWidget(control);
+        window.move(c.at);
+        window.resize(c.size);
+        KeepInWorkArea(&window);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(work.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+        if (c.minimum.width() == 0) {
+            EXPECT_EQ(window.size(), c.size.boundedTo(work.size() - (window.frameGeometry().size() - window.size())));
+        }
+
+        window.move(work.right() - 20, work.top() + 10);
+        QApplication::processEvents();
+        EXPECT_EQ(window.pos(), QPoint(work.right() - 20, work.top() + 10));
+    }
 }

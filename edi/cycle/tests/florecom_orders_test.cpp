@@ -9,6 +9,7 @@
 #include "core/data_version_update.h"
 #include "core/settings_file.h"
 #include "edi/florecom_order_keys.h"
+#include "edi/florecom_orders.h"
 #include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 #include "products/product_installation.h"
@@ -158,6 +159,41 @@ TEST_F(FlorecomOrderIntakeTest, AnOrderIsStoredWithItsLinesPartiesCharacteristic
     // The buyer's relation gets the delivery place and the contact person.
     EXPECT_EQ(Fields(u"AFLOC"_s, 5), QStringList{u"8713783000001"_s});
     EXPECT_EQ(Fields(u"RLCONT"_s, 3), QStringList{u"PIET JANSEN"_s}) << "as the contacts keep names";
+}
+
+// The order's header is written when it first comes (with its "being
+// stored" mark) and once more when the mark goes: a line that changes
+// nothing in it writes it not again, so an order of four lines costs the
+// header table as many writes as an order of one.
+TEST_F(FlorecomOrderIntakeTest, TheOrderHeaderIsNotWrittenAgainForEveryLine)
+{
+    const auto headerWrites = [] {
+        QFile file(JoinDirectory(DataDirectory, u"FEORD.DBF"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray header = file.read(32);
+        // The table's change count: four bytes, least significant first.
+        return int(quint8(header[20])) | int(quint8(header[21])) << 8 | int(quint8(header[22])) << 16 |
+               int(quint8(header[23])) << 24;
+    };
+    const QByteArray line = "LIN+<n>++123:VBN'PIA+1+A100:SA:57'QTY+21:10:003'<parties>";
+    const auto order = [&](const char *number, int lines) {
+        QByteArray text;
+        for (int n = 1; n <= lines; ++n)
+            text += QByteArray(line).replace("<n>", QByteArray::number(n));
+        return Message(text).replace("ORD77", number);
+    };
+    const int start = headerWrites();
+    RunPass(order("ORD1", 1), "one.edi");
+    const int afterOne = headerWrites();
+    RunPass(order("ORD4", 4), "four.edi");
+    const int afterFour = headerWrites();
+    ASSERT_EQ(Records(u"FEORD"_s).size(), 2u);
+    ASSERT_EQ(Records(u"FEORDR"_s).size(), 5u);
+    EXPECT_EQ(afterFour - afterOne, afterOne - start);
+    const auto orders = Records(u"FEORD"_s);
+    for (auto stored : orders)
+        EXPECT_EQ(stored[kFeOrderIncompleteField], QString()) << "the mark is gone: " << stored[3].toStdString();
 }
 
 TEST_F(FlorecomOrderIntakeTest, AnOrderReadTwiceIsNotStoredAgainNorPutBackToWaiting)

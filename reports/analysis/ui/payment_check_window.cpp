@@ -442,6 +442,11 @@ void TfrmBetalingscontrole::PlaceInMainClientArea()
     if (auto *area = qobject_cast<QMdiArea *>(clientWidget))
         clientWidget = area->viewport();
     const QRect client = clientWidget->rect();
+    // The area is the window's size even where it is narrower than the
+    // window's row of controls: those make room, the window stays inside.
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
     if (frame) {
         frame->setGeometry(QRect(QPoint(0, 0), client.size()));
         return;

@@ -6,6 +6,7 @@
 // delivery notes (58).
 
 #include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
@@ -13,6 +14,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "logistics/packaging_balances.h"
+#include "masters/company.h"
 #include "logistics/ui/packaging_balance_window.h"
 #include "logistics/ui/trip_window.h"
 #include "orders/cart_loading.h"
@@ -27,6 +29,8 @@
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_starts_p.h"
 #include "windows/ui/worker.h"
+
+#include <QFileInfo>
 
 #include <array>
 #include <exception>
@@ -251,8 +255,21 @@ bool CopyStandardTrips(TQuestionHost &host)
 bool ExportDeliveryNotes(TQuestionHost &host)
 {
     if (AskNeeJa(host, u"Wilt u doorgaan met exporteren aanvoerbrieven?"_s, false)) {
-        ExportDeliveryNotesForPeriod(
-            host.Window(), Answer(host, 12).trimmed(), Answer(host, 13).trimmed());
+        // An export that writes nothing says why, as the delivery-note print
+        // does; a written file is the export's own answer.
+        const QString folder = TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber));
+        QString reason;
+        if (IsBlank(folder) || !QFileInfo(folder).isDir()) {
+            reason = u"Geen geldige exportmap gevonden."_s;
+        } else {
+            int orders = 0;
+            ExportDeliveryNotesForPeriod(
+                host.Window(), Answer(host, 12).trimmed(), Answer(host, 13).trimmed(), &orders);
+            if (orders == 0)
+                reason = u"Er zijn geen orders met een orderdatum in de opgegeven periode."_s;
+        }
+        if (!reason.isEmpty())
+            ShowGlyphMessage(2, u"Er zijn geen aanvoerbrieven geëxporteerd."_s, { reason }, 0);
     }
     // Back to the first field, as after every export.
     return false;

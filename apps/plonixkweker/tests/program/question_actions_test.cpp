@@ -29,6 +29,7 @@
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/question_window.h"
 #include "testing/data_directory.h"
+#include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
 
 #include <QAction>
@@ -38,6 +39,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +326,55 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheProgramReachesItsOwnStart)
                                                    {27, 4},  {32, 25}, {37, 59}, {39, 49}, {41, 4},
                                                    {45, 26}, {56, 44}, {57, 13}, {59, 4}};
     EXPECT_EQ(refusedOn, expectedRefusals);
+}
+
+// A list or export of the menu that has nothing to give says so, on the
+// demo: "Producten" with no product kind chosen, and "Aanvoerbrieven
+// exporteren" answered "Ja" with no order in the period (its dates are
+// empty as the window opens); the export ended without a word. The Ok
+// button is clicked as the user clicks it.
+TEST_F(QuestionActionsTest, AListOrExportWithNothingToGiveSaysSoOnTheDemo)
+{
+    QString error;
+    ASSERT_TRUE(plonix::testing::FillDemoDataDirectory(m_data, m_dir.Root() + u"/programs"_s, &error))
+        << error.toStdString();
+    TheDictionaryTable.reset();
+    StartWindow(true);
+    // The company the program asks for at its start.
+    TVrgnMut *choice = QuestionWindow(1);
+    ASSERT_NE(choice, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+    choice->SetFieldText(1, u"001"_s);
+    choice->SetFieldText(101, u"    1"_s);
+    choice->Save();
+    plonix::testing::FlushWindowEvents();
+    ASSERT_EQ(CurrentCompanyNumber, u"001"_s);
+
+    struct TCase {
+        int function;
+        QStringList said;
+    };
+    for (const TCase &c : {TCase{31, {u"U heeft geen productsoort opgegeven..."_s}},
+             TCase{58, {u"Wilt u doorgaan met exporteren aanvoerbrieven?"_s,
+                           u"Er zijn geen aanvoerbrieven geëxporteerd."_s}}}) {
+        SCOPED_TRACE(c.function);
+        QAction *action = QuestionAction(c.function);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+        TVrgnMut *window = QuestionWindow(c.function);
+        ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+        QPointer<TAlgChldVen> open = window->Venster;
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : open->findChildren<QPushButton *>())
+            if (button->isVisible() && button->text().remove(QLatin1Char('&')) == u"Ok"_s)
+                ok = button;
+        ASSERT_NE(ok, nullptr);
+        m_ui->texts.clear();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        plonix::testing::FlushWindowEvents();
+        EXPECT_EQ(m_ui->texts, c.said);
+        CloseUnasked(open);
+    }
 }
 
 } // namespace

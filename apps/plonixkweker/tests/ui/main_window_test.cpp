@@ -62,6 +62,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -821,3 +822,54 @@ TEST_F(MainWindowTest, Screenshot)
 }
 
 }  // namespace
+// Every newer window of the menu opens inside the work area of the screen,
+// its frame included, over a main window that fills that area (the payment
+// check reached past the right edge: it was placed by a frame measured
+// before it had one, and its controls held it wider than the screen).
+TEST_F(MainWindowTest, EveryNewerWindowOpensInsideTheWorkArea)
+{
+    StartWindow();
+    const QRect work = m_window->screen()->availableGeometry();
+    m_window->showMaximized();
+    plonix::testing::FlushWindowEvents();
+    // A maximised window (the FTP client) is the window manager's to place.
+    auto outside = [&work](const QWidget *window) {
+        const QRect frame = window->frameGeometry();
+        return work.contains(frame) || window->isMaximized() ? QString()
+                                    : u"%1: %2,%3 %4x%5"_s.arg(window->windowTitle())
+                                          .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    };
+    for (const char *name : {"aBetalingsControle2", "aAfdrukkenOvzDagafs", "aVerkoopcontrole2",
+             "aUitgangsContr", "aFTPClient2", "aVerkoopPrognose2"}) {
+        SCOPED_TRACE(name);
+        QAction *action = Action(name);
+        ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+        // A modal window is looked at while it runs, then closed.
+        QString modal;
+        bool sawModal = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget *window = QApplication::activeModalWidget(); window != nullptr && window->isVisible()) {
+                sawModal = true;
+                modal = outside(window);
+                window->close();
+            }
+        });
+        poll.start(20);
+        const QList<QWidget *> before = QApplication::topLevelWidgets();
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+        poll.stop();
+        int opened = sawModal ? 1 : 0;
+        EXPECT_TRUE(modal.isEmpty()) << modal.toStdString();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (before.contains(window) || !window->isVisible() || window == m_window.get())
+                continue;
+            ++opened;
+            EXPECT_TRUE(outside(window).isEmpty()) << outside(window).toStdString();
+            window->close();
+        }
+        EXPECT_GE(opened, 1) << m_ui->texts.join(u"|"_s).toStdString();
+        plonix::testing::FlushWindowEvents();
+    }
+}

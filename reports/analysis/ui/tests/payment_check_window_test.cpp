@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -320,7 +321,9 @@ struct TMainWindowFixture {
         main.statusBar()->showMessage(u"Gereed"_s);
         area = new QMdiArea(&main);
         main.setCentralWidget(area);
-        main.setGeometry(40, 30, 1500, 640);
+        // Inside the screen (800 pixels wide offscreen), narrower than the
+        // window's row of controls.
+        main.setGeometry(40, 30, 700, 640);
         main.show();
         QApplication::processEvents();
     }
@@ -348,6 +351,17 @@ TEST_F(PaymentCheckWindowTest, TheWindowFillsTheMainWindowsClientArea)
     QApplication::processEvents();
     const QPoint topLeft = fixture.area->viewport()->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(check->frameGeometry(), QRect(topLeft, client.size()));
+
+    // Over a main window that reaches past the screen's edge it stays on
+    // the screen, its frame included (it reached past the right edge).
+    fixture.main.setGeometry(40, 30, 1500, 640);
+    QApplication::processEvents();
+    auto *wide = new TfrmBetalingscontrole(&fixture.main);
+    wide->show();
+    QApplication::processEvents();
+    const QRect work = wide->screen()->availableGeometry();
+    EXPECT_TRUE(work.contains(wide->frameGeometry()));
+    EXPECT_EQ(wide->frameGeometry().top(), fixture.area->viewport()->mapToGlobal(QPoint(0, 0)).y());
 }
 
 TEST_F(PaymentCheckWindowTest, TheRecheckRunsInAJobWindowInTheMiddle)
