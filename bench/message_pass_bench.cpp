@@ -27,6 +27,7 @@
 // the default dictionary; the files are the acknowledgements the reader
 // tests use, one delivery note each.
 
+#include "bench/pass_bench_support.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
@@ -53,6 +54,10 @@
 #include <vector>
 
 namespace {
+
+using pass_bench::FileCount;
+using pass_bench::Median;
+using pass_bench::WriteFile;
 
 struct Options {
     int small = 1000;
@@ -99,17 +104,6 @@ QByteArray Acknowledgement(int note)
     return "UNB+UNOA:2+02+8712345000008:14+260310:1130+R" + number +
            "'UNH+1+APERAK:10:1:VBN:EABRSP'BGM+313+AB" + number + "+9'DTM+137:202603101125:203'RFF+ACL:" + number +
            "'ERC+000'RFF+ACL:" + number + ":A'UNT+7+1'UNZ+1+R" + number + "'";
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-int FileCount(const QString &folder)
-{
-    return int(QDir(folder).entryList(QDir::Files | QDir::Hidden).size());
 }
 
 struct PassRun {
@@ -195,12 +189,6 @@ PassRun RunPass(const QString &templateData, const QString &root, int files, int
     return run;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 bool Report(const char *what, double figure, double bar, const char *unit, bool smoke)
 {
     const bool held = figure <= bar;
@@ -219,20 +207,8 @@ int main(int argc, char **argv)
     // and the deepest one a pass writes there is <root>/groot/Edi/Uit/.
     QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/XXXXXX"));
     const QString root = options.dir.isEmpty() ? temporary.path() : options.dir;
-    constexpr int kCompanyFolderWidth = 80;
-    const QString deepest = root + QStringLiteral("/groot/Edi/Uit/");
-    if (deepest.size() > kCompanyFolderWidth) {
-        std::fprintf(stderr,
-                     "the folder %s is longer than the %d characters the company record holds for a folder; "
-                     "give a shorter one with --dir\n",
-                     qPrintable(deepest), kCompanyFolderWidth);
+    if (!pass_bench::PrepareRunFolder(root, root + QStringLiteral("/groot/Edi/Uit/")))
         return 1;
-    }
-    // The pass's busy log goes into the run's folder, not beside the bench.
-    if (qEnvironmentVariableIsEmpty("PLONIX_LOG_DIR")) {
-        QDir().mkpath(root + QStringLiteral("/log"));
-        qputenv("PLONIX_LOG_DIR", QFile::encodeName(root + QStringLiteral("/log")));
-    }
     TInteractionScope<TScriptedInteraction> interaction;
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
     QString failure;

@@ -24,6 +24,7 @@
 //
 // The process's peak memory is printed at the end (VmHWM).
 
+#include "bench/pass_bench_support.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
@@ -52,6 +53,10 @@
 #include <vector>
 
 namespace {
+
+using pass_bench::FileCount;
+using pass_bench::Median;
+using pass_bench::WriteFile;
 
 constexpr double kBar = 20.0;
 const char kCompanyEan[] = "8712345000008";
@@ -138,17 +143,6 @@ QByteArray Statement(int number, int batches)
         }
     }
     return text + "UNT+40+M" + note + "'UNZ+1+C" + note + "'";
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-int FileCount(const QString &folder)
-{
-    return int(QDir(folder).entryList(QDir::Files | QDir::Hidden).size());
 }
 
 int RecordCount(const QString &name)
@@ -312,12 +306,6 @@ Run RunFloor(const QString &root, const Workload &work)
     return run;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 long PeakKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -340,20 +328,8 @@ int main(int argc, char **argv)
     // and the deepest one a pass writes there is <root>/p/Edi/Uit/.
     QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/XXXXXX"));
     const QString root = options.dir.isEmpty() ? temporary.path() : options.dir;
-    constexpr int kCompanyFolderWidth = 80;
-    const QString deepest = root + QStringLiteral("/p/Edi/Uit/");
-    if (deepest.size() > kCompanyFolderWidth) {
-        std::fprintf(stderr,
-                     "the folder %s is longer than the %d characters the company record holds for a folder; "
-                     "give a shorter one with --dir\n",
-                     qPrintable(deepest), kCompanyFolderWidth);
+    if (!pass_bench::PrepareRunFolder(root, root + QStringLiteral("/p/Edi/Uit/")))
         return 1;
-    }
-    // The pass's busy log goes into the run's folder, not beside the bench.
-    if (qEnvironmentVariableIsEmpty("PLONIX_LOG_DIR")) {
-        QDir().mkpath(root + QStringLiteral("/log"));
-        qputenv("PLONIX_LOG_DIR", QFile::encodeName(root + QStringLiteral("/log")));
-    }
     TInteractionScope<TScriptedInteraction> interaction;
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
     QString failure;
