@@ -216,13 +216,21 @@ void GetWorkAreaSize(const QWidget *owner, bool useBar, int barHeight, int &widt
     if (owner != nullptr) {
         // The client area of a main window is the MDI area its children live in.
         QRect client = owner->contentsRect();
+        bool sized = owner->isVisible() || owner->testAttribute(Qt::WA_Resized);
         if (const auto *main = qobject_cast<const QMainWindow *>(owner)) {
-            if (const auto *area = qobject_cast<const QMdiArea *>(main->centralWidget()))
+            if (const auto *area = qobject_cast<const QMdiArea *>(main->centralWidget())) {
                 client = area->viewport()->rect();
+                // Before the main window is first shown (while the program
+                // starts) its area has not been laid out and has no size of
+                // its own yet: the screen stands for it.
+                sized = area->isVisible();
+            }
         }
-        width = client.width() - 4;
-        height = client.height() - 4 - (useBar ? barHeight : 0);
-        return;
+        if (sized) {
+            width = client.width() - 4;
+            height = client.height() - 4 - (useBar ? barHeight : 0);
+            return;
+        }
     }
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen != nullptr ? screen->size() : QSize(0, 0);

@@ -162,9 +162,12 @@ void TAlgChldVen::ShowAsMdiChild(QWidget *owner)
     // left and up as far as that needs: a frame past the area's right edge
     // hides the window's own buttons and scroll bar.
     const QSize frameExtra = (sub->sizeHint() - sizeHint()).expandedTo(QSize(0, 0));
+    // An area that has not been shown yet (a window made while the program
+    // starts, before its main window is on the screen) has no size of its
+    // own yet: the window keeps the size its worker gave it.
     const QSize available = area->viewport()->size();
     QSize size = placed.size() + frameExtra;
-    if (available.width() > 0 && available.height() > 0) {
+    if (area->isVisible() && available.width() > 0 && available.height() > 0) {
         size = size.boundedTo(available);
         RememberedPosition.setX(std::clamp(RememberedPosition.x(), 0, available.width() - size.width()));
         RememberedPosition.setY(std::clamp(RememberedPosition.y(), 0, available.height() - size.height()));

@@ -280,6 +280,20 @@ TEST(IsChildFormOf, AMainWindowOwnsTheChildrenOfItsCentralMdiArea)
     EXPECT_EQ(height, area->viewport()->height() - 4);
 }
 
+// While the program starts, windows are made before the main window is on
+// the screen: its area has no size yet, and the screen stands for it.
+TEST(WorkArea, AMainWindowNotYetShownGivesItsScreen)
+{
+    QMainWindow main;
+    main.setCentralWidget(new QMdiArea);
+    int width = 0;
+    int height = 0;
+    GetWorkAreaSize(&main, false, 0, width, height);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(width, screen.width() - 4);
+    EXPECT_EQ(height, screen.height() - 4);
+}
+
 TEST(WorkArea, ClientLessFourAndTheBar)
 {
     QWidget owner;

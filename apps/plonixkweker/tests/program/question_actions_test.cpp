@@ -31,6 +31,7 @@
 #include "testing/data_directory.h"
 #include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/record_edit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,6 +170,18 @@ TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorki
     TVrgnMut *choice = QuestionWindow(1);
     ASSERT_NE(choice, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
     EXPECT_EQ(choice->Venster->windowTitle(), u"Kies Bedrijf"_s);
+    // Made while the main window was still hidden, the choice keeps the size
+    // its rows need: every value box and the Ok button lie inside it.
+    const QRect inside = choice->Venster->rect();
+    for (int field : {1, 2, 3, 101}) {
+        SCOPED_TRACE(field);
+        TMutLabel *value = choice->ValueLabel(field);
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(inside.contains(QRect(value->mapTo(choice->Venster, QPoint(0, 0)), value->size())));
+    }
+    ASSERT_NE(choice->SaveButton(), nullptr);
+    const QPushButton *ok = choice->SaveButton();
+    EXPECT_TRUE(inside.contains(QRect(ok->mapTo(choice->Venster, QPoint(0, 0)), ok->size())));
     QPointer<TAlgChldVen> window = choice->Venster;
     // A second call brings the open choice forward instead of a second one.
     m_window->ChooseCompany();
