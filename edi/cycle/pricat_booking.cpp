@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/message_logger.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/counter_scope.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
@@ -121,6 +122,22 @@ bool TPlonixKwekerPricat::IsReady()
     m_dateKind = GetDayStatementDateKind(Table("INSTEL")).trimmed();
     m_ready = true;
     return true;
+}
+
+bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header,
+                                         bool &typeKnown, bool &versionOk, bool &notMine, bool *cancelFlag,
+                                         QString &messageType, QString &messageVersion)
+{
+    TCounterScope counters(m_owner);
+    return TEdiPricat::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag, messageType,
+                                      messageVersion);
+}
+
+bool TPlonixKwekerPricat::Report(int level, const QString &text, QObject *form)
+{
+    if (level != 0)
+        TCounterScope::Release();
+    return TEdiPricat::Report(level, text, form);
 }
 
 bool TPlonixKwekerPricat::AuctionOfLocation(const QString &locationCode, QString &auction, QString &letter)

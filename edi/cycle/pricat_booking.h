@@ -33,6 +33,14 @@ public:
                         const QString &options, bool *cancelFlag, bool &ok);
 
     bool IsReady() override;
+    // One message under one open of the counter table (its batch numbers,
+    // the numbers of new buyer relations): see TCounterScope.
+    bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
+                        bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
+                        QString &messageVersion) override;
+    // A report that may show a window first closes the counter table, so
+    // that no workstation waits for it while the window stands.
+    bool Report(int level, const QString &text, QObject *form = nullptr) override;
     bool HandleLine(TPricatMsgHdr &header, TPricatBatch &batch) override;
     bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &batch) override;
     // The central mailbox's order files ("<?xml" at the start) share the
