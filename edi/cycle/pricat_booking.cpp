@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <array>
 #include <utility>
@@ -72,14 +73,18 @@ QString WholeNumber(const QString &text, int width)
     return Number(TextToFloat(text), width, 0);
 }
 
-// The highest line number among the batch's characteristics (0: none).
-long HighestCharacteristicLine(TDbfTb &characteristics, const QString &batchNumber)
+// The highest line number among the batch's characteristics (0: none), and
+// whether the batch has any.
+long HighestCharacteristicLine(TDbfTb &characteristics, const QString &batchNumber, bool &any)
 {
     TIndexScope scope(characteristics, 1);
     long highest = 0;
+    any = false;
     characteristics.FindKeyFields(std::array<QString, 1>{batchNumber}, TKeyFields{1, 1});
-    for (; !characteristics.Eof() && characteristics.GetFieldPadded(1) == batchNumber; characteristics.Next())
+    for (; !characteristics.Eof() && characteristics.GetFieldPadded(1) == batchNumber; characteristics.Next()) {
+        any = true;
         highest = std::max(highest, std::lround(TextToFloat(characteristics.GetFieldText(kCharacteristicLine))));
+    }
     return highest;
 }
 
@@ -97,6 +102,8 @@ TPlonixKwekerPricat::TPlonixKwekerPricat(QObject *owner, TBusyWorkerLog *window,
     : TEdiPricat(owner, window, busyKind, caption, options, cancelFlag, ok)
 {
 }
+
+TPlonixKwekerPricat::~TPlonixKwekerPricat() = default;
 
 TDbfTb *TPlonixKwekerPricat::Table(const char *name) const
 {
@@ -163,25 +170,42 @@ bool TPlonixKwekerPricat::AuctionOfLocation(const QString &locationCode, QString
     return true;
 }
 
-QString TPlonixKwekerPricat::VbnSortCode(const QString &vbnNumber, int position)
+std::array<QString, 4> TPlonixKwekerPricat::VbnSortCodes(const QString &vbnNumber)
 {
+    std::array<QString, 4> sortCodes;
     TDbfTb *codes = Table("VBNSCD");
     if (!codes || IsBlank(vbnNumber))
-        return QString();
+        return sortCodes;
     TIndexScope scope(*codes, 1);
     const QString number = WholeNumber(vbnNumber, codes->FieldWidth(1));
     codes->FindKeyFields(std::array<QString, 1>{number}, TKeyFields{1, 1});
+    // Per position the first record of the number that has it.
+    std::array<bool, 4> found{};
     for (; !codes->Eof() && codes->GetFieldPadded(1) == number; codes->Next()) {
-        if (std::lround(codes->GetFieldNumber(4)) == position || std::lround(TextToFloat(codes->GetFieldText(4))) == position)
-            return codes->GetFieldPadded(2);
+        for (const long position : {std::lround(codes->GetFieldNumber(4)), std::lround(TextToFloat(codes->GetFieldText(4)))}) {
+            if (position >= 1 && position <= 4 && !found[std::size_t(position - 1)]) {
+                found[std::size_t(position - 1)] = true;
+                sortCodes[std::size_t(position - 1)] = codes->GetFieldPadded(2);
+            }
+        }
     }
-    return QString();
+    return sortCodes;
 }
 
 bool TPlonixKwekerPricat::InterchangeReferenceNames() const
 {
-    if (m_interchangeReference == 0)
-        m_interchangeReference = GetPackageSetting(nullptr, 60).trimmed() == QLatin1String("J") ? 2 : 1;
+    if (m_interchangeReference == 0) {
+        // PAKKET stays open for the reading (a shared handle sees what other
+        // workstations changed); where it cannot be opened the switch is read
+        // as before, from a table opened for the look.
+        if (!m_packageTables) {
+            auto tables = std::make_unique<TDbList>();
+            if (OpenDbfTbls(m_owner, {TTableSpec(QStringLiteral("PAKKET"))}, false, *tables))
+                m_packageTables = std::move(tables);
+        }
+        TDbfTb *package = m_packageTables ? m_packageTables->GetTable(TableIdPAKKET) : nullptr;
+        m_interchangeReference = GetPackageSetting(package, 60).trimmed() == QLatin1String("J") ? 2 : 1;
+    }
     return m_interchangeReference == 2;
 }
 
@@ -430,8 +454,9 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     record.Put(24, growerRelation);
     record.Put(25, stored ? storedProduct : QString());
     record.Put(26, QStringLiteral("O"));
+    const std::array<QString, 4> sortCodes = VbnSortCodes(batch.VbnProduct);
     for (int i = 0; i < 4; ++i) {
-        const QString code = VbnSortCode(batch.VbnProduct, i + 1);
+        const QString &code = sortCodes[std::size_t(i)];
         record.Put(28 + i, code);
         record.Put(32 + i, IsBlank(code) ? QString() : batch.Characteristics.ValueOf(code.trimmed()));
     }
@@ -509,7 +534,11 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     // 9: characteristics. A characteristic the batch had keeps its line
     // number (the batch window's order); a new one follows the last line.
     const bool numbered = characteristics->FieldCount() >= kCharacteristicLine;
-    long lastLine = numbered ? HighestCharacteristicLine(*characteristics, batchNumber) : 0;
+    // A batch without characteristics on file knows only the codes this
+    // loop stored: the others need no look.
+    bool batchHasCharacteristics = false;
+    long lastLine = numbered ? HighestCharacteristicLine(*characteristics, batchNumber, batchHasCharacteristics) : 0;
+    QSet<QString> storedCodes;
     for (int i = 0; i < batch.Characteristics.Count(); ++i) {
         const TVeilPrdKnm &item = batch.Characteristics.At(i);
         TStrList characteristic;
@@ -521,8 +550,10 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             continue;
         }
         TIndexScope scope(*characteristics, 1);
-        const bool known = characteristics->FindKeyFields(
-            std::array<QString, 2>{batchNumber, characteristic.Get(2)}, TKeyFields{2, 1, 2});
+        const bool known = (batchHasCharacteristics || storedCodes.contains(characteristic.Get(2))) &&
+                           characteristics->FindKeyFields(
+                               std::array<QString, 2>{batchNumber, characteristic.Get(2)}, TKeyFields{2, 1, 2});
+        storedCodes.insert(characteristic.Get(2));
         if (!known || IsBlank(characteristics->GetFieldText(kCharacteristicLine)))
             characteristic.Put(kCharacteristicLine,
                                Number(double(++lastLine), characteristics->FieldWidth(kCharacteristicLine), 0));

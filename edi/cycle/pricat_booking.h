@@ -25,12 +25,17 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
+#include <memory>
+
 class TDbfTb;
+class TDbList;
 
 class TPlonixKwekerPricat : public TEdiPricat {
 public:
     TPlonixKwekerPricat(QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption,
                         const QString &options, bool *cancelFlag, bool &ok);
+    ~TPlonixKwekerPricat() override;
 
     bool IsReady() override;
     // One message under one open of the counter table (its batch numbers,
@@ -73,7 +78,8 @@ private:
                             TStrList &record);
     void BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record, const QString &auction);
     void RecomputeTotals(const QString &company, const QString &batchNumber);
-    QString VbnSortCode(const QString &vbnNumber, int position);
+    // The sort codes of VBN positions 1 to 4 of the product (VBNSCD).
+    std::array<QString, 4> VbnSortCodes(const QString &vbnNumber);
 
     bool m_ready = false;
     int m_fieldCount = 0;
@@ -92,6 +98,8 @@ private:
     // Package switch 60 (the interchange's reference names the statement),
     // read once per message: 0 not read yet, 1 off, 2 on.
     mutable int m_interchangeReference = 0;
+    // PAKKET, open for the reading once the switch was first read.
+    mutable std::unique_ptr<TDbList> m_packageTables;
     bool InterchangeReferenceNames() const;
 };
 
