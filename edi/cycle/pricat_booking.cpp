@@ -136,8 +136,36 @@ bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &optio
                                          QString &messageType, QString &messageVersion)
 {
     TCounterScope counters(m_owner);
+    struct TForget {
+        TPlonixKwekerPricat &reader;
+        TForget(TPlonixKwekerPricat &r) : reader(r) { Clear(); }
+        ~TForget() { Clear(); }
+        void Clear()
+        {
+            reader.m_relationsOfMessage.clear();
+            reader.m_companiesOfMessage.clear();
+        }
+    } forget{*this};
     return TEdiPricat::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag, messageType,
                                       messageVersion);
+}
+
+QString TPlonixKwekerPricat::RelationOfAdminNumber(TDbfTb &relations, const QString &adminNumber,
+                                                  const QString &auctionCode, const QString &role)
+{
+    const QString key = role + QLatin1Char('|') + auctionCode + QLatin1Char('|') + adminNumber;
+    auto known = m_relationsOfMessage.constFind(key);
+    if (known == m_relationsOfMessage.constEnd())
+        known = m_relationsOfMessage.insert(key, FindRelationByAdminNumber(&relations, adminNumber, auctionCode, role));
+    return known.value();
+}
+
+QString TPlonixKwekerPricat::CompanyOfSupplierNumber(TDbfTb *companies, const QString &grower)
+{
+    auto known = m_companiesOfMessage.constFind(grower);
+    if (known == m_companiesOfMessage.constEnd())
+        known = m_companiesOfMessage.insert(grower, FindCompanyBySupplierNumber(companies, grower));
+    return known.value();
 }
 
 bool TPlonixKwekerPricat::Report(int level, const QString &text, QObject *form)
@@ -343,7 +371,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     const QString grower = WholeNumber(batch.GrowerNumber, width(kGrower));
     const int adminWidth = relations->FieldWidth(20);
     const QString growerAdmin = PadLeft(batch.GrowerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
-    QString growerRelation = FindRelationByAdminNumber(relations, growerAdmin, auction, QString());
+    QString growerRelation = RelationOfAdminNumber(*relations, growerAdmin, auction, QString());
     QString company;
     {
         TIndexScope scope(*carts, 4);
@@ -353,7 +381,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             company = carts->GetFieldPadded(11);
     }
     if (IsBlank(company))
-        company = FindCompanyBySupplierNumber(companies, grower);
+        company = CompanyOfSupplierNumber(companies, grower);
     if (IsBlank(company))
         company = CurrentCompanyNumber;
     company = PadRight(company.trimmed(), std::uint16_t(width(kCompany)), QLatin1Char(' '));
@@ -648,15 +676,16 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
         ++header.LineCounter;
         const QString admin = PadLeft(buyer.BuyerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
         const QString buyerNumber = WholeNumber(buyer.BuyerNumber, width(6));
-        QString relation = FindRelationByAdminNumber(relations, admin, auction, QStringLiteral("ZKP"));
+        QString relation = RelationOfAdminNumber(*relations, admin, auction, QStringLiteral("ZKP"));
         if (IsBlank(relation))
-            relation = FindRelationByAdminNumber(relations, admin, auction, QString());
+            relation = RelationOfAdminNumber(*relations, admin, auction, QString());
         // A relation made for this buyer by an earlier statement: where the
         // relation cannot keep the buyer's number (location 08, a location
         // no auction has), the earlier sales name it.
         if (IsBlank(relation) && !IsBlank(buyer.BuyerNumber))
             relation = EarlierUnknownBuyer(auctionCode, letter, buyerNumber);
         if (IsBlank(relation) && !IsBlank(buyer.BuyerNumber)) {
+            m_relationsOfMessage.clear();  // the new relation answers look-ups that found none
             relation = CreateUnknownBuyerRelation(m_owner, relations, m_createdBuyers, buyer.BuyerName, admin, auction,
                                                   letter, batches->FieldWidth(24));
             if (!IsBlank(relation))

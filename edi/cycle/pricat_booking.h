@@ -81,6 +81,12 @@ private:
     // The sort codes of VBN positions 1 to 4 of the product (VBNSCD).
     std::array<QString, 4> VbnSortCodes(const QString &vbnNumber);
 
+    // RELATIE and BEDRF looked up by number, once per message: its batches
+    // and buyers name the same grower and buyers again and again.
+    QString RelationOfAdminNumber(TDbfTb &relations, const QString &adminNumber, const QString &auctionCode,
+                                  const QString &role);
+    QString CompanyOfSupplierNumber(TDbfTb *companies, const QString &grower);
+
     bool m_ready = false;
     int m_fieldCount = 0;
     QString m_today;  // yyyymmdd
@@ -93,6 +99,10 @@ private:
     // Buyers found by their earlier sales (UnknownBuyerKey -> relation).
     QHash<QString, QString> m_unknownBuyers;
     bool m_unknownBuyersRead = false;
+    // The look-ups of the current message (cleared at its start and end,
+    // and the relations when a relation is made).
+    QHash<QString, QString> m_relationsOfMessage;
+    QHash<QString, QString> m_companiesOfMessage;
     // Batches of the current message that were refused.
     int m_refusedBatches = 0;
     // Package switch 60 (the interchange's reference names the statement),
