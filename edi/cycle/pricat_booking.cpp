@@ -144,6 +144,7 @@ bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &optio
         {
             reader.m_relationsOfMessage.clear();
             reader.m_companiesOfMessage.clear();
+            reader.m_datesOfMessage.clear();
         }
     } forget{*this};
     return TEdiPricat::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag, messageType,
@@ -157,6 +158,14 @@ QString TPlonixKwekerPricat::RelationOfAdminNumber(TDbfTb &relations, const QStr
     auto known = m_relationsOfMessage.constFind(key);
     if (known == m_relationsOfMessage.constEnd())
         known = m_relationsOfMessage.insert(key, FindRelationByAdminNumber(&relations, adminNumber, auctionCode, role));
+    return known.value();
+}
+
+QDate TPlonixKwekerPricat::DateOfMessage(const QString &text)
+{
+    auto known = m_datesOfMessage.constFind(text);
+    if (known == m_datesOfMessage.constEnd())
+        known = m_datesOfMessage.insert(text, DateOf(text));
     return known.value();
 }
 
@@ -389,9 +398,9 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     // 5: sale date.
     QDate sale;
     if (m_dateKind != QLatin1String("B"))
-        sale = IsBlank(batch.SaleDate) ? EdiNow().date() : DateOf(batch.SaleDate);
+        sale = IsBlank(batch.SaleDate) ? EdiNow().date() : DateOfMessage(batch.SaleDate);
     else
-        sale = IsBlank(header.DocumentDate) ? EdiNow().date() : DateOf(header.DocumentDate);
+        sale = IsBlank(header.DocumentDate) ? EdiNow().date() : DateOfMessage(header.DocumentDate);
     if (!sale.isValid())
         sale = EdiNow().date();
     const QString saleYmd = sale.toString(QStringLiteral("yyyyMMdd"));
@@ -603,9 +612,12 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     if (!m_messageBatches.contains(qMakePair(company, batchNumber)))
         m_messageBatches.append(qMakePair(company, batchNumber));
     {
+        // The totals left DAGPTY on the batch: no second look for it.
         TIndexScope scope(*batches, 1);
-        if (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
-            batches->GetFieldPadded(kBatchNumber) == batchNumber) {
+        const bool onBatch = !batches->Eof() && batches->GetFieldPadded(kCompany) == company &&
+                             batches->GetFieldPadded(kBatchNumber) == batchNumber;
+        if (onBatch || (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
+                        batches->GetFieldPadded(kBatchNumber) == batchNumber)) {
             batches->ReadRecordToList(record, m_fieldCount);
             TEdiPricat::HandleLine(header, batch);
         }

@@ -22,6 +22,7 @@
 
 #include "edi/pricat_reader.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 
@@ -86,6 +87,8 @@ private:
     QString RelationOfAdminNumber(TDbfTb &relations, const QString &adminNumber, const QString &auctionCode,
                                   const QString &role);
     QString CompanyOfSupplierNumber(TDbfTb *companies, const QString &grower);
+    // A date of the message ("dd-mm-yy" or "dd-mm-yyyy"), read once per text.
+    QDate DateOfMessage(const QString &text);
 
     bool m_ready = false;
     int m_fieldCount = 0;
@@ -103,6 +106,7 @@ private:
     // and the relations when a relation is made).
     QHash<QString, QString> m_relationsOfMessage;
     QHash<QString, QString> m_companiesOfMessage;
+    QHash<QString, QDate> m_datesOfMessage;
     // Batches of the current message that were refused.
     int m_refusedBatches = 0;
     // Package switch 60 (the interchange's reference names the statement),
