@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -525,6 +526,9 @@ struct TCounterScopes {
     int depth = 0;
     QObject *owner = nullptr;
     std::unique_ptr<TDbfTb> table;
+    // The record of each counter the open found or made (no one else can
+    // move it while the open lasts).
+    QHash<QString, std::uint32_t> records;
 };
 
 TCounterScopes &Scopes() {
@@ -559,6 +563,7 @@ void FinishScopedWrite(TDbfTb &table) {
         table.Engine().Flush();
     } catch (...) {
         scopes.table.reset();
+        scopes.records.clear();
         throw;
     }
 }
@@ -567,7 +572,29 @@ void DropScopedTableAfterFailure(TDbfTb &table) {
     TCounterScopes &scopes = Scopes();
     if (scopes.table.get() == &table) {
         scopes.table.reset();
+        scopes.records.clear();
     }
+}
+
+// Puts the table on the counter's record; false when it has none. Under a
+// scope a counter met before is gone to by its record number (checked by its
+// name), else looked up on the index.
+bool FindCounter(TDbfTb &table, const QString &paddedName) {
+    TCounterScopes &scopes = Scopes();
+    const bool scoped = scopes.table.get() == &table;
+    if (scoped) {
+        const auto known = scopes.records.constFind(paddedName);
+        if (known != scopes.records.constEnd() && table.Engine().GoTo(known.value()) &&
+            table.GetFieldPadded(1) == paddedName) {
+            return true;
+        }
+    }
+    const QString key[1] = {paddedName};
+    const bool found = table.FindKeyFields(key, TKeyFields{1, 1});
+    if (scoped && found) {
+        scopes.records.insert(paddedName, table.RecNo());
+    }
+    return found;
 }
 
 }  // namespace
@@ -591,6 +618,7 @@ bool TCounterScope::TableHeld() { return Scopes().table != nullptr; }
 
 void TCounterScope::Release() {
     std::unique_ptr<TDbfTb> table = std::move(Scopes().table);
+    Scopes().records.clear();
     if (!table) {
         return;
     }
@@ -656,8 +684,7 @@ QString NextSequenceNumber(QObject *owner, const QString &counterName, const QSt
     }
     try {
         const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
-        const QString key[1] = {padded};
-        const bool found = table->FindKeyFields(key, TKeyFields{1, 1});
+        const bool found = FindCounter(*table, padded);
         const std::int64_t t = NextNumber(*table, found, padded, width, minimum);
         if (mode == 2) {
             StoreCounter(*table, found, padded, t + 1);
@@ -679,8 +706,7 @@ bool SetSequenceNumber(QObject *owner, const QString &counterName, const QString
     }
     try {
         const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
-        const QString key[1] = {padded};
-        const bool found = table->FindKeyFields(key, TKeyFields{1, 1});
+        const bool found = FindCounter(*table, padded);
         StoreCounter(*table, found, padded, n);
         FinishScopedWrite(*table);
         return true;
