@@ -1,5 +1,7 @@
 #include "core/tables/locks_counters.h"
 
+#include "core/tables/counter_scope.h"
+
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
@@ -15,6 +17,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -496,7 +499,9 @@ bool DeleteLockTable() {
     return true;
 }
 
-std::unique_ptr<TDbfTb> HoldCounterTable(QObject *owner) {
+namespace {
+
+std::unique_ptr<TDbfTb> OpenCounterTable(QObject *owner) {
     TTableLocation location;
     if (!CounterTableLocation(location)) {
         table_messages::ShowFileNotFound(location.description);
@@ -512,6 +517,124 @@ std::unique_ptr<TDbfTb> HoldCounterTable(QObject *owner) {
         table->SetIndexNr(1);
     }
     return table;
+}
+
+// The counter scopes of this thread: how deep they are nested, the owner of
+// the outermost and its open of the counter table (none until a number is
+// asked for, or after a failure).
+struct TCounterScopes {
+    int depth = 0;
+    QObject *owner = nullptr;
+    std::unique_ptr<TDbfTb> table;
+    // The record of each counter the open found or made (no one else can
+    // move it while the open lasts).
+    QHash<QString, std::uint32_t> records;
+};
+
+TCounterScopes &Scopes() {
+    thread_local TCounterScopes scopes;
+    return scopes;
+}
+
+// The counter table for one operation: the scope's open (made now when it
+// has none), else one of its own in `own`. Null when it cannot be had (the
+// message was shown).
+TDbfTb *CounterTableForOperation(QObject *owner, std::unique_ptr<TDbfTb> &own) {
+    TCounterScopes &scopes = Scopes();
+    if (scopes.depth == 0) {
+        own = OpenCounterTable(owner);
+        return own.get();
+    }
+    if (!scopes.table) {
+        scopes.table = OpenCounterTable(scopes.owner != nullptr ? scopes.owner : owner);
+    }
+    return scopes.table.get();
+}
+
+// After a write under a scope: the header and the index go to the file now,
+// so that the table is whole on disk as after a close. A write that failed
+// drops the scope's open (the next number opens the table afresh).
+void FinishScopedWrite(TDbfTb &table) {
+    TCounterScopes &scopes = Scopes();
+    if (scopes.table.get() != &table) {
+        return;
+    }
+    try {
+        table.Engine().Flush();
+    } catch (...) {
+        scopes.table.reset();
+        scopes.records.clear();
+        throw;
+    }
+}
+
+void DropScopedTableAfterFailure(TDbfTb &table) {
+    TCounterScopes &scopes = Scopes();
+    if (scopes.table.get() == &table) {
+        scopes.table.reset();
+        scopes.records.clear();
+    }
+}
+
+// Puts the table on the counter's record; false when it has none. Under a
+// scope a counter met before is gone to by its record number (checked by its
+// name), else looked up on the index.
+bool FindCounter(TDbfTb &table, const QString &paddedName) {
+    TCounterScopes &scopes = Scopes();
+    const bool scoped = scopes.table.get() == &table;
+    if (scoped) {
+        const auto known = scopes.records.constFind(paddedName);
+        if (known != scopes.records.constEnd() && table.Engine().GoTo(known.value()) &&
+            table.GetFieldPadded(1) == paddedName) {
+            return true;
+        }
+    }
+    const QString key[1] = {paddedName};
+    const bool found = table.FindKeyFields(key, TKeyFields{1, 1});
+    if (scoped && found) {
+        scopes.records.insert(paddedName, table.RecNo());
+    }
+    return found;
+}
+
+}  // namespace
+
+TCounterScope::TCounterScope(QObject *owner) {
+    TCounterScopes &scopes = Scopes();
+    if (scopes.depth++ == 0) {
+        scopes.owner = owner;
+    }
+}
+
+TCounterScope::~TCounterScope() {
+    TCounterScopes &scopes = Scopes();
+    if (--scopes.depth == 0) {
+        scopes.owner = nullptr;
+        Release();
+    }
+}
+
+bool TCounterScope::TableHeld() { return Scopes().table != nullptr; }
+
+void TCounterScope::Release() {
+    std::unique_ptr<TDbfTb> table = std::move(Scopes().table);
+    Scopes().records.clear();
+    if (!table) {
+        return;
+    }
+    try {
+        table->Close();
+    } catch (const DbaseError &error) {
+        // Every number's record and the table's header were flushed when
+        // the number was handed out; what is left is logged.
+        WriteMessageToLogFile(QStringLiteral("Volgnummers: sluiten mislukt: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+std::unique_ptr<TDbfTb> HoldCounterTable(QObject *owner) {
+    // The caller holds the table on its own: this program's scope lets go.
+    TCounterScope::Release();
+    return OpenCounterTable(owner);
 }
 
 namespace {
@@ -554,29 +677,41 @@ QString NextSequenceNumber(QObject *owner, const QString &counterName, const QSt
     }
     const std::int64_t minimum = RoundToInteger(TextToFloat(templateText));
     const int width = int(templateText.size());
-    std::unique_ptr<TDbfTb> table = HoldCounterTable(owner);
-    if (!table) {
+    std::unique_ptr<TDbfTb> own;
+    TDbfTb *table = CounterTableForOperation(owner, own);
+    if (table == nullptr) {
         return QString();
     }
-    const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
-    const QString key[1] = {padded};
-    const bool found = table->FindKeyFields(key, TKeyFields{1, 1});
-    const std::int64_t t = NextNumber(*table, found, padded, width, minimum);
-    if (mode == 2) {
-        StoreCounter(*table, found, padded, t + 1);
+    try {
+        const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
+        const bool found = FindCounter(*table, padded);
+        const std::int64_t t = NextNumber(*table, found, padded, width, minimum);
+        if (mode == 2) {
+            StoreCounter(*table, found, padded, t + 1);
+            FinishScopedWrite(*table);
+        }
+        return FormatFixed(double(t), width, 0);
+    } catch (...) {
+        DropScopedTableAfterFailure(*table);
+        throw;
     }
-    return FormatFixed(double(t), width, 0);
 }
 
 bool SetSequenceNumber(QObject *owner, const QString &counterName, const QString &numberText) {
     const std::int64_t n = RoundToInteger(TextToFloat(numberText));
-    std::unique_ptr<TDbfTb> table = HoldCounterTable(owner);
-    if (!table) {
+    std::unique_ptr<TDbfTb> own;
+    TDbfTb *table = CounterTableForOperation(owner, own);
+    if (table == nullptr) {
         return false;
     }
-    const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
-    const QString key[1] = {padded};
-    const bool found = table->FindKeyFields(key, TKeyFields{1, 1});
-    StoreCounter(*table, found, padded, n);
-    return true;
+    try {
+        const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
+        const bool found = FindCounter(*table, padded);
+        StoreCounter(*table, found, padded, n);
+        FinishScopedWrite(*table);
+        return true;
+    } catch (...) {
+        DropScopedTableAfterFailure(*table);
+        throw;
+    }
 }

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/message_logger.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/counter_scope.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
@@ -19,6 +20,7 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <array>
 #include <utility>
@@ -71,14 +73,18 @@ QString WholeNumber(const QString &text, int width)
     return Number(TextToFloat(text), width, 0);
 }
 
-// The highest line number among the batch's characteristics (0: none).
-long HighestCharacteristicLine(TDbfTb &characteristics, const QString &batchNumber)
+// The highest line number among the batch's characteristics (0: none), and
+// whether the batch has any.
+long HighestCharacteristicLine(TDbfTb &characteristics, const QString &batchNumber, bool &any)
 {
     TIndexScope scope(characteristics, 1);
     long highest = 0;
+    any = false;
     characteristics.FindKeyFields(std::array<QString, 1>{batchNumber}, TKeyFields{1, 1});
-    for (; !characteristics.Eof() && characteristics.GetFieldPadded(1) == batchNumber; characteristics.Next())
+    for (; !characteristics.Eof() && characteristics.GetFieldPadded(1) == batchNumber; characteristics.Next()) {
+        any = true;
         highest = std::max(highest, std::lround(TextToFloat(characteristics.GetFieldText(kCharacteristicLine))));
+    }
     return highest;
 }
 
@@ -96,6 +102,8 @@ TPlonixKwekerPricat::TPlonixKwekerPricat(QObject *owner, TBusyWorkerLog *window,
     : TEdiPricat(owner, window, busyKind, caption, options, cancelFlag, ok)
 {
 }
+
+TPlonixKwekerPricat::~TPlonixKwekerPricat() = default;
 
 TDbfTb *TPlonixKwekerPricat::Table(const char *name) const
 {
@@ -123,6 +131,59 @@ bool TPlonixKwekerPricat::IsReady()
     return true;
 }
 
+bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header,
+                                         bool &typeKnown, bool &versionOk, bool &notMine, bool *cancelFlag,
+                                         QString &messageType, QString &messageVersion)
+{
+    TCounterScope counters(m_owner);
+    struct TForget {
+        TPlonixKwekerPricat &reader;
+        TForget(TPlonixKwekerPricat &r) : reader(r) { Clear(); }
+        ~TForget() { Clear(); }
+        void Clear()
+        {
+            reader.m_relationsOfMessage.clear();
+            reader.m_companiesOfMessage.clear();
+            reader.m_datesOfMessage.clear();
+        }
+    } forget{*this};
+    return TEdiPricat::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag, messageType,
+                                      messageVersion);
+}
+
+QString TPlonixKwekerPricat::RelationOfAdminNumber(TDbfTb &relations, const QString &adminNumber,
+                                                  const QString &auctionCode, const QString &role)
+{
+    const QString key = role + QLatin1Char('|') + auctionCode + QLatin1Char('|') + adminNumber;
+    auto known = m_relationsOfMessage.constFind(key);
+    if (known == m_relationsOfMessage.constEnd())
+        known = m_relationsOfMessage.insert(key, FindRelationByAdminNumber(&relations, adminNumber, auctionCode, role));
+    return known.value();
+}
+
+QDate TPlonixKwekerPricat::DateOfMessage(const QString &text)
+{
+    auto known = m_datesOfMessage.constFind(text);
+    if (known == m_datesOfMessage.constEnd())
+        known = m_datesOfMessage.insert(text, DateOf(text));
+    return known.value();
+}
+
+QString TPlonixKwekerPricat::CompanyOfSupplierNumber(TDbfTb *companies, const QString &grower)
+{
+    auto known = m_companiesOfMessage.constFind(grower);
+    if (known == m_companiesOfMessage.constEnd())
+        known = m_companiesOfMessage.insert(grower, FindCompanyBySupplierNumber(companies, grower));
+    return known.value();
+}
+
+bool TPlonixKwekerPricat::Report(int level, const QString &text, QObject *form)
+{
+    if (level != 0)
+        TCounterScope::Release();
+    return TEdiPricat::Report(level, text, form);
+}
+
 bool TPlonixKwekerPricat::AuctionOfLocation(const QString &locationCode, QString &auction, QString &letter)
 {
     struct TLocation {
@@ -146,25 +207,42 @@ bool TPlonixKwekerPricat::AuctionOfLocation(const QString &locationCode, QString
     return true;
 }
 
-QString TPlonixKwekerPricat::VbnSortCode(const QString &vbnNumber, int position)
+std::array<QString, 4> TPlonixKwekerPricat::VbnSortCodes(const QString &vbnNumber)
 {
+    std::array<QString, 4> sortCodes;
     TDbfTb *codes = Table("VBNSCD");
     if (!codes || IsBlank(vbnNumber))
-        return QString();
+        return sortCodes;
     TIndexScope scope(*codes, 1);
     const QString number = WholeNumber(vbnNumber, codes->FieldWidth(1));
     codes->FindKeyFields(std::array<QString, 1>{number}, TKeyFields{1, 1});
+    // Per position the first record of the number that has it.
+    std::array<bool, 4> found{};
     for (; !codes->Eof() && codes->GetFieldPadded(1) == number; codes->Next()) {
-        if (std::lround(codes->GetFieldNumber(4)) == position || std::lround(TextToFloat(codes->GetFieldText(4))) == position)
-            return codes->GetFieldPadded(2);
+        for (const long position : {std::lround(codes->GetFieldNumber(4)), std::lround(TextToFloat(codes->GetFieldText(4)))}) {
+            if (position >= 1 && position <= 4 && !found[std::size_t(position - 1)]) {
+                found[std::size_t(position - 1)] = true;
+                sortCodes[std::size_t(position - 1)] = codes->GetFieldPadded(2);
+            }
+        }
     }
-    return QString();
+    return sortCodes;
 }
 
 bool TPlonixKwekerPricat::InterchangeReferenceNames() const
 {
-    if (m_interchangeReference == 0)
-        m_interchangeReference = GetPackageSetting(nullptr, 60).trimmed() == QLatin1String("J") ? 2 : 1;
+    if (m_interchangeReference == 0) {
+        // PAKKET stays open for the reading (a shared handle sees what other
+        // workstations changed); where it cannot be opened the switch is read
+        // as before, from a table opened for the look.
+        if (!m_packageTables) {
+            auto tables = std::make_unique<TDbList>();
+            if (OpenDbfTbls(m_owner, {TTableSpec(QStringLiteral("PAKKET"))}, false, *tables))
+                m_packageTables = std::move(tables);
+        }
+        TDbfTb *package = m_packageTables ? m_packageTables->GetTable(TableIdPAKKET) : nullptr;
+        m_interchangeReference = GetPackageSetting(package, 60).trimmed() == QLatin1String("J") ? 2 : 1;
+    }
     return m_interchangeReference == 2;
 }
 
@@ -302,7 +380,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     const QString grower = WholeNumber(batch.GrowerNumber, width(kGrower));
     const int adminWidth = relations->FieldWidth(20);
     const QString growerAdmin = PadLeft(batch.GrowerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
-    QString growerRelation = FindRelationByAdminNumber(relations, growerAdmin, auction, QString());
+    QString growerRelation = RelationOfAdminNumber(*relations, growerAdmin, auction, QString());
     QString company;
     {
         TIndexScope scope(*carts, 4);
@@ -312,7 +390,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             company = carts->GetFieldPadded(11);
     }
     if (IsBlank(company))
-        company = FindCompanyBySupplierNumber(companies, grower);
+        company = CompanyOfSupplierNumber(companies, grower);
     if (IsBlank(company))
         company = CurrentCompanyNumber;
     company = PadRight(company.trimmed(), std::uint16_t(width(kCompany)), QLatin1Char(' '));
@@ -320,9 +398,9 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     // 5: sale date.
     QDate sale;
     if (m_dateKind != QLatin1String("B"))
-        sale = IsBlank(batch.SaleDate) ? EdiNow().date() : DateOf(batch.SaleDate);
+        sale = IsBlank(batch.SaleDate) ? EdiNow().date() : DateOfMessage(batch.SaleDate);
     else
-        sale = IsBlank(header.DocumentDate) ? EdiNow().date() : DateOf(header.DocumentDate);
+        sale = IsBlank(header.DocumentDate) ? EdiNow().date() : DateOfMessage(header.DocumentDate);
     if (!sale.isValid())
         sale = EdiNow().date();
     const QString saleYmd = sale.toString(QStringLiteral("yyyyMMdd"));
@@ -413,8 +491,9 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     record.Put(24, growerRelation);
     record.Put(25, stored ? storedProduct : QString());
     record.Put(26, QStringLiteral("O"));
+    const std::array<QString, 4> sortCodes = VbnSortCodes(batch.VbnProduct);
     for (int i = 0; i < 4; ++i) {
-        const QString code = VbnSortCode(batch.VbnProduct, i + 1);
+        const QString &code = sortCodes[std::size_t(i)];
         record.Put(28 + i, code);
         record.Put(32 + i, IsBlank(code) ? QString() : batch.Characteristics.ValueOf(code.trimmed()));
     }
@@ -492,7 +571,11 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     // 9: characteristics. A characteristic the batch had keeps its line
     // number (the batch window's order); a new one follows the last line.
     const bool numbered = characteristics->FieldCount() >= kCharacteristicLine;
-    long lastLine = numbered ? HighestCharacteristicLine(*characteristics, batchNumber) : 0;
+    // A batch without characteristics on file knows only the codes this
+    // loop stored: the others need no look.
+    bool batchHasCharacteristics = false;
+    long lastLine = numbered ? HighestCharacteristicLine(*characteristics, batchNumber, batchHasCharacteristics) : 0;
+    QSet<QString> storedCodes;
     for (int i = 0; i < batch.Characteristics.Count(); ++i) {
         const TVeilPrdKnm &item = batch.Characteristics.At(i);
         TStrList characteristic;
@@ -504,8 +587,10 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             continue;
         }
         TIndexScope scope(*characteristics, 1);
-        const bool known = characteristics->FindKeyFields(
-            std::array<QString, 2>{batchNumber, characteristic.Get(2)}, TKeyFields{2, 1, 2});
+        const bool known = (batchHasCharacteristics || storedCodes.contains(characteristic.Get(2))) &&
+                           characteristics->FindKeyFields(
+                               std::array<QString, 2>{batchNumber, characteristic.Get(2)}, TKeyFields{2, 1, 2});
+        storedCodes.insert(characteristic.Get(2));
         if (!known || IsBlank(characteristics->GetFieldText(kCharacteristicLine)))
             characteristic.Put(kCharacteristicLine,
                                Number(double(++lastLine), characteristics->FieldWidth(kCharacteristicLine), 0));
@@ -527,9 +612,12 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     if (!m_messageBatches.contains(qMakePair(company, batchNumber)))
         m_messageBatches.append(qMakePair(company, batchNumber));
     {
+        // The totals left DAGPTY on the batch: no second look for it.
         TIndexScope scope(*batches, 1);
-        if (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
-            batches->GetFieldPadded(kBatchNumber) == batchNumber) {
+        const bool onBatch = !batches->Eof() && batches->GetFieldPadded(kCompany) == company &&
+                             batches->GetFieldPadded(kBatchNumber) == batchNumber;
+        if (onBatch || (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
+                        batches->GetFieldPadded(kBatchNumber) == batchNumber)) {
             batches->ReadRecordToList(record, m_fieldCount);
             TEdiPricat::HandleLine(header, batch);
         }
@@ -600,15 +688,16 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
         ++header.LineCounter;
         const QString admin = PadLeft(buyer.BuyerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
         const QString buyerNumber = WholeNumber(buyer.BuyerNumber, width(6));
-        QString relation = FindRelationByAdminNumber(relations, admin, auction, QStringLiteral("ZKP"));
+        QString relation = RelationOfAdminNumber(*relations, admin, auction, QStringLiteral("ZKP"));
         if (IsBlank(relation))
-            relation = FindRelationByAdminNumber(relations, admin, auction, QString());
+            relation = RelationOfAdminNumber(*relations, admin, auction, QString());
         // A relation made for this buyer by an earlier statement: where the
         // relation cannot keep the buyer's number (location 08, a location
         // no auction has), the earlier sales name it.
         if (IsBlank(relation) && !IsBlank(buyer.BuyerNumber))
             relation = EarlierUnknownBuyer(auctionCode, letter, buyerNumber);
         if (IsBlank(relation) && !IsBlank(buyer.BuyerNumber)) {
+            m_relationsOfMessage.clear();  // the new relation answers look-ups that found none
             relation = CreateUnknownBuyerRelation(m_owner, relations, m_createdBuyers, buyer.BuyerName, admin, auction,
                                                   letter, batches->FieldWidth(24));
             if (!IsBlank(relation))

@@ -22,17 +22,31 @@
 
 #include "edi/pricat_reader.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 
+#include <array>
+#include <memory>
+
 class TDbfTb;
+class TDbList;
 
 class TPlonixKwekerPricat : public TEdiPricat {
 public:
     TPlonixKwekerPricat(QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption,
                         const QString &options, bool *cancelFlag, bool &ok);
+    ~TPlonixKwekerPricat() override;
 
     bool IsReady() override;
+    // One message under one open of the counter table (its batch numbers,
+    // the numbers of new buyer relations): see TCounterScope.
+    bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
+                        bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
+                        QString &messageVersion) override;
+    // A report that may show a window first closes the counter table, so
+    // that no workstation waits for it while the window stands.
+    bool Report(int level, const QString &text, QObject *form = nullptr) override;
     bool HandleLine(TPricatMsgHdr &header, TPricatBatch &batch) override;
     bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &batch) override;
     // The central mailbox's order files ("<?xml" at the start) share the
@@ -65,7 +79,16 @@ private:
                             TStrList &record);
     void BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record, const QString &auction);
     void RecomputeTotals(const QString &company, const QString &batchNumber);
-    QString VbnSortCode(const QString &vbnNumber, int position);
+    // The sort codes of VBN positions 1 to 4 of the product (VBNSCD).
+    std::array<QString, 4> VbnSortCodes(const QString &vbnNumber);
+
+    // RELATIE and BEDRF looked up by number, once per message: its batches
+    // and buyers name the same grower and buyers again and again.
+    QString RelationOfAdminNumber(TDbfTb &relations, const QString &adminNumber, const QString &auctionCode,
+                                  const QString &role);
+    QString CompanyOfSupplierNumber(TDbfTb *companies, const QString &grower);
+    // A date of the message ("dd-mm-yy" or "dd-mm-yyyy"), read once per text.
+    QDate DateOfMessage(const QString &text);
 
     bool m_ready = false;
     int m_fieldCount = 0;
@@ -79,11 +102,18 @@ private:
     // Buyers found by their earlier sales (UnknownBuyerKey -> relation).
     QHash<QString, QString> m_unknownBuyers;
     bool m_unknownBuyersRead = false;
+    // The look-ups of the current message (cleared at its start and end,
+    // and the relations when a relation is made).
+    QHash<QString, QString> m_relationsOfMessage;
+    QHash<QString, QString> m_companiesOfMessage;
+    QHash<QString, QDate> m_datesOfMessage;
     // Batches of the current message that were refused.
     int m_refusedBatches = 0;
     // Package switch 60 (the interchange's reference names the statement),
     // read once per message: 0 not read yet, 1 off, 2 on.
     mutable int m_interchangeReference = 0;
+    // PAKKET, open for the reading once the switch was first read.
+    mutable std::unique_ptr<TDbList> m_packageTables;
     bool InterchangeReferenceNames() const;
 };
 

@@ -3,6 +3,7 @@
 #include "core/tables/tests/table_test_support.h"
 
 #include "core/general/file_functions.h"
+#include "core/tables/counter_scope.h"
 #include "core/tables/locks_counters.h"
 #include "platform/dbase/dbf_io.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QtEndian>
 #include <QThread>
 
 #include <csignal>
@@ -167,6 +169,121 @@ TEST_F(LocksTest, CounterNumbersZeroPaddedAndRecordNumbering) {
     EXPECT_EQ(list.Get(1), QStringLiteral("000021"));
 }
 
+// One step on a counter: take (mode 2), peek (mode 1) or set, and what it
+// must answer ("ok" for a set that was stored).
+struct CounterStep {
+    enum Kind { Take, Peek, Set } kind;
+    const char *name;
+    const char *text;  // the template, or the number that is set
+    const char *answer;
+};
+
+const CounterStep kCounterSteps[] = {
+    {CounterStep::Take, "FAX", "   0", "   1"},  // a new counter
+    {CounterStep::Take, "FAX", "   0", "   2"},
+    {CounterStep::Take, "FOTO", " 500", " 500"},  // a second new counter, at its template
+    {CounterStep::Peek, "FAX", "   0", "   3"},
+    {CounterStep::Set, "FAX", "10", "ok"},
+    {CounterStep::Take, "FAX", "   0", "  10"},
+    {CounterStep::Take, "FOTO", " 500", " 501"},
+    {CounterStep::Peek, "FOTO", " 500", " 502"},
+    {CounterStep::Take, "FAX", "  0", " 11"},  // another width
+};
+
+class CounterScopeTest : public TablesTest {
+protected:
+    QString Stored(const QString &name) {
+        auto table = OpenTable(QStringLiteral("VOLGNR"));
+        table->SetIndexNr(1);
+        const QString key[1] = {name};
+        return table->FindKeyFields(key, TKeyFields{1, 1}) ? table->GetFieldText(2).trimmed() : QString();
+    }
+    // The steps on counters whose names end in the suffix, with the answers.
+    QStringList RunSteps(const QString &suffix) {
+        QStringList answers;
+        for (const CounterStep &step : kCounterSteps) {
+            const QString name = QString::fromLatin1(step.name) + suffix;
+            const QString text = QString::fromLatin1(step.text);
+            if (step.kind == CounterStep::Set) {
+                answers << (SetSequenceNumber(nullptr, name, text) ? QStringLiteral("ok") : QStringLiteral("refused"));
+            } else {
+                answers << NextSequenceNumber(nullptr, name, text, step.kind == CounterStep::Take ? 2 : 1);
+            }
+        }
+        return answers;
+    }
+    bool OthersCanOpenTheCounterTable() {
+        try {
+            plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("VOLGNR.DBF")),
+                                          plonix::dbase::OpenMode::Exclusive);
+            return true;
+        } catch (const plonix::dbase::DbaseError &) {
+            return false;
+        }
+    }
+};
+
+TEST_F(CounterScopeTest, AScopeHandsOutTheNumbersOfSeparateCallsAndHoldsTheTableExclusively) {
+    QStringList expected;
+    for (const CounterStep &step : kCounterSteps) {
+        expected << QString::fromLatin1(step.answer);
+    }
+    EXPECT_EQ(RunSteps(QStringLiteral("1")), expected) << "separate calls";
+    {
+        TCounterScope scope;
+        EXPECT_FALSE(TCounterScope::TableHeld()) << "no number asked for yet";
+        EXPECT_TRUE(OthersCanOpenTheCounterTable());
+        EXPECT_EQ(RunSteps(QStringLiteral("2")), expected) << "under a scope";
+        EXPECT_TRUE(TCounterScope::TableHeld());
+        EXPECT_FALSE(OthersCanOpenTheCounterTable()) << "the scope holds the table exclusively";
+        // Stored before the scope ends: read without the table's own handle.
+        QFile file(m_dir.FilePath(QStringLiteral("VOLGNR.DBF")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.contains("FAX2")) << "the new counter's record is on file";
+        EXPECT_TRUE(bytes.contains("FOTO2")) << "the new counter's record is on file";
+        ASSERT_GE(bytes.size(), 8);
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), 4u) << "the header counts the four counters";
+    }
+    EXPECT_FALSE(TCounterScope::TableHeld());
+    EXPECT_TRUE(OthersCanOpenTheCounterTable()) << "the scope's end closes the table";
+    for (const char *suffix : {"1", "2"}) {
+        EXPECT_EQ(Stored(QStringLiteral("FAX") + QLatin1String(suffix)), QStringLiteral("12")) << suffix;
+        EXPECT_EQ(Stored(QStringLiteral("FOTO") + QLatin1String(suffix)), QStringLiteral("502")) << suffix;
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(CounterScopeTest, HoldingTheTableUnderAScopeAndNestedScopes) {
+    LocksCountersInternal::SetRetryDeadline(std::chrono::milliseconds(300));
+    {
+        TCounterScope scope;
+        EXPECT_EQ(NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("  0"), 2), QStringLiteral("  1"));
+        ASSERT_TRUE(TCounterScope::TableHeld());
+        {
+            // A caller that holds the table itself gets it: the scope lets go.
+            std::unique_ptr<TDbfTb> own = HoldCounterTable(nullptr);
+            EXPECT_TRUE(own != nullptr);
+            EXPECT_FALSE(TCounterScope::TableHeld());
+        }
+        {
+            TCounterScope inner;
+            EXPECT_EQ(NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("  0"), 2),
+                      QStringLiteral("  2"));
+        }
+        EXPECT_TRUE(TCounterScope::TableHeld()) << "the outer scope keeps the table";
+        TCounterScope::Release();
+        EXPECT_FALSE(TCounterScope::TableHeld());
+        EXPECT_TRUE(OthersCanOpenTheCounterTable());
+        EXPECT_EQ(NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("  0"), 2), QStringLiteral("  3"));
+        EXPECT_TRUE(TCounterScope::TableHeld());
+    }
+    EXPECT_FALSE(TCounterScope::TableHeld());
+    LocksCountersInternal::SetRetryDeadline(std::chrono::seconds(30));
+    EXPECT_EQ(Stored(QStringLiteral("FAX")), QStringLiteral("4"));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front().text.toStdString();
+}
+
 // ---- two processes ----
 
 const char *const kChildVariable = "PLONIX_TABLES_CHILD";
@@ -211,6 +328,39 @@ TEST(TwoProcesses, DISABLED_Child) {
         plonix::dbase::SetWriteHookForTesting({});
         out.write(number.trimmed().toUtf8() + '\n');
         out.write("writes " + QByteArray::number(writes) + '\n');
+    } else if (mode == QLatin1String("counter-once")) {
+        const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
+        out.write(number.trimmed().toUtf8() + '\n');
+    } else if (mode == QLatin1String("counter-scope-killed")) {
+        // Under one scope: a number of a new counter, two of "FAX", then
+        // the program dies between two numbers (-1), before the write the
+        // test names of the third "FAX" take, or not at all (0: the writes
+        // of that take are counted).
+        const int dieAt = qEnvironmentVariableIntValue("PLONIX_TABLES_DIE_AT");
+        const QString fresh = qEnvironmentVariable("PLONIX_TABLES_NEW_COUNTER");
+        SetProgramLogFilePath(dataDir + QStringLiteral("/kind.log"));
+        TCounterScope scope;
+        const QString first = NextSequenceNumber(nullptr, fresh, QStringLiteral("000000"), 2);
+        out.write("new " + first.trimmed().toUtf8() + '\n');
+        out.flush();
+        for (int i = 0; i < 2; ++i) {
+            const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
+            out.write(number.trimmed().toUtf8() + '\n');
+            out.flush();
+        }
+        if (dieAt < 0) {
+            ::kill(::getpid(), SIGKILL);
+        }
+        int writes = 0;
+        plonix::dbase::SetWriteHookForTesting([&] {
+            if (++writes == dieAt) {
+                ::kill(::getpid(), SIGKILL);
+            }
+        });
+        const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
+        plonix::dbase::SetWriteHookForTesting({});
+        out.write(number.trimmed().toUtf8() + '\n');
+        out.write("writes " + QByteArray::number(writes) + '\n');
     } else if (mode == QLatin1String("lock")) {
         out.write(LockTableItem(1, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false) ? "held\n"
                                                                                               : "refused\n");
@@ -226,9 +376,11 @@ TEST(TwoProcesses, DISABLED_Child) {
 
 class TwoProcessesTest : public TablesTest {
 protected:
-    std::unique_ptr<QProcess> StartChild(const QString &mode, int station, const QString &output, int dieAt = 0) {
+    std::unique_ptr<QProcess> StartChild(const QString &mode, int station, const QString &output, int dieAt = 0,
+                                         const QString &newCounter = QString()) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PLONIX_TABLES_NEW_COUNTER"), newCounter);
         env.insert(QStringLiteral("PLONIX_TABLES_DIE_AT"), QString::number(dieAt));
         env.insert(QString::fromLatin1(kChildVariable), mode);
         env.insert(QStringLiteral("PLONIX_TABLES_DATA"), DataDirectory);
@@ -311,6 +463,87 @@ TEST_F(TwoProcessesTest, CounterTakenAfterAProgramWasKilledWhileTakingOne) {
     QFile log(m_dir.FilePath(QStringLiteral("programma.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "nothing was logged";
     EXPECT_TRUE(log.readAll().contains("VOLGNR")) << "the rebuild of the counter table is not in the program log";
+    SetProgramLogFilePath(QString());
+}
+
+// Another workstation that wants a number while a scope holds the counter
+// table waits for it (the usual tries) and gets the number after the
+// scope's.
+TEST_F(TwoProcessesTest, AnotherWorkstationWaitsForAScopeAndTakesTheNextNumber) {
+    const QString out = m_dir.FilePath(QStringLiteral("wacht.txt"));
+    std::unique_ptr<QProcess> child;
+    QElapsedTimer held;
+    {
+        TCounterScope scope;
+        ASSERT_EQ(NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2).trimmed(),
+                  QStringLiteral("1"));
+        held.start();
+        child = StartChild(QStringLiteral("counter-once"), 2, out);
+        ASSERT_TRUE(child->waitForStarted(10000));
+        EXPECT_FALSE(child->waitForFinished(1500)) << "the other workstation did not wait for the scope";
+        ASSERT_EQ(NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2).trimmed(),
+                  QStringLiteral("2"));
+    }
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 0);
+    EXPECT_GE(held.elapsed(), 1500);
+    EXPECT_EQ(Lines(out), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2).trimmed(),
+              QStringLiteral("4"));
+}
+
+// A program killed under a scope: between two numbers it loses none and
+// none comes twice; killed before any write of a take, the number it was
+// taking is the only one that may be skipped. A new counter made under the
+// scope is on file with its first number.
+TEST_F(TwoProcessesTest, KilledUnderAScopeNoNumberIsLostOrHandedOutTwice) {
+    SetProgramLogFilePath(m_dir.FilePath(QStringLiteral("programma.log")));
+    const QString out = m_dir.FilePath(QStringLiteral("nummers.txt"));
+    auto counting = StartChild(QStringLiteral("counter-scope-killed"), 1, out, 0, QStringLiteral("NIEUW0"));
+    ASSERT_TRUE(counting->waitForFinished(60000));
+    ASSERT_EQ(counting->exitStatus(), QProcess::NormalExit);
+    QStringList lines = Lines(out);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("new 1"), QStringLiteral("1"), QStringLiteral("2"),
+                                            QStringLiteral("3")}));
+    ASSERT_TRUE(lines.last().startsWith(QStringLiteral("writes "))) << lines.last().toStdString();
+    const int writes = lines.last().mid(7).toInt();
+    ASSERT_GE(writes, 1);
+    std::set<int> handedOut{1, 2, 3};
+
+    LocksCountersInternal::SetRetryDeadline(std::chrono::milliseconds(3000));
+    for (int dieAt = -1; dieAt <= writes; ++dieAt) {
+        if (dieAt == 0) {
+            continue;
+        }
+        SCOPED_TRACE(dieAt < 0 ? std::string("killed between two numbers")
+                               : QStringLiteral("killed before write %1 of %2").arg(dieAt).arg(writes).toStdString());
+        const QString fresh = QStringLiteral("NIEUW%1").arg(dieAt + 2);
+        auto child = StartChild(QStringLiteral("counter-scope-killed"), 1, out, dieAt, fresh);
+        ASSERT_TRUE(child->waitForFinished(60000));
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the child was to die";
+        lines = Lines(out);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], QStringLiteral("new 1"));
+        const int before = *handedOut.rbegin();
+        for (const QString &line : lines.mid(1)) {
+            EXPECT_TRUE(handedOut.insert(line.toInt()).second) << "number " << line.toStdString() << " came twice";
+        }
+        EXPECT_EQ(*handedOut.rbegin(), before + 2) << "the two numbers follow the earlier ones";
+        EXPECT_EQ(NextSequenceNumber(nullptr, fresh, QStringLiteral("000000"), 2).trimmed(), QStringLiteral("2"))
+            << "the new counter lost its first number";
+        const int mine = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2).toInt();
+        ASSERT_GT(mine, 0) << "the counter table was refused after the kill";
+        if (dieAt < 0) {
+            EXPECT_EQ(mine, *handedOut.rbegin() + 1) << "a number was lost between two numbers";
+        } else {
+            EXPECT_GT(mine, *handedOut.rbegin()) << "a number that was handed out comes again";
+            EXPECT_LE(mine, *handedOut.rbegin() + 2) << "more than the number being taken was lost";
+        }
+        EXPECT_TRUE(handedOut.insert(mine).second);
+    }
+    LocksCountersInternal::SetRetryDeadline(std::chrono::seconds(30));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front().text.toStdString();
     SetProgramLogFilePath(QString());
 }
 

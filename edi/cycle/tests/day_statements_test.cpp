@@ -7,6 +7,8 @@
 #include "core/app_services.h"
 #include "edi/cycle/florecom_intake.h"
 #include "edi/cycle/pricat_booking.h"
+#include "platform/dbase/table.h"
+#include "platform/os/paths.h"
 #include "products/product_installation.h"
 
 #include <QRegularExpression>
@@ -336,6 +338,44 @@ TEST_F(DayStatementsTest, AnUnknownBuyerOfLocation08OrOfAnUnknownLocationIsAdded
         EXPECT_EQ(relations.size(), location == QByteArray("08") ? 1 : 2) << relations.join(u","_s).toStdString();
         for (const char *name : {"dag1.edi", "dag2.edi", "dag3.edi"})
             QFile::remove(m_receive + u"Verwerkt/"_s + QString::fromUtf8(name));
+    }
+}
+
+// One message of two batches: each batch its own number from the counter
+// (the table closed again once the message is booked), the buyer unknown in
+// the first batch made once and found again in the second, and the sort
+// codes of the product per position from the first record in VBNSCD's order.
+TEST_F(DayStatementsTest, TwoBatchesOfOneMessageShareTheBuyerMadeInTheFirstAndTakeTwoNumbers)
+{
+    Add(u"VBNSCD"_s, {{1, u" 12345"_s}, {2, u"S98"_s}, {4, u" 3"_s}});
+    Add(u"VBNSCD"_s, {{1, u" 12345"_s}, {2, u"K02"_s}, {4, u" 3"_s}});
+    Add(u"VBNSCD"_s, {{1, u" 12345"_s}, {2, u"S05"_s}, {4, u" 2"_s}});
+    const int before = Fields(u"RELATIE"_s, 1).size();
+    RunPass(Statement("9", {"B", "C"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}}), "dag1.edi");
+    EXPECT_EQ(Fields(u"RELATIE"_s, 1).size(), before + 1) << "the unknown buyer is made once";
+    const QStringList relations = Fields(u"DAGBUY"_s, 3);
+    ASSERT_EQ(relations.size(), 4);
+    EXPECT_EQ(relations[0], u"10"_s);
+    EXPECT_EQ(relations[2], u"10"_s);
+    EXPECT_FALSE(relations[1].isEmpty());
+    EXPECT_NE(relations[1], u"10"_s);
+    EXPECT_EQ(relations[3], relations[1]) << "the second batch finds the buyer the first one made";
+    const QStringList numbers = Fields(u"DAGPTY"_s, 1);
+    ASSERT_EQ(numbers.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(numbers[i].startsWith(u"20260310"_s)) << numbers[i].toStdString();
+        EXPECT_EQ(numbers[i].mid(8).trimmed(), QString::number(i + 1)) << numbers[i].toStdString();
+    }
+    for (int index = 0; index < 2; ++index) {
+        EXPECT_EQ(Batch({28, 29, 30, 31, 32, 33, 34, 35}, index),
+                  (QStringList{u"S20"_s, u"S05"_s, u"K02"_s, QString(), u"040"_s, QString(), u"KK"_s, QString()}))
+            << "batch " << index;
+    }
+    try {
+        plonix::dbase::DbfTable::Open(plonix::os::ResolvePath(DataDirectory, u"VOLGNR.DBF"_s),
+                                      plonix::dbase::OpenMode::Exclusive);
+    } catch (const plonix::dbase::DbaseError &error) {
+        ADD_FAILURE() << "the counter table is still held: " << error.what();
     }
 }
 
