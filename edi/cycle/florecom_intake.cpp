@@ -121,6 +121,14 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     if (!IsReady())
         return false;
     StartMessage();
+    // What makes the order key: a line of another order may find that
+    // order stored half and have it deleted through handles of its own,
+    // which must not wait for (or reach past) this order's open batches.
+    m_checkedOrder = QStringList{interchange.SenderId, interchange.RecipientId, header.OrderNumber, header.OrderVersion,
+                                 line.Parties.SupplierId(), line.Parties.BuyerId()}
+                         .join(QLatin1Char('|'));
+    if (!m_lineBatches.empty() && m_checkedOrder != m_batchOrder)
+        CommitLineBatches();
     // A mix component goes on to StoreMessage, which reports and skips it;
     // it often names no parties and stores no header.
     if (line.SubLine)
@@ -299,6 +307,7 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
                                       QStringLiteral("VBN Product").left(std::max(0, remarkWidth - 32)),
                                   std::uint16_t(remarkWidth), QLatin1Char(' '));
     }
+    OpenLineBatches();
     if (!StoreFeOrderLine(Table("FEORDR"), header, line, m_widths, m_record, registration, product))
         return false;
     const QString lineKey = m_record.Get(1) + m_record.Get(2);
@@ -333,9 +342,45 @@ QString TPlonixKwekerFlrcmOrd::MessageShown(const TFlcmMsgHdr &header) const
         .arg(header.MessageReference.trimmed(), File() ? File()->FileName() : QString());
 }
 
+void TPlonixKwekerFlrcmOrd::OpenLineBatches()
+{
+    if (!m_lineBatches.empty())
+        return;
+    for (const char *name : {"FEORDR", "FEORDRC", "FEORDS", "FEORDL"})
+        m_lineBatches.push_back(std::make_unique<plonix::dbase::DbfBatch>(Table(name)->Engine()));
+    m_batchOrder = m_checkedOrder;
+}
+
+void TPlonixKwekerFlrcmOrd::CommitLineBatches()
+{
+    // Every batch is committed or, after the first that fails, abandoned
+    // (the failure reaches the caller); the order stays marked incomplete.
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::move(m_lineBatches);
+    m_lineBatches.clear();
+    m_batchOrder.clear();
+    for (auto &batch : batches)
+        batch->Commit();
+}
+
+void TPlonixKwekerFlrcmOrd::AbandonLineBatches()
+{
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::move(m_lineBatches);
+    m_lineBatches.clear();
+    m_batchOrder.clear();
+    for (auto &batch : batches)
+        batch->Abandon();
+}
+
 bool TPlonixKwekerFlrcmOrd::CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &interchange)
 {
     StartMessage();
+    try {
+        CommitLineBatches();
+    } catch (const std::exception &error) {
+        interchange.ErrorText = QStringLiteral("FlorEcom-order %1 kon niet volledig worden opgeslagen: %2")
+                                    .arg(header.OrderNumber.trimmed(), QString::fromLocal8Bit(error.what()));
+        return false;
+    }
     for (const QString &key : m_orderKeys) {
         if (!MarkFeOrderComplete(Table("FEORD"), key)) {
             interchange.ErrorText =
@@ -357,6 +402,7 @@ bool TPlonixKwekerFlrcmOrd::CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &int
 
 void TPlonixKwekerFlrcmOrd::DiscardMessage()
 {
+    AbandonLineBatches();
     if (m_message != MessageSequence || !m_ready)
         return;
     const QStringList keys = m_orderKeys;

@@ -27,7 +27,10 @@
 // stores it with its parties, characteristics and delivery requirements, and
 // adds the buyer's delivery place and contact persons to the buyer's
 // relation. A sub-line (a mix component) is not stored and does not stop the
-// file.
+// file. The lines of one order go to FEORDR, FEORDRC, FEORDS and FEORDL in
+// one batch per table (plonix::dbase::DbfBatch), committed before the order
+// is marked complete; the header in FEORD is posted at once, so a killed
+// pass always leaves the mark that has the order thrown away.
 //
 // The product look-ups belong to the products subsystem, which installs them
 // (SetFlorecomProductLookups); until they are there the receive step leaves
@@ -37,9 +40,12 @@
 #include "edi/florecom_orders.h"
 
 #include "core/lists.h"
+#include "platform/dbase/table_batch.h"
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TDbfTb;
 
@@ -96,6 +102,12 @@ private:
     void DiscardIncompleteOrders();
     // " (bericht <reference> in bestand <file>)" for the log.
     QString MessageShown(const TFlcmMsgHdr &header) const;
+    // The batches of the lines of one order (see above): opened at its first
+    // stored line, committed before another order's line is checked and
+    // before the order is marked complete, abandoned when the message fails.
+    void OpenLineBatches();
+    void CommitLineBatches();
+    void AbandonLineBatches();
 
     bool m_ready = false;
     TIntList m_widths;
@@ -110,6 +122,11 @@ private:
     int m_allOrdersForFirstCompany = 0;
     int m_storedOrders = 0;
     int *m_storedCount = nullptr;
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> m_lineBatches;
+    // The parts of the order key of the line checked last, and of the order
+    // the open batches hold.
+    QString m_checkedOrder;
+    QString m_batchOrder;
 };
 
 // storedOrders, when given, counts the orders each reader stores whole.

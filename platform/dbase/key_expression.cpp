@@ -1,10 +1,9 @@
 #include "platform/dbase/key_expression.h"
 
+#include "platform/dbase/dbf_text.h"
 #include "platform/dbase/mdx_error.h"
 #include "platform/dbase/mdx_format.h"
 #include "platform/dbase/mdx_key.h"
-
-#include <QStringEncoder>
 
 #include <cmath>
 #include <cstring>
@@ -381,8 +380,9 @@ QByteArray KeyExpression::KeyFromText(const QString &text) const
         return mdx::EncodeNumericKey(text.toLatin1());
     if (m_keyType == 'D')
         return mdx::EncodeDateKey(text.toLatin1());
-    QStringEncoder encoder("windows-1252");
-    QByteArray bytes = encoder.encode(text);
+    // The engine's own code page table, as the records' text is written (a
+    // QStringEncoder per seek would build a converter each time).
+    QByteArray bytes = EncodeWindows1252(text);
     if (bytes.size() > m_keyLength)
         bytes.truncate(m_keyLength);
     for (qsizetype i = 0; i < bytes.size(); ++i) {

@@ -2,9 +2,18 @@
 
 #include "platform/dbase/dbase_error.h"
 
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plonix::dbase {
@@ -29,6 +38,39 @@ struct flock MakeLock(int64_t offset, short type)
                          .arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+// The locks LockByteHeld took: which file (device and inode), which byte,
+// through which descriptor, for which thread.
+struct HeldLock {
+    dev_t device;
+    ino_t inode;
+    int64_t offset;
+    int fd;
+    std::thread::id thread;
+};
+
+std::mutex g_heldMutex;
+std::vector<HeldLock> g_held;
+std::atomic<int> g_heldCount{0};
+
+// Throws when this thread holds the lock through another descriptor (a
+// handle of its own waiting for itself).
+void RefuseWaitForOwnHeldLock(int fd, int64_t offset)
+{
+    if (g_heldCount.load(std::memory_order_relaxed) == 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return;
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    for (const HeldLock &held : g_held) {
+        if (held.device == info.st_dev && held.inode == info.st_ino && held.offset == offset && held.fd != fd
+            && held.thread == self)
+            throw DbaseError(ErrorCode::InvalidState, QString(),
+                             QStringLiteral("the table is held by a batch of another handle of this program"));
+    }
+}
+
 }  // namespace
 
 bool TryLockByte(int fd, int64_t offset, LockKind kind)
@@ -47,6 +89,7 @@ bool TryLockByte(int fd, int64_t offset, LockKind kind)
 
 void LockByteWait(int fd, int64_t offset, LockKind kind)
 {
+    RefuseWaitForOwnHeldLock(fd, offset);
     struct flock lock = MakeLock(offset, kind == LockKind::Shared ? F_RDLCK : F_WRLCK);
     while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
         if (errno != EINTR)
@@ -61,6 +104,29 @@ void UnlockByte(int fd, int64_t offset)
         if (errno != EINTR)
             ThrowLockError("unlock");
     }
+}
+
+void LockByteHeld(int fd, int64_t offset)
+{
+    LockByteWait(fd, offset, LockKind::Exclusive);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return;  // not noted: only the guard against waiting for oneself is lost
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    g_held.push_back({info.st_dev, info.st_ino, offset, fd, std::this_thread::get_id()});
+    g_heldCount.store(int(g_held.size()), std::memory_order_relaxed);
+}
+
+void UnlockByteHeld(int fd, int64_t offset)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_heldMutex);
+        g_held.erase(std::remove_if(g_held.begin(), g_held.end(),
+                                    [&](const HeldLock &held) { return held.fd == fd && held.offset == offset; }),
+                     g_held.end());
+        g_heldCount.store(int(g_held.size()), std::memory_order_relaxed);
+    }
+    UnlockByte(fd, offset);
 }
 
 bool IsByteLocked(int fd, int64_t offset, LockKind kind)

@@ -27,6 +27,14 @@ void UnlockByte(int fd, int64_t offset);
 // conflicts with `kind` (the caller's own locks do not count).
 bool IsByteLocked(int fd, int64_t offset, LockKind kind);
 
+// A lock held across many calls of its handle (a batch of posts, DbfBatch):
+// taken as LockByteWait takes it and noted, so that a wait for the same byte
+// of the same file through another handle of the same thread, which would
+// never end, fails at once with InvalidState instead. Other threads and
+// processes wait as always.
+void LockByteHeld(int fd, int64_t offset);
+void UnlockByteHeld(int fd, int64_t offset);
+
 // Holds the short write lock of a table for one update; released by the
 // destructor. A null descriptor makes it do nothing (exclusive tables).
 class WriteLockGuard {

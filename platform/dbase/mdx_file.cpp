@@ -1275,7 +1275,9 @@ void MdxFile::Commit()
     bool tagsDirty = false;
     for (auto &tag : m_tags)
         tagsDirty = tagsDirty || tag->dirty;
-    if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate) {
+    const bool journalAnyway = m_journalThisUpdate && m_journal && !m_exclusive && !m_tableWrites.empty();
+    m_journalThisUpdate = false;
+    if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate && !journalAnyway) {
         if (m_journal && !m_journalChecked)
             ForgetOldRecordImages();
         // No index page changed: the table's writes need no journal.
@@ -1374,6 +1376,7 @@ void MdxFile::EndUpdate()
         // What reached the file is the truth (a journaled update that got
         // as far as its mark is finished by the next writer).
         m_tableWrites.clear();
+        m_journalThisUpdate = false;
         RevertToDisk();
         if (!m_exclusive)
             Unlock();
@@ -1390,6 +1393,7 @@ void MdxFile::AbandonUpdate()
         return;
     m_updateDepth = 0;
     m_tableWrites.clear();
+    m_journalThisUpdate = false;
     RevertToDisk();
     if (!m_exclusive)
         Unlock();
@@ -1690,6 +1694,12 @@ void MdxFile::AddTableWrite(int file, std::int64_t offset, const char *data, std
 {
     const auto *p = reinterpret_cast<const std::uint8_t *>(data);
     m_tableWrites.push_back({offset, std::vector<std::uint8_t>(p, p + length), file, replayOnly});
+}
+
+void MdxFile::JournalThisUpdate()
+{
+    if (m_updateDepth > 0)
+        m_journalThisUpdate = true;
 }
 
 bool MdxFile::TakeRecovered()

@@ -166,6 +166,10 @@ public:
     // no index page). `replayOnly`: the caller made it already (before the
     // update), only a replay makes it again.
     void AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool replayOnly = false);
+    // The current update goes through the journal even when it changes no
+    // index page: its table writes (a batch of posts) land together or not
+    // at all. Ends with the update.
+    void JournalThisUpdate();
     // True once after a BeginUpdate that finished a dead writer's update:
     // the table's header may have changed under the caller.
     bool TakeRecovered();
@@ -376,6 +380,7 @@ private:
     bool m_journalChecked = false;  // ForgetOldRecordImages ran, or a step of ours rewrote the journal
     mutable int m_journalReadFd = -1;  // a reader's view of another writer's journal
     std::vector<PendingWrite> m_tableWrites;
+    bool m_journalThisUpdate = false;
     mutable bool m_recovered = false;
     std::function<void()> m_recoveryHook;
     mutable bool m_inRecoveryHook = false;

@@ -4,6 +4,7 @@
 #include "platform/dbase/lock.h"
 #include "platform/dbase/mdx_file.h"
 #include "platform/dbase/memo_file.h"
+#include "platform/dbase/table_index_state.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -785,6 +786,10 @@ void DbfTable::CheckForChanges(bool force)
 {
     if (m_mode == OpenMode::Exclusive)
         return;
+    // A batch holds the write lock: nobody else changes the table, and the
+    // header in the file is the one from before the batch.
+    if (m_index && m_index->InBegunBatch())
+        return;
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - m_lastCheck < kCheckInterval)
         return;
@@ -814,6 +819,9 @@ void DbfTable::Refresh()
 
 void DbfTable::Flush()
 {
+    // DbfBatch begins, commits and abandons its batch through here.
+    if (IndexState::TakeBatchRequest(*this))
+        return;
     if (m_mode == OpenMode::ReadOnly)
         return;
     try {
@@ -840,6 +848,10 @@ void DbfTable::Close()
 
 const char *DbfTable::FetchRecord(uint32_t recno)
 {
+    if (m_index) {
+        if (const char *own = m_index->BatchRecord(recno))
+            return own;
+    }
     if (m_mapAllowed) {
         const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
         const int64_t start = end - m_recordLength;
@@ -909,6 +921,12 @@ const char *DbfTable::FetchRecord(uint32_t recno)
 
 void DbfTable::ReadRecordFresh(uint32_t recno, char *out)
 {
+    if (m_index) {
+        if (const char *own = m_index->BatchRecord(recno)) {
+            std::memcpy(out, own, size_t(m_recordLength));
+            return;
+        }
+    }
     m_file.ReadExactly(int64_t(m_headerLength) + int64_t(recno - 1) * m_recordLength, out, m_recordLength, "record");
 }
 
@@ -1338,8 +1356,11 @@ QByteArray DbfTable::MemoOfRecordNow(int field) const
     // after this handle read the record: the record as it is in the file
     // now says where the memo is.
     std::vector<char> record(static_cast<size_t>(m_recordLength));
-    m_file.ReadExactly(int64_t(m_headerLength) + int64_t(m_recno - 1) * m_recordLength, record.data(), m_recordLength,
-                       "record");
+    if (const char *own = m_index ? m_index->BatchRecord(m_recno) : nullptr)
+        std::memcpy(record.data(), own, record.size());
+    else
+        m_file.ReadExactly(int64_t(m_headerLength) + int64_t(m_recno - 1) * m_recordLength, record.data(),
+                           m_recordLength, "record");
     const uint32_t block = MemoPointer(m_fields[size_t(field)], record.data() + m_fields[size_t(field)].offset);
     return block == 0 ? QByteArray() : m_memo->Read(block);
 }
@@ -1408,6 +1429,13 @@ bool DbfTable::TryLockRecord(uint32_t recno)
 
 void DbfTable::UnlockRecord(uint32_t recno)
 {
+    if (m_index && m_index->InBegunBatch() && recno <= m_index->batch->countBefore
+        && m_index->batch->records.count(recno) && m_lockedRecords.count(recno)) {
+        // Its change is not on file yet: another workstation must not edit
+        // the record from its state before the batch.
+        m_index->batch->locks.insert(recno);
+        return;
+    }
     if (m_lockedRecords.erase(recno))
         UnlockByte(m_file.Descriptor(), f::kLockRecordBase + recno);
 }

@@ -13,6 +13,7 @@
 #include "platform/dbase/mdx_error.h"
 #include "platform/dbase/mdx_file.h"
 #include "platform/dbase/memo_file.h"
+#include "platform/dbase/table_index_state.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,12 +29,6 @@ namespace plonix::dbase {
 
 namespace f = format;
 
-struct DbfTable::IndexState {
-    std::unique_ptr<MdxFile> mdx;
-    std::unique_ptr<MdxFile::Cursor> cursor;
-    bool inUpdate = false;
-};
-
 // Here, where IndexState is complete.
 DbfTable::DbfTable() : m_lastCheck(std::chrono::steady_clock::now())
 {
@@ -41,6 +36,11 @@ DbfTable::DbfTable() : m_lastCheck(std::chrono::steady_clock::now())
 
 DbfTable::~DbfTable()
 {
+    if (m_index && m_index->batch) {
+        const std::shared_ptr<DbfBatch::Link> link = m_index->batch->link;
+        IndexState::AbandonBatch(*this, false);
+        link->table = nullptr;
+    }
     try {
         if (m_state != CursorState::Browse)
             Cancel();
@@ -368,6 +368,10 @@ void DbfTable::IndexRebuild()
 // either not there at all or finished by the next writer (MdxFile's journal).
 void DbfTable::PostShared(bool insert)
 {
+    if (m_index->batch) {
+        IndexState::PostInBatch(*this, insert);
+        return;
+    }
     WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
     struct InPost {
         bool &flag;
@@ -432,6 +436,303 @@ void DbfTable::PostShared(bool insert)
         throw;
     }
     BlankFreedMemos(freedMemos);
+}
+
+// ---------------------------------------------------------------- batches of posts (DbfBatch)
+
+namespace {
+
+enum class BatchRequest { Begin, Commit, Abandon };
+
+// A request of a DbfBatch for its handle, for the length of the Flush that
+// carries it (this thread only).
+struct PendingBatchRequest {
+    const DbfTable *table;
+    BatchRequest request;
+    std::shared_ptr<DbfBatch::Link> link;
+};
+
+thread_local PendingBatchRequest *t_batchRequest = nullptr;
+
+void SendBatchRequest(DbfTable &table, BatchRequest request, const std::shared_ptr<DbfBatch::Link> &link)
+{
+    PendingBatchRequest pending{&table, request, link};
+    PendingBatchRequest *outer = t_batchRequest;
+    t_batchRequest = &pending;
+    try {
+        table.Flush();
+    } catch (...) {
+        t_batchRequest = outer;
+        throw;
+    }
+    t_batchRequest = outer;
+}
+
+}  // namespace
+
+bool DbfTable::IndexState::TakeBatchRequest(DbfTable &table)
+{
+    PendingBatchRequest *pending = t_batchRequest;
+    if (!pending || pending->table != &table)
+        return false;
+    t_batchRequest = nullptr;  // taken: what runs from here flushes as always
+    switch (pending->request) {
+    case BatchRequest::Begin:
+        if (table.m_mode == OpenMode::Shared && table.m_index)
+            BeginBatch(table, pending->link);
+        break;
+    case BatchRequest::Commit:
+        if (table.m_index && table.m_index->batch && table.m_index->batch->link == pending->link)
+            CommitBatch(table);
+        break;
+    case BatchRequest::Abandon:
+        if (table.m_index && table.m_index->batch && table.m_index->batch->link == pending->link)
+            AbandonBatch(table, false);
+        break;
+    }
+    return true;
+}
+
+void DbfTable::IndexState::BeginBatch(DbfTable &table, const std::shared_ptr<DbfBatch::Link> &link)
+{
+    IndexState &state = *table.m_index;
+    if (state.batch)
+        table.Fail(ErrorCode::InvalidState, QStringLiteral("the handle has a batch open already"));
+    if (table.m_state != CursorState::Browse)
+        table.Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit before a batch"));
+    state.batch = std::make_unique<Batch>();
+    state.batch->link = link;
+    link->open = true;
+}
+
+namespace {
+
+// The write lock and the index update of a batch, from its first post on.
+void StartBatchWrite(int fd, const std::function<void()> &start)
+{
+    LockByteHeld(fd, f::kLockWrite);
+    try {
+        start();
+    } catch (...) {
+        UnlockByteHeld(fd, f::kLockWrite);
+        throw;
+    }
+}
+
+}  // namespace
+
+void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
+{
+    Batch &b = *t.m_index->batch;
+    if (b.link->failed)
+        t.Fail(ErrorCode::InvalidState, QStringLiteral("the batch was abandoned after an error; nothing of it is posted"));
+    if (!b.begun) {
+        StartBatchWrite(t.m_file.Descriptor(), [&] {
+            unsigned char header[f::kHeaderSize];
+            t.ReadSharedHeader(header);
+            const uint32_t count = Read32(header + f::kOffRecordCount);
+            const uint32_t counter = Read32(header + f::kOffChangeCounter);
+            if (count != t.m_count || counter != t.m_changeCounter) {
+                std::memcpy(t.m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+                t.m_count = count;
+                t.m_changeCounter = counter;
+                t.InvalidateCache();
+                t.IndexRefresh();
+            }
+            t.IndexBeginWrite();
+            try {
+                if (Translate([&] { return t.m_index->mdx->TakeRecovered(); }))
+                    t.ReloadHeaderFields();  // a dead writer's post was finished just now
+            } catch (...) {
+                t.IndexAbandonWrite();
+                throw;
+            }
+        });
+        b.countBefore = t.m_count;
+        b.counterBefore = t.m_changeCounter;
+        b.dateWrittenBefore = t.m_dateWritten;
+        std::memcpy(b.headerBefore, t.m_header, sizeof b.headerBefore);
+        b.begun = true;
+        t.m_inSharedPost = true;  // the recovery hook: the write lock is ours
+    }
+    try {
+        MemoExtents freed;
+        // New blocks only: a rewrite in place would show the old record
+        // another memo, and this handle's reads the old memo.
+        t.WritePendingMemos(nullptr, freed);
+        uint32_t recno = t.m_editRecno;
+        if (insert) {
+            if (t.m_count == UINT32_MAX)
+                t.Fail(ErrorCode::InvalidState, QStringLiteral("the table is full"));
+            recno = t.m_count + 1;
+        }
+        const int64_t offset = int64_t(t.m_headerLength) + int64_t(recno - 1) * t.m_recordLength;
+        std::vector<char> bytes(t.m_edit.begin(), t.m_edit.end());
+        if (insert)
+            bytes.push_back(f::kEndOfFile);
+        // Past the count the others know nobody reads: written now (a full
+        // disk refuses the post here), and again by a replay of the journal.
+        const bool unseen = recno > b.countBefore;
+        if (unseen)
+            t.m_file.WriteAt(offset, bytes.data(), int64_t(bytes.size()));
+        t.IndexRecordChanged(recno, insert ? nullptr : t.m_before.data(), t.m_edit.data());
+        Translate([&] { t.m_index->mdx->AddTableWrite(1, offset, bytes.data(), bytes.size(), unseen); });
+        // The handle reads the batch's records from memory, those the
+        // others see as they are until the commit, the new ones without a
+        // read from the file.
+        b.records[recno] = t.m_edit;
+        if (!unseen) {
+            if (t.m_editLockTaken) {
+                // Held to the batch's end (see UnlockRecord).
+                b.locks.insert(recno);
+                t.m_editLockTaken = false;
+            }
+        }
+        if (insert)
+            t.m_count = recno;
+        ++t.m_changeCounter;
+        b.freed.insert(b.freed.end(), freed.begin(), freed.end());
+        t.UpdateCachedRecord(recno, t.m_edit.data());
+        t.m_editRecno = recno;
+    } catch (...) {
+        // The index pages of this post may be half changed: the whole batch goes.
+        AbandonBatch(t, true);
+        throw;
+    }
+}
+
+void DbfTable::IndexState::CommitBatch(DbfTable &t)
+{
+    IndexState &state = *t.m_index;
+    Batch &b = *state.batch;
+    if (b.link->failed) {
+        AbandonBatch(t, false);
+        t.Fail(ErrorCode::InvalidState, QStringLiteral("the batch was abandoned after an error; nothing of it is posted"));
+    }
+    if (t.m_state != CursorState::Browse)
+        t.Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit before the batch's commit"));
+    if (!b.begun) {
+        b.link->open = false;
+        state.batch.reset();
+        return;
+    }
+    try {
+        t.FillHeaderImage();
+        Translate([&] {
+            auto &mdx = *state.mdx;
+            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(t.m_header + 1), f::kOffChangeCounter + 4 - 1);
+            mdx.JournalThisUpdate();
+        });
+        t.IndexEndWrite();
+    } catch (...) {
+        AbandonBatch(t, false);
+        throw;
+    }
+    const MemoExtents freed = std::move(b.freed);
+    const std::set<uint32_t> locks = std::move(b.locks);
+    b.link->open = false;
+    state.batch.reset();
+    t.m_inSharedPost = false;
+    t.BlankFreedMemos(freed);
+    try {
+        UnlockByteHeld(t.m_file.Descriptor(), f::kLockWrite);
+    } catch (...) {
+        // Closing the descriptor drops the lock all the same.
+    }
+    for (uint32_t recno : locks) {
+        try {
+            t.UnlockRecord(recno);
+        } catch (...) {
+        }
+    }
+}
+
+void DbfTable::IndexState::AbandonBatch(DbfTable &t, bool keepScope) noexcept
+{
+    IndexState &state = *t.m_index;
+    Batch *b = state.batch.get();
+    if (!b)
+        return;
+    if (t.m_state != CursorState::Browse) {
+        try {
+            t.Cancel();
+        } catch (...) {
+        }
+    }
+    if (b->begun) {
+        t.IndexAbandonWrite();
+        t.m_count = b->countBefore;
+        t.m_changeCounter = b->counterBefore;
+        t.m_dateWritten = b->dateWrittenBefore;
+        std::memcpy(t.m_header, b->headerBefore, sizeof b->headerBefore);
+        t.InvalidateCache();
+        t.m_inSharedPost = false;
+        try {
+            UnlockByteHeld(t.m_file.Descriptor(), f::kLockWrite);
+        } catch (...) {
+        }
+        b->begun = false;
+    }
+    b->records.clear();
+    b->freed.clear();  // the records still point to them
+    const std::set<uint32_t> locks = std::move(b->locks);
+    b->locks.clear();
+    if (keepScope) {
+        b->link->failed = true;
+    } else {
+        b->link->open = false;
+        state.batch.reset();
+    }
+    for (uint32_t recno : locks) {
+        try {
+            t.UnlockRecord(recno);
+        } catch (...) {
+        }
+    }
+    // The cursor stands on a record as it is on file, or on none.
+    try {
+        if (t.m_recno > t.m_count)
+            t.SetNoRecord();
+        else if (t.m_recno != 0)
+            t.LoadCurrent(t.m_recno);
+    } catch (...) {
+        t.SetNoRecord();
+    }
+}
+
+DbfBatch::DbfBatch(DbfTable &table) : m_link(std::make_shared<Link>())
+{
+    m_link->table = &table;
+    SendBatchRequest(table, BatchRequest::Begin, m_link);
+}
+
+DbfBatch::~DbfBatch()
+{
+    Abandon();
+}
+
+bool DbfBatch::IsOpen() const
+{
+    return m_link->table && m_link->open && !m_link->failed;
+}
+
+void DbfBatch::Commit()
+{
+    if (!m_link->open)
+        return;  // a handle that does not batch, or committed already
+    if (!m_link->table)
+        throw DbaseError(ErrorCode::InvalidState, QString(), QStringLiteral("the table was closed in its batch"));
+    SendBatchRequest(*m_link->table, BatchRequest::Commit, m_link);
+}
+
+void DbfBatch::Abandon() noexcept
+{
+    if (!m_link->open || !m_link->table)
+        return;
+    try {
+        SendBatchRequest(*m_link->table, BatchRequest::Abandon, m_link);
+    } catch (...) {
+    }
 }
 
 // ---------------------------------------------------------------- navigation in tag order

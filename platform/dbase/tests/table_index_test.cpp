@@ -276,3 +276,26 @@ TEST(TableIndex, ADamagedIndexFileIsReportedNeverReadAsSound)
         EXPECT_EQ(error.Code(), ErrorCode::IndexDamaged) << error.what();
     }
 }
+
+// A seek text is turned into key bytes as the record's text was written:
+// accented letters and the euro sign by the code page (upper case for an
+// UPPER() tag), a character outside it as the '?' the record holds.
+TEST(TableIndex, ASeekTextFindsTheRecordWrittenWithTheSameText)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("TEKENS.DBF"));
+    DbfTable::Create(path, Relations());
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    const QStringList names = {QStringLiteral("Crème"), QStringLiteral("€ prijs"), QStringLiteral("Łódź"),
+                               QStringLiteral("Ærø"), QStringLiteral("gewoon")};
+    for (int i = 0; i < names.size(); ++i)
+        Add(*table, names[i], QStringLiteral("Aalsmeer"), QString::number(i + 1));
+    table->SelectIndex(QStringLiteral("NAAMPL"));
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        ASSERT_TRUE(table->SeekExact(names[i]));
+        EXPECT_EQ(table->GetString(2), QString::number(i + 1));
+        ASSERT_TRUE(table->SeekExact(names[i].toLower()));
+        EXPECT_EQ(table->GetString(2), QString::number(i + 1));
+    }
+}

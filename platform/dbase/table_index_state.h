@@ -1,0 +1,64 @@
+#pragma once
+
+// The index state of an open DbfTable and its open batch of posts, for the
+// engine's own files (table.cpp, table_index.cpp, table_batch.cpp).
+
+#include "platform/dbase/mdx_file.h"
+#include "platform/dbase/table.h"
+#include "platform/dbase/table_batch.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace plonix::dbase {
+
+struct DbfTable::IndexState {
+    std::unique_ptr<MdxFile> mdx;
+    std::unique_ptr<MdxFile::Cursor> cursor;
+    bool inUpdate = false;
+
+    struct Batch {
+        std::shared_ptr<DbfBatch::Link> link;
+        // The write lock is held and the index update open (from the first post).
+        bool begun = false;
+        // The table as the others see it until the commit.
+        uint32_t countBefore = 0;
+        uint32_t counterBefore = 0;
+        unsigned char headerBefore[format::kHeaderSize] = {};
+        bool dateWrittenBefore = false;
+        // The records the batch wrote, as it left them. Those the others can
+        // see (up to countBefore) reach the file only with the commit; those
+        // past countBefore are written at once as well (nobody reads them yet).
+        std::map<uint32_t, std::vector<char>> records;
+        // Memo blocks that records of the batch no longer point to.
+        MemoExtents freed;
+        // Record locks held to the batch's end.
+        std::set<uint32_t> locks;
+    };
+    std::unique_ptr<Batch> batch;
+
+    // The batch's own bytes of a record, or null.
+    const char *BatchRecord(uint32_t recno) const
+    {
+        if (!batch || batch->records.empty())
+            return nullptr;
+        const auto it = batch->records.find(recno);
+        return it == batch->records.end() ? nullptr : it->second.data();
+    }
+    bool InBegunBatch() const { return batch && batch->begun; }
+
+    // table_batch.cpp
+    // A request of DbfBatch for this handle (made through Flush); true when
+    // there was one.
+    static bool TakeBatchRequest(DbfTable &table);
+    static void BeginBatch(DbfTable &table, const std::shared_ptr<DbfBatch::Link> &link);
+    static void PostInBatch(DbfTable &table, bool insert);
+    static void CommitBatch(DbfTable &table);
+    // Drops the batch's posts; the handle is as before the batch. With
+    // `keepScope` the batch stays (failed) until its scope ends.
+    static void AbandonBatch(DbfTable &table, bool keepScope) noexcept;
+};
+
+}  // namespace plonix::dbase

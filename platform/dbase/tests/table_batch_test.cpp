@@ -1,0 +1,429 @@
+// A batch of posts on one shared handle (DbfBatch) is one journaled step:
+// the handle reads its own posts at once, every other handle (of this
+// process or another) sees none of them before the commit and all of them
+// after it, a writer killed anywhere in the batch leaves all or nothing, and
+// a batch given up (an error in a post, the scope left without a commit)
+// leaves the table as it was.
+
+#include "platform/dbase/dbf_io.h"
+#include "platform/dbase/mdx_file.h"
+#include "platform/dbase/table.h"
+#include "platform/dbase/table_batch.h"
+
+#include "testing/data_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace plonix::dbase;
+using plonix::testing::TempDataDirectory;
+
+namespace {
+
+constexpr int kRecords = 50;
+constexpr int kBatchAppends = 5;
+
+TableDefinition Definition()
+{
+    TableDefinition def;
+    def.fields = {{QStringLiteral("NAAM"), 'C', 12, 0},
+                  {QStringLiteral("VOLGNR"), 'C', 8, 0},
+                  {QStringLiteral("NOTITIE"), 'M', 10, 0}};
+    def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false},
+                   {QStringLiteral("VOLGNR"), QStringLiteral("VOLGNR+NAAM"), QString(), false, false}};
+    return def;
+}
+
+QString OldName(int i)
+{
+    return QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QString OldMemo(int i)
+{
+    return QStringLiteral("notitie bij %1 ").arg(OldName(i)).repeated(3);
+}
+
+void AppendRecord(DbfTable &table, const QString &naam, const QString &volgnr, const QString &memo)
+{
+    table.Append();
+    table.SetString(0, naam);
+    table.SetString(1, volgnr);
+    table.SetMemoText(2, memo);
+    table.Post();
+}
+
+void MakeTable(const QString &path)
+{
+    DbfTable::Create(path, Definition(), true);
+    auto fill = DbfTable::Open(path, OpenMode::Shared);
+    for (int i = 1; i <= kRecords; ++i)
+        AppendRecord(*fill, OldName(i), QString::number(i), OldMemo(i));
+}
+
+// The batch of every test: five new records, record 10 renamed with a new
+// memo, record 11 deleted.
+void PostTheBatch(DbfTable &table)
+{
+    for (int i = 1; i <= kBatchAppends; ++i)
+        AppendRecord(table, QStringLiteral("B%1").arg(i), QString::number(900 + i), QStringLiteral("nieuw %1").arg(i));
+    ASSERT_TRUE(table.GoTo(10));
+    table.Edit();
+    table.SetString(0, QStringLiteral("GEWIJZIGD"));
+    table.SetMemoText(2, QStringLiteral("andere notitie"));
+    table.Post();
+    ASSERT_TRUE(table.GoTo(11));
+    table.Delete();
+}
+
+// Every record under its own key in every tag, and nothing else in the tags.
+void ExpectIndexMatchesRecords(DbfTable &table)
+{
+    table.Refresh();
+    QString reason;
+    ASSERT_TRUE(table.VerifyIndex(&reason)) << reason.toStdString();
+    const int tag = table.SelectedIndex();
+    for (int t = 0; t < table.IndexCount(); ++t) {
+        table.SelectIndex(t);
+        table.SetShowDeleted(true);
+        for (uint32_t recno = 1; recno <= table.RecordCount(); ++recno) {
+            ASSERT_TRUE(table.GoTo(recno));
+            const QByteArray key = table.CurrentKey();
+            ASSERT_TRUE(table.SeekKeyExact(key));
+            bool found = false;
+            while (!table.Eof() && table.CurrentKey() == key && !(found = table.RecNo() == recno))
+                table.Next();
+            ASSERT_TRUE(found) << "tag " << t << " misses record " << recno;
+        }
+        table.SetShowDeleted(false);
+    }
+    table.SelectIndex(tag);
+}
+
+// The table with the whole batch in it, or with nothing of it. The whole
+// index is checked only where no other handle has a batch open (the check
+// waits for the index lock, which the batch holds).
+void ExpectBatch(DbfTable &table, bool whole, bool checkIndex = true)
+{
+    table.Refresh();
+    ASSERT_EQ(table.RecordCount(), uint32_t(kRecords + (whole ? kBatchAppends : 0)));
+    table.SelectIndex(QStringLiteral("NAAM"));
+    for (int i = 1; i <= kBatchAppends; ++i) {
+        EXPECT_EQ(table.SeekExact(QStringLiteral("B%1").arg(i)), whole) << "B" << i;
+        if (whole && table.SeekExact(QStringLiteral("B%1").arg(i))) {
+            EXPECT_EQ(table.RecNo(), uint32_t(kRecords + i));
+            EXPECT_EQ(table.GetMemoText(2), QStringLiteral("nieuw %1").arg(i));
+        }
+    }
+    EXPECT_EQ(table.SeekExact(QStringLiteral("GEWIJZIGD")), whole);
+    EXPECT_EQ(table.SeekExact(OldName(10)), !whole);
+    ASSERT_TRUE(table.GoTo(10));
+    EXPECT_EQ(table.GetString(0), whole ? QStringLiteral("GEWIJZIGD") : OldName(10));
+    EXPECT_EQ(table.GetMemoText(2), whole ? QStringLiteral("andere notitie") : OldMemo(10));
+    ASSERT_TRUE(table.GoTo(11));
+    EXPECT_EQ(table.IsDeleted(), whole);
+    EXPECT_EQ(table.GetMemoText(2), OldMemo(11));
+    if (checkIndex)
+        ExpectIndexMatchesRecords(table);
+}
+
+int WaitFor(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// Inside the batch the handle reads what it posted (records, memos, keys in
+// every tag); another handle of the same process sees the table as before
+// until the commit, then all of it.
+TEST(TableBatch, HandleReadsItsOwnPostsOthersSeeThemAfterTheCommit)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("PARTIJ.DBF"));
+    MakeTable(path);
+    auto writer = DbfTable::Open(path, OpenMode::Shared);
+    auto other = DbfTable::Open(path, OpenMode::Shared);
+    DbfBatch batch(*writer);
+    ASSERT_TRUE(batch.IsOpen());
+    PostTheBatch(*writer);
+    {
+        SCOPED_TRACE("the writer in its batch");
+        ExpectBatch(*writer, true);
+    }
+    {
+        SCOPED_TRACE("another handle during the batch");
+        ExpectBatch(*other, false, false);
+    }
+    // The writer goes on after its reads: a record found by a seek is edited.
+    writer->SelectIndex(QStringLiteral("NAAM"));
+    ASSERT_TRUE(writer->SeekExact(QStringLiteral("B3")));
+    writer->Edit();
+    writer->SetString(1, QStringLiteral("9033"));
+    writer->Post();
+    batch.Commit();
+    EXPECT_FALSE(batch.IsOpen());
+    {
+        SCOPED_TRACE("another handle after the commit");
+        ExpectBatch(*other, true);
+        other->SelectIndex(QStringLiteral("NAAM"));
+        ASSERT_TRUE(other->SeekExact(QStringLiteral("B3")));
+        EXPECT_EQ(other->GetString(1), QStringLiteral("9033"));
+    }
+    {
+        SCOPED_TRACE("a handle opened afterwards");
+        auto reopened = DbfTable::Open(path, OpenMode::Shared);
+        ExpectBatch(*reopened, true);
+    }
+    // Ordinary posts go on after the batch, from both handles.
+    AppendRecord(*other, QStringLiteral("NA1"), QStringLiteral("1"), QStringLiteral("x"));
+    AppendRecord(*writer, QStringLiteral("NA2"), QStringLiteral("2"), QStringLiteral("y"));
+    EXPECT_EQ(writer->RecordCount(), uint32_t(kRecords + kBatchAppends + 2));
+    ExpectIndexMatchesRecords(*other);
+}
+
+// Given up (a write fails in a post, the scope ends without its commit, or
+// Abandon): the table and the handle are as before the batch, a post that
+// follows in the failed scope is refused, and ordinary posts go on after it.
+TEST(TableBatch, AbandonedBatchLeavesNothing)
+{
+    enum class Way { FailingWrite, ScopeLeft, Abandon };
+    for (Way way : {Way::FailingWrite, Way::ScopeLeft, Way::Abandon}) {
+        SCOPED_TRACE(testing::Message() << "way " << int(way));
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("WEG.DBF"));
+        MakeTable(path);
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        auto other = DbfTable::Open(path, OpenMode::Shared);
+        {
+            DbfBatch batch(*table);
+            PostTheBatch(*table);
+            if (way == Way::FailingWrite) {
+                SetWriteHookForTesting([] {
+                    throw DbaseError(ErrorCode::IoError, QString(), QStringLiteral("schijf vol"));
+                });
+                EXPECT_THROW(AppendRecord(*table, QStringLiteral("B9"), QStringLiteral("909"), QStringLiteral("te veel")),
+                             DbaseError);
+                SetWriteHookForTesting({});
+                EXPECT_FALSE(batch.IsOpen());
+                try {
+                    AppendRecord(*table, QStringLiteral("B10"), QStringLiteral("910"), QStringLiteral("erna"));
+                    ADD_FAILURE() << "a post after the failed one was taken";
+                } catch (const DbaseError &error) {
+                    EXPECT_EQ(error.Code(), ErrorCode::InvalidState);
+                }
+                table->Cancel();
+                EXPECT_THROW(batch.Commit(), DbaseError);
+            } else if (way == Way::Abandon) {
+                batch.Abandon();
+                EXPECT_FALSE(batch.IsOpen());
+            }
+        }
+        {
+            SCOPED_TRACE("the writer");
+            ExpectBatch(*table, false);
+        }
+        {
+            SCOPED_TRACE("another handle");
+            ExpectBatch(*other, false);
+        }
+        AppendRecord(*table, QStringLiteral("NA1"), QStringLiteral("1"), QStringLiteral("x"));
+        AppendRecord(*other, QStringLiteral("NA2"), QStringLiteral("2"), QStringLiteral("y"));
+        ASSERT_TRUE(table->GoTo(kRecords + 1));
+        EXPECT_EQ(table->GetString(0), QStringLiteral("NA1"));
+        EXPECT_EQ(table->GetMemoText(2), QStringLiteral("x"));
+        auto reopened = DbfTable::Open(path, OpenMode::Shared);
+        EXPECT_EQ(reopened->RecordCount(), uint32_t(kRecords + 2));
+        ExpectIndexMatchesRecords(*reopened);
+    }
+}
+
+// The record locks of the batch's changes are held to its end, also through
+// UnlockRecord; a post of another handle of the same thread, which would wait
+// for the batch for ever, is refused at once.
+TEST(TableBatch, LocksOfChangedRecordsLastToTheCommit)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("SLOT.DBF"));
+    MakeTable(path);
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    auto other = DbfTable::Open(path, OpenMode::Shared);
+    DbfBatch batch(*table);
+    ASSERT_TRUE(table->TryLockRecord(12));
+    ASSERT_TRUE(table->GoTo(12));
+    table->Edit();
+    table->SetString(1, QStringLiteral("1200"));
+    table->Post();
+    table->UnlockRecord(12);
+    PostTheBatch(*table);
+    for (uint32_t recno : {10u, 11u, 12u})
+        EXPECT_TRUE(other->IsRecordLockedElsewhere(recno)) << recno;
+    EXPECT_FALSE(other->IsRecordLockedElsewhere(13));
+    ASSERT_TRUE(other->GoTo(20));
+    try {
+        other->Edit();
+        other->SetString(1, QStringLiteral("2000"));
+        other->Post();
+        ADD_FAILURE() << "the other handle posted during the batch";
+    } catch (const DbaseError &error) {
+        EXPECT_EQ(error.Code(), ErrorCode::InvalidState);
+    }
+    other->Cancel();
+    batch.Commit();
+    for (uint32_t recno : {10u, 11u, 12u})
+        EXPECT_FALSE(other->IsRecordLockedElsewhere(recno)) << recno;
+    other->Refresh();
+    ASSERT_TRUE(other->GoTo(12));
+    EXPECT_EQ(other->GetString(1), QStringLiteral("1200"));
+    other->Edit();
+    other->SetString(1, QStringLiteral("2000"));
+    other->Post();
+    ExpectIndexMatchesRecords(*other);
+}
+
+// A workstation in another process sees nothing of a batch before its
+// commit and all of it afterwards.
+TEST(TableBatch, AnotherProcessSeesAllOrNothing)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("ELDERS.DBF"));
+    MakeTable(path);
+    auto reader = DbfTable::Open(path, OpenMode::Shared);
+    int posted[2];
+    int go[2];
+    ASSERT_EQ(::pipe(posted), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        try {
+            auto writer = DbfTable::Open(path, OpenMode::Shared);
+            DbfBatch batch(*writer);
+            PostTheBatch(*writer);
+            char c = 'p';
+            if (::write(posted[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+                _exit(4);
+            batch.Commit();
+        } catch (...) {
+            code = 3;
+        }
+        _exit(code);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(posted[0], &c, 1), 1);
+    {
+        SCOPED_TRACE("during the other process's batch");
+        ExpectBatch(*reader, false, false);
+    }
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    ASSERT_EQ(WaitFor(child), 0);
+    SCOPED_TRACE("after its commit");
+    ExpectBatch(*reader, true);
+}
+
+// The writer is killed at every file write of its batch in turn, and at each
+// step of the commit: the next workstation (one that had the table open, one
+// that opens it) finds the whole batch once the journal was marked, before
+// that nothing of it, and the index sound.
+TEST(TableBatch, WriterKilledAnywhereLeavesAllOrNothing)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("DOOD.DBF"));
+    struct Case {
+        int write;  // killed at this file write of the batch (0: none)
+        int step;   // killed at this step of the commit (0: none)
+    };
+    std::vector<Case> cases;
+    for (int step = 1; step <= 4; ++step)
+        cases.push_back({0, step});
+    for (int write = 1; write <= 60; ++write)
+        cases.push_back({write, 0});
+    bool sawFinished = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "killed at write " << c.write << ", commit step " << c.step);
+        MakeTable(path);
+        auto survivor = DbfTable::Open(path, OpenMode::Shared);
+        int marked[2];
+        ASSERT_EQ(::pipe(marked), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(marked[0]);
+            try {
+                auto writer = DbfTable::Open(path, OpenMode::Shared);
+                DbfBatch batch(*writer);
+                int writes = 0;
+                SetWriteHookForTesting([&] {
+                    if (++writes == c.write)
+                        ::kill(::getpid(), SIGKILL);
+                });
+                MdxFile::SetCommitStepHookForTesting([&](int at) {
+                    if (at == 2) {
+                        const char m = 'm';
+                        if (::write(marked[1], &m, 1) != 1)
+                            _exit(5);
+                    }
+                    if (at == c.step)
+                        _exit(7);
+                });
+                PostTheBatch(*writer);
+                batch.Commit();
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        ::close(marked[1]);
+        const int status = WaitFor(child);
+        char m = 0;
+        const bool journaled = ::read(marked[0], &m, 1) == 1;
+        ::close(marked[0]);
+        ASSERT_TRUE(status == 0 || status == 7 || status == 128 + SIGKILL) << status;
+        const bool whole = status == 0 || journaled;
+        if (c.step) {
+            EXPECT_EQ(whole, c.step >= 2);
+        }
+        {
+            SCOPED_TRACE("the handle that had the table open");
+            AppendRecord(*survivor, QStringLiteral("LEVEND"), QStringLiteral("1"), QStringLiteral("erna"));
+            ASSERT_TRUE(survivor->GoTo(kRecords + (whole ? kBatchAppends : 0) + 1));
+            EXPECT_EQ(survivor->GetString(0), QStringLiteral("LEVEND"));
+            ExpectIndexMatchesRecords(*survivor);
+        }
+        survivor.reset();
+        {
+            SCOPED_TRACE("a handle opened afterwards");
+            auto reopened = DbfTable::Open(path, OpenMode::Shared);
+            reopened->SelectIndex(QStringLiteral("NAAM"));
+            ASSERT_TRUE(reopened->SeekExact(QStringLiteral("LEVEND")));
+            reopened->Delete();
+            reopened->SetShowDeleted(false);
+            // Without the record of the survivor the table is that of the batch.
+            ASSERT_EQ(reopened->RecordCount(), uint32_t(kRecords + (whole ? kBatchAppends : 0) + 1));
+            ASSERT_TRUE(reopened->GoTo(10));
+            EXPECT_EQ(reopened->GetString(0), whole ? QStringLiteral("GEWIJZIGD") : OldName(10));
+            EXPECT_EQ(reopened->GetMemoText(2), whole ? QStringLiteral("andere notitie") : OldMemo(10));
+            ASSERT_TRUE(reopened->GoTo(11));
+            EXPECT_EQ(reopened->IsDeleted(), whole);
+            reopened->SelectIndex(QStringLiteral("NAAM"));
+            for (int i = 1; i <= kBatchAppends; ++i)
+                EXPECT_EQ(reopened->SeekExact(QStringLiteral("B%1").arg(i)), whole) << "B" << i;
+            ExpectIndexMatchesRecords(*reopened);
+        }
+        if (status == 0) {
+            sawFinished = true;
+            break;  // the batch has fewer writes than this: every one was met
+        }
+    }
+    EXPECT_TRUE(sawFinished) << "the batch has more file writes than the test kills at";
+}
