@@ -6,7 +6,10 @@
 // that window. Here a program registers its title (InstanceRegistration:
 // an exclusive lock file plus a local socket in the user's lock folder, both
 // named after a hash of the title); a later start asks the registered one to
-// come to the front (ActivatePreviousInstance). The raise request reaches the
+// come to the front (ActivatePreviousInstance). The socket is a plain Unix
+// stream socket, watched by the Qt event loop: a line "RAISE" is answered
+// with "OK". (No QtNetwork: it would bring its libraries and those of
+// Kerberos into every start of every program, for this one socket.) The raise request reaches the
 // registered program as the RaiseRequested signal, which its window code
 // connects; this layer has no windows. The registration needs the Qt event
 // loop of the registered program to answer.
@@ -15,12 +18,14 @@
 // returns false, Register. A Register that returns nothing means another
 // start of the same title won the race: treat it as a running instance.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace plonix::os {
 
@@ -42,12 +47,23 @@ signals:
 
 private:
     InstanceRegistration(const QString &title, int lockFd, const QString &socketPath);
+    bool Listen(QString *error);
     void OnNewConnection();
+    void OnReadable(int fd);
+    void CloseConnection(int fd);
 
     QString m_title;
     int m_lockFd;
     QString m_socketPath;
-    QLocalServer *m_server;
+    int m_serverFd = -1;
+    QSocketNotifier *m_serverNotifier = nullptr;
+    // The requests being read: their sockets, what came so far, their notifiers.
+    struct TConnection {
+        int fd;
+        QByteArray received;
+        QSocketNotifier *notifier;
+    };
+    std::vector<TConnection> m_connections;
 };
 
 // Asks another running program registered under `title` to raise its window.
