@@ -288,6 +288,21 @@ TEST_F(CounterScopeTest, HoldingTheTableUnderAScopeAndNestedScopes) {
 
 const char *const kChildVariable = "PLONIX_TABLES_CHILD";
 
+// One take of "FAX" that kills the process at the write it names (0: it
+// does not die), then writes the number and the writes it made.
+void TakeFaxNumberDyingAtWrite(int dieAt, QFile &out) {
+    int writes = 0;
+    plonix::dbase::SetWriteHookForTesting([&] {
+        if (++writes == dieAt) {
+            ::kill(::getpid(), SIGKILL);
+        }
+    });
+    const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
+    plonix::dbase::SetWriteHookForTesting({});
+    out.write(number.trimmed().toUtf8() + '\n');
+    out.write("writes " + QByteArray::number(writes) + '\n');
+}
+
 // The child's side: runs as a disabled test of this program.
 TEST(TwoProcesses, DISABLED_Child) {
     const QString mode = qEnvironmentVariable(kChildVariable);
@@ -318,16 +333,7 @@ TEST(TwoProcesses, DISABLED_Child) {
             out.write(number.trimmed().toUtf8() + '\n');
             out.flush();
         }
-        int writes = 0;
-        plonix::dbase::SetWriteHookForTesting([&] {
-            if (++writes == dieAt) {
-                ::kill(::getpid(), SIGKILL);
-            }
-        });
-        const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
-        plonix::dbase::SetWriteHookForTesting({});
-        out.write(number.trimmed().toUtf8() + '\n');
-        out.write("writes " + QByteArray::number(writes) + '\n');
+        TakeFaxNumberDyingAtWrite(dieAt, out);
     } else if (mode == QLatin1String("counter-once")) {
         const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
         out.write(number.trimmed().toUtf8() + '\n');
@@ -351,16 +357,7 @@ TEST(TwoProcesses, DISABLED_Child) {
         if (dieAt < 0) {
             ::kill(::getpid(), SIGKILL);
         }
-        int writes = 0;
-        plonix::dbase::SetWriteHookForTesting([&] {
-            if (++writes == dieAt) {
-                ::kill(::getpid(), SIGKILL);
-            }
-        });
-        const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
-        plonix::dbase::SetWriteHookForTesting({});
-        out.write(number.trimmed().toUtf8() + '\n');
-        out.write("writes " + QByteArray::number(writes) + '\n');
+        TakeFaxNumberDyingAtWrite(dieAt, out);
     } else if (mode == QLatin1String("lock")) {
         out.write(LockTableItem(1, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false) ? "held\n"
                                                                                               : "refused\n");
