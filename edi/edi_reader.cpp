@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
 
 #include <stdexcept>
 
@@ -356,6 +359,16 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
             const QString processed = destination(processedDir);
             const QString unknown = destination(unknownDir);
             const QString invalid = destination(invalidDir);
+            // The folders the files went to, and whether the folder for other
+            // messages is another than the one read: the same for every file.
+            QSet<QString> madeFolders;
+            std::optional<bool> unknownElsewhere;
+            auto unknownIsElsewhere = [&] {
+                if (!unknownElsewhere)
+                    unknownElsewhere = plonix::os::ResolvePath(unknown).toUpper() != resolvedFolder.toUpper() &&
+                                       unknown.toUpper() != folder.toUpper();
+                return *unknownElsewhere;
+            };
             for (const QString &name : names) {
                 if (Cancelled() || work.isEmpty())
                     break;
@@ -372,9 +385,12 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                         ReplyTo = ReadReplyTo(envelope);
                     // A file of that name left in the work folder goes back
                     // first; the move into the work folder must not replace it.
-                    if (QFileInfo::exists(workFile))
+                    bool leftInWork = QFileInfo::exists(workFile);
+                    if (leftInWork) {
                         MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
-                    if (!QFileInfo::exists(workFile) && MoveFile(QString(), source, QString(), workFile)) {
+                        leftInWork = QFileInfo::exists(workFile);
+                    }
+                    if (!leftInWork && MoveFile(QString(), source, QString(), workFile)) {
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(workFile));
                         int count = 0;
                         bool notMine = false;
@@ -403,7 +419,10 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                         };
                         auto moveBoth = [&](const QString &target) {
                             const QString resolved = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target));
-                            QDir().mkpath(resolved);
+                            // Made once in this run; should it go meanwhile,
+                            // the move fails and the file goes back (above).
+                            if (!madeFolders.contains(resolved) && QDir().mkpath(resolved))
+                                madeFolders.insert(resolved);
                             if (!MoveFile(QString(), workFile, QString(), resolved + name)) {
                                 moveBack();
                                 return;
@@ -418,9 +437,7 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                         } else if (!notMine) {
                             if (!invalid.isEmpty())
                                 moveBoth(invalid);
-                        } else if (!unknown.isEmpty() &&
-                                   plonix::os::ResolvePath(unknown).toUpper() != resolvedFolder.toUpper() &&
-                                   unknown.toUpper() != folder.toUpper()) {
+                        } else if (!unknown.isEmpty() && unknownIsElsewhere()) {
                             moveBoth(unknown);
                         } else {
                             moveBack();

@@ -226,6 +226,55 @@ TEST_F(ReaderTest, ReturningFileNeverOverwritesOneThatArrivedMeanwhile)
     EXPECT_TRUE(QFile::exists(In() + QStringLiteral("P_1.TXT")));
 }
 
+TEST_F(ReaderTest, AProcessedFolderTakenAwayDuringTheReadLosesNoFile)
+{
+    // The grower moves "Verwerkt" aside while the folder is read: the file
+    // read then is never lost nor left in the work folder, and is in the
+    // new "Verwerkt" after the next read at the latest.
+    class MovingAsideReader : public AperakReader {
+    public:
+        MovingAsideReader(TBusyWorkerLog *worker, bool &ok, QString from, QString to)
+            : AperakReader(worker, ok), m_from(std::move(from)), m_to(std::move(to))
+        {
+        }
+        bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
+                            bool &versionOk, bool &notMine, bool *cancel, QString &type, QString &version) override
+        {
+            if (++m_calls == 2)
+                QDir().rename(m_from, m_to);
+            return AperakReader::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancel, type,
+                                                version);
+        }
+        QString m_from;
+        QString m_to;
+        int m_calls = 0;
+    };
+    const QStringList names{QStringLiteral("A1.TXT"), QStringLiteral("B2.TXT")};
+    for (const QString &name : names)
+        Put(In() + name, kAperak);
+    const QString processed = Sub(QStringLiteral("Verwerkt"));
+    const QString aside = Sub(QStringLiteral("Verwerkt-oud"));
+    bool ok = false;
+    MovingAsideReader reader(&m_worker, ok, processed, aside);
+    int files = 0;
+    int messages = 0;
+    Run(reader, QString(), files, messages);
+    int inAside = 0;
+    for (const QString &name : names) {
+        if (QFile::exists(aside + name))
+            ++inAside;
+        else
+            EXPECT_TRUE(QFile::exists(In() + name) || QFile::exists(processed + name)) << name.toStdString();
+    }
+    EXPECT_EQ(inAside, 1);
+    Run(reader, QString(), files, messages);
+    for (const QString &name : names) {
+        EXPECT_TRUE(QFile::exists(aside + name) != QFile::exists(processed + name)) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(In() + name)) << name.toStdString();
+    }
+    EXPECT_TRUE(QDir(In()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 TEST_F(ReaderTest, EachInterchangeIsReadUnderItsOwnHeader)
 {
     QByteArray two = kAperak;

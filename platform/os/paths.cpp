@@ -237,7 +237,9 @@ void Remember(FolderListing &listing, const struct stat &st)
 // The entry of `folder` whose name equals `name` ignoring case; empty when
 // there is none (or `folder` cannot be listed). Inside a scope from the
 // folder's listing, made when the folder is new or has changed.
-QString FindEntryIgnoringCase(const QString &folder, const QString &name)
+// `known`, when given, is what a stat of the folder gave a moment ago in
+// the same look-up; the folder is not looked at twice for one name.
+QString FindEntryIgnoringCase(const QString &folder, const QString &name, const struct stat *known = nullptr)
 {
     const QString path = folder.isEmpty() ? QStringLiteral("/") : folder;
     if (!t_cache) {
@@ -247,7 +249,9 @@ QString FindEntryIgnoringCase(const QString &folder, const QString &name)
         return BestOf(names, name);
     }
     struct stat st;
-    if (!Stat(path, st)) {
+    if (known) {
+        st = *known;
+    } else if (!Stat(path, st)) {
         t_cache->folders.remove(path);
         return QString();
     }
@@ -363,13 +367,22 @@ QString ResolvePath(const QString &base, const QString &path)
     // The longest prefix that exists as spelled; seen from the end, because
     // a new file in an existing folder is the common case.
     qsizetype existing = parts.size() - 1;
-    while (existing > 0 && !Exists(Join(parts, existing)))
+    struct stat existingStat;
+    bool haveExistingStat = false;
+    while (existing > 0) {
+        if (::stat(QFile::encodeName(Join(parts, existing)).constData(), &existingStat) == 0) {
+            haveExistingStat = true;
+            break;
+        }
         --existing;
+    }
 
     QString current = existing == 0 ? QString() : Join(parts, existing);
     qsizetype i = existing;
     for (; i < parts.size(); ++i) {
-        const QString found = FindEntryIgnoringCase(current, parts.at(i));
+        // The first folder below is the one just found to exist.
+        const QString found = FindEntryIgnoringCase(current, parts.at(i),
+                                                    i == existing && haveExistingStat ? &existingStat : nullptr);
         if (found.isEmpty())
             break;
         current += QLatin1Char('/') + found;
