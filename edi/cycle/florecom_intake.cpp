@@ -159,7 +159,19 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     QString reason;
     const bool result = CheckFeOrderCompany(Table("FEORD"), interchange, header, found, buyer, company, line,
                                             m_orderKeys, reason);
-    if (!result && !reason.isEmpty() && !m_refused.contains(header.OrderNumber.trimmed())) {
+    if (!result && reason.isEmpty()) {
+        // Not a refusal: the header could not be stored (a record another
+        // workstation holds, a table that could not be used). Skipping the
+        // line would complete the order without it; the message fails whole,
+        // its stored lines are taken back and the file goes to the invalid
+        // folder with the reason.
+        throw std::runtime_error(QStringLiteral("de orderkop van order %1 kon niet worden opgeslagen; de order wordt "
+                                                "niet ingelezen")
+                                     .arg(header.OrderNumber.trimmed())
+                                     .toLocal8Bit()
+                                     .toStdString());
+    }
+    if (!result && !m_refused.contains(header.OrderNumber.trimmed())) {
         m_refused << header.OrderNumber.trimmed();
         Report(2, reason + MessageShown(header));
     }

@@ -8,11 +8,13 @@
 
 #include "core/data_version_update.h"
 #include "core/settings_file.h"
+#include "edi/cycle/florecom_intake.h"
 #include "edi/florecom_order_keys.h"
 #include "edi/florecom_orders.h"
 #include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 #include "products/product_installation.h"
+#include "platform/dbase/table.h"
 
 using namespace Qt::StringLiterals;
 
@@ -520,6 +522,89 @@ TEST_F(FlorecomOrderIntakeTest, AMessageThatFailsHalfwayLeavesNothingAndIsStored
     EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
     EXPECT_EQ(Records(u"FEORDS"_s).size(), 4u);
     EXPECT_EQ(Records(u"FEORDRC"_s).size(), 6u);
+}
+
+// The intake as a pass runs it, with another workstation that takes the
+// lock of the order's header once the first line is stored and lets it go
+// when the message ends.
+class THeaderHeldElsewhereIntake : public TPlonixKwekerFlrcmOrd {
+public:
+    using TPlonixKwekerFlrcmOrd::TPlonixKwekerFlrcmOrd;
+
+    bool StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line, const QString &options) override
+    {
+        const bool stored = TPlonixKwekerFlrcmOrd::StoreMessage(header, line, options);
+        if (!m_other) {
+            m_other = plonix::testing::OpenDataTable(u"FEORD"_s);
+            m_other->SetIndexNr(0);
+            for (m_other->First(); !m_other->Eof(); m_other->Next()) {
+                if (!m_other->GetFieldText(1).trimmed().isEmpty()) {
+                    m_locked = m_other->RecNo();
+                    break;
+                }
+            }
+            EXPECT_NE(m_locked, 0u) << "the first line stored the header";
+            EXPECT_TRUE(m_locked != 0 && m_other->Engine().TryLockRecord(m_locked));
+        }
+        return stored;
+    }
+    void DiscardMessage() override
+    {
+        Release();
+        TPlonixKwekerFlrcmOrd::DiscardMessage();
+    }
+    bool CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &interchange) override
+    {
+        Release();
+        return TPlonixKwekerFlrcmOrd::CompleteMessage(header, interchange);
+    }
+
+private:
+    void Release()
+    {
+        if (m_other && m_locked != 0)
+            m_other->Engine().UnlockRecord(m_locked);
+        m_locked = 0;
+    }
+    std::unique_ptr<TDbfTb> m_other;
+    std::uint32_t m_locked = 0;
+};
+
+TEST_F(FlorecomOrderIntakeTest, AHeaderThatCannotBeStoredFailsTheOrderWholeInsteadOfDroppingTheLine)
+{
+    // Two sellers that are no company, and a recipient that is none either:
+    // the second line changes the header's remark, so its header must be
+    // written while the other workstation holds it.
+    QByteArray text = Message("LIN+1++123:VBN'PIA+1+A100:SA:57'QTY+21:10:003'NAD+BY+8711111000001:160:9'"
+                              "NAD+SE+8700000000011:160:9'"
+                              "LIN+2++123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'NAD+BY+8711111000001:160:9'"
+                              "NAD+SE+8700000000028:160:9'");
+    text.replace(QByteArray(QByteArray("+") + kCompanyEan + ":14+"), QByteArray("+8799999000007:14+"));
+    const QString folder = m_dir.Root() + u"/Orders/"_s;
+    const QString invalid = folder + u"Ongeldig/"_s;
+    const QString processed = folder + u"Verwerkt/"_s;
+    const QString other = folder + u"Anders/"_s;
+    for (const QString &dir : {folder, invalid, processed, other})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    Touch(folder + u"held.edi"_s, m_now, text);
+
+    int messages = 0;
+    int files = 0;
+    const TEdiReaderFactory<TFlrcmOrd> factory = [](QObject *owner, TBusyWorkerLog *window, int busyKind,
+                                                    const QString &caption, const QString &options, bool *cancel,
+                                                    bool &ok) -> std::unique_ptr<TFlrcmOrd> {
+        return std::make_unique<THeaderHeldElsewhereIntake>(owner, window, busyKind, caption, options, cancel, ok);
+    };
+    ReadFlorecomOrderDirectory(nullptr, nullptr, 0, nullptr, messages, files, factory, invalid, other, processed,
+                               u"*"_s, folder, QString(), u"001"_s);
+
+    EXPECT_FALSE(QFileInfo::exists(processed + u"held.edi"_s)) << "an order without its second line is no order read";
+    EXPECT_TRUE(QFileInfo::exists(invalid + u"held.edi"_s));
+    for (const char *table : {"FEORD", "FEORDR", "FEORDS", "FEORDRC"})
+        EXPECT_TRUE(Records(QString::fromLatin1(table)).empty()) << table << " keeps nothing of the failed order";
+    const QString log = LoggedMessages().join(u"\n"_s);
+    EXPECT_TRUE(log.contains(u"de orderkop van order ORD77 kon niet worden opgeslagen"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"held.edi"_s)) << log.toStdString();
 }
 
 TEST_F(FlorecomOrderIntakeTest, AShortLinStartsNoLineAndLeavesNothingForTheNext)
