@@ -155,10 +155,22 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     const QString misfit = FeOrderKeyMisfit(Table("FEORD"), interchange, header, line);
     if (!misfit.isEmpty())
         throw std::runtime_error(misfit.toLocal8Bit().toStdString());
-    const TRelationEanInfo buyer = GetRelationInfoByEan(Table("RELATIE"), line.Parties.BuyerId());
+    const QString buyerId = line.Parties.BuyerId();
+    auto knownBuyer = m_buyerInfo.constFind(buyerId);
+    if (knownBuyer == m_buyerInfo.constEnd())
+        knownBuyer = m_buyerInfo.insert(buyerId, GetRelationInfoByEan(Table("RELATIE"), buyerId));
+    const TRelationEanInfo buyer = *knownBuyer;
+    // All the header is made of besides the message's own data: the same
+    // again finds the header stored as it would be written.
+    const QString headerMadeOf = QStringList{company, found ? QStringLiteral("J") : QStringLiteral("N"), buyer.number,
+                                             buyer.name, buyer.collect, buyerId,
+                                             found ? QString() : line.Parties.SupplierId()}
+                                     .join(QChar(0x1f));
     QString reason;
-    const bool result = CheckFeOrderCompany(Table("FEORD"), interchange, header, found, buyer, company, line,
+    const bool result = (!m_storedHeader.isEmpty() && headerMadeOf == m_storedHeader) ||
+                        CheckFeOrderCompany(Table("FEORD"), interchange, header, found, buyer, company, line,
                                             m_orderKeys, reason);
+    m_storedHeader = result ? headerMadeOf : QString();
     if (!result && reason.isEmpty()) {
         // Not a refusal: the header could not be stored (a record another
         // workstation holds, a table that could not be used). Skipping the
@@ -232,12 +244,24 @@ void TPlonixKwekerFlrcmOrd::CompleteLoad(TFlcmMsgLin &line, const QString &produ
 
 void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
 {
-    const QString relation = FindRelationByEan(Table("RELATIE"), line.Parties.BuyerId());
+    const QString buyerId = line.Parties.BuyerId();
+    auto knownRelation = m_buyerRelation.constFind(buyerId);
+    if (knownRelation == m_buyerRelation.constEnd())
+        knownRelation = m_buyerRelation.insert(buyerId, FindRelationByEan(Table("RELATIE"), buyerId));
+    const QString relation = *knownRelation;
     if (IsBlank(relation))
         return;
+    // A place or contact found or added before in this message is there.
+    const QChar separator(0x1f);
     const QString deliveryPlace = line.Parties.DeliveryPartyId().trimmed();
     if (!deliveryPlace.isEmpty()) {
-        FindOrAddDeliveryLocationByEan(m_owner, Table("AFLOC"), relation, deliveryPlace, QString(), QStringLiteral("N"));
+        const QString done = QStringLiteral("P") + relation + separator + deliveryPlace;
+        if (!m_buyerDataDone.contains(done)) {
+            if (!FindOrAddDeliveryLocationByEan(m_owner, Table("AFLOC"), relation, deliveryPlace, QString(),
+                                                QStringLiteral("N"))
+                     .isEmpty())
+                m_buyerDataDone.insert(done);
+        }
         StepBusy();
     }
     for (int i = 0; i < line.Parties.Count(); ++i) {
@@ -247,8 +271,14 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
             if (IsBlank(contact.ContactName) && IsBlank(contact.Phone) && IsBlank(contact.Fax) &&
                 IsBlank(contact.Email))
                 continue;
-            FindOrAddRelationContact(Table("RLCONT"), relation, QString(), contact.ContactName.trimmed(),
-                                     contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed());
+            const QString done = QStringList{QStringLiteral("C") + relation, contact.ContactName.trimmed(),
+                                             contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed()}
+                                     .join(separator);
+            if (!m_buyerDataDone.contains(done) &&
+                !FindOrAddRelationContact(Table("RLCONT"), relation, QString(), contact.ContactName.trimmed(),
+                                          contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed())
+                     .isEmpty())
+                m_buyerDataDone.insert(done);
             StepBusy();
         }
     }
@@ -343,9 +373,18 @@ void TPlonixKwekerFlrcmOrd::StartMessage()
     if (m_message == MessageSequence)
         return;
     m_message = MessageSequence;
+    ClearMessageCaches();
     m_orderKeys.clear();
     m_refused.clear();
     m_allOrdersForFirstCompany = 0;
+}
+
+void TPlonixKwekerFlrcmOrd::ClearMessageCaches()
+{
+    m_buyerInfo.clear();
+    m_buyerRelation.clear();
+    m_buyerDataDone.clear();
+    m_storedHeader.clear();
 }
 
 QString TPlonixKwekerFlrcmOrd::MessageShown(const TFlcmMsgHdr &header) const
@@ -386,6 +425,7 @@ void TPlonixKwekerFlrcmOrd::AbandonLineBatches()
 bool TPlonixKwekerFlrcmOrd::CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &interchange)
 {
     StartMessage();
+    ClearMessageCaches();
     try {
         CommitLineBatches();
     } catch (const std::exception &error) {
@@ -415,6 +455,7 @@ bool TPlonixKwekerFlrcmOrd::CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &int
 void TPlonixKwekerFlrcmOrd::DiscardMessage()
 {
     AbandonLineBatches();
+    ClearMessageCaches();
     if (m_message != MessageSequence || !m_ready)
         return;
     const QStringList keys = m_orderKeys;

@@ -40,7 +40,11 @@
 #include "edi/florecom_orders.h"
 
 #include "core/lists.h"
+#include "masters/relation.h"
 #include "platform/dbase/table_batch.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <array>
 #include <functional>
@@ -99,6 +103,8 @@ private:
     void CompleteLoad(TFlcmMsgLin &line, const QString &product, const QString &firstSort, const QString &secondSort);
     void AddBuyerData(const TFlcmMsgLin &line);
     void StartMessage();
+    // Forgets what the message looked up and stored (see the members).
+    void ClearMessageCaches();
     void DiscardIncompleteOrders();
     // " (bericht <reference> in bestand <file>)" for the log.
     QString MessageShown(const TFlcmMsgHdr &header) const;
@@ -127,6 +133,15 @@ private:
     // the open batches hold.
     QString m_checkedOrder;
     QString m_batchOrder;
+    // Within one message only (cleared when it starts, completes or is
+    // discarded): the buyers' relations by GLN, the delivery places and
+    // contacts already found or added for a relation, and what the header
+    // stored last was made of (a line that brings the same stores it not
+    // again).
+    QHash<QString, TRelationEanInfo> m_buyerInfo;
+    QHash<QString, QString> m_buyerRelation;
+    QSet<QString> m_buyerDataDone;
+    QString m_storedHeader;
 };
 
 // storedOrders, when given, counts the orders each reader stores whole.

@@ -607,6 +607,48 @@ TEST_F(FlorecomOrderIntakeTest, AHeaderThatCannotBeStoredFailsTheOrderWholeInste
     EXPECT_TRUE(log.contains(u"held.edi"_s)) << log.toStdString();
 }
 
+// What one line looked up or stored serves the next lines of its message
+// only: the header follows what each line brings, the buyer gets each new
+// contact, and a second message in the same file is checked on its own.
+TEST_F(FlorecomOrderIntakeTest, WhatALineStoredServesItsMessageOnly)
+{
+    // Sellers that are no company and a recipient that is none: the remark
+    // is the seller of the line stored last.
+    QByteArray sellers = Message("LIN+1++123:VBN'PIA+1+A100:SA:57'QTY+21:10:003'NAD+BY+8711111000001:160:9'"
+                                 "CTA+IC+:Piet Jansen'NAD+SE+8700000000011:160:9'"
+                                 "LIN+2++123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'NAD+BY+8711111000001:160:9'"
+                                 "CTA+IC+:Piet Jansen'NAD+SE+8700000000011:160:9'"
+                                 "LIN+3++123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'NAD+BY+8711111000001:160:9'"
+                                 "CTA+IC+:Klaas Vos'NAD+SE+8700000000028:160:9'");
+    sellers.replace(QByteArray(QByteArray("+") + kCompanyEan + ":14+"), QByteArray("+8799999000007:14+"));
+    RunPass(sellers, "sellers.edi");
+    auto orders = Records(u"FEORD"_s);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0][11], u"J"_s);
+    EXPECT_EQ(orders[0][16], u"Geen Bedrijf met EAN 8700000000028"_s);
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 3u);
+    QStringList contacts = Fields(u"RLCONT"_s, 3);
+    contacts.sort();
+    EXPECT_EQ(contacts, (QStringList{u"KLAAS VOS"_s, u"PIET JANSEN"_s}));
+
+    // The same order twice in one file: the second message finds it stored.
+    const QByteArray one = Message(kTwoLinesAndAMixComponent).replace("ORD77", "ORD88");
+    const qsizetype start = one.indexOf("UNH+");
+    const qsizetype end = one.indexOf("UNZ+");
+    const QByteArray twice = one.left(end) + one.mid(start, end - start).replace("UNH+1+", "UNH+2+") + one.mid(end);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
+    const qint64 logged = busyLog.exists() ? busyLog.size() : 0;
+    RunPass(twice, "twice.edi");
+    orders = Records(u"FEORD"_s);
+    EXPECT_EQ(orders.size(), 2u);
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 3u + 2u) << "the second message adds no lines";
+    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+    busyLog.seek(logged);
+    const QString log = QString::fromUtf8(busyLog.readAll());
+    EXPECT_TRUE(log.contains(u"FlorEcom-order ORD88 versie 1 van 8711111000001 is al eerder ontvangen; het bericht wordt niet opnieuw ingelezen (bericht 2"_s))
+        << log.toStdString();
+}
+
 TEST_F(FlorecomOrderIntakeTest, AShortLinStartsNoLineAndLeavesNothingForTheNext)
 {
     RunPass(Message("LIN+1++123:VBN'QTY+21:10:003'<parties>"
