@@ -109,6 +109,22 @@ void TPlonixKwekerFlrcmOrd::DiscardIncompleteOrders()
     }
 }
 
+bool TPlonixKwekerFlrcmOrd::AllOrdersForFirstCompany()
+{
+    if (m_allOrdersForFirstCompany == 0) {
+        // Where PAKKET cannot be held open the switch is read as before, from
+        // a table opened for the look.
+        if (!m_packageTables) {
+            auto tables = std::make_unique<TDbList>();
+            if (OpenDbfTbls(m_owner, {TTableSpec(QStringLiteral("PAKKET"))}, false, *tables))
+                m_packageTables = std::move(tables);
+        }
+        TDbfTb *package = m_packageTables ? m_packageTables->GetTable(TableIdPAKKET) : nullptr;
+        m_allOrdersForFirstCompany = IsPackageSwitchOn(package, kAllOrdersForFirstCompany) ? 2 : 1;
+    }
+    return m_allOrdersForFirstCompany == 2;
+}
+
 void TPlonixKwekerFlrcmOrd::StepBusy()
 {
     if (ShowBusy() && m_stepBusy)
@@ -137,9 +153,7 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     QString company;
     if (supplier.isEmpty()) {
         // No seller: no company (its remark names "???").
-    } else if ((m_allOrdersForFirstCompany != 0
-                    ? m_allOrdersForFirstCompany
-                    : (m_allOrdersForFirstCompany = IsPackageSwitchOn(nullptr, kAllOrdersForFirstCompany) ? 2 : 1)) == 2) {
+    } else if (AllOrdersForFirstCompany()) {
         company = QStringLiteral("001");
     } else {
         company = FindCompanyByEan(Table("BEDRF"), supplier);

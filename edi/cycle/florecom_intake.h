@@ -98,6 +98,8 @@ public:
 private:
     TDbfTb *Table(const char *name) const;
     void StepBusy();
+    // Package switch 62, read once per message.
+    bool AllOrdersForFirstCompany();
     void NormaliseCharacteristics(TFlcmMsgLin &line);
     QString FindProduct(TFlcmMsgLin &line);
     void CompleteLoad(TFlcmMsgLin &line, const QString &product, const QString &firstSort, const QString &secondSort);
@@ -126,6 +128,9 @@ private:
     // The package switch that gives every order to company 001, read once
     // per message (0 not read yet, 1 off, 2 on).
     int m_allOrdersForFirstCompany = 0;
+    // PAKKET, open for the reading (a shared handle sees what other
+    // workstations changed) once the switch was first read.
+    std::unique_ptr<TDbList> m_packageTables;
     int m_storedOrders = 0;
     int *m_storedCount = nullptr;
     std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> m_lineBatches;
