@@ -156,7 +156,10 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     } else if (AllOrdersForFirstCompany()) {
         company = QStringLiteral("001");
     } else {
-        company = FindCompanyByEan(Table("BEDRF"), supplier);
+        auto known = m_sellerCompany.constFind(supplier);
+        if (known == m_sellerCompany.constEnd())
+            known = m_sellerCompany.insert(supplier, FindCompanyByEan(Table("BEDRF"), supplier));
+        company = *known;
     }
     const bool found = !IsBlank(company);
     if (!found) {
@@ -395,6 +398,7 @@ void TPlonixKwekerFlrcmOrd::StartMessage()
 
 void TPlonixKwekerFlrcmOrd::ClearMessageCaches()
 {
+    m_sellerCompany.clear();
     m_buyerInfo.clear();
     m_buyerRelation.clear();
     m_buyerDataDone.clear();

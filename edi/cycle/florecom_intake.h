@@ -139,10 +139,11 @@ private:
     QString m_checkedOrder;
     QString m_batchOrder;
     // Within one message only (cleared when it starts, completes or is
-    // discarded): the buyers' relations by GLN, the delivery places and
+    // discarded): the sellers' companies and the buyers' relations by GLN, the delivery places and
     // contacts already found or added for a relation, and what the header
     // stored last was made of (a line that brings the same stores it not
     // again).
+    QHash<QString, QString> m_sellerCompany;
     QHash<QString, TRelationEanInfo> m_buyerInfo;
     QHash<QString, QString> m_buyerRelation;
     QSet<QString> m_buyerDataDone;
