@@ -8,8 +8,10 @@
 // names none) is kept for the company whose folder is read, handled, with
 // the remark "Geen Bedrijf met EAN <seller>" ("???" without seller); a line
 // of any known company is taken for that company. The order header is stored
-// at every line (CheckFeOrderCompany); an order that an earlier message
-// brought is not read again. An order whose number, version, sender or buyer
+// by every line that brings something new for it (CheckFeOrderCompany); a
+// header that cannot be stored fails the message whole (a line is never left
+// out of an order that completes); an order that an earlier message brought
+// is not read again. An order whose number, version, sender or buyer
 // does not fit its key fails the message (the file goes to the invalid
 // folder with the reason); a message that fails after some of its lines were
 // stored takes them back with its headers, so the file read again later is
