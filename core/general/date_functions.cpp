@@ -132,7 +132,22 @@ QDateTime ProgramNow()
 
 QDate ProgramToday()
 {
-    return ProgramNow().date();
+    if (Clock())
+        return ProgramNow().date();
+    // The local date asks the C library for the time zone, which reads the
+    // zone file's status at every call: the date found is kept until the
+    // next local midnight, and for a second at most, so a zone changed while
+    // the program runs is still seen at once. The epoch time needs no zone.
+    thread_local qint64 validFrom = 0;
+    thread_local qint64 validUntil = -1;
+    thread_local QDate date;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now < validFrom || now >= validUntil) {
+        date = QDateTime::currentDateTime().date();
+        validFrom = now;
+        validUntil = std::min(date.addDays(1).startOfDay().toMSecsSinceEpoch(), now + 1000);
+    }
+    return date.addDays(g_dateShiftDays);
 }
 
 bool SetSystemDate(const QString &text)

@@ -109,6 +109,22 @@ void TPlonixKwekerFlrcmOrd::DiscardIncompleteOrders()
     }
 }
 
+bool TPlonixKwekerFlrcmOrd::AllOrdersForFirstCompany()
+{
+    if (m_allOrdersForFirstCompany == 0) {
+        // Where PAKKET cannot be held open the switch is read as before, from
+        // a table opened for the look.
+        if (!m_packageTables) {
+            auto tables = std::make_unique<TDbList>();
+            if (OpenDbfTbls(m_owner, {TTableSpec(QStringLiteral("PAKKET"))}, false, *tables))
+                m_packageTables = std::move(tables);
+        }
+        TDbfTb *package = m_packageTables ? m_packageTables->GetTable(TableIdPAKKET) : nullptr;
+        m_allOrdersForFirstCompany = IsPackageSwitchOn(package, kAllOrdersForFirstCompany) ? 2 : 1;
+    }
+    return m_allOrdersForFirstCompany == 2;
+}
+
 void TPlonixKwekerFlrcmOrd::StepBusy()
 {
     if (ShowBusy() && m_stepBusy)
@@ -137,12 +153,13 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     QString company;
     if (supplier.isEmpty()) {
         // No seller: no company (its remark names "???").
-    } else if ((m_allOrdersForFirstCompany != 0
-                    ? m_allOrdersForFirstCompany
-                    : (m_allOrdersForFirstCompany = IsPackageSwitchOn(nullptr, kAllOrdersForFirstCompany) ? 2 : 1)) == 2) {
+    } else if (AllOrdersForFirstCompany()) {
         company = QStringLiteral("001");
     } else {
-        company = FindCompanyByEan(Table("BEDRF"), supplier);
+        auto known = m_sellerCompany.constFind(supplier);
+        if (known == m_sellerCompany.constEnd())
+            known = m_sellerCompany.insert(supplier, FindCompanyByEan(Table("BEDRF"), supplier));
+        company = *known;
     }
     const bool found = !IsBlank(company);
     if (!found) {
@@ -155,11 +172,35 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     const QString misfit = FeOrderKeyMisfit(Table("FEORD"), interchange, header, line);
     if (!misfit.isEmpty())
         throw std::runtime_error(misfit.toLocal8Bit().toStdString());
-    const TRelationEanInfo buyer = GetRelationInfoByEan(Table("RELATIE"), line.Parties.BuyerId());
+    const QString buyerId = line.Parties.BuyerId();
+    auto knownBuyer = m_buyerInfo.constFind(buyerId);
+    if (knownBuyer == m_buyerInfo.constEnd())
+        knownBuyer = m_buyerInfo.insert(buyerId, GetRelationInfoByEan(Table("RELATIE"), buyerId));
+    const TRelationEanInfo buyer = *knownBuyer;
+    // All the header is made of besides the message's own data: the same
+    // again finds the header stored as it would be written.
+    const QString headerMadeOf = QStringList{company, found ? QStringLiteral("J") : QStringLiteral("N"), buyer.number,
+                                             buyer.name, buyer.collect, buyerId,
+                                             found ? QString() : line.Parties.SupplierId()}
+                                     .join(QChar(0x1f));
     QString reason;
-    const bool result = CheckFeOrderCompany(Table("FEORD"), interchange, header, found, buyer, company, line,
+    const bool result = (!m_storedHeader.isEmpty() && headerMadeOf == m_storedHeader) ||
+                        CheckFeOrderCompany(Table("FEORD"), interchange, header, found, buyer, company, line,
                                             m_orderKeys, reason);
-    if (!result && !reason.isEmpty() && !m_refused.contains(header.OrderNumber.trimmed())) {
+    m_storedHeader = result ? headerMadeOf : QString();
+    if (!result && reason.isEmpty()) {
+        // Not a refusal: the header could not be stored (a record another
+        // workstation holds, a table that could not be used). Skipping the
+        // line would complete the order without it; the message fails whole,
+        // its stored lines are taken back and the file goes to the invalid
+        // folder with the reason.
+        throw std::runtime_error(QStringLiteral("de orderkop van order %1 kon niet worden opgeslagen; de order wordt "
+                                                "niet ingelezen")
+                                     .arg(header.OrderNumber.trimmed())
+                                     .toLocal8Bit()
+                                     .toStdString());
+    }
+    if (!result && !m_refused.contains(header.OrderNumber.trimmed())) {
         m_refused << header.OrderNumber.trimmed();
         Report(2, reason + MessageShown(header));
     }
@@ -220,12 +261,24 @@ void TPlonixKwekerFlrcmOrd::CompleteLoad(TFlcmMsgLin &line, const QString &produ
 
 void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
 {
-    const QString relation = FindRelationByEan(Table("RELATIE"), line.Parties.BuyerId());
+    const QString buyerId = line.Parties.BuyerId();
+    auto knownRelation = m_buyerRelation.constFind(buyerId);
+    if (knownRelation == m_buyerRelation.constEnd())
+        knownRelation = m_buyerRelation.insert(buyerId, FindRelationByEan(Table("RELATIE"), buyerId));
+    const QString relation = *knownRelation;
     if (IsBlank(relation))
         return;
+    // A place or contact found or added before in this message is there.
+    const QChar separator(0x1f);
     const QString deliveryPlace = line.Parties.DeliveryPartyId().trimmed();
     if (!deliveryPlace.isEmpty()) {
-        FindOrAddDeliveryLocationByEan(m_owner, Table("AFLOC"), relation, deliveryPlace, QString(), QStringLiteral("N"));
+        const QString done = QStringLiteral("P") + relation + separator + deliveryPlace;
+        if (!m_buyerDataDone.contains(done)) {
+            if (!FindOrAddDeliveryLocationByEan(m_owner, Table("AFLOC"), relation, deliveryPlace, QString(),
+                                                QStringLiteral("N"))
+                     .isEmpty())
+                m_buyerDataDone.insert(done);
+        }
         StepBusy();
     }
     for (int i = 0; i < line.Parties.Count(); ++i) {
@@ -235,8 +288,14 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
             if (IsBlank(contact.ContactName) && IsBlank(contact.Phone) && IsBlank(contact.Fax) &&
                 IsBlank(contact.Email))
                 continue;
-            FindOrAddRelationContact(Table("RLCONT"), relation, QString(), contact.ContactName.trimmed(),
-                                     contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed());
+            const QString done = QStringList{QStringLiteral("C") + relation, contact.ContactName.trimmed(),
+                                             contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed()}
+                                     .join(separator);
+            if (!m_buyerDataDone.contains(done) &&
+                !FindOrAddRelationContact(Table("RLCONT"), relation, QString(), contact.ContactName.trimmed(),
+                                          contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed())
+                     .isEmpty())
+                m_buyerDataDone.insert(done);
             StepBusy();
         }
     }
@@ -331,9 +390,19 @@ void TPlonixKwekerFlrcmOrd::StartMessage()
     if (m_message == MessageSequence)
         return;
     m_message = MessageSequence;
+    ClearMessageCaches();
     m_orderKeys.clear();
     m_refused.clear();
     m_allOrdersForFirstCompany = 0;
+}
+
+void TPlonixKwekerFlrcmOrd::ClearMessageCaches()
+{
+    m_sellerCompany.clear();
+    m_buyerInfo.clear();
+    m_buyerRelation.clear();
+    m_buyerDataDone.clear();
+    m_storedHeader.clear();
 }
 
 QString TPlonixKwekerFlrcmOrd::MessageShown(const TFlcmMsgHdr &header) const
@@ -374,6 +443,7 @@ void TPlonixKwekerFlrcmOrd::AbandonLineBatches()
 bool TPlonixKwekerFlrcmOrd::CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &interchange)
 {
     StartMessage();
+    ClearMessageCaches();
     try {
         CommitLineBatches();
     } catch (const std::exception &error) {
@@ -403,6 +473,7 @@ bool TPlonixKwekerFlrcmOrd::CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &int
 void TPlonixKwekerFlrcmOrd::DiscardMessage()
 {
     AbandonLineBatches();
+    ClearMessageCaches();
     if (m_message != MessageSequence || !m_ready)
         return;
     const QStringList keys = m_orderKeys;

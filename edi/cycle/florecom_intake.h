@@ -8,8 +8,10 @@
 // names none) is kept for the company whose folder is read, handled, with
 // the remark "Geen Bedrijf met EAN <seller>" ("???" without seller); a line
 // of any known company is taken for that company. The order header is stored
-// at every line (CheckFeOrderCompany); an order that an earlier message
-// brought is not read again. An order whose number, version, sender or buyer
+// by every line that brings something new for it (CheckFeOrderCompany); a
+// header that cannot be stored fails the message whole (a line is never left
+// out of an order that completes); an order that an earlier message brought
+// is not read again. An order whose number, version, sender or buyer
 // does not fit its key fails the message (the file goes to the invalid
 // folder with the reason); a message that fails after some of its lines were
 // stored takes them back with its headers, so the file read again later is
@@ -40,7 +42,11 @@
 #include "edi/florecom_orders.h"
 
 #include "core/lists.h"
+#include "masters/relation.h"
 #include "platform/dbase/table_batch.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <array>
 #include <functional>
@@ -94,11 +100,15 @@ public:
 private:
     TDbfTb *Table(const char *name) const;
     void StepBusy();
+    // Package switch 62, read once per message.
+    bool AllOrdersForFirstCompany();
     void NormaliseCharacteristics(TFlcmMsgLin &line);
     QString FindProduct(TFlcmMsgLin &line);
     void CompleteLoad(TFlcmMsgLin &line, const QString &product, const QString &firstSort, const QString &secondSort);
     void AddBuyerData(const TFlcmMsgLin &line);
     void StartMessage();
+    // Forgets what the message looked up and stored (see the members).
+    void ClearMessageCaches();
     void DiscardIncompleteOrders();
     // " (bericht <reference> in bestand <file>)" for the log.
     QString MessageShown(const TFlcmMsgHdr &header) const;
@@ -120,6 +130,9 @@ private:
     // The package switch that gives every order to company 001, read once
     // per message (0 not read yet, 1 off, 2 on).
     int m_allOrdersForFirstCompany = 0;
+    // PAKKET, open for the reading (a shared handle sees what other
+    // workstations changed) once the switch was first read.
+    std::unique_ptr<TDbList> m_packageTables;
     int m_storedOrders = 0;
     int *m_storedCount = nullptr;
     std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> m_lineBatches;
@@ -127,6 +140,16 @@ private:
     // the open batches hold.
     QString m_checkedOrder;
     QString m_batchOrder;
+    // Within one message only (cleared when it starts, completes or is
+    // discarded): the sellers' companies and the buyers' relations by GLN, the delivery places and
+    // contacts already found or added for a relation, and what the header
+    // stored last was made of (a line that brings the same stores it not
+    // again).
+    QHash<QString, QString> m_sellerCompany;
+    QHash<QString, TRelationEanInfo> m_buyerInfo;
+    QHash<QString, QString> m_buyerRelation;
+    QSet<QString> m_buyerDataDone;
+    QString m_storedHeader;
 };
 
 // storedOrders, when given, counts the orders each reader stores whole.

@@ -269,6 +269,27 @@ TEST_F(DateFunctionsTest, SetSystemDateMovesTheProgramDateOnly)
     WorkingDate = before;
 }
 
+// The computer's date, kept between calls, still follows a program date set
+// after it was read, a clock installed after it and the clock taken away.
+TEST_F(DateFunctionsTest, TheComputersDateKeptBetweenCallsFollowsEveryChange)
+{
+    const TDateTime before = WorkingDate;
+    ResetProgramClock();
+    const QDate computer = QDate::currentDate();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ProgramToday(), computer);
+
+    ASSERT_TRUE(SetSystemDate(computer.addDays(10).toString(u"dd-MM-yyyy"_s)));
+    EXPECT_EQ(ProgramToday(), computer.addDays(10));
+    EXPECT_DOUBLE_EQ(TextToDate(u"1-1"_s), QDateToDateTime(QDate(computer.addDays(10).year(), 1, 1)));
+
+    SetClockFunction([] { return QDateTime(QDate(2030, 3, 4), QTime(9, 0)); });
+    EXPECT_EQ(ProgramToday(), QDate(2030, 3, 14)) << "the clock's date, with the program's ten days";
+    ResetProgramClock();
+    EXPECT_EQ(ProgramToday(), computer);
+    WorkingDate = before;
+}
+
 TEST(WaitSecondsTest, HandlesEventsWhileWaiting)
 {
     bool fired = false;

@@ -8,11 +8,13 @@
 
 #include "core/data_version_update.h"
 #include "core/settings_file.h"
+#include "edi/cycle/florecom_intake.h"
 #include "edi/florecom_order_keys.h"
 #include "edi/florecom_orders.h"
 #include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 #include "products/product_installation.h"
+#include "platform/dbase/table.h"
 
 using namespace Qt::StringLiterals;
 
@@ -520,6 +522,131 @@ TEST_F(FlorecomOrderIntakeTest, AMessageThatFailsHalfwayLeavesNothingAndIsStored
     EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
     EXPECT_EQ(Records(u"FEORDS"_s).size(), 4u);
     EXPECT_EQ(Records(u"FEORDRC"_s).size(), 6u);
+}
+
+// The intake as a pass runs it, with another workstation that takes the
+// lock of the order's header once the first line is stored and lets it go
+// when the message ends.
+class THeaderHeldElsewhereIntake : public TPlonixKwekerFlrcmOrd {
+public:
+    using TPlonixKwekerFlrcmOrd::TPlonixKwekerFlrcmOrd;
+
+    bool StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line, const QString &options) override
+    {
+        const bool stored = TPlonixKwekerFlrcmOrd::StoreMessage(header, line, options);
+        if (!m_other) {
+            m_other = plonix::testing::OpenDataTable(u"FEORD"_s);
+            m_other->SetIndexNr(0);
+            for (m_other->First(); !m_other->Eof(); m_other->Next()) {
+                if (!m_other->GetFieldText(1).trimmed().isEmpty()) {
+                    m_locked = m_other->RecNo();
+                    break;
+                }
+            }
+            EXPECT_NE(m_locked, 0u) << "the first line stored the header";
+            EXPECT_TRUE(m_locked != 0 && m_other->Engine().TryLockRecord(m_locked));
+        }
+        return stored;
+    }
+    void DiscardMessage() override
+    {
+        Release();
+        TPlonixKwekerFlrcmOrd::DiscardMessage();
+    }
+    bool CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &interchange) override
+    {
+        Release();
+        return TPlonixKwekerFlrcmOrd::CompleteMessage(header, interchange);
+    }
+
+private:
+    void Release()
+    {
+        if (m_other && m_locked != 0)
+            m_other->Engine().UnlockRecord(m_locked);
+        m_locked = 0;
+    }
+    std::unique_ptr<TDbfTb> m_other;
+    std::uint32_t m_locked = 0;
+};
+
+TEST_F(FlorecomOrderIntakeTest, AHeaderThatCannotBeStoredFailsTheOrderWholeInsteadOfDroppingTheLine)
+{
+    // Two sellers that are no company, and a recipient that is none either:
+    // the second line changes the header's remark, so its header must be
+    // written while the other workstation holds it.
+    QByteArray text = Message("LIN+1++123:VBN'PIA+1+A100:SA:57'QTY+21:10:003'NAD+BY+8711111000001:160:9'"
+                              "NAD+SE+8700000000011:160:9'"
+                              "LIN+2++123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'NAD+BY+8711111000001:160:9'"
+                              "NAD+SE+8700000000028:160:9'");
+    text.replace(QByteArray(QByteArray("+") + kCompanyEan + ":14+"), QByteArray("+8799999000007:14+"));
+    const QString folder = m_dir.Root() + u"/Orders/"_s;
+    const QString invalid = folder + u"Ongeldig/"_s;
+    const QString processed = folder + u"Verwerkt/"_s;
+    const QString other = folder + u"Anders/"_s;
+    for (const QString &dir : {folder, invalid, processed, other})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    Touch(folder + u"held.edi"_s, m_now, text);
+
+    int messages = 0;
+    int files = 0;
+    const TEdiReaderFactory<TFlrcmOrd> factory = [](QObject *owner, TBusyWorkerLog *window, int busyKind,
+                                                    const QString &caption, const QString &options, bool *cancel,
+                                                    bool &ok) -> std::unique_ptr<TFlrcmOrd> {
+        return std::make_unique<THeaderHeldElsewhereIntake>(owner, window, busyKind, caption, options, cancel, ok);
+    };
+    ReadFlorecomOrderDirectory(nullptr, nullptr, 0, nullptr, messages, files, factory, invalid, other, processed,
+                               u"*"_s, folder, QString(), u"001"_s);
+
+    EXPECT_FALSE(QFileInfo::exists(processed + u"held.edi"_s)) << "an order without its second line is no order read";
+    EXPECT_TRUE(QFileInfo::exists(invalid + u"held.edi"_s));
+    for (const char *table : {"FEORD", "FEORDR", "FEORDS", "FEORDRC"})
+        EXPECT_TRUE(Records(QString::fromLatin1(table)).empty()) << table << " keeps nothing of the failed order";
+    const QString log = LoggedMessages().join(u"\n"_s);
+    EXPECT_TRUE(log.contains(u"de orderkop van order ORD77 kon niet worden opgeslagen"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"held.edi"_s)) << log.toStdString();
+}
+
+// What one line looked up or stored serves the next lines of its message
+// only: the header follows what each line brings, the buyer gets each new
+// contact, and a second message in the same file is checked on its own.
+TEST_F(FlorecomOrderIntakeTest, WhatALineStoredServesItsMessageOnly)
+{
+    // Sellers that are no company and a recipient that is none: the remark
+    // is the seller of the line stored last.
+    QByteArray sellers = Message("LIN+1++123:VBN'PIA+1+A100:SA:57'QTY+21:10:003'NAD+BY+8711111000001:160:9'"
+                                 "CTA+IC+:Piet Jansen'NAD+SE+8700000000011:160:9'"
+                                 "LIN+2++123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'NAD+BY+8711111000001:160:9'"
+                                 "CTA+IC+:Piet Jansen'NAD+SE+8700000000011:160:9'"
+                                 "LIN+3++123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'NAD+BY+8711111000001:160:9'"
+                                 "CTA+IC+:Klaas Vos'NAD+SE+8700000000028:160:9'");
+    sellers.replace(QByteArray(QByteArray("+") + kCompanyEan + ":14+"), QByteArray("+8799999000007:14+"));
+    RunPass(sellers, "sellers.edi");
+    auto orders = Records(u"FEORD"_s);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0][11], u"J"_s);
+    EXPECT_EQ(orders[0][16], u"Geen Bedrijf met EAN 8700000000028"_s);
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 3u);
+    QStringList contacts = Fields(u"RLCONT"_s, 3);
+    contacts.sort();
+    EXPECT_EQ(contacts, (QStringList{u"KLAAS VOS"_s, u"PIET JANSEN"_s}));
+
+    // The same order twice in one file: the second message finds it stored.
+    const QByteArray one = Message(kTwoLinesAndAMixComponent).replace("ORD77", "ORD88");
+    const qsizetype start = one.indexOf("UNH+");
+    const qsizetype end = one.indexOf("UNZ+");
+    const QByteArray twice = one.left(end) + one.mid(start, end - start).replace("UNH+1+", "UNH+2+") + one.mid(end);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
+    const qint64 logged = busyLog.exists() ? busyLog.size() : 0;
+    RunPass(twice, "twice.edi");
+    orders = Records(u"FEORD"_s);
+    EXPECT_EQ(orders.size(), 2u);
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 3u + 2u) << "the second message adds no lines";
+    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+    busyLog.seek(logged);
+    const QString log = QString::fromUtf8(busyLog.readAll());
+    EXPECT_TRUE(log.contains(u"FlorEcom-order ORD88 versie 1 van 8711111000001 is al eerder ontvangen; het bericht wordt niet opnieuw ingelezen (bericht 2"_s))
+        << log.toStdString();
 }
 
 TEST_F(FlorecomOrderIntakeTest, AShortLinStartsNoLineAndLeavesNothingForTheNext)
