@@ -822,6 +822,10 @@ void DbfTable::Flush()
     // DbfBatch begins, commits and abandons its batch through here.
     if (IndexState::TakeBatchRequest(*this))
         return;
+    // A batch's posts reach the file with its commit, all at once: ending
+    // its index update here would put half of it on file.
+    if (m_index && m_index->InBegunBatch())
+        return;
     if (m_mode == OpenMode::ReadOnly)
         return;
     try {

@@ -191,6 +191,38 @@ TEST(TableBatch, HandleReadsItsOwnPostsOthersSeeThemAfterTheCommit)
     ExpectIndexMatchesRecords(*other);
 }
 
+// A flush inside the batch (a caller that wants its posts on file) writes
+// nothing of it: the batch still reaches the file whole, with its commit.
+TEST(TableBatch, AFlushInsideTheBatchPostsNothingOfIt)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("PARTIJ.DBF"));
+    MakeTable(path);
+    auto writer = DbfTable::Open(path, OpenMode::Shared);
+    auto other = DbfTable::Open(path, OpenMode::Shared);
+    DbfBatch batch(*writer);
+    PostTheBatch(*writer);
+    writer->Flush();
+    {
+        SCOPED_TRACE("another handle after the flush");
+        ExpectBatch(*other, false, false);
+    }
+    // The batch goes on after the flush, and its commit brings all of it.
+    writer->SelectIndex(QStringLiteral("NAAM"));
+    ASSERT_TRUE(writer->SeekExact(QStringLiteral("B3")));
+    writer->Edit();
+    writer->SetString(1, QStringLiteral("9033"));
+    writer->Post();
+    batch.Commit();
+    {
+        SCOPED_TRACE("another handle after the commit");
+        ExpectBatch(*other, true);
+        other->SelectIndex(QStringLiteral("NAAM"));
+        ASSERT_TRUE(other->SeekExact(QStringLiteral("B3")));
+        EXPECT_EQ(other->GetString(1), QStringLiteral("9033"));
+    }
+}
+
 // Given up (a write fails in a post, the scope ends without its commit, or
 // Abandon): the table and the handle are as before the batch, a post that
 // follows in the failed scope is refused, and ordinary posts go on after it.
