@@ -210,18 +210,9 @@ int main(int argc, char **argv)
     if (!pass_bench::PrepareRunFolder(root, root + QStringLiteral("/groot/Edi/Uit/")))
         return 1;
     TInteractionScope<TScriptedInteraction> interaction;
-    TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-    QString failure;
-    if (!plonix::testing::MakeTemplateDataDirectory(root + QStringLiteral("/sjabloon"), &failure)) {
-        std::fprintf(stderr, "data directory: %s\n", qPrintable(failure));
+    QString templateData;
+    if (!pass_bench::InstallPass(root, QStringLiteral("sjabloon"), &templateData))
         return 1;
-    }
-    UnitGlobsInitialization();
-    RegisterApplicationTables();
-    InstallCompanyServices();
-    InstallMessageProcessingSteps();
-    SetEdiClock([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
-    const QString templateData = root + QStringLiteral("/sjabloon/Bedrijf/Data/");
 
     struct Scenario {
         const char *name;

@@ -331,19 +331,10 @@ int main(int argc, char **argv)
     if (!pass_bench::PrepareRunFolder(root, root + QStringLiteral("/p/Edi/Uit/")))
         return 1;
     TInteractionScope<TScriptedInteraction> interaction;
-    TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-    QString failure;
-    if (!plonix::testing::MakeTemplateDataDirectory(root + QStringLiteral("/t"), &failure)) {
-        std::fprintf(stderr, "data directory: %s\n", qPrintable(failure));
+    QString templateData;
+    if (!pass_bench::InstallPass(root, QStringLiteral("t"), &templateData))
         return 1;
-    }
-    UnitGlobsInitialization();
-    RegisterApplicationTables();
-    InstallCompanyServices();
-    InstallMessageProcessingSteps();
     InstallFlorecomProductLookups();
-    SetEdiClock([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
-    const QString templateData = root + QStringLiteral("/t/Bedrijf/Data/");
 
     const int lines = options.lines;
     const int batches = options.batches;
