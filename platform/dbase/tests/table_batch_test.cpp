@@ -134,6 +134,25 @@ void ExpectBatch(DbfTable &table, bool whole, bool checkIndex = true)
         ExpectIndexMatchesRecords(table);
 }
 
+// The writer goes on in its batch after its reads: a record found by a seek
+// is edited, then the batch is committed.
+void EditFoundRecordAndCommit(DbfTable &writer, DbfBatch &batch)
+{
+    writer.SelectIndex(QStringLiteral("NAAM"));
+    ASSERT_TRUE(writer.SeekExact(QStringLiteral("B3")));
+    writer.Edit();
+    writer.SetString(1, QStringLiteral("9033"));
+    writer.Post();
+    batch.Commit();
+}
+
+void ExpectFoundRecordEdited(DbfTable &table)
+{
+    table.SelectIndex(QStringLiteral("NAAM"));
+    ASSERT_TRUE(table.SeekExact(QStringLiteral("B3")));
+    EXPECT_EQ(table.GetString(1), QStringLiteral("9033"));
+}
+
 int WaitFor(pid_t child)
 {
     int status = 0;
@@ -164,20 +183,12 @@ TEST(TableBatch, HandleReadsItsOwnPostsOthersSeeThemAfterTheCommit)
         SCOPED_TRACE("another handle during the batch");
         ExpectBatch(*other, false, false);
     }
-    // The writer goes on after its reads: a record found by a seek is edited.
-    writer->SelectIndex(QStringLiteral("NAAM"));
-    ASSERT_TRUE(writer->SeekExact(QStringLiteral("B3")));
-    writer->Edit();
-    writer->SetString(1, QStringLiteral("9033"));
-    writer->Post();
-    batch.Commit();
+    EditFoundRecordAndCommit(*writer, batch);
     EXPECT_FALSE(batch.IsOpen());
     {
         SCOPED_TRACE("another handle after the commit");
         ExpectBatch(*other, true);
-        other->SelectIndex(QStringLiteral("NAAM"));
-        ASSERT_TRUE(other->SeekExact(QStringLiteral("B3")));
-        EXPECT_EQ(other->GetString(1), QStringLiteral("9033"));
+        ExpectFoundRecordEdited(*other);
     }
     {
         SCOPED_TRACE("a handle opened afterwards");
@@ -207,19 +218,12 @@ TEST(TableBatch, AFlushInsideTheBatchPostsNothingOfIt)
         SCOPED_TRACE("another handle after the flush");
         ExpectBatch(*other, false, false);
     }
-    // The batch goes on after the flush, and its commit brings all of it.
-    writer->SelectIndex(QStringLiteral("NAAM"));
-    ASSERT_TRUE(writer->SeekExact(QStringLiteral("B3")));
-    writer->Edit();
-    writer->SetString(1, QStringLiteral("9033"));
-    writer->Post();
-    batch.Commit();
+    // The batch goes on after the flush; its commit brings all of it.
+    EditFoundRecordAndCommit(*writer, batch);
     {
         SCOPED_TRACE("another handle after the commit");
         ExpectBatch(*other, true);
-        other->SelectIndex(QStringLiteral("NAAM"));
-        ASSERT_TRUE(other->SeekExact(QStringLiteral("B3")));
-        EXPECT_EQ(other->GetString(1), QStringLiteral("9033"));
+        ExpectFoundRecordEdited(*other);
     }
 }
 
