@@ -7,7 +7,21 @@ bool IsEndTag(const QString &tag)
     return tag == QLatin1String("UNT") || tag == QLatin1String("UNZ");
 }
 
+// The type of the UNH segment as ProcessMessage reports it; true for an
+// acknowledgement.
+bool IsAperak(TEdiSegment &unh, QString &type)
+{
+    if (unh.ElementCount() - 1 >= 1)
+        type = unh.GetComponent(2, 0);
+    return type == QLatin1String("APERAK");
+}
+
 }  // namespace
+
+TEdiInlezer::TTypeCheck TEdiAperak::CheckMessageType(TEdiSegment &unh, QString &type) const
+{
+    return IsAperak(unh, type) ? TTypeCheck::OwnType : TTypeCheck::OtherType;
+}
 
 void TAprkMsgLin::Clear()
 {
@@ -89,9 +103,7 @@ bool TEdiAperak::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
     notMine = true;
     auto cancelled = [cancelFlag] { return cancelFlag && *cancelFlag; };
 
-    if (file.ElementCount() - 1 >= 1)
-        messageType = file.GetComponent(2, 0);
-    if (messageType != QLatin1String("APERAK"))
+    if (!IsAperak(file.Segment(), messageType))
         return false;
     typeKnown = true;
     notMine = false;

@@ -6,6 +6,7 @@
 #include "core/lists.h"
 #include "core/message_windows.h"
 #include "core/tables/table_list.h"
+#include "edi/code_page.h"
 #include "edi/edi_busy.h"
 #include "edi/file_moves.h"
 #include "platform/os/paths.h"
@@ -16,8 +17,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cstring>
 #include <optional>
-
 #include <stdexcept>
 
 namespace {
@@ -40,6 +41,150 @@ struct TResetAckSignal {
     TResetAckSignal() { ErrorAcknowledgementSignalled = false; }
     ~TResetAckSignal() { ErrorAcknowledgementSignalled = false; }
 };
+
+// The interchange header of a UNB segment.
+void ReadInterchangeHeader(TEdiSegment &segment, TAlgIchHdr &header)
+{
+    header.SenderId.clear();
+    header.RecipientId.clear();
+    header.PreparationDate.clear();
+    header.PreparationTime.clear();
+    header.ControlReference.clear();
+    header.TestIndicator = false;
+    const int count = segment.ElementCount();
+    if (count <= 2)
+        return;
+    header.SenderId = segment.GetElement(2);
+    if (count <= 3)
+        return;
+    header.RecipientId = segment.GetElement(3);
+    if (count <= 4)
+        return;
+    const QString date = segment.GetComponent(4, 0);
+    if (date.size() == 6)
+        header.PreparationDate = date.mid(4, 2) + QLatin1Char('-') + date.mid(2, 2) + QLatin1Char('-') + date.left(2);
+    const QString time = segment.GetComponent(4, 1);
+    if (time.size() == 4)
+        header.PreparationTime = time.left(2) + QLatin1Char(':') + time.mid(2, 2);
+    if (count <= 5)
+        return;
+    header.ControlReference = segment.GetElement(5);
+    if (count > 10)
+        header.TestIndicator = segment.GetElement(11) == QLatin1String("1");
+}
+
+// ---- the look at a file before it is moved ----------------------------------------
+//
+// The segments of a file as TAlgEdiFile reads them from memory, and the tags
+// that the walk of ProcessFile looks for, found in the bytes themselves: only
+// the UNH segments and the last UNB are decoded and split.
+
+enum class TTagKind : unsigned char { Other, Unb, Unh, Unt, Unz };
+
+struct TSegmentSpan {
+    qsizetype start;
+    qsizetype size;
+    TTagKind kind;
+};
+
+// The tag as FindSegment and FindSegmentBefore compare it: its first three
+// characters - control bytes dropped, a release character taken out and the
+// character after it taken as it is, ending at the first unreleased element
+// or component separator - upper-cased. Only the ASCII letters upper-case to
+// the letters of these tags (Windows-1252 holds no other such character), so
+// the bytes can be compared as they are.
+TTagKind TagKind(const char *bytes, qsizetype size)
+{
+    char tag[3];
+    int length = 0;
+    bool released = false;
+    for (qsizetype k = 0; k < size && length < 3; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[k]);
+        if (c <= 31)
+            continue;
+        if (released) {
+            released = false;
+        } else if (c == EdiSeparators::kRelease) {
+            released = true;
+            continue;
+        } else if (c == EdiSeparators::kElement || c == EdiSeparators::kComponent) {
+            break;
+        }
+        tag[length++] = c >= 'a' && c <= 'z' ? char(c - 32) : char(c);
+    }
+    if (length < 3 || tag[0] != 'U' || tag[1] != 'N')
+        return TTagKind::Other;
+    switch (tag[2]) {
+    case 'B':
+        return TTagKind::Unb;
+    case 'H':
+        return TTagKind::Unh;
+    case 'T':
+        return TTagKind::Unt;
+    case 'Z':
+        return TTagKind::Unz;
+    default:
+        return TTagKind::Other;
+    }
+}
+
+// The segments of the bytes one after the other, each up to the first
+// terminator that is not released; bytes after the last terminator are no
+// segment. A terminator is released when an odd number of release
+// characters stands right before it: whatever precedes that run leaves
+// nothing released. Each segment is found only when the walk comes to it.
+class TSegmentCursor {
+public:
+    explicit TSegmentCursor(const QByteArray &bytes) : m_bytes(bytes) { Read(0); }
+    bool AtEnd() const { return m_atEnd; }
+    bool Is(TTagKind kind) const { return !m_atEnd && m_current.kind == kind; }
+    const TSegmentSpan &Current() const { return m_current; }
+    void Next()
+    {
+        if (!m_atEnd)
+            Read(m_current.start + m_current.size + 1);
+    }
+
+private:
+    void Read(qsizetype start)
+    {
+        const char *data = m_bytes.constData();
+        const qsizetype size = m_bytes.size();
+        for (qsizetype from = start; from < size;) {
+            const void *hit = std::memchr(data + from, EdiSeparators::kTerminator, std::size_t(size - from));
+            if (!hit)
+                break;
+            const qsizetype at = static_cast<const char *>(hit) - data;
+            qsizetype run = at;
+            while (run > start && data[run - 1] == EdiSeparators::kRelease)
+                --run;
+            if ((at - run) % 2 == 0) {
+                m_current = {start, at - start, TagKind(data + start, at - start)};
+                return;
+            }
+            from = at + 1;
+        }
+        m_atEnd = true;
+    }
+
+    const QByteArray &m_bytes;
+    TSegmentSpan m_current{0, 0, TTagKind::Other};
+    bool m_atEnd = false;
+};
+
+// The segment split as TAlgEdiFile splits it: control bytes dropped, the
+// rest read as Windows-1252.
+void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment &segment)
+{
+    QByteArray kept;
+    kept.reserve(span.size);
+    const char *data = bytes.constData() + span.start;
+    for (qsizetype k = 0; k < span.size; ++k) {
+        if (static_cast<unsigned char>(data[k]) > 31)
+            kept += data[k];
+    }
+    segment.Parse(AnsiToText(kept));
+}
 
 } // namespace
 
@@ -168,33 +313,72 @@ bool TEdiInlezer::ProcessMessage(TAlgEdiFile &, const QString &, TAlgIchHdr &, b
 
 bool TEdiInlezer::ParseInterchangeHeader(TAlgEdiFile &file, TAlgIchHdr &header)
 {
-    header.SenderId.clear();
-    header.RecipientId.clear();
-    header.PreparationDate.clear();
-    header.PreparationTime.clear();
-    header.ControlReference.clear();
-    header.TestIndicator = false;
-    TEdiSegment &segment = file.Segment();
-    const int count = segment.ElementCount();
-    if (count <= 2)
-        return true;
-    header.SenderId = segment.GetElement(2);
-    if (count <= 3)
-        return true;
-    header.RecipientId = segment.GetElement(3);
-    if (count <= 4)
-        return true;
-    const QString date = segment.GetComponent(4, 0);
-    if (date.size() == 6)
-        header.PreparationDate = date.mid(4, 2) + QLatin1Char('-') + date.mid(2, 2) + QLatin1Char('-') + date.left(2);
-    const QString time = segment.GetComponent(4, 1);
-    if (time.size() == 4)
-        header.PreparationTime = time.left(2) + QLatin1Char(':') + time.mid(2, 2);
-    if (count <= 5)
-        return true;
-    header.ControlReference = segment.GetElement(5);
-    if (count > 10)
-        header.TestIndicator = segment.GetElement(11) == QLatin1String("1");
+    ReadInterchangeHeader(file.Segment(), header);
+    return true;
+}
+
+TEdiInlezer::TTypeCheck TEdiInlezer::CheckMessageType(TEdiSegment &, QString &) const
+{
+    return TTypeCheck::Undecided;
+}
+
+bool TEdiInlezer::PassesFileBy(const QString &path, QStringList &types)
+{
+    types.clear();
+    QByteArray bytes;
+    {
+        // Opened as the reader opens it (TAlgFile::OpenStream), never
+        // written: a file the reader could not open takes its way and gets
+        // its report.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        const qint64 size = file.size();
+        if (size <= 0 || size > TAlgEdiFile::kWholeFileLimit)
+            return false;
+        bytes = file.read(size);
+        if (bytes.size() != size || file.error() != QFileDevice::NoError)
+            return false;
+    }
+    // The walk of ProcessFile, segment for segment, up to the first message
+    // of this reader's.
+    TSegmentCursor segment(bytes);
+    std::optional<TSegmentSpan> lastInterchange;
+    while (!segment.AtEnd()) {
+        while (!segment.AtEnd() && !segment.Is(TTagKind::Unb))
+            segment.Next();
+        if (segment.AtEnd())
+            break;
+        lastInterchange = segment.Current();
+        for (;;) {
+            while (!segment.AtEnd() && !segment.Is(TTagKind::Unh) && !segment.Is(TTagKind::Unz))
+                segment.Next();
+            if (segment.AtEnd() || segment.Is(TTagKind::Unz))
+                break;
+            TEdiSegment unh;
+            ParseSegment(bytes, segment.Current(), unh);
+            QString type;
+            if (CheckMessageType(unh, type) != TTypeCheck::OtherType)
+                return false;
+            types << type;
+            while (!segment.AtEnd() && !segment.Is(TTagKind::Unt) && !segment.Is(TTagKind::Unz))
+                segment.Next();
+        }
+        while (!segment.AtEnd() && !segment.Is(TTagKind::Unz))
+            segment.Next();
+        if (segment.AtEnd())
+            break;
+        segment.Next();
+    }
+    // No UNB (an invalid file) or no message (a file read without one) is
+    // for ProcessFile to say.
+    if (!lastInterchange || types.isEmpty())
+        return false;
+    TEdiSegment unb;
+    ParseSegment(bytes, *lastInterchange, unb);
+    TAlgIchHdr header;
+    ReadInterchangeHeader(unb, header);
+    m_testInterchange = header.TestIndicator;
     return true;
 }
 
@@ -359,6 +543,9 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
             const QString processed = destination(processedDir);
             const QString unknown = destination(unknownDir);
             const QString invalid = destination(invalidDir);
+            // With "+T+" another message type is an error that ProcessFile
+            // reports, so every file takes its way.
+            const bool lookFirst = !options.contains(QLatin1String("+T+"));
             // The folders the files went to, and whether the folder for other
             // messages is another than the one read: the same for every file.
             QSet<QString> madeFolders;
@@ -390,7 +577,44 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                         MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
                         leftInWork = QFileInfo::exists(workFile);
                     }
-                    if (!leftInWork && MoveFile(QString(), source, QString(), workFile)) {
+                    auto moveBack = [&] {
+                        // Back under its own name; when a file of that name
+                        // arrived meanwhile, under a free one beside it, so
+                        // the file is never left in the work place.
+                        MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
+                    };
+                    // From the work place, or straight from the folder read;
+                    // a file that cannot go there ends in the folder read.
+                    auto moveBoth = [&](const QString &from, const QString &target) {
+                        const QString resolved = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target));
+                        // Made once in this run; should it go meanwhile,
+                        // the move fails and the file goes back (above).
+                        if (!madeFolders.contains(resolved) && QDir().mkpath(resolved))
+                            madeFolders.insert(resolved);
+                        if (!MoveFile(QString(), from, QString(), resolved + name)) {
+                            if (from == workFile)
+                                moveBack();
+                            return;
+                        }
+                        if (hasEnvelope)
+                            MoveFile(QString(), envelope, QString(), resolved + envelopeShown);
+                    };
+                    // Another reader's file is seen to be so where it lies.
+                    const QString here = resolvedFolder + name;
+                    QStringList otherTypes;
+                    if (!leftInWork && lookFirst && PassesFileBy(here, otherTypes)) {
+                        Report(2, QStringLiteral("Verwerken bestand %1").arg(here));
+                        // As ProcessFile leaves it.
+                        ErrorAcknowledgementSignalled = false;
+                        for (const QString &type : std::as_const(otherTypes)) {
+                            if (Cancelled())
+                                break;
+                            Report(2, QStringLiteral("Ongeldig Bericht-Type (%1) in Bestand  %2").arg(type, here));
+                        }
+                        if (!unknown.isEmpty() && unknownIsElsewhere())
+                            moveBoth(source, unknown);
+                        ++fileCount;
+                    } else if (!leftInWork && MoveFile(QString(), source, QString(), workFile)) {
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(workFile));
                         int count = 0;
                         bool notMine = false;
@@ -411,34 +635,15 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                             ok = false;
                             notMine = true;
                         }
-                        auto moveBack = [&] {
-                            // Back under its own name; when a file of that
-                            // name arrived meanwhile, under a free one beside
-                            // it, so the file is never left in the work place.
-                            MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
-                        };
-                        auto moveBoth = [&](const QString &target) {
-                            const QString resolved = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target));
-                            // Made once in this run; should it go meanwhile,
-                            // the move fails and the file goes back (above).
-                            if (!madeFolders.contains(resolved) && QDir().mkpath(resolved))
-                                madeFolders.insert(resolved);
-                            if (!MoveFile(QString(), workFile, QString(), resolved + name)) {
-                                moveBack();
-                                return;
-                            }
-                            if (hasEnvelope)
-                                MoveFile(QString(), envelope, QString(), resolved + envelopeShown);
-                        };
                         if (ok) {
                             messageCount += count;
                             if (!processed.isEmpty())
-                                moveBoth(processed);
+                                moveBoth(workFile, processed);
                         } else if (!notMine) {
                             if (!invalid.isEmpty())
-                                moveBoth(invalid);
+                                moveBoth(workFile, invalid);
                         } else if (!unknown.isEmpty() && unknownIsElsewhere()) {
-                            moveBoth(unknown);
+                            moveBoth(workFile, unknown);
                         } else {
                             moveBack();
                         }

@@ -137,6 +137,17 @@ public:
     // destination leaves the file in the work location. True when the
     // folder could be listed and the run was not cancelled (cancelled tells
     // that); how each file fared is reported.
+    //
+    // Before a file is moved it is looked at where it lies, without hooks
+    // and without changing it: when that shows what ProcessFile would make
+    // of it - interchanges whose every message CheckMessageType calls
+    // another type, without the option "+T+" - the file counts as read and
+    // takes the way of the other message types from where it is (it stays,
+    // or goes straight to the folder for other messages), with the same
+    // reports of its messages as ProcessFile gives, naming the file where
+    // it lies. Every other file (one of this reader's messages, no UNB, no
+    // message, a file the reader cannot open, one over
+    // TAlgEdiFile::kWholeFileLimit) takes the way through the work location.
     virtual bool ProcessDirectory(const QString &directory, const QString &mask, const QString &processedDir,
                                   const QString &unknownDir, const QString &invalidDir, const QString &options,
                                   int &fileCount, int &messageCount, bool &cancelled);
@@ -154,6 +165,19 @@ public:
     // none by default.
     void SetBusyStep(std::function<void()> step) { m_stepBusy = std::move(step); }
 
+    // What ProcessMessage makes of a message by its type alone.
+    enum class TTypeCheck { Undecided, OtherType, OwnType };
+    // ProcessMessage's own check of the message type on the UNH segment
+    // (read as ProcessMessage reads it: reading an element makes it):
+    // OtherType when ProcessMessage passes the message by as another type
+    // (typeKnown false) without reading on, `type` then being the type it
+    // reports; OwnType when it takes the message up. ProcessDirectory looks
+    // at each file with it before moving the file (below). Undecided, the
+    // default, moves and reads every file. A reader that answers makes
+    // ProcessMessage decide by this same check; a class that overrides
+    // ProcessMessage with another check overrides this one with it.
+    virtual TTypeCheck CheckMessageType(TEdiSegment &unh, QString &type) const;
+
 protected:
     std::function<void()> m_stepBusy;
     // Where a file is worked on while it is out of the receive folder.
@@ -161,6 +185,13 @@ protected:
     // True for a file of the folder that belongs to no reader but another
     // step of the pass: it is neither moved nor read. None by default.
     virtual bool LeavesFileAlone(const QString &path) const;
+
+private:
+    // The look at a file before it is moved (ProcessDirectory): true when
+    // ProcessFile would find every message of the file another type, with
+    // their types in the order ProcessFile meets them; the test indicator
+    // of the last interchange goes where ProcessFile puts it.
+    bool PassesFileBy(const QString &path, QStringList &types);
 };
 
 // Date and time texts of DTM values for the readers. Qualifier "102" or

@@ -15,6 +15,16 @@ bool Is(const QString &text, const char *value)
     return text == QLatin1String(value);
 }
 
+// The type of the UNH segment as ProcessMessage reports it; true for an
+// order or an order response.
+bool IsOrderMessage(TEdiSegment &unh, QString &type)
+{
+    if (unh.ElementCount() < 3)
+        return false;
+    type = unh.GetComponent(2, 0);
+    return Is(type, "ORDERS") || Is(type, "ORDRSP");
+}
+
 // A whole number of the message. One that does not fit (a quantity or line
 // number from outside with more digits than any order has) refuses the
 // message instead of becoming another number.
@@ -119,6 +129,11 @@ bool TFlrcmOrd::ProcessCompanyDirectory(const QString &companyNumber, const QStr
                             cancelled);
 }
 
+TEdiInlezer::TTypeCheck TFlrcmOrd::CheckMessageType(TEdiSegment &unh, QString &type) const
+{
+    return IsOrderMessage(unh, type) ? TTypeCheck::OwnType : TTypeCheck::OtherType;
+}
+
 bool TFlrcmOrd::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
                                bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
                                QString &messageVersion)
@@ -126,15 +141,9 @@ bool TFlrcmOrd::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIc
     typeKnown = false;
     versionOk = false;
     notMine = true;
-    if (file.ElementCount() < 3)
+    if (!IsOrderMessage(file.Segment(), messageType))
         return false;
-    messageType = file.GetComponent(2, 0);
-    if (Is(messageType, "ORDERS"))
-        MessageKind = 0;
-    else if (Is(messageType, "ORDRSP"))
-        MessageKind = 1;
-    else
-        return false;
+    MessageKind = Is(messageType, "ORDERS") ? 0 : 1;
     typeKnown = true;
     messageVersion = file.GetComponent(2, 1);
     const QString association = file.GetComponent(2, 4);

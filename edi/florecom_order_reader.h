@@ -118,6 +118,8 @@ public:
     bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
                         bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
                         QString &messageVersion) override;
+    // ProcessMessage's check of the type (edi/edi_reader.h).
+    TTypeCheck CheckMessageType(TEdiSegment &unh, QString &type) const override;
 
     // The base stores nothing: it refuses every line.
     virtual bool CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool &notMine, const QString &options,

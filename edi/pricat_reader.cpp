@@ -13,6 +13,16 @@ bool IsEndTag(const QString &tag)
     return tag == QLatin1String("UNT") || tag == QLatin1String("UNZ");
 }
 
+// The type of the UNH segment as ProcessMessage reports it; true for a day
+// statement.
+bool IsPricat(TEdiSegment &unh, QString &type)
+{
+    if (unh.ElementCount() - 1 < 2)
+        return false;
+    type = unh.GetComponent(2, 0);
+    return type == QLatin1String("PRICAT");
+}
+
 QString ShortDate(const QString &ccyymmdd)
 {
     const QString d = ccyymmdd.left(8);
@@ -355,6 +365,11 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
     }
 }
 
+TEdiInlezer::TTypeCheck TEdiPricat::CheckMessageType(TEdiSegment &unh, QString &type) const
+{
+    return IsPricat(unh, type) ? TTypeCheck::OwnType : TTypeCheck::OtherType;
+}
+
 bool TEdiPricat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &interchange, bool &typeKnown,
                                 bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
                                 QString &messageVersion)
@@ -363,10 +378,7 @@ bool TEdiPricat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
     versionOk = false;
     notMine = true;
     auto cancelled = [cancelFlag] { return cancelFlag && *cancelFlag; };
-    if (file.ElementCount() - 1 < 2)
-        return false;
-    messageType = file.GetComponent(2, 0);
-    if (messageType != QLatin1String("PRICAT"))
+    if (!IsPricat(file.Segment(), messageType))
         return false;
     typeKnown = true;
     notMine = false;

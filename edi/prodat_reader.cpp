@@ -4,6 +4,20 @@
 
 #include <cmath>
 
+namespace {
+
+// The type of the UNH segment as ProcessMessage reports it; true for
+// relation data.
+bool IsProdat(TEdiSegment &unh, QString &type)
+{
+    if (unh.ElementCount() - 1 < 2)
+        return false;
+    type = unh.GetComponent(2, 0);
+    return type == QLatin1String("PRODAT");
+}
+
+}  // namespace
+
 void TPrdtMsgLin::Clear()
 {
     References.Clear();
@@ -22,6 +36,11 @@ TEdiProdat::TEdiProdat(QObject *owner, TBusyWorkerLog *window, int busyKind, con
 {
 }
 
+TEdiInlezer::TTypeCheck TEdiProdat::CheckMessageType(TEdiSegment &unh, QString &type) const
+{
+    return IsProdat(unh, type) ? TTypeCheck::OwnType : TTypeCheck::OtherType;
+}
+
 bool TEdiProdat::HandleLine(TPrdtMsgHdr &, TPrdtMsgLin &)
 {
     return true;
@@ -35,10 +54,7 @@ bool TEdiProdat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
     versionOk = false;
     notMine = true;
     auto cancelled = [cancelFlag] { return cancelFlag && *cancelFlag; };
-    if (file.ElementCount() - 1 < 2)
-        return false;
-    messageType = file.GetComponent(2, 0);
-    if (messageType != QLatin1String("PRODAT"))
+    if (!IsProdat(file.Segment(), messageType))
         return false;
     typeKnown = true;
     notMine = false;

@@ -60,6 +60,8 @@ public:
     bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
                         bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
                         QString &messageVersion) override;
+    // ProcessMessage's check of the type (edi/edi_reader.h).
+    TTypeCheck CheckMessageType(TEdiSegment &unh, QString &type) const override;
 
     // Once per block with a party; the base answers true.
     virtual bool HandleLine(TPrdtMsgHdr &header, TPrdtMsgLin &line);

@@ -3,13 +3,17 @@
 
 #include "edi/edi_reader.h"
 
+#include "core/globals.h"
 #include "core/interaction.h"
 #include "core/invisible_busy_task.h"
 #include "core/scripted_interaction.h"
+#include "edi/aperak_reader.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -326,6 +330,209 @@ TEST_F(ReaderTest, MessageWindowsShowErrorsButNotInformation)
     const QStringList shown = m_interaction->MessageTexts();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Geen EDI - Begin (UNB) in Bestand  ")));
+}
+
+// ---- the look at a file before it is moved -----------------------------------------
+
+// The acknowledgement reader, counting the messages its ProcessMessage is
+// given. Without `look` it answers Undecided to the look, so that every file
+// takes the way through the work folder: what the reader did before there
+// was a look.
+class LookingAperak : public TEdiAperak {
+public:
+    LookingAperak(TBusyWorkerLog *worker, bool look, bool &ok)
+        : TEdiAperak(nullptr, worker, -1, QString(), QStringLiteral("+L+"), nullptr, ok), m_look(look)
+    {
+    }
+    bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
+                        bool &versionOk, bool &notMine, bool *cancel, QString &type, QString &version) override
+    {
+        ++calls;
+        return TEdiAperak::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancel, type,
+                                          version);
+    }
+    TTypeCheck CheckMessageType(TEdiSegment &unh, QString &type) const override
+    {
+        return m_look ? TEdiAperak::CheckMessageType(unh, type) : TTypeCheck::Undecided;
+    }
+    int calls = 0;
+
+private:
+    bool m_look;
+};
+
+// One folder read by the acknowledgement reader, in `root`.
+struct LookRun {
+    int files = -1;
+    int messages = -1;
+    int calls = 0;
+    QStringList lines;
+    // Every file below the folder read, relative to it, sorted.
+    QStringList where;
+};
+
+enum class Unknown { SameFolder, Elsewhere, OnlyOwnFiles };
+
+LookRun ReadWithLook(const QString &root, bool look, const QByteArray &bytes, Unknown unknown,
+                     const QString &options = QStringLiteral("+L+"))
+{
+    const QString in = root + QStringLiteral("/In/");
+    QDir().mkpath(in);
+    for (const auto &[name, content] : {std::pair{"F.EDI", bytes}, std::pair{"F.msg", QByteArray("REPLY_TO=a@b.nl\r\n")}}) {
+        QFile file(in + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    RecordingWorker worker;
+    bool ok = false;
+    LookingAperak reader(&worker, look, ok);
+    EXPECT_TRUE(ok);
+    reader.OnlyOwnFiles = unknown == Unknown::OnlyOwnFiles;
+    LookRun run;
+    bool cancelled = false;
+    EXPECT_TRUE(reader.ProcessDirectory(in, QStringLiteral("*"), in + QStringLiteral("Verwerkt/"),
+                                        unknown == Unknown::Elsewhere ? in + QStringLiteral("Onbekend/") : in,
+                                        in + QStringLiteral("Ongeldig/"), options, run.files, run.messages,
+                                        cancelled));
+    run.calls = reader.calls;
+    run.lines = worker.lines;
+    QDirIterator files(in, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        run.where << files.next().mid(in.size());
+    run.where.sort();
+    return run;
+}
+
+// The report lines a user reads, whichever way the file took: the root of
+// the run and the work folder taken out of the paths, the moves left out.
+QStringList ReadLines(const LookRun &run, const QString &root)
+{
+    QStringList lines;
+    for (QString line : run.lines) {
+        if (line.contains(QLatin1String("Verplaatst naar")))
+            continue;
+        line.replace(root, QStringLiteral("<root>"));
+        line.remove(QRegularExpression(QStringLiteral("\\.werk-[0-9]+/")));
+        lines << line;
+    }
+    return lines;
+}
+
+// Each file as the reader would have taken it without the look: the same
+// folder at the end (with its envelope), the same counts and report lines;
+// and the files of other message types are never handed to ProcessMessage.
+TEST(ReaderLookTest, AFileOfOtherMessagesEndsAsWithoutTheLookWithoutBeingMoved)
+{
+    TInteractionScope<TScriptedInteraction> interaction;
+    const QByteArray unb = "UNB+UNOA:2+S:14+R:14+260115:1030+REF'";
+    const QByteArray orders = "UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+X'UNT+3+1'";
+    const QByteArray aperak = "UNH+2+APERAK:D:96A:UN:DF0930'BGM+313+X'UNT+3+2'";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        // Where the data file ends (its envelope beside it): with the other
+        // messages' folder the folder read, elsewhere, and with OnlyOwnFiles.
+        const char *same;
+        const char *elsewhere;
+        const char *onlyOwn;
+        int messages;
+        // The look tells without ProcessMessage.
+        bool seen;
+        QString line;
+    };
+    const QString ordersLine = QStringLiteral("1 Ongeldig Bericht-Type (ORDERS) in Bestand  <root>/In/F.EDI");
+    const Case cases[] = {
+        {"an order", unb + orders + "UNZ+1+REF'", "", "Onbekend/", "", 0, true, ordersLine},
+        {"two interchanges of other types", unb + orders + "UNZ+1+REF'" + unb + "UNH+1+PRODAT:D:96A:UN'UNT+2+1'UNZ+1'",
+         "", "Onbekend/", "", 0, true, QStringLiteral("1 Ongeldig Bericht-Type (PRODAT) in Bestand  <root>/In/F.EDI")},
+        {"tags in lower case, split by line ends", "unb+UNOA:2+S+R'\r\nu\r\nnh+1+PRODAT:D'\r\nunt+2+1'\r\nunz+1'", "",
+         "Onbekend/", "", 0, true, QStringLiteral("1 Ongeldig Bericht-Type (PRODAT) in Bestand  <root>/In/F.EDI")},
+        {"a released character in the tag", "U?NB+UNOA:2+S+R'" + orders + "UNZ+1'", "", "Onbekend/", "", 0, true,
+         ordersLine},
+        {"a message without a type", unb + "UNH+1'UNT+2+1'UNZ+1'", "", "Onbekend/", "", 0, true,
+         QStringLiteral("1 Ongeldig Bericht-Type () in Bestand  <root>/In/F.EDI")},
+        {"an acknowledgement inside a released terminator", unb + orders + "FTX+AAI+++x?'" + aperak + "UNZ+2'", "",
+         "Onbekend/", "", 0, true, ordersLine},
+        // Read as before: the acknowledgement after the order leaves the
+        // file to this reader, and the order then makes it a failed one.
+        {"an acknowledgement after a doubled release character", unb + orders + "FTX+AAI+++x??'" + aperak + "UNZ+2'",
+         "Ongeldig/", "Ongeldig/", "", 0, false, ordersLine},
+        {"an acknowledgement in a message without its end", unb + "UNH+1+ORDERS:D:96A:UN:DF0220'" + aperak + "UNZ+2'",
+         "", "Onbekend/", "", 0, true, ordersLine},
+        {"an acknowledgement after the end of the interchange", unb + orders + "UNZ+1'" + aperak, "", "Onbekend/", "", 0,
+         true, ordersLine},
+        {"an acknowledgement after the last terminator", unb + orders + "UNZ+1'UNH+2+APERAK:D:96A:UN:DF0930", "",
+         "Onbekend/", "", 0, true, ordersLine},
+        {"an acknowledgement next to an order", unb + aperak + orders + "UNZ+2'", "", "Onbekend/", "", 0, false,
+         ordersLine},
+        {"an acknowledgement", unb + aperak + "UNZ+1'", "Verwerkt/", "Verwerkt/", "Verwerkt/", 1, false, QString()},
+        {"a version this reader does not take", unb + "UNH+1+APERAK:C:96A:UN'UNT+2+1'UNZ+1'", "", "Onbekend/", "", 0,
+         false, QStringLiteral("1 Ongeldige Bericht-Versie (C) in Bestand  <root>/In/F.EDI")},
+        {"an interchange without messages", unb + "UNZ+0+REF'", "Verwerkt/", "Verwerkt/", "", 0, false, QString()},
+        {"a tag that only looks like UNH", unb + "\xdcNH+1+ORDERS:D'UNT+2+1'UNZ+1'", "Verwerkt/", "Verwerkt/", "", 0,
+         false, QString()},
+        {"no UNB", orders, "Ongeldig/", "Ongeldig/", "", 0, false,
+         QStringLiteral("1 Geen EDI - Begin (UNB) in Bestand  <root>/In/F.EDI")},
+        {"an empty file", QByteArray(), "Ongeldig/", "Ongeldig/", "", 0, false,
+         QStringLiteral("1 Geen EDI - Begin (UNB) in Bestand  <root>/In/F.EDI")},
+    };
+    for (const Case &c : cases) {
+        for (const Unknown unknown : {Unknown::SameFolder, Unknown::Elsewhere, Unknown::OnlyOwnFiles}) {
+            const char *folder = unknown == Unknown::SameFolder  ? c.same
+                                 : unknown == Unknown::Elsewhere ? c.elsewhere
+                                                                 : c.onlyOwn;
+            // Only a file read as this reader's counts its messages.
+            const int messages = QLatin1String(folder) == QLatin1String("Verwerkt/") ? c.messages : 0;
+            const std::string name = std::string(c.name) + (unknown == Unknown::SameFolder  ? ", staying"
+                                                             : unknown == Unknown::Elsewhere ? ", moving on"
+                                                                                             : ", only own files");
+            QTemporaryDir lookRoot;
+            QTemporaryDir fullRoot;
+            const LookRun looked = ReadWithLook(lookRoot.path(), true, c.bytes, unknown);
+            const LookRun full = ReadWithLook(fullRoot.path(), false, c.bytes, unknown);
+            const QStringList where{QLatin1String(folder) + QStringLiteral("F.EDI"),
+                                    QLatin1String(folder) + QStringLiteral("F.msg")};
+            EXPECT_EQ(looked.where, where) << name;
+            EXPECT_EQ(full.where, where) << name;
+            EXPECT_EQ(looked.files, 1) << name;
+            EXPECT_EQ(full.files, 1) << name;
+            EXPECT_EQ(looked.messages, messages) << name;
+            EXPECT_EQ(full.messages, messages) << name;
+            const QStringList lines = ReadLines(looked, lookRoot.path());
+            EXPECT_EQ(lines, ReadLines(full, fullRoot.path())) << name;
+            if (!c.line.isEmpty())
+                EXPECT_TRUE(lines.contains(c.line)) << name << "\n" << lines.join(u'\n').toStdString();
+            int moves = 0;
+            bool throughWork = false;
+            for (const QString &line : looked.lines) {
+                if (line.contains(QLatin1String("Verplaatst naar"))) {
+                    ++moves;
+                    throughWork = throughWork || line.contains(QLatin1String("/.werk-"));
+                }
+            }
+            EXPECT_EQ(throughWork, !c.seen) << name;
+            if (c.seen) {
+                EXPECT_EQ(looked.calls, 0) << name;
+                // Nothing moved but what went to the other messages' folder.
+                EXPECT_EQ(moves, unknown == Unknown::Elsewhere ? 2 : 0) << name;
+            }
+        }
+    }
+}
+
+// With "+T+" another message type is an error of the file's reading: every
+// file is read as it was, and the error is reported at its level.
+TEST(ReaderLookTest, WithTheTypeOptionEveryFileIsReadThroughTheWorkFolder)
+{
+    TInteractionScope<TScriptedInteraction> interaction;
+    QTemporaryDir root;
+    const LookRun run = ReadWithLook(root.path(), true,
+                                     "UNB+UNOA:2+S+R'UNH+1+ORDERS:D:96A:UN:DF0220'UNT+2+1'UNZ+1'",
+                                     Unknown::SameFolder, QStringLiteral("+L+T+"));
+    EXPECT_EQ(run.calls, 1);
+    EXPECT_EQ(run.where, (QStringList{QStringLiteral("F.EDI"), QStringLiteral("F.msg")}));
+    EXPECT_TRUE(ReadLines(run, root.path())
+                    .contains(QStringLiteral("1 Ongeldig Bericht-Type (ORDERS) in Bestand  <root>/In/F.EDI")));
 }
 
 TEST(InterchangeHeaderTest, DateAndTimeOfBothSyntaxVersions)

@@ -2,6 +2,7 @@
 // hand their hooks from a message, and which versions they refuse.
 
 #include "edi/aperak_reader.h"
+#include "edi/florecom_order_reader.h"
 #include "edi/pricat_reader.h"
 #include "edi/prodat_reader.h"
 
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -396,6 +399,79 @@ TEST_F(ReceivedReadersTest, PricatSegmentsCountOnlyWhereTheyBelong)
         EXPECT_EQ(Read(reader, QByteArray(c.unh) + c.body + "UNT+9+1'", messages, notMine), c.read) << c.name;
         EXPECT_EQ(reader.calls, c.calls) << c.name;
         EXPECT_EQ(messages, c.read ? 1 : 0) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The type check the look at a file asks each reader for answers as the
+// reader's ProcessMessage decides on the same message: its own type (typeKnown)
+// or another, with the type ProcessMessage reports.
+TEST_F(ReceivedReadersTest, EachReadersTypeCheckAnswersAsItsProcessMessageDecides)
+{
+    using Check = TEdiInlezer::TTypeCheck;
+    using Make = std::function<std::unique_ptr<TEdiInlezer>(bool &)>;
+    const Make aperak = [](bool &ok) { return std::make_unique<RecordingAperak>(ok); };
+    const Make prodat = [](bool &ok) { return std::make_unique<RecordingProdat>(ok); };
+    const Make pricat = [](bool &ok) { return std::make_unique<RecordingPricat>(ok); };
+    const Make orders = [](bool &ok) {
+        return std::make_unique<TFlrcmOrd>(nullptr, nullptr, -1, QString(), QString(), nullptr, ok);
+    };
+    struct Case {
+        const char *reader;
+        const Make *make;
+        const char *unh;
+        Check check;
+        QString type;
+    };
+    const Case cases[] = {
+        {"APERAK", &aperak, "UNH+1+APERAK:C:96A:UN", Check::OwnType, u"APERAK"_s},
+        {"APERAK", &aperak, "UNH+1+ORDERS:D:96A:UN:DF0220", Check::OtherType, u"ORDERS"_s},
+        {"APERAK", &aperak, "UNH+1+aperak:D:96A:UN:DF0930", Check::OtherType, u"aperak"_s},
+        {"APERAK", &aperak, "UNH+1", Check::OtherType, QString()},
+        {"APERAK", &aperak, "UNH", Check::OtherType, QString()},
+        {"PRODAT", &prodat, "UNH+1+PRODAT:C:96A:UN", Check::OwnType, u"PRODAT"_s},
+        {"PRODAT", &prodat, "UNH+1+APERAK:D:96A:UN:DF0930", Check::OtherType, u"APERAK"_s},
+        {"PRODAT", &prodat, "UNH+1", Check::OtherType, QString()},
+        {"PRICAT", &pricat, "UNH+1+PRICAT:20:1:VBN:DAGSTA", Check::OwnType, u"PRICAT"_s},
+        {"PRICAT", &pricat, "UNH+1+PRICATX:24:1:VBN:DAGSTA", Check::OtherType, u"PRICATX"_s},
+        {"PRICAT", &pricat, "UNH+1+:24", Check::OtherType, QString()},
+        {"ORDERS", &orders, "UNH+1+ORDERS:C:96A:UN:DF0220", Check::OwnType, u"ORDERS"_s},
+        {"ORDERS", &orders, "UNH+1+ORDRSP:C:96A:UN:DF0321", Check::OwnType, u"ORDRSP"_s},
+        {"ORDERS", &orders, "UNH+1+PRICAT:24:1:VBN:DAGSTA", Check::OtherType, u"PRICAT"_s},
+        {"ORDERS", &orders, "UNH+1", Check::OtherType, QString()},
+    };
+    for (const Case &c : cases) {
+        const std::string name = std::string(c.reader) + " " + c.unh;
+        bool ok = false;
+        std::unique_ptr<TEdiInlezer> reader = (*c.make)(ok);
+        ASSERT_TRUE(ok) << name;
+        TEdiSegment unh;
+        unh.Parse(QString::fromLatin1(c.unh));
+        QString checked;
+        EXPECT_EQ(reader->CheckMessageType(unh, checked), c.check) << name;
+        EXPECT_EQ(checked, c.type) << name;
+
+        const QString path = m_dir.path() + u"/unh.edi"_s;
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray(c.unh) + "'UNT+2+1'");
+        out.close();
+        TAlgEdiFile file(nullptr, ok, -1, QString());
+        ASSERT_TRUE(file.Open(path, false, false)) << name;
+        TAlgIchHdr header;
+        bool typeKnown = false;
+        bool versionOk = false;
+        bool notMine = false;
+        QString type;
+        QString version;
+        EXPECT_FALSE(reader->ProcessMessage(file, QString(), header, typeKnown, versionOk, notMine, nullptr, type,
+                                            version))
+            << name;
+        EXPECT_EQ(typeKnown, c.check == Check::OwnType) << name;
+        EXPECT_EQ(type, c.type) << name;
     }
 }
 
