@@ -1,6 +1,7 @@
 #include "core/invisible_busy_task.h"
 
 #include "core/general/date_functions.h"
+#include "core/general/local_clock.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
@@ -125,7 +126,7 @@ QString TInvisibleBzg::LogLine(const QString &text)
         // A number too wide for three places is written whole.
         station = QString::number(WorkstationNumber);
     }
-    return station + QLatin1Char(' ') + GeneralDateTimeText(ProgramNow()) + QLatin1Char(' ') + text;
+    return station + QLatin1Char(' ') + GeneralDateTimeText(ProgramNowAtLocalOffset()) + QLatin1Char(' ') + text;
 }
 
 void TInvisibleBzg::SetLogFile(const QString &fileName, bool writeOnClose)

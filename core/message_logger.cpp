@@ -1,6 +1,7 @@
 #include "core/message_logger.h"
 
 #include "core/general/date_functions.h"
+#include "core/general/local_clock.h"
 #include "core/general/file_functions.h"
 #include "core/globals_qzt.h"
 #include "core/interaction.h"
@@ -65,7 +66,7 @@ bool TMeldingLogger::Save() const
 void TMeldingLogger::AddMessage(const QString &text, const QStringList &details, bool show, double seconds)
 {
     m_changed = true;
-    const QString line = GeneralDateTimeText(ProgramNow()) + QLatin1Char(' ') + text;
+    const QString line = GeneralDateTimeText(ProgramNowAtLocalOffset()) + QLatin1Char(' ') + text;
     m_lines.Add(line);
     while (m_lines.Count() > kMessageLogMaxLines)
         m_lines.Delete(0);

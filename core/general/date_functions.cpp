@@ -1,5 +1,6 @@
 #include "core/general/date_functions.h"
 
+#include "core/general/local_clock.h"
 #include "core/general/text_functions.h"
 
 #include <QCoreApplication>
@@ -127,7 +128,49 @@ void ResetProgramClock()
 
 QDateTime ProgramNow()
 {
-    return ClockNow().addDays(g_dateShiftDays);
+    // Moving a local date-time converts it once more, so only a moved
+    // program date pays for it.
+    return g_dateShiftDays == 0 ? ClockNow() : ClockNow().addDays(g_dateShiftDays);
+}
+
+namespace {
+
+std::function<qint64()> &EpochSource()
+{
+    static std::function<qint64()> source;
+    return source;
+}
+
+qint64 EpochNow()
+{
+    const std::function<qint64()> &source = EpochSource();
+    return source ? source() : QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+void LocalClockInternal::SetEpochSource(std::function<qint64()> source)
+{
+    EpochSource() = std::move(source);
+}
+
+QDateTime ProgramNowAtLocalOffset()
+{
+    if (Clock() || g_dateShiftDays != 0)
+        return ProgramNow();
+    // The offset holds from validFrom up to validUntil, a second at most;
+    // when another offset holds at the end of the second (summer time begins
+    // or ends within it), it holds for no later call.
+    thread_local qint64 validFrom = 0;
+    thread_local qint64 validUntil = -1;
+    thread_local int offset = 0;
+    const qint64 now = EpochNow();
+    if (now < validFrom || now >= validUntil) {
+        offset = QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc();
+        validFrom = now;
+        validUntil = QDateTime::fromMSecsSinceEpoch(now + 1000).offsetFromUtc() == offset ? now + 1000 : now;
+    }
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offset);
 }
 
 QDate ProgramToday()

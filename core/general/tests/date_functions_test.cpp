@@ -1,5 +1,7 @@
 #include "core/general/date_functions.h"
 
+#include "core/general/local_clock.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -287,6 +291,117 @@ TEST_F(DateFunctionsTest, TheComputersDateKeptBetweenCallsFollowsEveryChange)
     EXPECT_EQ(ProgramToday(), QDate(2030, 3, 14)) << "the clock's date, with the program's ten days";
     ResetProgramClock();
     EXPECT_EQ(ProgramToday(), computer);
+    WorkingDate = before;
+}
+
+// The time zone of the process for the duration of a test.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ"))
+    {
+        Set(zone);
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+        LocalClockInternal::SetEpochSource({});
+    }
+    static void Set(const char *zone)
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_before;
+};
+
+qint64 Utc(int year, int month, int day, int hour, int minute, int second, int ms)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC).toMSecsSinceEpoch();
+}
+
+// The local date and time of the moment, at the offset of that moment, also
+// within a second of a moment with another offset: summer time in the
+// Netherlands begins at 01:00 UTC on the last Sunday of March and ends at
+// 01:00 UTC on the last Sunday of October.
+TEST_F(DateFunctionsTest, NowAtTheLocalOffsetFollowsSummerTimeAtOnce)
+{
+    ResetProgramClock();
+    ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    qint64 epoch = 0;
+    LocalClockInternal::SetEpochSource([&epoch] { return epoch; });
+    struct Step {
+        qint64 utc;
+        QDate date;
+        QTime time;
+    };
+    const Step steps[] = {
+        {Utc(2026, 3, 29, 0, 59, 59, 500), QDate(2026, 3, 29), QTime(1, 59, 59, 500)},
+        {Utc(2026, 3, 29, 1, 0, 0, 200), QDate(2026, 3, 29), QTime(3, 0, 0, 200)},
+        {Utc(2026, 3, 29, 1, 0, 0, 900), QDate(2026, 3, 29), QTime(3, 0, 0, 900)},
+        {Utc(2026, 10, 25, 0, 59, 59, 900), QDate(2026, 10, 25), QTime(2, 59, 59, 900)},
+        {Utc(2026, 10, 25, 1, 0, 0, 100), QDate(2026, 10, 25), QTime(2, 0, 0, 100)},
+        {Utc(2026, 10, 25, 1, 0, 0, 999), QDate(2026, 10, 25), QTime(2, 0, 0, 999)},
+        // The clock set back: the day before, in summer time again.
+        {Utc(2026, 10, 24, 22, 30, 0, 0), QDate(2026, 10, 25), QTime(0, 30)},
+        {Utc(2026, 12, 31, 23, 0, 0, 0), QDate(2027, 1, 1), QTime(0, 0)},
+    };
+    for (const Step &step : steps) {
+        epoch = step.utc;
+        const QDateTime now = ProgramNowAtLocalOffset();
+        EXPECT_EQ(now.date(), step.date) << step.utc;
+        EXPECT_EQ(now.time(), step.time) << step.utc;
+        EXPECT_EQ(now.toMSecsSinceEpoch(), step.utc);
+    }
+}
+
+// Another time zone is seen within a second.
+TEST_F(DateFunctionsTest, NowAtTheLocalOffsetSeesANewTimeZoneWithinASecond)
+{
+    ResetProgramClock();
+    ZoneScope zone("UTC0");
+    const qint64 noon = Utc(2026, 3, 10, 12, 0, 0, 0);
+    qint64 epoch = noon;
+    LocalClockInternal::SetEpochSource([&epoch] { return epoch; });
+    EXPECT_EQ(ProgramNowAtLocalOffset().time(), QTime(12, 0));
+    ZoneScope::Set("JST-9");
+    epoch = noon + 1000;
+    EXPECT_EQ(ProgramNowAtLocalOffset().time(), QTime(21, 0, 1));
+    EXPECT_EQ(ProgramNowAtLocalOffset().toMSecsSinceEpoch(), noon + 1000);
+}
+
+// The program's own clock and a moved program date are ProgramNow() itself;
+// the computer's clock gives its moment at its local date and time.
+TEST_F(DateFunctionsTest, NowAtTheLocalOffsetIsTheProgramsNow)
+{
+    const TDateTime before = WorkingDate;
+    EXPECT_EQ(ProgramNowAtLocalOffset(), QDateTime(QDate(2024, 6, 15), QTime(10, 30)));
+    EXPECT_EQ(ProgramNowAtLocalOffset().time(), QTime(10, 30));
+
+    ResetProgramClock();
+    const QDateTime from = QDateTime::currentDateTime();
+    const QDateTime now = ProgramNowAtLocalOffset();
+    const QDateTime until = QDateTime::currentDateTime();
+    EXPECT_LE(from, now);
+    EXPECT_LE(now, until);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch());
+    EXPECT_EQ(now.date(), local.date());
+    EXPECT_EQ(now.time(), local.time());
+
+    const QDate computer = QDate::currentDate();
+    ASSERT_TRUE(SetSystemDate(computer.addDays(3).toString(u"dd-MM-yyyy"_s)));
+    const QDateTime moved = ProgramNowAtLocalOffset();
+    const QDateTime programs = ProgramNow();
+    EXPECT_TRUE(moved.date() == computer.addDays(3) || moved.date() == computer.addDays(4));
+    EXPECT_LE(moved, programs);
+    EXPECT_LE(programs.toMSecsSinceEpoch() - moved.toMSecsSinceEpoch(), 1000);
+    ResetProgramClock();
     WorkingDate = before;
 }
 
