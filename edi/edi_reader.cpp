@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -132,10 +133,15 @@ TTagKind TagKind(const char *bytes, qsizetype size)
 // terminator that is not released; bytes after the last terminator are no
 // segment. A terminator is released when an odd number of release
 // characters stands right before it: whatever precedes that run leaves
-// nothing released. Each segment is found only when the walk comes to it.
+// nothing released. Each segment is found only when the walk comes to it;
+// when the bytes at hand end before its terminator, `more` is asked to add
+// the rest of the file to them (false: there is no more).
 class TSegmentCursor {
 public:
-    explicit TSegmentCursor(const QByteArray &bytes) : m_bytes(bytes) { Read(0); }
+    TSegmentCursor(const QByteArray &bytes, std::function<bool()> more) : m_bytes(bytes), m_more(std::move(more))
+    {
+        Read(0);
+    }
     bool AtEnd() const { return m_atEnd; }
     bool Is(TTagKind kind) const { return !m_atEnd && m_current.kind == kind; }
     const TSegmentSpan &Current() const { return m_current; }
@@ -148,12 +154,18 @@ public:
 private:
     void Read(qsizetype start)
     {
-        const char *data = m_bytes.constData();
-        const qsizetype size = m_bytes.size();
-        for (qsizetype from = start; from < size;) {
-            const void *hit = std::memchr(data + from, EdiSeparators::kTerminator, std::size_t(size - from));
-            if (!hit)
-                break;
+        qsizetype from = start;
+        for (;;) {
+            const char *data = m_bytes.constData();
+            const qsizetype size = m_bytes.size();
+            const void *hit =
+                from < size ? std::memchr(data + from, EdiSeparators::kTerminator, std::size_t(size - from)) : nullptr;
+            if (!hit) {
+                if (m_more && m_more())
+                    continue;
+                m_atEnd = true;
+                return;
+            }
             const qsizetype at = static_cast<const char *>(hit) - data;
             qsizetype run = at;
             while (run > start && data[run - 1] == EdiSeparators::kRelease)
@@ -164,10 +176,10 @@ private:
             }
             from = at + 1;
         }
-        m_atEnd = true;
     }
 
     const QByteArray &m_bytes;
+    std::function<bool()> m_more;
     TSegmentSpan m_current{0, 0, TTagKind::Other};
     bool m_atEnd = false;
 };
@@ -325,24 +337,30 @@ TEdiInlezer::TTypeCheck TEdiInlezer::CheckMessageType(TEdiSegment &, QString &) 
 bool TEdiInlezer::PassesFileBy(const QString &path, QStringList &types)
 {
     types.clear();
-    QByteArray bytes;
-    {
-        // Opened as the reader opens it (TAlgFile::OpenStream), never
-        // written: a file the reader could not open takes its way and gets
-        // its report.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
+    // Opened as the reader opens it (TAlgFile::OpenStream), never written: a
+    // file the reader could not open takes its way and gets its report.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    const qint64 size = file.size();
+    if (size <= 0 || size > TAlgEdiFile::kWholeFileLimit)
+        return false;
+    // A file of this reader's shows so in its first segments: the rest is
+    // read only when the walk gets there.
+    constexpr qint64 kFirstBlock = 4096;
+    QByteArray bytes = file.read(std::min(size, kFirstBlock));
+    bool unread = bytes.size() != std::min(size, kFirstBlock);
+    auto readRest = [&] {
+        if (unread || bytes.size() >= size)
             return false;
-        const qint64 size = file.size();
-        if (size <= 0 || size > TAlgEdiFile::kWholeFileLimit)
-            return false;
-        bytes = file.read(size);
-        if (bytes.size() != size || file.error() != QFileDevice::NoError)
-            return false;
-    }
+        const QByteArray rest = file.read(size - bytes.size());
+        unread = rest.size() != size - bytes.size();
+        bytes += rest;
+        return !unread;
+    };
     // The walk of ProcessFile, segment for segment, up to the first message
     // of this reader's.
-    TSegmentCursor segment(bytes);
+    TSegmentCursor segment(bytes, readRest);
     std::optional<TSegmentSpan> lastInterchange;
     while (!segment.AtEnd()) {
         while (!segment.AtEnd() && !segment.Is(TTagKind::Unb))
@@ -372,7 +390,8 @@ bool TEdiInlezer::PassesFileBy(const QString &path, QStringList &types)
     }
     // No UNB (an invalid file) or no message (a file read without one) is
     // for ProcessFile to say.
-    if (!lastInterchange || types.isEmpty())
+    if (unread || bytes.size() != size || file.error() != QFileDevice::NoError || !lastInterchange ||
+        types.isEmpty())
         return false;
     TEdiSegment unb;
     ParseSegment(bytes, *lastInterchange, unb);

@@ -21,8 +21,11 @@
 // to the work location (the workstation's hidden work folder inside the
 // folder read, edi/file_moves.h: the moves are renames, and a killed pass
 // leaves its file where the next one puts it back), then on to the
-// processed, invalid or unknown folder, or back. An envelope file "<name>.msg" travels with its
-// data file; its REPLY_TO line is the file's ReplyTo.
+// processed, invalid or unknown folder, or back. A file that holds only
+// other readers' messages is seen to be so before it is moved, and stays or
+// goes straight to the unknown folder (ProcessDirectory). An envelope file
+// "<name>.msg" travels with its data file; its REPLY_TO line is the file's
+// ReplyTo.
 //
 // Each interchange of a file is read under its own UNB: the search for the
 // next message stops at the UNZ that closes the interchange.

@@ -441,6 +441,12 @@ TEST(ReaderLookTest, AFileOfOtherMessagesEndsAsWithoutTheLookWithoutBeingMoved)
         QString line;
     };
     const QString ordersLine = QStringLiteral("1 Ongeldig Bericht-Type (ORDERS) in Bestand  <root>/In/F.EDI");
+    // An order longer than the first block the look reads.
+    const QByteArray longOrder = "UNH+1+ORDERS:D:96A:UN:DF0220'FTX+AAI+++" + QByteArray(6000, 'x') + "'UNT+3+1'";
+    // A release character as the first block's last byte, before the
+    // terminator that begins the next block.
+    QByteArray edge = unb + "UNH+1+ORDERS:D:96A:UN:DF0220'FTX+AAI+++";
+    edge += QByteArray(4095 - edge.size(), 'x') + "?'" + aperak + "UNZ+1'";
     const Case cases[] = {
         {"an order", unb + orders + "UNZ+1+REF'", "", "Onbekend/", "", 0, true, ordersLine},
         {"two interchanges of other types", unb + orders + "UNZ+1+REF'" + unb + "UNH+1+PRODAT:D:96A:UN'UNT+2+1'UNZ+1'",
@@ -455,7 +461,7 @@ TEST(ReaderLookTest, AFileOfOtherMessagesEndsAsWithoutTheLookWithoutBeingMoved)
          "Onbekend/", "", 0, true, ordersLine},
         // Read as before: the acknowledgement after the order leaves the
         // file to this reader, and the order then makes it a failed one.
-        {"an acknowledgement after a doubled release character", unb + orders + "FTX+AAI+++x??'" + aperak + "UNZ+2'",
+        {"an acknowledgement after a doubled release character", unb + orders + "FTX+AAI+++x?" "?'" + aperak + "UNZ+2'",
          "Ongeldig/", "Ongeldig/", "", 0, false, ordersLine},
         {"an acknowledgement in a message without its end", unb + "UNH+1+ORDERS:D:96A:UN:DF0220'" + aperak + "UNZ+2'",
          "", "Onbekend/", "", 0, true, ordersLine},
@@ -465,6 +471,10 @@ TEST(ReaderLookTest, AFileOfOtherMessagesEndsAsWithoutTheLookWithoutBeingMoved)
          "Onbekend/", "", 0, true, ordersLine},
         {"an acknowledgement next to an order", unb + aperak + orders + "UNZ+2'", "", "Onbekend/", "", 0, false,
          ordersLine},
+        {"a long order", unb + longOrder + "UNZ+1'", "", "Onbekend/", "", 0, true, ordersLine},
+        {"an acknowledgement after a long order", unb + longOrder + aperak + "UNZ+2'", "Ongeldig/", "Ongeldig/", "", 0,
+         false, ordersLine},
+        {"a terminator released across the first block's end", edge, "", "Onbekend/", "", 0, true, ordersLine},
         {"an acknowledgement", unb + aperak + "UNZ+1'", "Verwerkt/", "Verwerkt/", "Verwerkt/", 1, false, QString()},
         {"a version this reader does not take", unb + "UNH+1+APERAK:C:96A:UN'UNT+2+1'UNZ+1'", "", "Onbekend/", "", 0,
          false, QStringLiteral("1 Ongeldige Bericht-Versie (C) in Bestand  <root>/In/F.EDI")},
@@ -500,8 +510,9 @@ TEST(ReaderLookTest, AFileOfOtherMessagesEndsAsWithoutTheLookWithoutBeingMoved)
             EXPECT_EQ(full.messages, messages) << name;
             const QStringList lines = ReadLines(looked, lookRoot.path());
             EXPECT_EQ(lines, ReadLines(full, fullRoot.path())) << name;
-            if (!c.line.isEmpty())
+            if (!c.line.isEmpty()) {
                 EXPECT_TRUE(lines.contains(c.line)) << name << "\n" << lines.join(u'\n').toStdString();
+            }
             int moves = 0;
             bool throughWork = false;
             for (const QString &line : looked.lines) {
