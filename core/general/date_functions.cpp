@@ -147,30 +147,37 @@ qint64 EpochNow()
     return source ? source() : QDateTime::currentMSecsSinceEpoch();
 }
 
+// The local offset kept: it holds from validFrom up to validUntil, a second
+// at most; when another offset holds at the end of the second (summer time
+// begins or ends within it), it holds for no later call.
+struct TKeptOffset {
+    qint64 validFrom = 0;
+    qint64 validUntil = -1;
+    int seconds = 0;
+};
+thread_local TKeptOffset t_keptOffset;
+
 } // namespace
 
 void LocalClockInternal::SetEpochSource(std::function<qint64()> source)
 {
     EpochSource() = std::move(source);
+    t_keptOffset = TKeptOffset();
 }
 
 QDateTime ProgramNowAtLocalOffset()
 {
     if (Clock() || g_dateShiftDays != 0)
         return ProgramNow();
-    // The offset holds from validFrom up to validUntil, a second at most;
-    // when another offset holds at the end of the second (summer time begins
-    // or ends within it), it holds for no later call.
-    thread_local qint64 validFrom = 0;
-    thread_local qint64 validUntil = -1;
-    thread_local int offset = 0;
+    TKeptOffset &kept = t_keptOffset;
     const qint64 now = EpochNow();
-    if (now < validFrom || now >= validUntil) {
-        offset = QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc();
-        validFrom = now;
-        validUntil = QDateTime::fromMSecsSinceEpoch(now + 1000).offsetFromUtc() == offset ? now + 1000 : now;
+    if (now < kept.validFrom || now >= kept.validUntil) {
+        kept.seconds = QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc();
+        kept.validFrom = now;
+        kept.validUntil =
+            QDateTime::fromMSecsSinceEpoch(now + 1000).offsetFromUtc() == kept.seconds ? now + 1000 : now;
     }
-    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offset);
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, kept.seconds);
 }
 
 QDate ProgramToday()

@@ -21,7 +21,8 @@
 QDateTime ProgramNowAtLocalOffset();
 
 // For tests: where ProgramNowAtLocalOffset takes the epoch time from (an
-// empty function: the system clock).
+// empty function: the system clock); the offset kept on this thread is
+// forgotten.
 struct LocalClockInternal {
     static void SetEpochSource(std::function<qint64()> source);
 };
