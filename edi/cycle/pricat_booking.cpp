@@ -15,6 +15,7 @@
 #include "masters/package_switches.h"
 #include "masters/relation.h"
 #include "masters/system_settings.h"
+#include "platform/dbase/table_batch.h"
 #include "platform/os/paths.h"
 
 #include <QDate>
@@ -31,6 +32,8 @@ namespace {
 
 const char *const kTables[] = {"BEDRF", "BIMUT", "DAGBUY", "DAGSCD", "DAGPTY", "KARBEL",
                                "RELATIE", "INSTEL", "VBNSCD", "ORDER", "ORDREG", "LOCATIE"};
+// The tables the booking posts to in batches, in the order of their commit.
+const char *const kBatchedTables[] = {"DAGPTY", "DAGSCD", "DAGBUY", "BIMUT"};
 
 // DAGPTY
 constexpr int kBatchNumber = 1;
@@ -147,8 +150,49 @@ bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &optio
             reader.m_datesOfMessage.clear();
         }
     } forget{*this};
-    return TEdiPricat::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag, messageType,
-                                      messageVersion);
+    try {
+        const bool read = TEdiPricat::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag,
+                                                     messageType, messageVersion);
+        CommitBatches();
+        return read;
+    } catch (...) {
+        AbandonBatches();
+        throw;
+    }
+}
+
+void TPlonixKwekerPricat::OpenBatches()
+{
+    if (!m_batches.empty())
+        return;
+    for (const char *name : kBatchedTables) {
+        if (TDbfTb *table = Table(name))
+            m_batches.push_back(std::make_unique<plonix::dbase::DbfBatch>(table->Engine()));
+    }
+}
+
+void TPlonixKwekerPricat::CommitBatches()
+{
+    // After the first commit that fails the others are abandoned (the
+    // failure reaches the caller): the tables stay as the commits before
+    // left them, whole for the batches committed so far.
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::exchange(m_batches, {});
+    std::vector<TStrList> unobserved = std::exchange(m_unobserved, {});
+    for (auto &batch : batches)
+        batch->Commit();
+    for (const TStrList &record : unobserved)
+        NotifyObservers(record);
+}
+
+void TPlonixKwekerPricat::AbandonBatches() noexcept
+{
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::exchange(m_batches, {});
+    for (auto &batch : batches)
+        batch->Abandon();
+    m_unobserved.clear();
+    // What the message had booked is gone with its batches.
+    m_messageBatches.clear();
+    m_refusedBatches = 0;
 }
 
 QString TPlonixKwekerPricat::RelationOfAdminNumber(TDbfTb &relations, const QString &adminNumber,
@@ -179,8 +223,10 @@ QString TPlonixKwekerPricat::CompanyOfSupplierNumber(TDbfTb *companies, const QS
 
 bool TPlonixKwekerPricat::Report(int level, const QString &text, QObject *form)
 {
-    if (level != 0)
+    if (level != 0) {
+        CommitBatches();
         TCounterScope::Release();
+    }
     return TEdiPricat::Report(level, text, form);
 }
 
@@ -325,6 +371,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     TDbfTb *information = Table("BIMUT");
     if (!batches || !relations || !carts || !characteristics || !information)
         return true;
+    OpenBatches();
     TStrList &record = RecordBuffer();
     record.Clear();
     auto width = [&](int field) { return batches->FieldWidth(field); };
@@ -557,8 +604,12 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     // definitive ones when the file is read again.
     if (TDbfTb *buyers = Table("DAGBUY")) {
         if (definitive && stored && !storedDefinitive) {
-            TIndexScope scope(*buyers, 1);
-            buyers->BlankRecordsWithKey(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
+            {
+                TIndexScope scope(*buyers, 1);
+                buyers->BlankRecordsWithKey(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
+            }
+            CommitBatches();
+            OpenBatches();
         }
     }
     {
@@ -619,7 +670,9 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
         if (onBatch || (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
                         batches->GetFieldPadded(kBatchNumber) == batchNumber)) {
             batches->ReadRecordToList(record, m_fieldCount);
-            TEdiPricat::HandleLine(header, batch);
+            // The observers see it once it is on file.
+            if (HasObservers())
+                m_unobserved.push_back(record);
         }
     }
 
@@ -688,6 +741,7 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
         ++header.LineCounter;
         const QString admin = PadLeft(buyer.BuyerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
         const QString buyerNumber = WholeNumber(buyer.BuyerNumber, width(6));
+        bool made = false;
         QString relation = RelationOfAdminNumber(*relations, admin, auction, QStringLiteral("ZKP"));
         if (IsBlank(relation))
             relation = RelationOfAdminNumber(*relations, admin, auction, QString());
@@ -700,8 +754,10 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
             m_relationsOfMessage.clear();  // the new relation answers look-ups that found none
             relation = CreateUnknownBuyerRelation(m_owner, relations, m_createdBuyers, buyer.BuyerName, admin, auction,
                                                   letter, batches->FieldWidth(24));
-            if (!IsBlank(relation))
+            if (!IsBlank(relation)) {
                 m_unknownBuyers.insert(UnknownBuyerKey(auctionCode, letter, buyerNumber), relation);
+                made = true;
+            }
         }
         TStrList line;
         line.Put(1, batchNumber);
@@ -727,8 +783,17 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
         line.Put(21, record.Get(kGrower));
         line.Put(22, record.Get(24));
         line.Put(23, buyer.AuctionDate);
-        TIndexScope scope(*buyers, 1);
-        buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
+        {
+            TIndexScope scope(*buyers, 1);
+            buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
+        }
+        if (made) {
+            // The relation is on file already; its sale goes there too, by
+            // which a buyer whose relation cannot keep the auction number is
+            // found again.
+            CommitBatches();
+            OpenBatches();
+        }
     }
 }
 
@@ -841,6 +906,7 @@ bool TPlonixKwekerPricat::HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &
     // ignored (provisional after definitive) must leave the lines alone.
     if (!buyers || IsBlank(header.SaleDateText) || m_lastSaleYmd.isEmpty() || booked.isEmpty())
         return whole;
+    OpenBatches();
     // Lines of an earlier, longer version of this statement.
     const QString reference = PadRight(EdiReference(header, m_lastSaleYmd), std::uint16_t(buyers->FieldWidth(14)),
                                        QLatin1Char(' '));

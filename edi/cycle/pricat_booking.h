@@ -18,6 +18,18 @@
 // name it (same auction code in DAGBUY field 13, location and buyer number).
 // A batch with a number wider than its field is not booked: it is reported
 // and its file goes to the invalid folder.
+//
+// A message's posts to DAGPTY, DAGSCD, DAGBUY and BIMUT go into one batch
+// per table (plonix::dbase::DbfBatch), committed at the message's end: a
+// message that fails midway (a record held elsewhere, a value the table
+// refuses) leaves nothing of what it booked since the last commit. The
+// batches are committed earlier before a report that may show a window (no
+// workstation waits for the tables meanwhile), once the provisional buyer
+// lines of a batch that turns definitive are blanked (they leave the file
+// before the batch is marked definitive), and once the line of a newly made
+// buyer relation is stored (the relation, stored at once, is not made again
+// when the file is read again). The observers get the batch records once
+// these are on file.
 // Window thread only.
 
 #include "edi/pricat_reader.h"
@@ -28,9 +40,14 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class TDbfTb;
 class TDbList;
+
+namespace plonix::dbase {
+class DbfBatch;
+}
 
 class TPlonixKwekerPricat : public TEdiPricat {
 public:
@@ -90,7 +107,21 @@ private:
     // A date of the message ("dd-mm-yy" or "dd-mm-yyyy"), read once per text.
     QDate DateOfMessage(const QString &text);
 
+    // The batches of the message's posts (from the first batch of the
+    // statement on, and again after an early commit); committed whole or
+    // abandoned whole.
+    void OpenBatches();
+    void CommitBatches();
+    void AbandonBatches() noexcept;
+
     bool m_ready = false;
+    // DAGPTY, DAGSCD, DAGBUY, BIMUT: the order of the commit. A kill
+    // between two commits leaves batches without (some of) their lines,
+    // which the file read again books to them; the other way round it would
+    // leave the lines of a new batch under a number nobody finds again.
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> m_batches;
+    // The batch records booked since the last commit, for the observers.
+    std::vector<TStrList> m_unobserved;
     int m_fieldCount = 0;
     QString m_today;  // yyyymmdd
     QString m_counterTemplate;

@@ -7,11 +7,14 @@
 #include "core/app_services.h"
 #include "edi/cycle/florecom_intake.h"
 #include "edi/cycle/pricat_booking.h"
+#include "platform/dbase/mdx_format.h"
 #include "platform/dbase/table.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/paths.h"
 #include "products/product_installation.h"
 
 #include <QRegularExpression>
+#include <QtEndian>
 
 using namespace Qt::StringLiterals;
 
@@ -377,6 +380,106 @@ TEST_F(DayStatementsTest, TwoBatchesOfOneMessageShareTheBuyerMadeInTheFirstAndTa
     } catch (const plonix::dbase::DbaseError &error) {
         ADD_FAILURE() << "the counter table is still held: " << error.what();
     }
+}
+
+// A statement whose booking fails midway leaves nothing of itself: its
+// second batch is held in another workstation's batch window, so the first
+// batch, booked before it, keeps its figures too, and no new batch, line or
+// characteristic is on file; the file goes aside with the reason. Read again
+// once the batch is free, the statement is booked whole.
+TEST_F(DayStatementsTest, AStatementWhoseBookingFailsMidwayIsBookedWholeOrNotAtAll)
+{
+    RunPass(Statement("9", {"1", "2"}, {{"301", "10", "0.40"}}), "dag1.edi");
+    ASSERT_EQ(Fields(u"DAGPTY"_s, 3), (QStringList{u"1"_s, u"2"_s}));
+    const QStringList characteristics = Fields(u"DAGSCD"_s, 1);
+    ASSERT_EQ(characteristics.size(), 6);
+    auto other = Open(u"DAGPTY"_s);
+    other->SetIndexNr(0);
+    std::uint32_t held = 0;
+    for (other->First(); !other->Eof() && held == 0; other->Next()) {
+        if (!IsBlank(other->GetFieldText(1)) && other->GetFieldText(3).trimmed() == u"2"_s)
+            held = other->RecNo();
+    }
+    ASSERT_NE(held, 0u);
+    ASSERT_TRUE(other->Engine().TryLockRecord(held));
+
+    const QByteArray statement = Statement("9", {"1", "2", "3"}, {{"301", "12", "0.40"}});
+    Touch(m_receive + u"dag2.edi"_s, m_now, statement);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
+    const qint64 logged = busyLog.exists() ? busyLog.size() : 0;
+    {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    }
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/dag2.edi"_s));
+    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+    busyLog.seek(logged);
+    const QString log = QString::fromUtf8(busyLog.readAll());
+    EXPECT_TRUE(log.contains(u"Fout bij het verwerken van bestand dag2.edi"_s)) << log.toStdString();
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 3), (QStringList{u"1"_s, u"2"_s})) << "no batch of the failed statement";
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"10"_s, u"10"_s})) << "the batches keep their figures";
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"10"_s, u"10"_s})) << "no buyer line of the failed statement";
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 1), characteristics) << "no characteristic of the failed statement";
+
+    other->Engine().UnlockRecord(held);
+    ASSERT_TRUE(QFile::rename(m_receive + u"Ongeldig/dag2.edi"_s, m_receive + u"dag3.edi"_s));
+    RunPass(statement, "dag3.edi");
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 3), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"12"_s, u"12"_s, u"12"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"12"_s, u"12"_s, u"12"_s}));
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 1).size(), 9);
+}
+
+// The change counter of a table's production index: one more for every
+// update finished on file (a journaled step of the table and its index).
+std::uint32_t IndexUpdates(const QString &table)
+{
+    QFile file(plonix::os::ResolvePath(DataDirectory, table + u".MDX"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(plonix::dbase::mdx::kHdrOwnCounter + 4);
+    if (header.size() < plonix::dbase::mdx::kHdrOwnCounter + 4)
+        return 0;
+    return qFromLittleEndian<std::uint32_t>(header.constData() + plonix::dbase::mdx::kHdrOwnCounter);
+}
+
+// A statement reaches each of its tables in one journaled step, however
+// many batches and buyers it has (a post of its own cost every record one).
+TEST_F(DayStatementsTest, AStatementReachesEachOfItsTablesInOneStep)
+{
+    Add(u"RELATIE"_s, {{1, u"    11"_s}, {3, u"Koper twee"_s}, {20, u"   302"_s}});
+    const QList<TBuyerSpec> buyers{{"301", "10", "0.40"}, {"302", "4", "0.50"}};
+    const struct {
+        const char *what;
+        QByteArray statement;
+        // The tables that must change (one step each); the others take one
+        // step at most.
+        QStringList changed;
+    } cases[] = {
+        {"three new batches", Statement("9", {"1", "2", "3"}, buyers),
+         {u"DAGPTY"_s, u"DAGSCD"_s, u"DAGBUY"_s, u"BIMUT"_s}},
+        {"the same statement again", Statement("9", {"1", "2", "3"}, buyers), {}},
+        {"new figures", Statement("9", {"1", "2", "3"}, {{"301", "12", "0.40"}, {"302", "5", "0.50"}}),
+         {u"DAGPTY"_s, u"DAGBUY"_s}},
+    };
+    int file = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<QString, std::uint32_t> before;
+        for (const QString &table : {u"DAGPTY"_s, u"DAGSCD"_s, u"DAGBUY"_s, u"BIMUT"_s})
+            before[table] = IndexUpdates(table);
+        RunPass(c.statement, QStringLiteral("dag%1.edi").arg(++file).toUtf8().constData());
+        for (const auto &[table, updates] : before) {
+            const std::uint32_t steps = IndexUpdates(table) - updates;
+            EXPECT_LE(steps, 1u) << table.toStdString();
+            if (c.changed.contains(table)) {
+                EXPECT_EQ(steps, 1u) << table.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"17"_s, u"17"_s, u"17"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"12"_s, u"5"_s, u"12"_s, u"5"_s, u"12"_s, u"5"_s}));
 }
 
 TEST(DayStatementCodes, AuctionLocations)
