@@ -385,11 +385,29 @@ TEST_F(DayStatementsTest, TwoBatchesOfOneMessageShareTheBuyerMadeInTheFirstAndTa
 // A statement whose booking fails midway leaves nothing of itself: its
 // second batch is held in another workstation's batch window, so the first
 // batch, booked before it, keeps its figures too, and no new batch, line or
-// characteristic is on file; the file goes aside with the reason. Read again
-// once the batch is free, the statement is booked whole.
+// characteristic is on file; the file goes aside with the reason, and the
+// observers (the sales check) heard of none of its batches. Read again once
+// the batch is free, the statement is booked whole, and the observers get
+// every batch as it is on file.
 TEST_F(DayStatementsTest, AStatementWhoseBookingFailsMidwayIsBookedWholeOrNotAtAll)
 {
     RunPass(Statement("9", {"1", "2"}, {{"301", "10", "0.40"}}), "dag1.edi");
+    // What the observers were given, and what a table of their own found
+    // on file of the batch then.
+    QStringList observed;
+    QStringList onFile;
+    DefaultPricatObservers().push_back([&](const TStrList &record) {
+        observed << record.Get(1).trimmed() + u"/"_s + record.Get(13).trimmed();
+        auto batches = Open(u"DAGPTY"_s);
+        batches->SetIndexNr(0);
+        for (batches->First(); !batches->Eof(); batches->Next()) {
+            if (batches->GetFieldPadded(1) == record.Get(1))
+                onFile << batches->GetFieldText(1).trimmed() + u"/"_s + batches->GetFieldText(13).trimmed();
+        }
+    });
+    struct TForget {
+        ~TForget() { DefaultPricatObservers().pop_back(); }
+    } forget;
     ASSERT_EQ(Fields(u"DAGPTY"_s, 3), (QStringList{u"1"_s, u"2"_s}));
     const QStringList characteristics = Fields(u"DAGSCD"_s, 1);
     ASSERT_EQ(characteristics.size(), 6);
@@ -421,6 +439,7 @@ TEST_F(DayStatementsTest, AStatementWhoseBookingFailsMidwayIsBookedWholeOrNotAtA
     EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"10"_s, u"10"_s})) << "the batches keep their figures";
     EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"10"_s, u"10"_s})) << "no buyer line of the failed statement";
     EXPECT_EQ(Fields(u"DAGSCD"_s, 1), characteristics) << "no characteristic of the failed statement";
+    EXPECT_TRUE(observed.isEmpty()) << observed.join(u","_s).toStdString();
 
     other->Engine().UnlockRecord(held);
     ASSERT_TRUE(QFile::rename(m_receive + u"Ongeldig/dag2.edi"_s, m_receive + u"dag3.edi"_s));
@@ -429,6 +448,11 @@ TEST_F(DayStatementsTest, AStatementWhoseBookingFailsMidwayIsBookedWholeOrNotAtA
     EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"12"_s, u"12"_s, u"12"_s}));
     EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"12"_s, u"12"_s, u"12"_s}));
     EXPECT_EQ(Fields(u"DAGSCD"_s, 1).size(), 9);
+    QStringList booked;
+    for (const QString &number : Fields(u"DAGPTY"_s, 1))
+        booked << number + u"/12"_s;
+    EXPECT_EQ(observed, booked) << "every batch once, with its figures";
+    EXPECT_EQ(onFile, booked) << "each of them on file when the observers heard of it";
 }
 
 // The change counter of a table's production index: one more for every
