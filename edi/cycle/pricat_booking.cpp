@@ -3,6 +3,7 @@
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
+#include "core/invisible_busy_task.h"
 #include "core/message_logger.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/counter_scope.h"
@@ -24,8 +25,11 @@
 #include <QSet>
 
 #include <array>
-#include <utility>
+#include <chrono>
 #include <cmath>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,11 +138,45 @@ bool TPlonixKwekerPricat::IsReady()
     return true;
 }
 
+bool TPlonixKwekerPricat::ShowsNothing() const
+{
+    if (ShowMessages())
+        return false;
+    TBusyWorkerLog *worker = BusyWorker();
+    const auto *hidden = dynamic_cast<const TInvisibleBzg *>(worker);
+    return !worker || (hidden && !hidden->IsShown());
+}
+
+void TPlonixKwekerPricat::TakeCounterTurn()
+{
+    if (!m_counters)
+        m_counters = std::make_unique<TCounterScope>(m_owner);
+    if (!TCounterScope::TableHeld()) {
+        m_countersHeld.invalidate();
+        return;
+    }
+    if (!m_countersHeld.isValid()) {
+        m_countersHeld.start();
+        return;
+    }
+    if (m_countersHeld.elapsed() < kCounterTurnMs)
+        return;
+    // The others try every 1 to 5 ms: the pause outlasts their wait between
+    // two tries.
+    TCounterScope::Release();
+    m_countersHeld.invalidate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kCounterPauseMs));
+}
+
 bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header,
                                          bool &typeKnown, bool &versionOk, bool &notMine, bool *cancelFlag,
                                          QString &messageType, QString &messageVersion)
 {
-    TCounterScope counters(m_owner);
+    std::optional<TCounterScope> counters;
+    if (ShowsNothing())
+        TakeCounterTurn();
+    else
+        counters.emplace(m_owner);
     struct TForget {
         TPlonixKwekerPricat &reader;
         TForget(TPlonixKwekerPricat &r) : reader(r) { Clear(); }
@@ -225,7 +263,8 @@ bool TPlonixKwekerPricat::Report(int level, const QString &text, QObject *form)
 {
     if (level != 0) {
         CommitBatches();
-        TCounterScope::Release();
+        if (!ShowsNothing())
+            TCounterScope::Release();
     }
     return TEdiPricat::Report(level, text, form);
 }

@@ -35,6 +35,7 @@
 #include "edi/pricat_reader.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -42,6 +43,7 @@
 #include <memory>
 #include <vector>
 
+class TCounterScope;
 class TDbfTb;
 class TDbList;
 
@@ -56,13 +58,18 @@ public:
     ~TPlonixKwekerPricat() override;
 
     bool IsReady() override;
-    // One message under one open of the counter table (its batch numbers,
-    // the numbers of new buyer relations): see TCounterScope.
+    // The numbers of a message (its batch numbers, the numbers of new buyer
+    // relations) come from one open of the counter table: see TCounterScope.
+    // A reading that shows nothing (the unattended pass) keeps that open
+    // over its messages for a turn of kCounterTurnMs at most, then lets the
+    // table go for a pause in which every workstation that waits for it gets
+    // its try; a reading that may show a window opens it for each message.
     bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
                         bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
                         QString &messageVersion) override;
-    // A report that may show a window first closes the counter table, so
-    // that no workstation waits for it while the window stands.
+    // A report that may show a window first commits the message's batches
+    // and closes the counter table, so that no workstation waits for them
+    // while the window stands.
     bool Report(int level, const QString &text, QObject *form = nullptr) override;
     bool HandleLine(TPricatMsgHdr &header, TPricatBatch &batch) override;
     bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &batch) override;
@@ -75,8 +82,17 @@ public:
     // and empty texts for a code that is no auction location.
     static bool AuctionOfLocation(const QString &locationCode, QString &auction, QString &letter);
 
+    static constexpr int kCounterTurnMs = 200;
+    static constexpr int kCounterPauseMs = 6;
+
 private:
     TDbfTb *Table(const char *name) const;
+    // True when nothing of the reading reaches a window: no messages shown,
+    // and a busy worker, if any, that is an unshown invisible one.
+    bool ShowsNothing() const;
+    // At a message's start in a reading that shows nothing: the counter
+    // scope of the reading, its open let go once its turn is over.
+    void TakeCounterTurn();
     QString EdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const;
     // The reference the buyer lines of earlier builds got: the message
     // reference padded with zeros to the width of DAGPTY field 18.
@@ -115,6 +131,9 @@ private:
     void AbandonBatches() noexcept;
 
     bool m_ready = false;
+    std::unique_ptr<TCounterScope> m_counters;
+    // Since the scope's open was first seen at a message's start.
+    QElapsedTimer m_countersHeld;
     // DAGPTY, DAGSCD, DAGBUY, BIMUT: the order of the commit. A kill
     // between two commits leaves batches without (some of) their lines,
     // which the file read again books to them; the other way round it would

@@ -5,6 +5,7 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 
 #include "core/app_services.h"
+#include "core/tables/locks_counters.h"
 #include "edi/cycle/florecom_intake.h"
 #include "edi/cycle/pricat_booking.h"
 #include "platform/dbase/mdx_format.h"
@@ -13,8 +14,16 @@
 #include "platform/os/paths.h"
 #include "products/product_installation.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -345,7 +354,7 @@ TEST_F(DayStatementsTest, AnUnknownBuyerOfLocation08OrOfAnUnknownLocationIsAdded
 }
 
 // One message of two batches: each batch its own number from the counter
-// (the table closed again once the message is booked), the buyer unknown in
+// (the table closed again once the reading is done), the buyer unknown in
 // the first batch made once and found again in the second, and the sort
 // codes of the product per position from the first record in VBNSCD's order.
 TEST_F(DayStatementsTest, TwoBatchesOfOneMessageShareTheBuyerMadeInTheFirstAndTakeTwoNumbers)
@@ -504,6 +513,103 @@ TEST_F(DayStatementsTest, AStatementReachesEachOfItsTablesInOneStep)
     }
     EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"17"_s, u"17"_s, u"17"_s}));
     EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"12"_s, u"5"_s, u"12"_s, u"5"_s, u"12"_s, u"5"_s}));
+}
+
+const char *const kCounterChildData = "PLONIX_COUNTER_CHILD_DATA";
+const char *const kCounterChildReport = "PLONIX_COUNTER_CHILD_REPORT";
+
+// The other workstation's side: numbers from the counter table, one every
+// 10 ms, each with the moments its wait began and ended (ms since the epoch),
+// until the parent asks it to stop.
+TEST(CounterChild, DISABLED_TakeNumbers)
+{
+    const QString data = qEnvironmentVariable(kCounterChildData);
+    const QString report = qEnvironmentVariable(kCounterChildReport);
+    ASSERT_FALSE(data.isEmpty());
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = data;
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    ASSERT_TRUE(ok);
+    QStringList lines;
+    QElapsedTimer running;
+    running.start();
+    QFile(report + u".started"_s).open(QIODevice::WriteOnly);
+    while (!QFileInfo::exists(report + u".stop"_s) && running.elapsed() < 60000) {
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        const QString number = NextSequenceNumber(nullptr, u"PROEF"_s, u"      "_s, 2);
+        lines << u"%1 %2 %3"_s.arg(from).arg(QDateTime::currentMSecsSinceEpoch()).arg(number.trimmed().isEmpty() ? 0 : 1);
+        QThread::msleep(10);
+    }
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join(u"\n"_s).toUtf8());
+    TheDictionaryTable.reset();
+}
+
+// The unattended pass keeps the counter table over many statements, but
+// lets it go after every turn: another workstation that asks for numbers all
+// the while gets them during the pass, and never waits long for one.
+TEST_F(DayStatementsTest, AnotherWorkstationGetsItsNumbersWhileAPassBooksManyStatements)
+{
+    constexpr int kStatements = 2500;
+    for (int i = 0; i < kStatements; ++i) {
+        QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}});
+        statement.replace(":::123456'", QByteArray(":::" + QByteArray::number(200000 + i) + "'"));
+        Touch(m_receive + u"dag%1.edi"_s.arg(i), m_now, statement);
+    }
+    const QString report = m_dir.Root() + u"/numbers.txt"_s;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromUtf8(kCounterChildData), DataDirectory);
+    env.insert(QString::fromUtf8(kCounterChildReport), report);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString self = QCoreApplication::applicationFilePath().isEmpty()
+                             ? QFile::decodeName(QByteArray(program_invocation_name))
+                             : QCoreApplication::applicationFilePath();
+    child.start(self, {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=CounterChild.DISABLED_TakeNumbers"_s});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(report + u".started"_s) && waited.elapsed() < 30000)
+        QThread::msleep(5);
+    QThread::msleep(50);
+
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    }
+    const qint64 end = QDateTime::currentMSecsSinceEpoch();
+    QFile(report + u".stop"_s).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(child.waitForFinished(70000));
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 1).size(), kStatements);
+
+    // A pass that lasts several turns, or the test shows nothing.
+    ASSERT_GT(end - start, 4 * TPlonixKwekerPricat::kCounterTurnMs);
+    QFile in(report);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    int takenDuringThePass = 0;
+    qint64 longest = 0;
+    for (const QByteArray &line : in.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        ASSERT_EQ(parts.size(), 3) << line.constData();
+        const qint64 from = parts[0].toLongLong();
+        const qint64 to = parts[1].toLongLong();
+        EXPECT_EQ(parts[2], "1") << "a number handed out";
+        if (to >= start && from <= end) {
+            longest = std::max(longest, to - from);
+            if (to <= end)
+                ++takenDuringThePass;
+        }
+    }
+    EXPECT_GE(takenDuringThePass, int((end - start) / (4 * TPlonixKwekerPricat::kCounterTurnMs)))
+        << "over " << end - start << " ms";
+    EXPECT_LT(longest, 4 * TPlonixKwekerPricat::kCounterTurnMs) << "the pass lasted " << end - start << " ms";
 }
 
 TEST(DayStatementCodes, AuctionLocations)
