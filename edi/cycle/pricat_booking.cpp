@@ -186,6 +186,7 @@ bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &optio
             reader.m_relationsOfMessage.clear();
             reader.m_companiesOfMessage.clear();
             reader.m_datesOfMessage.clear();
+            reader.m_sortCodesOfMessage.clear();
         }
     } forget{*this};
     try {
@@ -293,6 +294,14 @@ bool TPlonixKwekerPricat::AuctionOfLocation(const QString &locationCode, QString
 }
 
 std::array<QString, 4> TPlonixKwekerPricat::VbnSortCodes(const QString &vbnNumber)
+{
+    auto known = m_sortCodesOfMessage.constFind(vbnNumber);
+    if (known == m_sortCodesOfMessage.constEnd())
+        known = m_sortCodesOfMessage.insert(vbnNumber, ReadVbnSortCodes(vbnNumber));
+    return known.value();
+}
+
+std::array<QString, 4> TPlonixKwekerPricat::ReadVbnSortCodes(const QString &vbnNumber)
 {
     std::array<QString, 4> sortCodes;
     TDbfTb *codes = Table("VBNSCD");
@@ -701,17 +710,16 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     RecomputeTotals(company, batchNumber);
     if (!m_messageBatches.contains(qMakePair(company, batchNumber)))
         m_messageBatches.append(qMakePair(company, batchNumber));
-    {
-        // The totals left DAGPTY on the batch: no second look for it.
+    if (HasObservers()) {
+        // The observers get the record as the totals left it, once it is on
+        // file. The totals left DAGPTY on the batch: no second look for it.
         TIndexScope scope(*batches, 1);
         const bool onBatch = !batches->Eof() && batches->GetFieldPadded(kCompany) == company &&
                              batches->GetFieldPadded(kBatchNumber) == batchNumber;
         if (onBatch || (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
                         batches->GetFieldPadded(kBatchNumber) == batchNumber)) {
             batches->ReadRecordToList(record, m_fieldCount);
-            // The observers see it once it is on file.
-            if (HasObservers())
-                m_unobserved.push_back(record);
+            m_unobserved.push_back(record);
         }
     }
 

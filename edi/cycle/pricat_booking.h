@@ -112,8 +112,10 @@ private:
                             TStrList &record);
     void BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record, const QString &auction);
     void RecomputeTotals(const QString &company, const QString &batchNumber);
-    // The sort codes of VBN positions 1 to 4 of the product (VBNSCD).
+    // The sort codes of VBN positions 1 to 4 of the product (VBNSCD), read
+    // once per message and product.
     std::array<QString, 4> VbnSortCodes(const QString &vbnNumber);
+    std::array<QString, 4> ReadVbnSortCodes(const QString &vbnNumber);
 
     // RELATIE and BEDRF looked up by number, once per message: its batches
     // and buyers name the same grower and buyers again and again.
@@ -157,6 +159,7 @@ private:
     QHash<QString, QString> m_relationsOfMessage;
     QHash<QString, QString> m_companiesOfMessage;
     QHash<QString, QDate> m_datesOfMessage;
+    QHash<QString, std::array<QString, 4>> m_sortCodesOfMessage;
     // Batches of the current message that were refused.
     int m_refusedBatches = 0;
     // Package switch 60 (the interchange's reference names the statement),
