@@ -675,6 +675,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     bool batchHasCharacteristics = false;
     long lastLine = numbered ? HighestCharacteristicLine(*characteristics, batchNumber, batchHasCharacteristics) : 0;
     QSet<QString> storedCodes;
+    TIndexScope characteristicsScope(*characteristics, 1);
     for (int i = 0; i < batch.Characteristics.Count(); ++i) {
         const TVeilPrdKnm &item = batch.Characteristics.At(i);
         TStrList characteristic;
@@ -685,7 +686,6 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             characteristics->SaveListByKey(characteristic, characteristics->FieldCount(), TKeyFields{2, 1, 2});
             continue;
         }
-        TIndexScope scope(*characteristics, 1);
         const bool known = (batchHasCharacteristics || storedCodes.contains(characteristic.Get(2))) &&
                            characteristics->FindKeyFields(
                                std::array<QString, 2>{batchNumber, characteristic.Get(2)}, TKeyFields{2, 1, 2});
@@ -783,6 +783,8 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
     const int adminWidth = relations->FieldWidth(20);
     auto width = [&](int field) { return buyers->FieldWidth(field); };
     const QString auctionCode = PadRight(auction, std::uint16_t(width(13)), QLatin1Char(' ')).left(width(13));
+    // One choice of the index for all the lines: a choice costs a look-up.
+    TIndexScope scope(*buyers, 1);
     for (int i = 0; i < batch.Buyers.Count(); ++i) {
         const TPricatBuyer &buyer = batch.Buyers.At(i);
         ++header.LineCounter;
@@ -830,10 +832,7 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
         line.Put(21, record.Get(kGrower));
         line.Put(22, record.Get(24));
         line.Put(23, buyer.AuctionDate);
-        {
-            TIndexScope scope(*buyers, 1);
-            buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
-        }
+        buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
         if (made) {
             // The relation is on file already; its sale goes there too, by
             // which a buyer whose relation cannot keep the auction number is
