@@ -23,8 +23,8 @@
 // per table (plonix::dbase::DbfBatch), committed at the message's end: a
 // message that fails midway (a record held elsewhere, a value the table
 // refuses) leaves nothing of what it booked since the last commit. The
-// batches are committed earlier before a report that may show a window (no
-// workstation waits for the tables meanwhile), once the provisional buyer
+// batches are committed earlier before a report (no workstation waits for
+// the tables while it may show a window), once the provisional buyer
 // lines of a batch that turns definitive are blanked (they leave the file
 // before the batch is marked definitive), and once the line of a newly made
 // buyer relation is stored (the relation, stored at once, is not made again
@@ -67,9 +67,10 @@ public:
     bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
                         bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
                         QString &messageVersion) override;
-    // A report that may show a window first commits the message's batches
-    // and closes the counter table, so that no workstation waits for them
-    // while the window stands.
+    // A report (other than a status text) first commits the message's
+    // batches; where the reading may show a window it closes the counter
+    // table too, so that no workstation waits for either while the window
+    // stands.
     bool Report(int level, const QString &text, QObject *form = nullptr) override;
     bool HandleLine(TPricatMsgHdr &header, TPricatBatch &batch) override;
     bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &batch) override;
