@@ -27,6 +27,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -114,6 +116,10 @@ TPlonixKwekerPricat::~TPlonixKwekerPricat() = default;
 
 TDbfTb *TPlonixKwekerPricat::Table(const char *name) const
 {
+    for (std::size_t i = 0; i < std::size(kTables); ++i) {
+        if (m_openTables[i] && std::strcmp(kTables[i], name) == 0)
+            return m_openTables[i];
+    }
     const int id = TableIdOf(QString::fromLatin1(name));
     return id >= 0 && Tables() ? Tables()->GetTable(id) : nullptr;
 }
@@ -127,6 +133,10 @@ bool TPlonixKwekerPricat::IsReady()
         specs.emplace_back(QString::fromLatin1(name));
     if (!Tables() || !OpenDbfTbls(m_owner, specs, false, *Tables()))
         return false;
+    // Found once: the booking asks for its tables many times per batch.
+    static_assert(std::size(kTables) == std::tuple_size_v<decltype(m_openTables)>);
+    for (std::size_t i = 0; i < std::size(kTables); ++i)
+        m_openTables[i] = Table(kTables[i]);
     TDbfTb *batches = Table("DAGPTY");
     if (!batches)
         return false;

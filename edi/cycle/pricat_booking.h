@@ -134,6 +134,8 @@ private:
     void AbandonBatches() noexcept;
 
     bool m_ready = false;
+    // The tables of the booking once open, in the order of their names.
+    std::array<TDbfTb *, 12> m_openTables{};
     std::unique_ptr<TCounterScope> m_counters;
     // Since the scope's open was first seen at a message's start.
     QElapsedTimer m_countersHeld;
