@@ -857,6 +857,14 @@ void DbfTable::SelectIndex(int tag)
     }
     if (!m_index || tag >= m_index->mdx->TagCount())
         Fail(ErrorCode::IndexNotFound, QStringLiteral("no index number %1").arg(tag));
+    if (tag == m_tag && m_index->cursor && m_recno != 0 && m_recno <= m_count) {
+        // Selected already, its cursor on the current record's entry in the
+        // index as it is: a new cursor would be placed on that same entry.
+        const MdxFile::Cursor &cursor = *m_index->cursor;
+        if (cursor.RecNo() == m_recno && Translate([&] { return cursor.IsCurrent(); })
+            && cursor.Key() == IndexKeyOf(m_current.data()))
+            return;
+    }
     m_index->cursor = Translate([&] { return m_index->mdx->OpenCursor(tag); });
     m_tag = tag;
     if (m_recno != 0 && m_recno <= m_count)
