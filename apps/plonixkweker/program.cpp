@@ -54,9 +54,12 @@
 #include "core/ui/qt_interaction.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -65,11 +68,16 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QWindow>
 
+#include <fontconfig/fontconfig.h>
+
 #include <exception>
+#include <latch>
 #include <memory>
 #include <optional>
+#include <thread>
 
 // The take-over runs: a new data module for every run, freed when it
 // returns or fails; an error that ended the run reaches the action's error
@@ -199,6 +207,76 @@ void InstallMainWindowServices(TfrmMainPlonixKweker &window)
 }
 
 namespace {
+
+// What the first window's drawing waits for, read on a thread of its own
+// while the window thread makes the application object and the splash:
+// fontconfig's configuration and font caches (read once per process, when
+// the first text is measured), Qt's list of the fonts, and the image-format
+// plug-ins (loaded when the menu bar's style takes its first icon). The
+// window thread waits for the font configuration before it draws its first
+// text, so fontconfig never reads it twice; Qt's font list and plug-in loader
+// are guarded by their own locks, so whichever thread comes first fills them
+// and the other finds them filled. The thread ends before the application
+// object goes.
+class TStartUpWarmUp {
+public:
+    TStartUpWarmUp()
+        : m_thread([this] {
+              FcInit();
+              m_fontConfiguration.count_down();
+              m_application.wait();
+              if (m_withApplication) {
+                  QFontDatabase::families();
+                  LoadImageFormatPlugins();
+              }
+          })
+    {
+    }
+    ~TStartUpWarmUp() { Finish(); }
+    TStartUpWarmUp(const TStartUpWarmUp &) = delete;
+    TStartUpWarmUp &operator=(const TStartUpWarmUp &) = delete;
+
+    void WaitForFontConfiguration() { m_fontConfiguration.wait(); }
+    // The application object exists (and stays until Finish has returned).
+    void ApplicationMade()
+    {
+        if (!m_released) {
+            m_withApplication = true;
+            Release();
+        }
+    }
+    void Finish()
+    {
+        Release();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    void Release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_application.count_down();
+        }
+    }
+    // Asking which format a few bytes of no known format are has every
+    // plug-in look at them: each is loaded, and stays loaded.
+    static void LoadImageFormatPlugins()
+    {
+        QByteArray bytes(16, '\0');
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader::imageFormat(&buffer);
+    }
+
+    std::latch m_fontConfiguration{1};
+    std::latch m_application{1};
+    bool m_withApplication = false;  // written before the release, read after it
+    bool m_released = false;         // the window thread's own
+    std::thread m_thread;
+};
 
 // The choice of the data directory when the settings list more than one:
 // "Selecteer een database".
@@ -349,11 +427,15 @@ int RunMainBlock(int argc, char **argv)
         return RunBackground(handHeld, orderText, false);
     }
 
+    TStartUpWarmUp warmUp;
     QApplication app(argc, argv);
+    warmUp.ApplicationMade();
+    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });
     QApplication::setApplicationName(ApplicationTitle);
     plonix::apps::SetProgramIcon();
     plonix::apps::InstallQtDutchTexts();
     SetProgramArguments(ArgumentList(argc, argv));
+    warmUp.WaitForFontConfiguration();
     std::unique_ptr<TSplashForm> splash;
     if (!order) {
         splash = std::make_unique<TSplashForm>();
