@@ -275,9 +275,10 @@ private:
 // (TStartHeap) and of this library's code, Qt's list of the fonts, and the
 // image-format plug-ins (loaded when the menu bar's style takes its first
 // icon). The window thread waits for the font configuration before it draws
-// its first text, so fontconfig never reads it twice; Qt's font list and plug-in loader are guarded by
-// their own locks, so whichever thread comes first fills them and the other
-// finds them filled. The thread ends before the application object goes.
+// its first text, so fontconfig never reads it twice; Qt's font list and
+// plug-in loader are guarded by their own locks, so whichever thread comes
+// first fills them and the other finds them filled. The thread ends before
+// the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
