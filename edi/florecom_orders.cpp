@@ -59,6 +59,38 @@ bool SaveByKey(TDbfTb &table, const TStrList &record, const TKeyFields &key)
     }
 }
 
+// True when no record of the table has a key on its first index that
+// begins with `key` (field 1 of the records, padded to its width): every
+// look for a record under it would find none, and a record saved under it
+// is a new one. The key must be as SaveListByKey looks for it (in upper
+// case) and not blank; otherwise, or when the look fails, false, and the
+// caller looks for each record as always.
+bool NoRecordsUnder(TDbfTb &table, const QString &key)
+{
+    if (IsBlank(key) || key != key.toUpper())
+        return false;
+    try {
+        table.SetIndexNr(1);
+        return !table.FindKeyFields(std::array<QString, 1>{key}, TKeyFields{1, 1});
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// SaveByKey of a record under a key that NoRecordsUnder found unused (the
+// records saved under it since differ in field 2): it goes to a free record
+// or a new one, as SaveByKey's look would find no record of it.
+bool SaveNew(TDbfTb &table, const TStrList &record, const TKeyFields &key)
+{
+    try {
+        table.SetIndexNr(1);
+        table.WriteListToFreeRecord(record, table.FieldCount(), key);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 // Field 2 of the key's records as a number.
 int SequenceOf(TDbfTb &table)
 {
@@ -439,11 +471,13 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
         return false;
     TDbfTb &records = *use.Table();
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
+    // A new line (the usual case) has no slots to blank or to find.
+    const bool fresh = NoRecordsUnder(records, key);
     for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
         const QString number = Fixed(slot, records.FieldWidth(2));
         const int index = parties.IndexOf(QString::fromLatin1(kPartySlots[std::size_t(slot)]));
         if (index < 0 || IsBlank(parties.At(index).PartyId)) {
-            if (records.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
+            if (!fresh && records.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
                 records.GetFieldPadded(1) == key && records.GetFieldPadded(2) == number)
                 records.BlankRecord();
             continue;
@@ -462,7 +496,7 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
         }
         for (int t = 0; t < 5; ++t)
             record.Put(14 + t, party.AddressLines.Get(t));
-        if (!SaveByKey(records, record, TKeyFields{2, 1, 2}))
+        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
             return false;
     }
     return true;
@@ -475,6 +509,8 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
         return false;
     TDbfTb &records = *use.Table();
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
+    // A new line has nothing stored to find, nor a surplus to delete.
+    const bool fresh = NoRecordsUnder(records, key);
     int n = 0;
     for (int i = 0; i < characteristics.Count(); ++i) {
         const TVeilPrdKnm &characteristic = characteristics.At(i);
@@ -486,10 +522,11 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
         record.Put(3, characteristic.Code);
         record.Put(4, characteristic.Value);
         record.Put(5, QStringLiteral("F"));
-        if (!SaveByKey(records, record, TKeyFields{2, 1, 2}))
+        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
             return false;
     }
-    DeleteSurplus(records, key, n + 1);
+    if (!fresh)
+        DeleteSurplus(records, key, n + 1);
     return true;
 }
 
@@ -500,6 +537,7 @@ bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeil
         return false;
     TDbfTb &records = *use.Table();
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
+    const bool fresh = NoRecordsUnder(records, key);
     int n = 0;
     for (int i = 0; i < requirements.Count(); ++i) {
         const TVeilLevWyz &requirement = requirements.At(i);
@@ -511,10 +549,11 @@ bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeil
         record.Put(3, requirement.Code);
         record.Put(4, PadSpacesLeft(TrimLeftSpaces(requirement.Description), records.FieldWidth(4)));
         record.Put(5, requirement.Remark);
-        if (!SaveByKey(records, record, TKeyFields{2, 1, 2}))
+        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
             return false;
     }
-    DeleteSurplus(records, key, n + 1);
+    if (!fresh)
+        DeleteSurplus(records, key, n + 1);
     return true;
 }
 

@@ -82,9 +82,14 @@ std::vector<TEdiPricat::TObserver> &DefaultPricatObservers()
 
 bool TEdiPricat::HandleLine(TPricatMsgHdr &, TPricatBatch &)
 {
-    for (const TObserver &observer : m_observers)
-        observer(m_recordBuffer);
+    NotifyObservers(m_recordBuffer);
     return true;
+}
+
+void TEdiPricat::NotifyObservers(const TStrList &record) const
+{
+    for (const TObserver &observer : m_observers)
+        observer(record);
 }
 
 bool TEdiPricat::HandleMessageEnd(TPricatMsgHdr &, TPricatBatch &)

@@ -144,6 +144,10 @@ public:
 
     using TObserver = std::function<void(const TStrList &record)>;
     void AddObserver(TObserver observer) { m_observers.push_back(std::move(observer)); }
+    bool HasObservers() const { return !m_observers.empty(); }
+    // Passes a batch record to every observer, as HandleLine does with the
+    // record buffer.
+    void NotifyObservers(const TStrList &record) const;
 
     TStrList &RecordBuffer() { return m_recordBuffer; }
     // The control reference of the interchange of the current batch.

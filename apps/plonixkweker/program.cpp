@@ -54,9 +54,12 @@
 #include "core/ui/qt_interaction.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -65,11 +68,23 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QWindow>
 
+#include <fontconfig/fontconfig.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <latch>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 // The take-over runs: a new data module for every run, freed when it
 // returns or fails; an error that ended the run reaches the action's error
@@ -199,6 +214,158 @@ void InstallMainWindowServices(TfrmMainPlonixKweker &window)
 }
 
 namespace {
+
+// The heap the start grows into, mapped in one call. Each page of memory a
+// process touches for the first time costs a page fault, and the start grows
+// the heap by some two megabytes in small steps, page by page. Taken from the
+// heap at once (blocks below the size malloc gives its own mapping) and freed
+// again behind a small block that stays, the memory stays in the heap as one
+// free chunk the next allocations are cut from; the kernel maps its pages in
+// one call (MADV_POPULATE_WRITE, which leaves their contents alone, so the
+// window thread may already use them). A kernel without it maps them at
+// their first use, as before.
+class TStartHeap {
+public:
+    TStartHeap()
+    {
+        constexpr std::size_t kBlock = 120 * 1024;
+        constexpr int kBlocks = 17;
+        std::array<void *, kBlocks> blocks{};
+        for (void *&block : blocks) {
+            block = std::malloc(kBlock);
+        }
+        // Keeps the freed blocks from joining the heap's top, which malloc
+        // would hand back to the system at once.
+        static void *fence = nullptr;
+        if (fence == nullptr) {
+            fence = std::malloc(1);
+        }
+        for (void *block : blocks) {
+            if (block != nullptr) {
+                m_ranges.push_back({static_cast<char *>(block), kBlock});
+            }
+            std::free(block);
+        }
+    }
+
+    void MapPages() const
+    {
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        for (const TRange &range : m_ranges) {
+            const std::uintptr_t begin = (std::uintptr_t(range.begin) + page - 1) & ~(page - 1);
+            const std::uintptr_t end = (std::uintptr_t(range.begin) + range.size) & ~(page - 1);
+            if (end > begin) {
+                madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+            }
+        }
+    }
+
+private:
+    struct TRange {
+        char *begin;
+        std::size_t size;
+    };
+    std::vector<TRange> m_ranges;
+};
+
+// What the first window's drawing waits for, read on a thread of its own
+// while the window thread makes the application object and the splash:
+// fontconfig's configuration and font caches (read once per process, when
+// the first text is measured), the pages of the heap the start grows into
+// (TStartHeap) and of this library's code, Qt's list of the fonts, and the
+// image-format plug-ins (loaded when the menu bar's style takes its first
+// icon). The window thread waits for the font configuration before it draws
+// its first text, so fontconfig never reads it twice; Qt's font list and
+// plug-in loader are guarded by their own locks, so whichever thread comes
+// first fills them and the other finds them filled. The thread ends before
+// the application object goes.
+class TStartUpWarmUp {
+public:
+    TStartUpWarmUp()
+        : m_thread([this] {
+              FcInit();
+              m_fontConfiguration.count_down();
+              m_heap.MapPages();
+              MapProgramCode();
+              m_application.wait();
+              if (m_withApplication) {
+                  QFontDatabase::families();
+                  LoadImageFormatPlugins();
+              }
+          })
+    {
+    }
+    ~TStartUpWarmUp() { Finish(); }
+    TStartUpWarmUp(const TStartUpWarmUp &) = delete;
+    TStartUpWarmUp &operator=(const TStartUpWarmUp &) = delete;
+
+    void WaitForFontConfiguration() { m_fontConfiguration.wait(); }
+    // The application object exists (and stays until Finish has returned).
+    void ApplicationMade()
+    {
+        if (!m_released) {
+            m_withApplication = true;
+            Release();
+        }
+    }
+    void Finish()
+    {
+        Release();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    void Release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_application.count_down();
+        }
+    }
+    // The code of this library, mapped in one call (MADV_POPULATE_READ): the
+    // window thread runs parts of it all over, and each part it enters for
+    // the first time costs it a page fault otherwise.
+    static void MapProgramCode()
+    {
+        dl_iterate_phdr(
+            [](dl_phdr_info *info, std::size_t, void *) {
+                const auto self = reinterpret_cast<std::uintptr_t>(&InstallProgramServices);
+                const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr) &header = info->dlpi_phdr[i];
+                    if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0) {
+                        continue;
+                    }
+                    const std::uintptr_t begin = (info->dlpi_addr + header.p_vaddr) & ~(page - 1);
+                    const std::uintptr_t end = info->dlpi_addr + header.p_vaddr + header.p_memsz;
+                    if (self >= begin && self < end) {
+                        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_READ);
+                        return 1;
+                    }
+                }
+                return 0;
+            },
+            nullptr);
+    }
+    // Asking which format a few bytes of no known format are has every
+    // plug-in look at them: each is loaded, and stays loaded.
+    static void LoadImageFormatPlugins()
+    {
+        QByteArray bytes(16, '\0');
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader::imageFormat(&buffer);
+    }
+
+    TStartHeap m_heap;
+    std::latch m_fontConfiguration{1};
+    std::latch m_application{1};
+    bool m_withApplication = false;  // written before the release, read after it
+    bool m_released = false;         // the window thread's own
+    std::thread m_thread;
+};
 
 // The choice of the data directory when the settings list more than one:
 // "Selecteer een database".
@@ -349,20 +516,26 @@ int RunMainBlock(int argc, char **argv)
         return RunBackground(handHeld, orderText, false);
     }
 
+    TStartUpWarmUp warmUp;
     QApplication app(argc, argv);
+    warmUp.ApplicationMade();
+    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });
     QApplication::setApplicationName(ApplicationTitle);
     plonix::apps::SetProgramIcon();
     plonix::apps::InstallQtDutchTexts();
     SetProgramArguments(ArgumentList(argc, argv));
+    // The services draw nothing: installed while the font configuration is
+    // still being read, before the splash's text needs it.
+    SetInteraction(std::make_unique<TQtInteraction>());
+    InstallMessageRouting();
+    InstallDataDirectoryDialog();
+    warmUp.WaitForFontConfiguration();
     std::unique_ptr<TSplashForm> splash;
     if (!order) {
         splash = std::make_unique<TSplashForm>();
         splash->show();
         QCoreApplication::processEvents();
     }
-    SetInteraction(std::make_unique<TQtInteraction>());
-    InstallMessageRouting();
-    InstallDataDirectoryDialog();
 
     // The system database, when this installation has one. The newer
     // windows keep their settings in it through the setter, which outlives

@@ -9,8 +9,9 @@
 // and the ones after it use that open until the scope ends; a scope in which
 // no number is asked for never opens the table. Meanwhile the table stays
 // exclusive to this program: other workstations wait for it with their usual
-// tries, so a scope lasts no longer than the booking of one message and never
-// waits for the user.
+// tries, so a scope holds it no longer than the booking of one message (or of
+// the messages of a short turn, after which Release lets the others have it)
+// and never while it waits for the user.
 //
 // Every number is on file when it is handed out: its record is written and
 // the table flushed before NextSequenceNumber returns, so a program killed

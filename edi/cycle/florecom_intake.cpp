@@ -221,6 +221,14 @@ void TPlonixKwekerFlrcmOrd::NormaliseCharacteristics(TFlcmMsgLin &line)
     }
 }
 
+QString TPlonixKwekerFlrcmOrd::ProductAnswer(const QString &question, const std::function<QString()> &ask)
+{
+    auto known = m_productAnswers.constFind(question);
+    if (known == m_productAnswers.constEnd())
+        known = m_productAnswers.insert(question, ask());
+    return *known;
+}
+
 QString TPlonixKwekerFlrcmOrd::FindProduct(TFlcmMsgLin &line)
 {
     const TFlorecomProductLookups &lookups = Lookups();
@@ -229,12 +237,22 @@ QString TPlonixKwekerFlrcmOrd::FindProduct(TFlcmMsgLin &line)
     if (!IsBlank(line.SupplierArticleNumber)) {
         const QString plain =
             PadRight(line.SupplierArticleNumber.trimmed(), std::uint16_t(products->FieldWidth(126)), QLatin1Char(' '));
-        product = lookups.findByPlainNumber(products, plain);
+        product = ProductAnswer(QStringLiteral("P") + plain,
+                                [&] { return lookups.findByPlainNumber(products, plain); });
     }
-    if (IsBlank(product) && !IsBlank(line.OfferReference))
-        product = FindOfferLineForReference(Table("AANBR"), line.OfferReference);
-    if (IsBlank(product))
-        product = lookups.findByVbnAndSorting(m_owner, products, line.ItemNumber, line.Characteristics);
+    if (IsBlank(product) && !IsBlank(line.OfferReference)) {
+        product = ProductAnswer(QStringLiteral("O") + line.OfferReference,
+                                [&] { return FindOfferLineForReference(Table("AANBR"), line.OfferReference); });
+    }
+    if (IsBlank(product)) {
+        // Asked with the code and every characteristic, in their order.
+        QStringList question{QStringLiteral("V") + line.ItemNumber};
+        for (int i = 0; i < line.Characteristics.Count(); ++i)
+            question << line.Characteristics.At(i).Code << line.Characteristics.At(i).Value;
+        product = ProductAnswer(question.join(QChar(0x1f)), [&] {
+            return lookups.findByVbnAndSorting(m_owner, products, line.ItemNumber, line.Characteristics);
+        });
+    }
     return IsBlank(product) ? QString() : product;
 }
 
@@ -245,9 +263,25 @@ void TPlonixKwekerFlrcmOrd::CompleteLoad(TFlcmMsgLin &line, const QString &produ
         return;
     int packagesPerLayer = 0;
     int layers = 0;
-    if (!product.isEmpty() &&
-        Lookups().findLoad(Table("PRODBEL"), product, firstSort, secondSort, line.InnerPackageType,
-                           line.OuterPackageType, line.PiecesPerInnerPackage, packagesPerLayer, layers)) {
+    bool found = false;
+    if (!product.isEmpty()) {
+        const QString question =
+            QStringList{product, firstSort, secondSort, line.InnerPackageType, line.OuterPackageType,
+                        QString::number(line.PiecesPerInnerPackage)}
+                .join(QChar(0x1f));
+        auto known = m_loadAnswers.constFind(question);
+        if (known == m_loadAnswers.constEnd()) {
+            TLoadAnswer answer;
+            answer.found = Lookups().findLoad(Table("PRODBEL"), product, firstSort, secondSort, line.InnerPackageType,
+                                              line.OuterPackageType, line.PiecesPerInnerPackage,
+                                              answer.packagesPerLayer, answer.layers);
+            known = m_loadAnswers.insert(question, answer);
+        }
+        found = known->found;
+        packagesPerLayer = known->packagesPerLayer;
+        layers = known->layers;
+    }
+    if (found) {
         line.PackagesPerLayer = packagesPerLayer;
         line.LayersPerOuterPackage = layers;
         line.PiecesPerOuterPackage = line.PiecesPerInnerPackage * packagesPerLayer * layers;
@@ -329,8 +363,11 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     TDbfTb *products = Table("PROD");
     const QString product = FindProduct(line);
     if (IsBlank(line.Description)) {
-        line.Description = product.isEmpty() ? lookups.vbnDescription(vbnProducts, line.ItemNumber).trimmed()
-                                             : lookups.description(products, product);
+        line.Description =
+            product.isEmpty()
+                ? ProductAnswer(QStringLiteral("B") + line.ItemNumber,
+                                [&] { return lookups.vbnDescription(vbnProducts, line.ItemNumber).trimmed(); })
+                : ProductAnswer(QStringLiteral("D") + product, [&] { return lookups.description(products, product); });
     }
 
     // The product's sort codes complete the line's; the first two give the
@@ -338,7 +375,19 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     std::array<QString, 4> codes;
     std::array<QString, 4> values;
     std::array<QString, 2> loadSorts;
-    if (!product.isEmpty() && lookups.sortCharacteristics(products, product, codes, values)) {
+    bool sorted = false;
+    if (!product.isEmpty()) {
+        auto known = m_sortAnswers.constFind(product);
+        if (known == m_sortAnswers.constEnd()) {
+            TSortAnswer answer;
+            answer.found = lookups.sortCharacteristics(products, product, answer.codes, answer.values);
+            known = m_sortAnswers.insert(product, answer);
+        }
+        sorted = known->found;
+        codes = known->codes;
+        values = known->values;
+    }
+    if (sorted) {
         const auto codeWidth = std::uint16_t(Table("SRTKMGW")->FieldWidth(1));
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (IsBlank(codes[i]))
@@ -358,7 +407,10 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     }
     CompleteLoad(line, product, loadSorts[0], loadSorts[1]);
 
-    const QString registration = product.isEmpty() ? QString() : lookups.registrationCode(products, product);
+    const QString registration =
+        product.isEmpty()
+            ? QString()
+            : ProductAnswer(QStringLiteral("R") + product, [&] { return lookups.registrationCode(products, product); });
     if (invalidVbn) {
         // As the lines window marks a line with a code that is no code.
         const int remarkWidth = m_widths.Get(23);
@@ -403,6 +455,9 @@ void TPlonixKwekerFlrcmOrd::ClearMessageCaches()
     m_buyerRelation.clear();
     m_buyerDataDone.clear();
     m_storedHeader.clear();
+    m_productAnswers.clear();
+    m_sortAnswers.clear();
+    m_loadAnswers.clear();
 }
 
 QString TPlonixKwekerFlrcmOrd::MessageShown(const TFlcmMsgHdr &header) const

@@ -150,6 +150,25 @@ private:
     QHash<QString, QString> m_buyerRelation;
     QSet<QString> m_buyerDataDone;
     QString m_storedHeader;
+    // Also within one message: what the product look-ups answered, by what
+    // they were asked (the lines of an order mostly name the same product).
+    // The text answers are keyed by a letter for the look-up and the
+    // question; see ProductAnswer.
+    struct TSortAnswer {
+        bool found = false;
+        std::array<QString, 4> codes;
+        std::array<QString, 4> values;
+    };
+    struct TLoadAnswer {
+        bool found = false;
+        int packagesPerLayer = 0;
+        int layers = 0;
+    };
+    QHash<QString, QString> m_productAnswers;
+    QHash<QString, TSortAnswer> m_sortAnswers;
+    QHash<QString, TLoadAnswer> m_loadAnswers;
+    // The answer kept under `question`, or the one `ask` gives, kept.
+    QString ProductAnswer(const QString &question, const std::function<QString()> &ask);
 };
 
 // storedOrders, when given, counts the orders each reader stores whole.

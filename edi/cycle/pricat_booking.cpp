@@ -3,6 +3,7 @@
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
+#include "core/invisible_busy_task.h"
 #include "core/message_logger.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/counter_scope.h"
@@ -15,6 +16,7 @@
 #include "masters/package_switches.h"
 #include "masters/relation.h"
 #include "masters/system_settings.h"
+#include "platform/dbase/table_batch.h"
 #include "platform/os/paths.h"
 
 #include <QDate>
@@ -23,14 +25,21 @@
 #include <QSet>
 
 #include <array>
-#include <utility>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const char *const kTables[] = {"BEDRF", "BIMUT", "DAGBUY", "DAGSCD", "DAGPTY", "KARBEL",
                                "RELATIE", "INSTEL", "VBNSCD", "ORDER", "ORDREG", "LOCATIE"};
+// The tables the booking posts to in batches, in the order of their commit.
+const char *const kBatchedTables[] = {"DAGPTY", "DAGSCD", "DAGBUY", "BIMUT"};
 
 // DAGPTY
 constexpr int kBatchNumber = 1;
@@ -107,6 +116,10 @@ TPlonixKwekerPricat::~TPlonixKwekerPricat() = default;
 
 TDbfTb *TPlonixKwekerPricat::Table(const char *name) const
 {
+    for (std::size_t i = 0; i < std::size(kTables); ++i) {
+        if (m_openTables[i] && std::strcmp(kTables[i], name) == 0)
+            return m_openTables[i];
+    }
     const int id = TableIdOf(QString::fromLatin1(name));
     return id >= 0 && Tables() ? Tables()->GetTable(id) : nullptr;
 }
@@ -120,6 +133,10 @@ bool TPlonixKwekerPricat::IsReady()
         specs.emplace_back(QString::fromLatin1(name));
     if (!Tables() || !OpenDbfTbls(m_owner, specs, false, *Tables()))
         return false;
+    // Found once: the booking asks for its tables many times per batch.
+    static_assert(std::size(kTables) == std::tuple_size_v<decltype(m_openTables)>);
+    for (std::size_t i = 0; i < std::size(kTables); ++i)
+        m_openTables[i] = Table(kTables[i]);
     TDbfTb *batches = Table("DAGPTY");
     if (!batches)
         return false;
@@ -131,11 +148,45 @@ bool TPlonixKwekerPricat::IsReady()
     return true;
 }
 
+bool TPlonixKwekerPricat::ShowsNothing() const
+{
+    if (ShowMessages())
+        return false;
+    TBusyWorkerLog *worker = BusyWorker();
+    const auto *hidden = dynamic_cast<const TInvisibleBzg *>(worker);
+    return !worker || (hidden && !hidden->IsShown());
+}
+
+void TPlonixKwekerPricat::TakeCounterTurn()
+{
+    if (!m_counters)
+        m_counters = std::make_unique<TCounterScope>(m_owner);
+    if (!TCounterScope::TableHeld()) {
+        m_countersHeld.invalidate();
+        return;
+    }
+    if (!m_countersHeld.isValid()) {
+        m_countersHeld.start();
+        return;
+    }
+    if (m_countersHeld.elapsed() < kCounterTurnMs)
+        return;
+    // The others try every 1 to 5 ms: the pause outlasts their wait between
+    // two tries.
+    TCounterScope::Release();
+    m_countersHeld.invalidate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kCounterPauseMs));
+}
+
 bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header,
                                          bool &typeKnown, bool &versionOk, bool &notMine, bool *cancelFlag,
                                          QString &messageType, QString &messageVersion)
 {
-    TCounterScope counters(m_owner);
+    std::optional<TCounterScope> counters;
+    if (ShowsNothing())
+        TakeCounterTurn();
+    else
+        counters.emplace(m_owner);
     struct TForget {
         TPlonixKwekerPricat &reader;
         TForget(TPlonixKwekerPricat &r) : reader(r) { Clear(); }
@@ -145,10 +196,52 @@ bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &optio
             reader.m_relationsOfMessage.clear();
             reader.m_companiesOfMessage.clear();
             reader.m_datesOfMessage.clear();
+            reader.m_sortCodesOfMessage.clear();
         }
     } forget{*this};
-    return TEdiPricat::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag, messageType,
-                                      messageVersion);
+    try {
+        const bool read = TEdiPricat::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag,
+                                                     messageType, messageVersion);
+        CommitBatches();
+        return read;
+    } catch (...) {
+        AbandonBatches();
+        throw;
+    }
+}
+
+void TPlonixKwekerPricat::OpenBatches()
+{
+    if (!m_batches.empty())
+        return;
+    for (const char *name : kBatchedTables) {
+        if (TDbfTb *table = Table(name))
+            m_batches.push_back(std::make_unique<plonix::dbase::DbfBatch>(table->Engine()));
+    }
+}
+
+void TPlonixKwekerPricat::CommitBatches()
+{
+    // After the first commit that fails the others are abandoned (the
+    // failure reaches the caller): the tables stay as the commits before
+    // left them, whole for the batches committed so far.
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::exchange(m_batches, {});
+    std::vector<TStrList> unobserved = std::exchange(m_unobserved, {});
+    for (auto &batch : batches)
+        batch->Commit();
+    for (const TStrList &record : unobserved)
+        NotifyObservers(record);
+}
+
+void TPlonixKwekerPricat::AbandonBatches() noexcept
+{
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::exchange(m_batches, {});
+    for (auto &batch : batches)
+        batch->Abandon();
+    m_unobserved.clear();
+    // What the message had booked is gone with its batches.
+    m_messageBatches.clear();
+    m_refusedBatches = 0;
 }
 
 QString TPlonixKwekerPricat::RelationOfAdminNumber(TDbfTb &relations, const QString &adminNumber,
@@ -179,8 +272,11 @@ QString TPlonixKwekerPricat::CompanyOfSupplierNumber(TDbfTb *companies, const QS
 
 bool TPlonixKwekerPricat::Report(int level, const QString &text, QObject *form)
 {
-    if (level != 0)
-        TCounterScope::Release();
+    if (level != 0) {
+        CommitBatches();
+        if (!ShowsNothing())
+            TCounterScope::Release();
+    }
     return TEdiPricat::Report(level, text, form);
 }
 
@@ -208,6 +304,14 @@ bool TPlonixKwekerPricat::AuctionOfLocation(const QString &locationCode, QString
 }
 
 std::array<QString, 4> TPlonixKwekerPricat::VbnSortCodes(const QString &vbnNumber)
+{
+    auto known = m_sortCodesOfMessage.constFind(vbnNumber);
+    if (known == m_sortCodesOfMessage.constEnd())
+        known = m_sortCodesOfMessage.insert(vbnNumber, ReadVbnSortCodes(vbnNumber));
+    return known.value();
+}
+
+std::array<QString, 4> TPlonixKwekerPricat::ReadVbnSortCodes(const QString &vbnNumber)
 {
     std::array<QString, 4> sortCodes;
     TDbfTb *codes = Table("VBNSCD");
@@ -325,6 +429,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     TDbfTb *information = Table("BIMUT");
     if (!batches || !relations || !carts || !characteristics || !information)
         return true;
+    OpenBatches();
     TStrList &record = RecordBuffer();
     record.Clear();
     auto width = [&](int field) { return batches->FieldWidth(field); };
@@ -557,8 +662,12 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     // definitive ones when the file is read again.
     if (TDbfTb *buyers = Table("DAGBUY")) {
         if (definitive && stored && !storedDefinitive) {
-            TIndexScope scope(*buyers, 1);
-            buyers->BlankRecordsWithKey(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
+            {
+                TIndexScope scope(*buyers, 1);
+                buyers->BlankRecordsWithKey(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
+            }
+            CommitBatches();
+            OpenBatches();
         }
     }
     {
@@ -576,6 +685,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     bool batchHasCharacteristics = false;
     long lastLine = numbered ? HighestCharacteristicLine(*characteristics, batchNumber, batchHasCharacteristics) : 0;
     QSet<QString> storedCodes;
+    TIndexScope characteristicsScope(*characteristics, 1);
     for (int i = 0; i < batch.Characteristics.Count(); ++i) {
         const TVeilPrdKnm &item = batch.Characteristics.At(i);
         TStrList characteristic;
@@ -586,7 +696,6 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             characteristics->SaveListByKey(characteristic, characteristics->FieldCount(), TKeyFields{2, 1, 2});
             continue;
         }
-        TIndexScope scope(*characteristics, 1);
         const bool known = (batchHasCharacteristics || storedCodes.contains(characteristic.Get(2))) &&
                            characteristics->FindKeyFields(
                                std::array<QString, 2>{batchNumber, characteristic.Get(2)}, TKeyFields{2, 1, 2});
@@ -611,15 +720,16 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     RecomputeTotals(company, batchNumber);
     if (!m_messageBatches.contains(qMakePair(company, batchNumber)))
         m_messageBatches.append(qMakePair(company, batchNumber));
-    {
-        // The totals left DAGPTY on the batch: no second look for it.
+    if (HasObservers()) {
+        // The observers get the record as the totals left it, once it is on
+        // file. The totals left DAGPTY on the batch: no second look for it.
         TIndexScope scope(*batches, 1);
         const bool onBatch = !batches->Eof() && batches->GetFieldPadded(kCompany) == company &&
                              batches->GetFieldPadded(kBatchNumber) == batchNumber;
         if (onBatch || (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
                         batches->GetFieldPadded(kBatchNumber) == batchNumber)) {
             batches->ReadRecordToList(record, m_fieldCount);
-            TEdiPricat::HandleLine(header, batch);
+            m_unobserved.push_back(record);
         }
     }
 
@@ -683,11 +793,14 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
     const int adminWidth = relations->FieldWidth(20);
     auto width = [&](int field) { return buyers->FieldWidth(field); };
     const QString auctionCode = PadRight(auction, std::uint16_t(width(13)), QLatin1Char(' ')).left(width(13));
+    // One choice of the index for all the lines: a choice costs a look-up.
+    TIndexScope scope(*buyers, 1);
     for (int i = 0; i < batch.Buyers.Count(); ++i) {
         const TPricatBuyer &buyer = batch.Buyers.At(i);
         ++header.LineCounter;
         const QString admin = PadLeft(buyer.BuyerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
         const QString buyerNumber = WholeNumber(buyer.BuyerNumber, width(6));
+        bool made = false;
         QString relation = RelationOfAdminNumber(*relations, admin, auction, QStringLiteral("ZKP"));
         if (IsBlank(relation))
             relation = RelationOfAdminNumber(*relations, admin, auction, QString());
@@ -700,8 +813,10 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
             m_relationsOfMessage.clear();  // the new relation answers look-ups that found none
             relation = CreateUnknownBuyerRelation(m_owner, relations, m_createdBuyers, buyer.BuyerName, admin, auction,
                                                   letter, batches->FieldWidth(24));
-            if (!IsBlank(relation))
+            if (!IsBlank(relation)) {
                 m_unknownBuyers.insert(UnknownBuyerKey(auctionCode, letter, buyerNumber), relation);
+                made = true;
+            }
         }
         TStrList line;
         line.Put(1, batchNumber);
@@ -727,8 +842,14 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
         line.Put(21, record.Get(kGrower));
         line.Put(22, record.Get(24));
         line.Put(23, buyer.AuctionDate);
-        TIndexScope scope(*buyers, 1);
         buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
+        if (made) {
+            // The relation is on file already; its sale goes there too, by
+            // which a buyer whose relation cannot keep the auction number is
+            // found again.
+            CommitBatches();
+            OpenBatches();
+        }
     }
 }
 
@@ -841,6 +962,7 @@ bool TPlonixKwekerPricat::HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &
     // ignored (provisional after definitive) must leave the lines alone.
     if (!buyers || IsBlank(header.SaleDateText) || m_lastSaleYmd.isEmpty() || booked.isEmpty())
         return whole;
+    OpenBatches();
     // Lines of an earlier, longer version of this statement.
     const QString reference = PadRight(EdiReference(header, m_lastSaleYmd), std::uint16_t(buyers->FieldWidth(14)),
                                        QLatin1Char(' '));

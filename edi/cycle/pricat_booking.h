@@ -18,19 +18,38 @@
 // name it (same auction code in DAGBUY field 13, location and buyer number).
 // A batch with a number wider than its field is not booked: it is reported
 // and its file goes to the invalid folder.
+//
+// A message's posts to DAGPTY, DAGSCD, DAGBUY and BIMUT go into one batch
+// per table (plonix::dbase::DbfBatch), committed at the message's end: a
+// message that fails midway (a record held elsewhere, a value the table
+// refuses) leaves nothing of what it booked since the last commit. The
+// batches are committed earlier before a report (no workstation waits for
+// the tables while it may show a window), once the provisional buyer
+// lines of a batch that turns definitive are blanked (they leave the file
+// before the batch is marked definitive), and once the line of a newly made
+// buyer relation is stored (the relation, stored at once, is not made again
+// when the file is read again). The observers get the batch records once
+// these are on file.
 // Window thread only.
 
 #include "edi/pricat_reader.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <vector>
 
+class TCounterScope;
 class TDbfTb;
 class TDbList;
+
+namespace plonix::dbase {
+class DbfBatch;
+}
 
 class TPlonixKwekerPricat : public TEdiPricat {
 public:
@@ -39,13 +58,19 @@ public:
     ~TPlonixKwekerPricat() override;
 
     bool IsReady() override;
-    // One message under one open of the counter table (its batch numbers,
-    // the numbers of new buyer relations): see TCounterScope.
+    // The numbers of a message (its batch numbers, the numbers of new buyer
+    // relations) come from one open of the counter table: see TCounterScope.
+    // A reading that shows nothing (the unattended pass) keeps that open
+    // over its messages for a turn of kCounterTurnMs at most, then lets the
+    // table go for a pause in which every workstation that waits for it gets
+    // its try; a reading that may show a window opens it for each message.
     bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
                         bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
                         QString &messageVersion) override;
-    // A report that may show a window first closes the counter table, so
-    // that no workstation waits for it while the window stands.
+    // A report (other than a status text) first commits the message's
+    // batches; where the reading may show a window it closes the counter
+    // table too, so that no workstation waits for either while the window
+    // stands.
     bool Report(int level, const QString &text, QObject *form = nullptr) override;
     bool HandleLine(TPricatMsgHdr &header, TPricatBatch &batch) override;
     bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &batch) override;
@@ -58,8 +83,17 @@ public:
     // and empty texts for a code that is no auction location.
     static bool AuctionOfLocation(const QString &locationCode, QString &auction, QString &letter);
 
+    static constexpr int kCounterTurnMs = 200;
+    static constexpr int kCounterPauseMs = 6;
+
 private:
     TDbfTb *Table(const char *name) const;
+    // True when nothing of the reading reaches a window: no messages shown,
+    // and a busy worker, if any, that is an unshown invisible one.
+    bool ShowsNothing() const;
+    // At a message's start in a reading that shows nothing: the counter
+    // scope of the reading, its open let go once its turn is over.
+    void TakeCounterTurn();
     QString EdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const;
     // The reference the buyer lines of earlier builds got: the message
     // reference padded with zeros to the width of DAGPTY field 18.
@@ -79,8 +113,10 @@ private:
                             TStrList &record);
     void BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record, const QString &auction);
     void RecomputeTotals(const QString &company, const QString &batchNumber);
-    // The sort codes of VBN positions 1 to 4 of the product (VBNSCD).
+    // The sort codes of VBN positions 1 to 4 of the product (VBNSCD), read
+    // once per message and product.
     std::array<QString, 4> VbnSortCodes(const QString &vbnNumber);
+    std::array<QString, 4> ReadVbnSortCodes(const QString &vbnNumber);
 
     // RELATIE and BEDRF looked up by number, once per message: its batches
     // and buyers name the same grower and buyers again and again.
@@ -90,7 +126,26 @@ private:
     // A date of the message ("dd-mm-yy" or "dd-mm-yyyy"), read once per text.
     QDate DateOfMessage(const QString &text);
 
+    // The batches of the message's posts (from the first batch of the
+    // statement on, and again after an early commit); committed whole or
+    // abandoned whole.
+    void OpenBatches();
+    void CommitBatches();
+    void AbandonBatches() noexcept;
+
     bool m_ready = false;
+    // The tables of the booking once open, in the order of their names.
+    std::array<TDbfTb *, 12> m_openTables{};
+    std::unique_ptr<TCounterScope> m_counters;
+    // Since the scope's open was first seen at a message's start.
+    QElapsedTimer m_countersHeld;
+    // DAGPTY, DAGSCD, DAGBUY, BIMUT: the order of the commit. A kill
+    // between two commits leaves batches without (some of) their lines,
+    // which the file read again books to them; the other way round it would
+    // leave the lines of a new batch under a number nobody finds again.
+    std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> m_batches;
+    // The batch records booked since the last commit, for the observers.
+    std::vector<TStrList> m_unobserved;
     int m_fieldCount = 0;
     QString m_today;  // yyyymmdd
     QString m_counterTemplate;
@@ -107,6 +162,7 @@ private:
     QHash<QString, QString> m_relationsOfMessage;
     QHash<QString, QString> m_companiesOfMessage;
     QHash<QString, QDate> m_datesOfMessage;
+    QHash<QString, std::array<QString, 4>> m_sortCodesOfMessage;
     // Batches of the current message that were refused.
     int m_refusedBatches = 0;
     // Package switch 60 (the interchange's reference names the statement),

@@ -2844,6 +2844,14 @@ bool MdxFile::Cursor::Settle(bool found)
     return true;
 }
 
+bool MdxFile::Cursor::IsCurrent() const
+{
+    if (m_state != State::kOnEntry || m_generation != m_file->m_generation)
+        return false;
+    // Inside an update (or on an exclusive handle) nobody else changes the file.
+    return m_file->m_exclusive || m_file->m_updateDepth > 0 || !m_file->HeadChanged();
+}
+
 bool MdxFile::Cursor::FirstInner()
 {
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];

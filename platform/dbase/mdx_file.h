@@ -227,6 +227,10 @@ public:
         bool AtBegin() const { return m_state == State::kAtBegin; }
         const QByteArray &Key() const { return m_key; }
         quint32 RecNo() const { return m_recno; }
+        // On an entry of the index as it is now: no change of the index was
+        // met since the cursor settled there, and the file shows none (a
+        // seek of that entry would settle on it again).
+        bool IsCurrent() const;
 
     private:
         friend class MdxFile;

@@ -855,6 +855,8 @@ const char *DbfTable::FetchRecord(uint32_t recno)
     if (m_index) {
         if (const char *own = m_index->BatchRecord(recno))
             return own;
+        if (const char *kept = m_index->BatchReadRecord(recno))
+            return kept;
     }
     if (m_mapAllowed) {
         const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
@@ -871,6 +873,8 @@ const char *DbfTable::FetchRecord(uint32_t recno)
                 InvalidateCache();
                 Fail(ErrorCode::TableDamaged, QStringLiteral("record %1 lies past the end of the file").arg(recno));
             }
+            if (m_index && m_index->InBegunBatch())
+                m_index->KeepBatchRead(recno, m_fetched.data(), m_recordLength);
             return m_fetched.data();
         }
         if (end > m_mapLength)

@@ -570,11 +570,10 @@ void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
         std::vector<char> bytes(t.m_edit.begin(), t.m_edit.end());
         if (insert)
             bytes.push_back(f::kEndOfFile);
-        // Past the count the others know nobody reads: written now (a full
-        // disk refuses the post here), and again by a replay of the journal.
+        // Past the count the others know nobody reads: written by the commit
+        // before its journal, all in one write (a full disk refuses the batch
+        // there), and again by a replay of the journal.
         const bool unseen = recno > b.countBefore;
-        if (unseen)
-            t.m_file.WriteAt(offset, bytes.data(), int64_t(bytes.size()));
         t.IndexRecordChanged(recno, insert ? nullptr : t.m_before.data(), t.m_edit.data());
         Translate([&] { t.m_index->mdx->AddTableWrite(1, offset, bytes.data(), bytes.size(), unseen); });
         // The handle reads the batch's records from memory, those the
@@ -617,6 +616,22 @@ void DbfTable::IndexState::CommitBatch(DbfTable &t)
         return;
     }
     try {
+        if (t.m_count > b.countBefore) {
+            // The records past the count of the others, as the batch left
+            // them, with the end mark after the last.
+            const size_t length = size_t(t.m_recordLength);
+            std::vector<char> tail;
+            tail.reserve(size_t(t.m_count - b.countBefore) * length + 1);
+            for (uint32_t recno = b.countBefore + 1; recno <= t.m_count; ++recno) {
+                const auto it = b.records.find(recno);
+                if (it == b.records.end() || it->second.size() != length)
+                    t.Fail(ErrorCode::InvalidState, QStringLiteral("record %1 of the batch is missing").arg(recno));
+                tail.insert(tail.end(), it->second.begin(), it->second.end());
+            }
+            tail.push_back(f::kEndOfFile);
+            t.m_file.WriteAt(int64_t(t.m_headerLength) + int64_t(b.countBefore) * t.m_recordLength, tail.data(),
+                             int64_t(tail.size()));
+        }
         t.FillHeaderImage();
         Translate([&] {
             auto &mdx = *state.mdx;
@@ -674,6 +689,7 @@ void DbfTable::IndexState::AbandonBatch(DbfTable &t, bool keepScope) noexcept
         b->begun = false;
     }
     b->records.clear();
+    b->read.clear();
     b->freed.clear();  // the records still point to them
     const std::set<uint32_t> locks = std::move(b->locks);
     b->locks.clear();
@@ -841,6 +857,14 @@ void DbfTable::SelectIndex(int tag)
     }
     if (!m_index || tag >= m_index->mdx->TagCount())
         Fail(ErrorCode::IndexNotFound, QStringLiteral("no index number %1").arg(tag));
+    if (tag == m_tag && m_index->cursor && m_recno != 0 && m_recno <= m_count) {
+        // Selected already, its cursor on the current record's entry in the
+        // index as it is: a new cursor would be placed on that same entry.
+        const MdxFile::Cursor &cursor = *m_index->cursor;
+        if (cursor.RecNo() == m_recno && Translate([&] { return cursor.IsCurrent(); })
+            && cursor.Key() == IndexKeyOf(m_current.data()))
+            return;
+    }
     m_index->cursor = Translate([&] { return m_index->mdx->OpenCursor(tag); });
     m_tag = tag;
     if (m_recno != 0 && m_recno <= m_count)

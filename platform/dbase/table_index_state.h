@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace plonix::dbase {
@@ -28,10 +29,15 @@ struct DbfTable::IndexState {
         uint32_t counterBefore = 0;
         unsigned char headerBefore[format::kHeaderSize] = {};
         bool dateWrittenBefore = false;
-        // The records the batch wrote, as it left them. Those the others can
-        // see (up to countBefore) reach the file only with the commit; those
-        // past countBefore are written at once as well (nobody reads them yet).
+        // The records the batch wrote, as it left them. All of them reach the
+        // file with the commit: those past countBefore (nobody reads them yet)
+        // in one write before its journal, the others through the journal.
         std::map<uint32_t, std::vector<char>> records;
+        // Records of the file read during the batch (by pread), up to a
+        // limit: while the batch holds the write lock no other writer changes
+        // them, so a record looked at again (the first one in index order at
+        // every look for a free record) is not read again.
+        std::unordered_map<uint32_t, std::vector<char>> read;
         // Memo blocks that records of the batch no longer point to.
         MemoExtents freed;
         // Record locks held to the batch's end.
@@ -46,6 +52,21 @@ struct DbfTable::IndexState {
             return nullptr;
         const auto it = batch->records.find(recno);
         return it == batch->records.end() ? nullptr : it->second.data();
+    }
+    // A record of the file as the begun batch read it before, or null.
+    const char *BatchReadRecord(uint32_t recno) const
+    {
+        if (!batch || !batch->begun || batch->read.empty())
+            return nullptr;
+        const auto it = batch->read.find(recno);
+        return it == batch->read.end() ? nullptr : it->second.data();
+    }
+    // Keeps a record just read from the file for the rest of a begun batch.
+    void KeepBatchRead(uint32_t recno, const char *record, int length)
+    {
+        constexpr std::size_t kMaxKeptReads = 1024;
+        if (batch && batch->begun && batch->read.size() < kMaxKeptReads)
+            batch->read.emplace(recno, std::vector<char>(record, record + length));
     }
     bool InBegunBatch() const { return batch && batch->begun; }
 

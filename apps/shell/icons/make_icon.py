@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the programs' window icon (a tulip on a green leaf, 64 x 64) as
-plonix.png and writes it as bytes into ../program_icon_data.h."""
+plonix.png and writes its pixels into ../program_icon_data.h, one 32-bit
+0xAARRGGBB value a pixel, row by row: the programs make the icon from them
+at start without a picture decoder (reading a PNG through Qt's image reader
+first loads every image format plug-in installed)."""
 import math
 import os
 import struct
@@ -46,9 +49,12 @@ png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE,
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "plonix.png"), "wb") as f:
     f.write(png)
+argb = [(a << 24) | (r << 16) | (g << 8) | b for y in range(SIZE) for (r, g, b, a) in (pixel(x, y) for x in range(SIZE))]
 with open(os.path.join(here, "..", "program_icon_data.h"), "w") as f:
-    f.write("#pragma once\n\n// The programs' window icon (icons/plonix.png, drawn by icons/make_icon.py).\n\n")
-    f.write("inline constexpr unsigned char kProgramIconPng[] = {\n")
-    for i in range(0, len(png), 16):
-        f.write("    " + ", ".join("0x%02x" % b for b in png[i:i + 16]) + ",\n")
+    f.write("#pragma once\n\n// The programs' window icon (icons/plonix.png, drawn by icons/make_icon.py):\n"
+            "// %d x %d pixels, row by row, each as 0xAARRGGBB (QImage::Format_ARGB32).\n\n" % (SIZE, SIZE))
+    f.write("inline constexpr int kProgramIconSize = %d;\n\n" % SIZE)
+    f.write("inline constexpr unsigned int kProgramIconPixels[] = {\n")
+    for i in range(0, len(argb), 8):
+        f.write("    " + ", ".join("0x%08x" % v for v in argb[i:i + 8]) + ",\n")
     f.write("};\n")

@@ -5,13 +5,25 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 
 #include "core/app_services.h"
+#include "core/tables/locks_counters.h"
 #include "edi/cycle/florecom_intake.h"
 #include "edi/cycle/pricat_booking.h"
+#include "platform/dbase/mdx_format.h"
 #include "platform/dbase/table.h"
+#include "platform/os/log_directory.h"
 #include "platform/os/paths.h"
 #include "products/product_installation.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -342,7 +354,7 @@ TEST_F(DayStatementsTest, AnUnknownBuyerOfLocation08OrOfAnUnknownLocationIsAdded
 }
 
 // One message of two batches: each batch its own number from the counter
-// (the table closed again once the message is booked), the buyer unknown in
+// (the table closed again once the reading is done), the buyer unknown in
 // the first batch made once and found again in the second, and the sort
 // codes of the product per position from the first record in VBNSCD's order.
 TEST_F(DayStatementsTest, TwoBatchesOfOneMessageShareTheBuyerMadeInTheFirstAndTakeTwoNumbers)
@@ -377,6 +389,227 @@ TEST_F(DayStatementsTest, TwoBatchesOfOneMessageShareTheBuyerMadeInTheFirstAndTa
     } catch (const plonix::dbase::DbaseError &error) {
         ADD_FAILURE() << "the counter table is still held: " << error.what();
     }
+}
+
+// A statement whose booking fails midway leaves nothing of itself: its
+// second batch is held in another workstation's batch window, so the first
+// batch, booked before it, keeps its figures too, and no new batch, line or
+// characteristic is on file; the file goes aside with the reason, and the
+// observers (the sales check) heard of none of its batches. Read again once
+// the batch is free, the statement is booked whole, and the observers get
+// every batch as it is on file.
+TEST_F(DayStatementsTest, AStatementWhoseBookingFailsMidwayIsBookedWholeOrNotAtAll)
+{
+    RunPass(Statement("9", {"1", "2"}, {{"301", "10", "0.40"}}), "dag1.edi");
+    // What the observers were given, and what a table of their own found
+    // on file of the batch then.
+    QStringList observed;
+    QStringList onFile;
+    DefaultPricatObservers().push_back([&](const TStrList &record) {
+        observed << record.Get(1).trimmed() + u"/"_s + record.Get(13).trimmed();
+        auto batches = Open(u"DAGPTY"_s);
+        batches->SetIndexNr(0);
+        for (batches->First(); !batches->Eof(); batches->Next()) {
+            if (batches->GetFieldPadded(1) == record.Get(1))
+                onFile << batches->GetFieldText(1).trimmed() + u"/"_s + batches->GetFieldText(13).trimmed();
+        }
+    });
+    struct TForget {
+        ~TForget() { DefaultPricatObservers().pop_back(); }
+    } forget;
+    ASSERT_EQ(Fields(u"DAGPTY"_s, 3), (QStringList{u"1"_s, u"2"_s}));
+    const QStringList characteristics = Fields(u"DAGSCD"_s, 1);
+    ASSERT_EQ(characteristics.size(), 6);
+    auto other = Open(u"DAGPTY"_s);
+    other->SetIndexNr(0);
+    std::uint32_t held = 0;
+    for (other->First(); !other->Eof() && held == 0; other->Next()) {
+        if (!IsBlank(other->GetFieldText(1)) && other->GetFieldText(3).trimmed() == u"2"_s)
+            held = other->RecNo();
+    }
+    ASSERT_NE(held, 0u);
+    ASSERT_TRUE(other->Engine().TryLockRecord(held));
+
+    const QByteArray statement = Statement("9", {"1", "2", "3"}, {{"301", "12", "0.40"}});
+    Touch(m_receive + u"dag2.edi"_s, m_now, statement);
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
+    const qint64 logged = busyLog.exists() ? busyLog.size() : 0;
+    {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    }
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/dag2.edi"_s));
+    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+    busyLog.seek(logged);
+    const QString log = QString::fromUtf8(busyLog.readAll());
+    EXPECT_TRUE(log.contains(u"Fout bij het verwerken van bestand dag2.edi"_s)) << log.toStdString();
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 3), (QStringList{u"1"_s, u"2"_s})) << "no batch of the failed statement";
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"10"_s, u"10"_s})) << "the batches keep their figures";
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"10"_s, u"10"_s})) << "no buyer line of the failed statement";
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 1), characteristics) << "no characteristic of the failed statement";
+    EXPECT_TRUE(observed.isEmpty()) << observed.join(u","_s).toStdString();
+
+    other->Engine().UnlockRecord(held);
+    ASSERT_TRUE(QFile::rename(m_receive + u"Ongeldig/dag2.edi"_s, m_receive + u"dag3.edi"_s));
+    RunPass(statement, "dag3.edi");
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 3), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"12"_s, u"12"_s, u"12"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"12"_s, u"12"_s, u"12"_s}));
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 1).size(), 9);
+    QStringList booked;
+    for (const QString &number : Fields(u"DAGPTY"_s, 1))
+        booked << number + u"/12"_s;
+    EXPECT_EQ(observed, booked) << "every batch once, with its figures";
+    EXPECT_EQ(onFile, booked) << "each of them on file when the observers heard of it";
+}
+
+// The change counter of a table's production index: one more for every
+// update finished on file (a journaled step of the table and its index).
+std::uint32_t IndexUpdates(const QString &table)
+{
+    QFile file(plonix::os::ResolvePath(DataDirectory, table + u".MDX"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(plonix::dbase::mdx::kHdrOwnCounter + 4);
+    if (header.size() < plonix::dbase::mdx::kHdrOwnCounter + 4)
+        return 0;
+    return qFromLittleEndian<std::uint32_t>(header.constData() + plonix::dbase::mdx::kHdrOwnCounter);
+}
+
+// A statement reaches each of its tables in one journaled step, however
+// many batches and buyers it has (a post of its own cost every record one).
+TEST_F(DayStatementsTest, AStatementReachesEachOfItsTablesInOneStep)
+{
+    Add(u"RELATIE"_s, {{1, u"    11"_s}, {3, u"Koper twee"_s}, {20, u"   302"_s}});
+    const QList<TBuyerSpec> buyers{{"301", "10", "0.40"}, {"302", "4", "0.50"}};
+    const struct {
+        const char *what;
+        QByteArray statement;
+        // The tables that must change (one step each); the others take one
+        // step at most.
+        QStringList changed;
+    } cases[] = {
+        {"three new batches", Statement("9", {"1", "2", "3"}, buyers),
+         {u"DAGPTY"_s, u"DAGSCD"_s, u"DAGBUY"_s, u"BIMUT"_s}},
+        {"the same statement again", Statement("9", {"1", "2", "3"}, buyers), {}},
+        {"new figures", Statement("9", {"1", "2", "3"}, {{"301", "12", "0.40"}, {"302", "5", "0.50"}}),
+         {u"DAGPTY"_s, u"DAGBUY"_s}},
+    };
+    int file = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<QString, std::uint32_t> before;
+        for (const QString &table : {u"DAGPTY"_s, u"DAGSCD"_s, u"DAGBUY"_s, u"BIMUT"_s})
+            before[table] = IndexUpdates(table);
+        RunPass(c.statement, QStringLiteral("dag%1.edi").arg(++file).toUtf8().constData());
+        for (const auto &[table, updates] : before) {
+            const std::uint32_t steps = IndexUpdates(table) - updates;
+            EXPECT_LE(steps, 1u) << table.toStdString();
+            if (c.changed.contains(table)) {
+                EXPECT_EQ(steps, 1u) << table.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 13), (QStringList{u"17"_s, u"17"_s, u"17"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"12"_s, u"5"_s, u"12"_s, u"5"_s, u"12"_s, u"5"_s}));
+}
+
+const char *const kCounterChildData = "PLONIX_COUNTER_CHILD_DATA";
+const char *const kCounterChildReport = "PLONIX_COUNTER_CHILD_REPORT";
+
+// The other workstation's side: numbers from the counter table, one every
+// 10 ms, each with the moments its wait began and ended (ms since the epoch),
+// until the parent asks it to stop.
+TEST(CounterChild, DISABLED_TakeNumbers)
+{
+    const QString data = qEnvironmentVariable(kCounterChildData);
+    const QString report = qEnvironmentVariable(kCounterChildReport);
+    ASSERT_FALSE(data.isEmpty());
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = data;
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    ASSERT_TRUE(ok);
+    QStringList lines;
+    QElapsedTimer running;
+    running.start();
+    QFile(report + u".started"_s).open(QIODevice::WriteOnly);
+    while (!QFileInfo::exists(report + u".stop"_s) && running.elapsed() < 60000) {
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        const QString number = NextSequenceNumber(nullptr, u"PROEF"_s, u"      "_s, 2);
+        lines << u"%1 %2 %3"_s.arg(from).arg(QDateTime::currentMSecsSinceEpoch()).arg(number.trimmed().isEmpty() ? 0 : 1);
+        QThread::msleep(10);
+    }
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join(u"\n"_s).toUtf8());
+    TheDictionaryTable.reset();
+}
+
+// The unattended pass keeps the counter table over many statements, but
+// lets it go after every turn: another workstation that asks for numbers all
+// the while gets them during the pass, and never waits long for one.
+TEST_F(DayStatementsTest, AnotherWorkstationGetsItsNumbersWhileAPassBooksManyStatements)
+{
+    constexpr int kStatements = 2500;
+    for (int i = 0; i < kStatements; ++i) {
+        QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}});
+        statement.replace(":::123456'", QByteArray(":::" + QByteArray::number(200000 + i) + "'"));
+        Touch(m_receive + u"dag%1.edi"_s.arg(i), m_now, statement);
+    }
+    const QString report = m_dir.Root() + u"/numbers.txt"_s;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromUtf8(kCounterChildData), DataDirectory);
+    env.insert(QString::fromUtf8(kCounterChildReport), report);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString self = QCoreApplication::applicationFilePath().isEmpty()
+                             ? QFile::decodeName(QByteArray(program_invocation_name))
+                             : QCoreApplication::applicationFilePath();
+    child.start(self, {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=CounterChild.DISABLED_TakeNumbers"_s});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(report + u".started"_s) && waited.elapsed() < 30000)
+        QThread::msleep(5);
+    QThread::msleep(50);
+
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    }
+    const qint64 end = QDateTime::currentMSecsSinceEpoch();
+    QFile(report + u".stop"_s).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(child.waitForFinished(70000));
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 1).size(), kStatements);
+
+    // A pass that lasts several turns, or the test shows nothing.
+    ASSERT_GT(end - start, 4 * TPlonixKwekerPricat::kCounterTurnMs);
+    QFile in(report);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    int takenDuringThePass = 0;
+    qint64 longest = 0;
+    for (const QByteArray &line : in.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        ASSERT_EQ(parts.size(), 3) << line.constData();
+        const qint64 from = parts[0].toLongLong();
+        const qint64 to = parts[1].toLongLong();
+        EXPECT_EQ(parts[2], "1") << "a number handed out";
+        if (to >= start && from <= end) {
+            longest = std::max(longest, to - from);
+            if (to <= end)
+                ++takenDuringThePass;
+        }
+    }
+    EXPECT_GE(takenDuringThePass, int((end - start) / (4 * TPlonixKwekerPricat::kCounterTurnMs)))
+        << "over " << end - start << " ms";
+    EXPECT_LT(longest, 4 * TPlonixKwekerPricat::kCounterTurnMs) << "the pass lasted " << end - start << " ms";
 }
 
 TEST(DayStatementCodes, AuctionLocations)

@@ -13,7 +13,10 @@
 #include "edi/florecom_orders.h"
 #include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
+#include "products/product.h"
 #include "products/product_installation.h"
+#include "products/product_load.h"
+#include "products/vbn_products.h"
 #include "platform/dbase/table.h"
 
 using namespace Qt::StringLiterals;
@@ -647,6 +650,90 @@ TEST_F(FlorecomOrderIntakeTest, WhatALineStoredServesItsMessageOnly)
     const QString log = QString::fromUtf8(busyLog.readAll());
     EXPECT_TRUE(log.contains(u"FlorEcom-order ORD88 versie 1 van 8711111000001 is al eerder ontvangen; het bericht wordt niet opnieuw ingelezen (bericht 2"_s))
         << log.toStdString();
+}
+
+// The product look-ups answer each question once per message: the lines of
+// an order that name the same product ask nothing again, a line with another
+// packaging asks for its load, and the next message asks again (a product
+// changed in between counts there). Every line is stored as if it had asked.
+TEST_F(FlorecomOrderIntakeTest, TheProductsAreLookedUpOncePerMessage)
+{
+    std::map<QString, int> asked;
+    // The counting look-ups go with the test.
+    struct RealLookupsAfterwards {
+        ~RealLookupsAfterwards() { InstallFlorecomProductLookups(); }
+    } restore;
+    TFlorecomProductLookups lookups;
+    lookups.findByPlainNumber = [&](TDbfTb *products, const QString &plain) {
+        ++asked[u"artikelnummer"_s];
+        return FindProductByPlainNumber(products, plain);
+    };
+    lookups.findByVbnAndSorting = [&](QObject *owner, TDbfTb *products, const QString &vbnCode,
+                                      const TVeilPrdKnmList &characteristics) {
+        ++asked[u"vbn"_s];
+        return FindProductByVbnAndAuctionSorting(owner, products, vbnCode, characteristics);
+    };
+    lookups.description = [&](TDbfTb *products, const QString &product) {
+        ++asked[u"omschrijving"_s];
+        return GetProductDescription(products, product);
+    };
+    lookups.vbnDescription = [&](TDbfTb *vbnProducts, const QString &vbnCode) {
+        ++asked[u"vbn-omschrijving"_s];
+        return GetVbnProductDescription(vbnProducts, vbnCode);
+    };
+    lookups.sortCharacteristics = [&](TDbfTb *products, const QString &product, std::array<QString, 4> &codes,
+                                      std::array<QString, 4> &values) {
+        ++asked[u"sortering"_s];
+        TProductSortCharacteristics read;
+        if (!ReadProductSortCharacteristics(products, product, read))
+            return false;
+        codes = read.codes;
+        values = read.values;
+        return true;
+    };
+    lookups.registrationCode = [&](TDbfTb *products, const QString &product) {
+        ++asked[u"registratie"_s];
+        return GetProductField32(products, product);
+    };
+    lookups.findLoad = [&](TDbfTb *loads, const QString &product, const QString &firstSort,
+                           const QString &secondSort, const QString &packaging, const QString &carrier,
+                           int piecesPerPackage, int &packagesPerLayer, int &layersPerCarrier) {
+        ++asked[u"belading"_s];
+        return FindProductLoad(loads, product, firstSort, secondSort, packaging, carrier, piecesPerPackage,
+                               packagesPerLayer, layersPerCarrier);
+    };
+    SetFlorecomProductLookups(std::move(lookups));
+
+    auto line = [](int number, const char *piecesPerPackage) -> QByteArray {
+        return "LIN+" + QByteArray::number(number) + "++123:VBN'PIA+1+A100:SA:57'QTY+21:10:003'PAC+1+2:1+565:67:VBN'"
+               "MEA+AAE++1:" + piecesPerPackage + "'CCI+++S20:161:VBN'CAV+7:161:VBN'CCI+++S05:161:VBN'CAV+A:161:VBN'"
+               "<parties>";
+    };
+    RunPass(Message(line(1, "50") + line(2, "50") + line(3, "50") + line(4, "40")), "eerste.edi");
+    const std::map<QString, int> once{{u"artikelnummer"_s, 1}, {u"omschrijving"_s, 1}, {u"sortering"_s, 1},
+                                      {u"registratie"_s, 1}, {u"belading"_s, 2}};
+    EXPECT_EQ(asked, once);
+    RunPass(Message(line(1, "50")).replace("ORD77", "ORD78"), "tweede.edi");
+    const std::map<QString, int> again{{u"artikelnummer"_s, 2}, {u"omschrijving"_s, 2}, {u"sortering"_s, 2},
+                                       {u"registratie"_s, 2}, {u"belading"_s, 3}};
+    EXPECT_EQ(asked, again);
+
+    const auto lines = Records(u"FEORDR"_s);
+    ASSERT_EQ(lines.size(), 5u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::map<int, QString> stored = lines[i];
+        const bool fortyAPackage = i == 3;
+        EXPECT_EQ(stored[7], u"100"_s);
+        EXPECT_EQ(stored[8], u"Roos Avalanche"_s);
+        EXPECT_EQ(stored[27], u"REG1"_s);
+        EXPECT_EQ(stored[18], fortyAPackage ? u"40"_s : u"50"_s);
+        // 50 a package, 4 packages a layer, 3 layers a cart; no load is known
+        // for 40 a package.
+        EXPECT_EQ(stored[21], fortyAPackage ? QString() : u"600"_s);
+        EXPECT_EQ(stored[20], fortyAPackage ? u"999"_s : u"000"_s) << "the carrier the message names (none)";
+        EXPECT_EQ(stored[24], u"2"_s) << "the line's own two characteristics";
+    }
 }
 
 TEST_F(FlorecomOrderIntakeTest, AShortLinStartsNoLineAndLeavesNothingForTheNext)

@@ -12,6 +12,8 @@
 
 #include "testing/data_directory.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -281,6 +283,97 @@ TEST(TableBatch, AbandonedBatchLeavesNothing)
         EXPECT_EQ(reopened->RecordCount(), uint32_t(kRecords + 2));
         ExpectIndexMatchesRecords(*reopened);
     }
+}
+
+// The batch's new records reach the table file with its commit, before its
+// journal: a write that fails there (a full disk) refuses the whole batch,
+// which leaves nothing; the handle and the others post on afterwards.
+TEST(TableBatch, FailingWriteAtTheCommitLeavesNothing)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("VOL.DBF"));
+    MakeTable(path);
+    const qint64 sizeBefore = QFileInfo(path).size();
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    auto other = DbfTable::Open(path, OpenMode::Shared);
+    {
+        DbfBatch batch(*table);
+        PostTheBatch(*table);
+        // Nothing of the batch is on file yet, the new records neither.
+        EXPECT_EQ(QFileInfo(path).size(), sizeBefore);
+        int writes = 0;
+        SetWriteHookForTesting([&] {
+            if (++writes == 1)
+                throw DbaseError(ErrorCode::IoError, QString(), QStringLiteral("schijf vol"));
+        });
+        EXPECT_THROW(batch.Commit(), DbaseError);
+        SetWriteHookForTesting({});
+        EXPECT_EQ(writes, 1);
+        EXPECT_FALSE(batch.IsOpen());
+    }
+    {
+        SCOPED_TRACE("the writer");
+        ExpectBatch(*table, false);
+    }
+    {
+        SCOPED_TRACE("another handle");
+        ExpectBatch(*other, false);
+    }
+    {
+        SCOPED_TRACE("a handle opened afterwards");
+        auto reopened = DbfTable::Open(path, OpenMode::Shared);
+        ExpectBatch(*reopened, false);
+    }
+    AppendRecord(*table, QStringLiteral("NA1"), QStringLiteral("1"), QStringLiteral("x"));
+    AppendRecord(*other, QStringLiteral("NA2"), QStringLiteral("2"), QStringLiteral("y"));
+    ASSERT_TRUE(other->GoTo(kRecords + 1));
+    EXPECT_EQ(other->GetString(0), QStringLiteral("NA1"));
+    ExpectIndexMatchesRecords(*other);
+}
+
+// A record of the file that the handle read in its batch is read from the
+// file again after the batch: what another handle changed between two
+// batches is seen in the second, and a record the batch changed reads as
+// changed in the batch and as on file once the batch is given up.
+TEST(TableBatch, RecordsReadInTheBatchAreReadAgainAfterIt)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("LEES.DBF"));
+    MakeTable(path);
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    auto other = DbfTable::Open(path, OpenMode::Shared);
+    auto rename = [](DbfTable &handle, uint32_t recno, const QString &name) {
+        ASSERT_TRUE(handle.GoTo(recno));
+        handle.Edit();
+        handle.SetString(0, name);
+        handle.Post();
+    };
+    auto nameOf = [](DbfTable &handle, uint32_t recno) {
+        return handle.GoTo(recno) ? handle.GetString(0) : QStringLiteral("<geen record %1>").arg(recno);
+    };
+    {
+        DbfBatch batch(*table);
+        AppendRecord(*table, QStringLiteral("B1"), QStringLiteral("901"), QStringLiteral("eerste"));
+        // Read twice in the batch: as on file both times.
+        EXPECT_EQ(nameOf(*table, 20), OldName(20));
+        EXPECT_EQ(nameOf(*table, 20), OldName(20));
+        batch.Commit();
+    }
+    rename(*other, 20, QStringLiteral("ANDERS"));
+    {
+        DbfBatch batch(*table);
+        AppendRecord(*table, QStringLiteral("B2"), QStringLiteral("902"), QStringLiteral("tweede"));
+        EXPECT_EQ(nameOf(*table, 20), QStringLiteral("ANDERS"));
+        EXPECT_EQ(nameOf(*table, 21), OldName(21));
+        rename(*table, 21, QStringLiteral("IN BATCH"));
+        EXPECT_EQ(nameOf(*table, 21), QStringLiteral("IN BATCH"));
+        EXPECT_EQ(nameOf(*other, 21), OldName(21));
+        batch.Abandon();
+    }
+    EXPECT_EQ(nameOf(*table, 21), OldName(21));
+    EXPECT_EQ(nameOf(*table, 20), QStringLiteral("ANDERS"));
+    EXPECT_EQ(table->RecordCount(), uint32_t(kRecords + 1));
+    ExpectIndexMatchesRecords(*table);
 }
 
 // The record locks of the batch's changes are held to its end, also through

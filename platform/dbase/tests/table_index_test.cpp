@@ -299,3 +299,71 @@ TEST(TableIndex, ASeekTextFindsTheRecordWrittenWithTheSameText)
         EXPECT_EQ(table->GetString(2), QString::number(i + 1));
     }
 }
+
+// Selecting the index that is selected already places the cursor on the
+// current record's entry in the index as it is now: the next step goes on
+// from there, by this handle's own posts and by another handle's as well
+// (whose change took the current record's entry away: the step goes on from
+// the entry after it).
+TEST(TableIndex, SelectingTheSelectedIndexAgainGoesOnFromTheCurrentRecord)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("KIES.DBF"));
+    DbfTable::Create(path, Relations());
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    auto other = DbfTable::Open(path, OpenMode::Shared);
+    for (const char *name : {"Aap", "Beer", "Das", "Egel", "Fret", "Gans"})
+        Add(*table, QString::fromLatin1(name), QStringLiteral("Lisse"), QStringLiteral("1"));
+    table->SelectIndex(QStringLiteral("NAAMPL"));
+    other->SelectIndex(QStringLiteral("NAAMPL"));
+    struct Case {
+        const char *name;
+        // After the seek of "Beer": none, "Cor" added by this handle or by
+        // the other, or "Beer" renamed "Zeeuw" by the other.
+        enum { Nothing, OwnAdd, OtherAdd, OtherRename } change;
+        const char *next;
+    };
+    const Case cases[] = {
+        {"niets veranderd", Case::Nothing, "Das"},
+        {"eigen toevoeging", Case::OwnAdd, "Cor"},
+        {"toevoeging van een ander", Case::OtherAdd, "Cor"},
+        {"huidige record door een ander hernoemd", Case::OtherRename, "Das"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("BEER")));
+        const uint32_t beer = table->RecNo();
+        switch (c.change) {
+        case Case::Nothing:
+            break;
+        case Case::OwnAdd:
+            Add(*table, QStringLiteral("Cor"), QStringLiteral("Lisse"), QStringLiteral("2"));
+            ASSERT_TRUE(table->GoTo(beer));
+            break;
+        case Case::OtherAdd:
+            Add(*other, QStringLiteral("Cor"), QStringLiteral("Lisse"), QStringLiteral("2"));
+            break;
+        case Case::OtherRename:
+            ASSERT_TRUE(other->GoTo(beer));
+            other->Edit();
+            other->SetString(0, QStringLiteral("Zeeuw"));
+            other->Post();
+            break;
+        }
+        table->SelectIndex(QStringLiteral("NAAMPL"));
+        EXPECT_EQ(table->RecNo(), beer);
+        ASSERT_TRUE(table->Next());
+        EXPECT_EQ(table->GetString(0), QString::fromLatin1(c.next));
+        // As it was for the next case.
+        if (c.change == Case::OwnAdd || c.change == Case::OtherAdd) {
+            other->Refresh();
+            ASSERT_TRUE(other->SeekExact(QStringLiteral("COR")));
+            other->Delete();
+        } else if (c.change == Case::OtherRename) {
+            ASSERT_TRUE(other->GoTo(beer));
+            other->Edit();
+            other->SetString(0, QStringLiteral("Beer"));
+            other->Post();
+        }
+    }
+}
