@@ -344,6 +344,13 @@ int TDbfTb::SelectedIndexNumber() const {
     if (!m_engine || m_indexName.isEmpty()) {
         return 0;
     }
+    // The engine's selected tag is nearly always the one by that name; tag
+    // names are unique, so it is the tag the name look-up would find.
+    const int selected = m_engine->SelectedIndex();
+    if (selected >= 0 && selected < m_engine->IndexCount()
+        && m_engine->Index(selected).name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
+        return selected + 1;
+    }
     const int tag = m_engine->FindIndex(m_indexName);
     return tag >= 0 ? tag + 1 : 0;
 }
@@ -364,7 +371,11 @@ int TDbfTb::SetIndexNr(int n) {
     if (n <= 0) {
         SetIndexName(QString());
     } else if (n <= IndexCount()) {
-        SetIndexName(Engine().Index(n - 1).name);
+        // Selected by number: the name is that tag's, so the engine need not
+        // look it up again.
+        QString name = Engine().Index(n - 1).name;
+        Engine().SelectIndex(n - 1);
+        m_indexName = std::move(name);
     }
     if (m_indexName.compare(m_keyMapIndexName, Qt::CaseInsensitive) != 0) {
         RebuildKeyMap();

@@ -47,6 +47,27 @@ TEST_F(DbfTableTest, SetIndexNrReturnsThePreviousIndex) {
     EXPECT_EQ(table->SetIndexNr(0), 0);
 }
 
+TEST_F(DbfTableTest, TheSelectedIndexNumberFollowsTheNameNotTheEngine) {
+    auto table = OpenTable(QStringLiteral("RELATIE"));
+    // Chosen by a name in other capitals: the number is that tag's, and a
+    // choice by number takes the tag's own name.
+    table->SetIndexName(QStringLiteral("relatie2"));
+    EXPECT_EQ(table->Engine().SelectedIndex(), 1);
+    EXPECT_EQ(table->SetIndexNr(2), 2);
+    EXPECT_EQ(table->IndexName(), QStringLiteral("RELATIE2"));
+    EXPECT_EQ(table->Engine().SelectedIndex(), 1);
+    // The engine moved to another tag behind the table's back: the number
+    // answered is still that of the name the table holds.
+    table->Engine().SelectIndex(0);
+    EXPECT_EQ(table->SetIndexNr(1), 2);
+    EXPECT_EQ(table->Engine().SelectedIndex(), 0);
+    EXPECT_EQ(table->IndexName(), table->Engine().Index(0).name);
+    table->Engine().SelectIndex(-1);
+    EXPECT_EQ(table->SetIndexNr(2), 1);
+    EXPECT_EQ(table->Engine().SelectedIndex(), 1);
+    EXPECT_EQ(table->KeyMap(), (TKeyFields{2, 2, 3}));
+}
+
 TEST_F(DbfTableTest, SearchesFallBackOnTheNearestRecord) {
     FillProducts({{"B", "X", "000003", "drie"},
                   {"A", "X", "000001", "een"},
