@@ -1476,6 +1476,55 @@ std::uint64_t JournalSum(const std::uint8_t *data, std::size_t length)
     return h * 0xD6E8FEB86659FD93ull;
 }
 
+// JournalSum of the bytes as they are and, in the same pass, of the bytes
+// with the ranges in `blank` (offsets from `data`, in order) read as zeros:
+// the sum a record has once its table bytes are forgotten.
+void JournalSums(const std::uint8_t *data, std::size_t length,
+                 const std::vector<std::pair<std::size_t, std::size_t>> &blank, std::uint64_t &asIs,
+                 std::uint64_t &blanked)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    std::uint64_t g = h;
+    std::size_t r = 0;
+    auto blankAt = [&](std::size_t i) {
+        while (r < blank.size() && blank[r].second <= i)
+            ++r;
+        return r < blank.size() && blank[r].first <= i;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+        // The record's ranges start on a word; a word a range covers only in
+        // part (its padding is zeros anyway) is taken byte by byte.
+        std::uint64_t v = w;
+        const bool blankWord = blankAt(i);
+        if (blankWord && blank[r].second >= i + 8) {
+            v = 0;
+        } else if (blankWord || (r < blank.size() && blank[r].first < i + 8)) {
+            std::uint8_t bytes[8];
+            std::memcpy(bytes, &w, 8);
+            for (std::size_t b = 0; b < 8; ++b) {
+                if (blankAt(i + b))
+                    bytes[b] = 0;
+            }
+            std::memcpy(&v, bytes, 8);
+        }
+        g = (g ^ v) * 0x100000001B3ull;
+        g ^= g >> 29;
+    }
+    for (; i < length; ++i) {
+        h = (h ^ data[i]) * 0x100000001B3ull;
+        g = (g ^ (blankAt(i) ? 0 : data[i])) * 0x100000001B3ull;
+    }
+    h ^= h >> 32;
+    g ^= g >> 32;
+    asIs = h * 0xD6E8FEB86659FD93ull;
+    blanked = g * 0xD6E8FEB86659FD93ull;
+}
+
 // The record at the start of a journal: read whole, its length and check sum
 // sound. The writes inside are not checked here.
 bool ReadJournalRecord(int jfd, std::size_t maxBytes, std::vector<std::uint8_t> &record)
@@ -1521,7 +1570,9 @@ bool WriteAllAt(int fd, std::int64_t offset, const void *data, std::size_t lengt
 // the check sum again and writes the front of the record up to the last of
 // those bytes in one write; a reader that reads the record meanwhile finds
 // its sum wrong and drops its cache, as for any record it cannot use.
-bool ForgetTableBytes(int jfd, std::vector<std::uint8_t> &record)
+// `forgottenSum`, when given, is the record's check sum with those bytes
+// zero, taken when the record was made.
+bool ForgetTableBytes(int jfd, std::vector<std::uint8_t> &record, const std::uint64_t *forgottenSum = nullptr)
 {
     const std::size_t total = record.size();
     const std::uint32_t count = Get32(record.data() + 20);
@@ -1542,7 +1593,7 @@ bool ForgetTableBytes(int jfd, std::vector<std::uint8_t> &record)
     }
     if (changedEnd == 0)
         return true;
-    const std::uint64_t sum = JournalSum(record.data() + 16, total - 16);
+    const std::uint64_t sum = forgottenSum ? *forgottenSum : JournalSum(record.data() + 16, total - 16);
     std::memcpy(record.data() + 8, &sum, 8);
     return WriteAllAt(jfd, 8, record.data() + 8, changedEnd - 8);
 }
@@ -1772,15 +1823,24 @@ void MdxFile::CommitJournaled()
     Put32(record.data() + 16, m_counter);
     Put32(record.data() + 20, std::uint32_t(writes.size()));
     std::size_t at = kJournalHead;
+    // The table's bytes, which the record forgets once the step is on file
+    // (offsets from byte 16, where the check sum starts).
+    std::vector<std::pair<std::size_t, std::size_t>> tableBytes;
     for (const PendingWrite &w : writes) {
         record[at] = std::uint8_t(w.file);
         Put32(record.data() + at + 4, std::uint32_t(w.bytes.size()));
         const std::uint64_t offset = std::uint64_t(w.offset);
         std::memcpy(record.data() + at + 8, &offset, 8);
         std::memcpy(record.data() + at + kJournalEntryHead, w.bytes.data(), w.bytes.size());
+        if (w.file != 0 && !w.bytes.empty())
+            tableBytes.emplace_back(at + kJournalEntryHead - 16, at + kJournalEntryHead - 16 + w.bytes.size());
         at += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
     }
-    const std::uint64_t sum = JournalSum(record.data() + 16, total - 16);
+    // Both check sums in one pass: the record's now, and the one it has once
+    // its table bytes are zeros.
+    std::uint64_t sum = 0;
+    std::uint64_t forgottenSum = 0;
+    JournalSums(record.data() + 16, total - 16, tableBytes, sum, forgottenSum);
     std::memcpy(record.data() + 8, &sum, 8);
 
     if (m_journalFd < 0) {
@@ -1826,7 +1886,7 @@ void MdxFile::CommitJournaled()
     m_headerChanged = false;
     // The step is on file. Its record images are forgotten now; a failure
     // here leaves them for the next step and does not undo this one.
-    if (!ForgetTableBytes(m_journalFd, record) || !CutJournalAfter(m_journalFd, record.size()))
+    if (!ForgetTableBytes(m_journalFd, record, &forgottenSum) || !CutJournalAfter(m_journalFd, record.size()))
         qWarning("cannot clear the record in the journal of %s: %s", qPrintable(m_path), std::strerror(errno));
     m_journalChecked = true;
 }

@@ -303,6 +303,77 @@ TEST_F(MdxTagTest, SecondHandleSeesChangesOfTheFirst)
     EXPECT_THROW(reader->Insert(0, K("X"), 9), MdxError);
 }
 
+// A step whose journal record held table bytes leaves a record that has
+// forgotten them and whose check sum holds again: the record is all zeros
+// where the table's bytes were, and a reader that saw the step keeps the
+// pages the step did not write.
+TEST_F(MdxTagTest, RecordThatForgotItsTableBytesKeepsASoundCheckSum)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::size_t> tableWrites;  // lengths of the table's writes
+    };
+    const Case cases[] = {
+        {"no table bytes", {}},
+        {"one record of 5 bytes", {5}},
+        {"a record of 8 bytes and one of 13", {8, 13}},
+        {"a record, a memo block and a header", {171, 512, 32}},
+    };
+    auto key = [](int i) { return K(QByteArray::number(i * 10).rightJustified(6, '0').constData()); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+        writer->BeginUpdate();
+        for (int i = 1; i <= 2000; ++i)
+            writer->Insert(0, key(i), quint32(i));
+        writer->EndUpdate();
+        std::vector<QByteArray> written;
+        writer->EnableJournal([&](int, std::int64_t, const char *data, std::size_t length) {
+            written.emplace_back(data, qsizetype(length));
+        });
+        auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+        auto cursor = reader->OpenCursor(0);
+        for (int i = 1; i <= 2000; ++i)
+            ASSERT_TRUE(cursor->SeekExact(key(i)));
+
+        writer->BeginUpdate();
+        std::vector<QByteArray> bytes;
+        for (std::size_t n = 0; n < c.tableWrites.size(); ++n) {
+            QByteArray b(qsizetype(c.tableWrites[n]), '\0');
+            for (qsizetype j = 0; j < b.size(); ++j)
+                b[j] = char('A' + (j + qsizetype(n) * 7) % 26);
+            bytes.push_back(b);
+            writer->AddTableWrite(n % 2 == 0 ? 1 : 2, 4096 * std::int64_t(n), b.constData(), std::size_t(b.size()));
+        }
+        // A key replaced inside one leaf: the step writes that leaf alone.
+        ASSERT_TRUE(writer->Remove(0, key(1000), 1000));
+        writer->Insert(0, K("010005"), 9001);
+        writer->EndUpdate();
+        EXPECT_EQ(written, bytes);
+
+        QFile journal(MdxFile::JournalPathFor(writer->Path()));
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        const QByteArray record = journal.readAll();
+        for (const QByteArray &b : bytes)
+            EXPECT_FALSE(record.contains(b));
+
+        const MdxFile::Stats before = reader->GetStats();
+        ASSERT_TRUE(cursor->SeekExact(key(10)));
+        EXPECT_EQ(reader->GetStats().reloadsKeepingPages, before.reloadsKeepingPages + 1);
+        EXPECT_EQ(reader->GetStats().pageReads, before.pageReads);
+        ASSERT_TRUE(cursor->SeekExact(K("010005")));
+        EXPECT_EQ(cursor->RecNo(), 9001u);
+        EXPECT_FALSE(cursor->SeekExact(key(1000)));
+
+        const QString path = writer->Path();
+        cursor.reset();
+        reader.reset();
+        writer.reset();
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::remove(MdxFile::JournalPathFor(path)));
+    }
+}
+
 // A reader that saw another handle's update keeps the pages that update did
 // not write (its journal record names them) and reads the ones it wrote again:
 // a seek far from the change reads nothing, one into the changed leaf finds
