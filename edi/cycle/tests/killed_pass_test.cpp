@@ -108,8 +108,11 @@ protected:
 
     // Starts the child pass, waits until it has begun reading (`started`),
     // kills it up to `maxDelayMs` later and answers whether it was killed
-    // while it still ran.
-    bool KillChildPassWhileReading(const std::function<bool()> &started, int maxDelayMs)
+    // while it still ran. A kill that came after the pass had ended halves
+    // `maxDelayMs` for the next round: how long a pass takes depends on the
+    // machine and on the build, and a fixed window would let a faster pass
+    // end before every kill.
+    bool KillChildPassWhileReading(const std::function<bool()> &started, int &maxDelayMs)
     {
         auto child = StartChildPass();
         EXPECT_TRUE(child->waitForStarted(10000));
@@ -122,7 +125,10 @@ protected:
         const bool running = child->state() == QProcess::Running;
         ::kill(pid_t(child->processId()), SIGKILL);
         EXPECT_TRUE(child->waitForFinished(10000));
-        return running && child->exitStatus() == QProcess::CrashExit;
+        const bool killed = running && child->exitStatus() == QProcess::CrashExit;
+        if (!killed)
+            maxDelayMs = std::max(1, maxDelayMs / 2);
+        return killed;
     }
 
     // Every file below the receive folder (work folders too), by folder.
@@ -169,6 +175,7 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
     constexpr int kRounds = 5;
     constexpr int kFiles = 40;
     int killedWhileReading = 0;
+    int maxDelayMs = 30;
     QStringList expected;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
@@ -180,7 +187,7 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
         }
         // Somewhere in the middle of the files: the pass reads them in a few
         // tens of milliseconds.
-        if (KillChildPassWhileReading([&] { return ReadingStarted(kFiles); }, 30) &&
+        if (KillChildPassWhileReading([&] { return ReadingStarted(kFiles); }, maxDelayMs) &&
             !QDir(m_receive).entryList({u"dag*.edi"_s}, QDir::Files).isEmpty()) {
             ++killedWhileReading;
         }
@@ -256,6 +263,7 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
     constexpr int kStatements = 12;
     int killedWhileReading = 0;
     int killedWhileStoringAnOrder = 0;
+    int maxDelayMs = 300;
     QStringList expected;
     // A kill lands at a random moment: the rounds go on (up to four times as
     // many) until one has killed the pass while it read. What was booked is
@@ -277,7 +285,7 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
             expected << u"Verwerkt/"_s + name;
         }
         // Anywhere from the day statements to the last order.
-        if (KillChildPassWhileReading([&] { return ReadingStarted(kOrders + kStatements, u"*.edi"_s); }, 300))
+        if (KillChildPassWhileReading([&] { return ReadingStarted(kOrders + kStatements, u"*.edi"_s); }, maxDelayMs))
             ++killedWhileReading;
         // How the kill found the orders: one marked as being read was cut
         // off while it was stored.
