@@ -696,13 +696,21 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             characteristics->SaveListByKey(characteristic, characteristics->FieldCount(), TKeyFields{2, 1, 2});
             continue;
         }
-        const bool known = (batchHasCharacteristics || storedCodes.contains(characteristic.Get(2))) &&
+        // The key's look compares upper case: so do the codes stored.
+        const QString codeKey = characteristic.Get(2).toUpper();
+        const bool known = (batchHasCharacteristics || storedCodes.contains(codeKey)) &&
                            characteristics->FindKeyFields(
                                std::array<QString, 2>{batchNumber, characteristic.Get(2)}, TKeyFields{2, 1, 2});
-        storedCodes.insert(characteristic.Get(2));
+        storedCodes.insert(codeKey);
         if (!known || IsBlank(characteristics->GetFieldText(kCharacteristicLine)))
             characteristic.Put(kCharacteristicLine,
                                Number(double(++lastLine), characteristics->FieldWidth(kCharacteristicLine), 0));
+        if (!known) {
+            // The look found nothing (or needed none): the save's own look
+            // would find nothing either, and write the record to a free one.
+            characteristics->WriteListToFreeRecord(characteristic, characteristics->FieldCount(), TKeyFields{2, 1, 2});
+            continue;
+        }
         const std::uint16_t keep[] = {std::uint16_t(kCharacteristicLine)};
         characteristics->SaveListByKeyKeeping(characteristic, characteristics->FieldCount(),
                                               known && !IsBlank(characteristics->GetFieldText(kCharacteristicLine))
@@ -714,10 +722,13 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
         m_stepBusy();
 
     // 10, 11: buyer lines.
-    BookBuyerLines(header, batch, record, auction);
+    const std::optional<TBuyerTotals> totals = BookBuyerLines(header, batch, record, auction, stored);
 
     // 12: totals, then the observers.
-    RecomputeTotals(company, batchNumber);
+    if (totals)
+        WriteTotals(company, batchNumber, *totals);
+    else
+        RecomputeTotals(company, batchNumber);
     if (!m_messageBatches.contains(qMakePair(company, batchNumber)))
         m_messageBatches.append(qMakePair(company, batchNumber));
     if (HasObservers()) {
@@ -776,25 +787,39 @@ void TPlonixKwekerPricat::MoveCarrierFigures(TDbfTb &batches, const QString &com
     record.Put(kLayers, QString());
 }
 
-void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record,
-                                         const QString &auction)
+std::optional<TPlonixKwekerPricat::TBuyerTotals> TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header,
+                                                                                     TPricatBatch &batch,
+                                                                                     TStrList &record,
+                                                                                     const QString &auction,
+                                                                                     bool stored)
 {
     TDbfTb *buyers = Table("DAGBUY");
     TDbfTb *relations = Table("RELATIE");
     TDbfTb *batches = Table("DAGPTY");
     if (!buyers || !relations || !batches)
-        return;
+        return std::nullopt;
     const QString batchNumber = record.Get(kBatchNumber);
     const QString company = record.Get(kCompany);
     const QString letter = record.Get(20);
     const QString saleYmd = record.Get(kSaleYmd);
     const QString reference = EdiReference(header, saleYmd);
-    RenameEarlierReferences(company, batchNumber, EarlierEdiReference(header, saleYmd), reference);
+    // One choice of the index for all the lines: a choice costs a look-up.
+    TIndexScope scope(*buyers, 1);
+    // A batch numbered just now has no lines on file, which one look makes
+    // sure of: then no line needs a look for its key, and the totals are
+    // those of the lines written here, in the order of their line numbers
+    // (the order in which a read-back would sum them).
+    bool fresh = false;
+    if (!stored) {
+        buyers->FindKeyFields(std::array<QString, 2>{company, batchNumber}, TKeyFields{2, 12, 1});
+        fresh = buyers->Eof() || buyers->GetFieldPadded(12) != company || buyers->GetFieldPadded(1) != batchNumber;
+    }
+    if (!fresh)
+        RenameEarlierReferences(company, batchNumber, EarlierEdiReference(header, saleYmd), reference);
+    TBuyerTotals totals;
     const int adminWidth = relations->FieldWidth(20);
     auto width = [&](int field) { return buyers->FieldWidth(field); };
     const QString auctionCode = PadRight(auction, std::uint16_t(width(13)), QLatin1Char(' ')).left(width(13));
-    // One choice of the index for all the lines: a choice costs a look-up.
-    TIndexScope scope(*buyers, 1);
     for (int i = 0; i < batch.Buyers.Count(); ++i) {
         const TPricatBuyer &buyer = batch.Buyers.At(i);
         ++header.LineCounter;
@@ -842,7 +867,12 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
         line.Put(21, record.Get(kGrower));
         line.Put(22, record.Get(24));
         line.Put(23, buyer.AuctionDate);
-        buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
+        if (fresh) {
+            buyers->WriteListToFreeRecord(line, buyers->FieldCount(), kBuyerKey);
+            totals.Add(line.Get(5), line.Get(8), line.Get(9));
+        } else {
+            buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
+        }
         if (made) {
             // The relation is on file already; its sale goes there too, by
             // which a buyer whose relation cannot keep the auction number is
@@ -851,6 +881,9 @@ void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &ba
             OpenBatches();
         }
     }
+    if (!fresh)
+        return std::nullopt;
+    return totals;
 }
 
 void TPlonixKwekerPricat::RenameEarlierReferences(const QString &company, const QString &batchNumber,
@@ -919,22 +952,36 @@ void TPlonixKwekerPricat::RecomputeTotals(const QString &company, const QString 
     TDbfTb *batches = Table("DAGPTY");
     if (!buyers || !batches)
         return;
-    double items = 0;
-    double packages = 0;
-    double turnover = 0;
+    TBuyerTotals totals;
     {
         TIndexScope scope(*buyers, 2);
         buyers->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
         for (; !buyers->Eof() && buyers->GetFieldPadded(12) == company && buyers->GetFieldPadded(1) == batchNumber;
-             buyers->Next()) {
-            const double linePackages = TextToFloat(buyers->GetFieldText(8));
-            const double lineItems = linePackages * TextToFloat(buyers->GetFieldText(9));
-            items += lineItems;
-            if (!IsZero(lineItems))
-                packages += linePackages;
-            turnover += TextToFloat(buyers->GetFieldText(5));
-        }
+             buyers->Next())
+            totals.Add(buyers->GetFieldText(5), buyers->GetFieldText(8), buyers->GetFieldText(9));
     }
+    WriteTotals(company, batchNumber, totals);
+}
+
+void TPlonixKwekerPricat::TBuyerTotals::Add(const QString &turnoverText, const QString &packagesText,
+                                            const QString &perPackageText)
+{
+    const double linePackages = TextToFloat(packagesText);
+    const double lineItems = linePackages * TextToFloat(perPackageText);
+    items += lineItems;
+    if (!IsZero(lineItems))
+        packages += linePackages;
+    turnover += TextToFloat(turnoverText);
+}
+
+void TPlonixKwekerPricat::WriteTotals(const QString &company, const QString &batchNumber, const TBuyerTotals &totals)
+{
+    TDbfTb *batches = Table("DAGPTY");
+    if (!batches)
+        return;
+    const double items = totals.items;
+    const double packages = totals.packages;
+    const double turnover = totals.turnover;
     TIndexScope scope(*batches, 1);
     if (!batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) ||
         batches->GetFieldPadded(kBatchNumber) != batchNumber)

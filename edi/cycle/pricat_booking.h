@@ -41,6 +41,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TCounterScope;
@@ -111,8 +112,22 @@ private:
     QString EarlierUnknownBuyer(const QString &auctionCode, const QString &letter, const QString &buyerNumber);
     void MoveCarrierFigures(TDbfTb &batches, const QString &company, const QString &number, const QString &saleYmd,
                             TStrList &record);
-    void BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record, const QString &auction);
+    // The sums of a batch's buyer lines as its totals take them.
+    struct TBuyerTotals {
+        double items = 0;
+        double packages = 0;
+        double turnover = 0;
+        // One line by its stored texts: turnover (field 5), packages (8),
+        // items per package (9).
+        void Add(const QString &turnoverText, const QString &packagesText, const QString &perPackageText);
+    };
+    // Books the batch's buyer lines. For a batch numbered by this booking
+    // (not `stored`) that has no lines on file the totals of the lines
+    // written; otherwise none, and the totals are read back from the file.
+    std::optional<TBuyerTotals> BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record,
+                                               const QString &auction, bool stored);
     void RecomputeTotals(const QString &company, const QString &batchNumber);
+    void WriteTotals(const QString &company, const QString &batchNumber, const TBuyerTotals &totals);
     // The sort codes of VBN positions 1 to 4 of the product (VBNSCD), read
     // once per message and product.
     std::array<QString, 4> VbnSortCodes(const QString &vbnNumber);

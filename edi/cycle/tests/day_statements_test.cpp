@@ -278,6 +278,37 @@ TEST_F(DayStatementsTest, CharacteristicsGetLineNumbersThatABookingAgainKeeps)
     EXPECT_EQ(Fields(u"DAGSCD"_s, 4), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
 }
 
+// A code sent twice for one new batch is one characteristic: the second
+// value over the first, on the first's line.
+TEST_F(DayStatementsTest, ACharacteristicSentTwiceForANewBatchIsOneRecord)
+{
+    QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}});
+    statement.replace("IMD+B+K02+KK'", "IMD+B+K02+KK'IMD+B+S20+050'");
+    RunPass(statement, "dag1.edi");
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 2), (QStringList{u"S20"_s, u"S98"_s, u"K02"_s}));
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 3), (QStringList{u"050"_s, u"A1"_s, u"KK"_s}));
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 4), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+}
+
+// Lines already on file under the number a new batch gets (the counter
+// started again) belong to the batch: a line of the statement with the same
+// key replaces its line, and the totals count every line of the batch.
+TEST_F(DayStatementsTest, LinesOnFileUnderANewBatchNumberCountInItsTotals)
+{
+    const QString number = u"20260310     1"_s;
+    // The statement's own first line (reference and line 1) and a line of
+    // another statement.
+    Add(u"DAGBUY"_s, {{1, number}, {5, u"     999.000"_s}, {8, u"      99"_s}, {9, u"       1"_s},
+                      {10, u"     1"_s}, {12, u"001"_s}, {14, u"20260310M77"_s}, {15, u"     1"_s}});
+    Add(u"DAGBUY"_s, {{1, number}, {5, u"     100.000"_s}, {8, u"       5"_s}, {9, u"      50"_s},
+                      {10, u"     9"_s}, {12, u"001"_s}, {14, u"20260309X1"_s}, {15, u"     9"_s}});
+    RunPass(Statement("9", {"1"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}}), "dag1.edi");
+    ASSERT_EQ(Batch({1}).value(0), number.trimmed());
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), (QStringList{u"10"_s, u"5"_s, u"4"_s}));
+    // 10 and 4 packages of 50 from the statement, 5 of 50 from the other.
+    EXPECT_EQ(Batch({11, 13, 15}), (QStringList{u"950"_s, u"19"_s, u"400.000"_s}));
+}
+
 TEST_F(DayStatementsTest, BuyerLinesKeepTheTransactionNumberTheAuctionCodeAndTheReference)
 {
     QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}});
