@@ -9,6 +9,7 @@
 #include "platform/dbase/mdx_file.h"
 #include "platform/dbase/table.h"
 #include "platform/dbase/table_batch.h"
+#include "platform/dbase/tests/post_table.h"
 
 #include "testing/data_directory.h"
 
@@ -32,17 +33,6 @@ namespace {
 constexpr int kRecords = 50;
 constexpr int kBatchAppends = 5;
 
-TableDefinition Definition()
-{
-    TableDefinition def;
-    def.fields = {{QStringLiteral("NAAM"), 'C', 12, 0},
-                  {QStringLiteral("VOLGNR"), 'C', 8, 0},
-                  {QStringLiteral("NOTITIE"), 'M', 10, 0}};
-    def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false},
-                   {QStringLiteral("VOLGNR"), QStringLiteral("VOLGNR+NAAM"), QString(), false, false}};
-    return def;
-}
-
 QString OldName(int i)
 {
     return QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -64,7 +54,7 @@ void AppendRecord(DbfTable &table, const QString &naam, const QString &volgnr, c
 
 void MakeTable(const QString &path)
 {
-    DbfTable::Create(path, Definition(), true);
+    DbfTable::Create(path, PostTable(), true);
     auto fill = DbfTable::Open(path, OpenMode::Shared);
     for (int i = 1; i <= kRecords; ++i)
         AppendRecord(*fill, OldName(i), QString::number(i), OldMemo(i));

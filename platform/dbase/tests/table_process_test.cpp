@@ -5,6 +5,7 @@
 // one version, with a table that opens again at once.
 
 #include "platform/dbase/table.h"
+#include "platform/dbase/tests/post_table.h"
 
 #include "testing/data_directory.h"
 
@@ -21,17 +22,6 @@ using namespace plonix::dbase;
 using plonix::testing::TempDataDirectory;
 
 namespace {
-
-TableDefinition PostTable()
-{
-    TableDefinition def;
-    def.fields = {{QStringLiteral("NAAM"), 'C', 12, 0},
-                  {QStringLiteral("VOLGNR"), 'C', 8, 0},
-                  {QStringLiteral("NOTITIE"), 'M', 10, 0}};
-    def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false},
-                   {QStringLiteral("VOLGNR"), QStringLiteral("VOLGNR+NAAM"), QString(), false, false}};
-    return def;
-}
 
 void StartHelper(QProcess &process, const QStringList &args)
 {
