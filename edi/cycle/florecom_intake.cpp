@@ -55,10 +55,9 @@ QStringList TPlonixKwekerFlrcmOrd::TableNames()
             QStringLiteral("FEORDRC"), QStringLiteral("FEORDS"),  QStringLiteral("FEORDL")};
 }
 
-TDbfTb *TPlonixKwekerFlrcmOrd::Table(const char *name) const
+TDbfTb *TPlonixKwekerFlrcmOrd::Table(int tableId) const
 {
-    const int id = TableIdOf(QString::fromLatin1(name));
-    return id >= 0 && Tables() ? Tables()->GetTable(id) : nullptr;
+    return tableId >= 0 && Tables() ? Tables()->GetTable(tableId) : nullptr;
 }
 
 bool TPlonixKwekerFlrcmOrd::IsReady()
@@ -74,10 +73,10 @@ bool TPlonixKwekerFlrcmOrd::IsReady()
     if (!Tables() || !OpenDbfTbls(m_owner, specs, false, *Tables()))
         return false;
     for (const QString &name : names) {
-        if (!Table(name.toLatin1().constData()))
+        if (!Table(TableIdOf(name)))
             return false;
     }
-    TDbfTb *lines = Table("FEORDR");
+    TDbfTb *lines = Table(TableIdFEORDR);
     m_widths.Clear();
     for (int field = 1; field <= lines->FieldCount(); ++field)
         m_widths.Put(field, lines->FieldWidth(field));
@@ -90,13 +89,13 @@ void TPlonixKwekerFlrcmOrd::DiscardIncompleteOrders()
 {
     // Orders a killed reading left half-stored: their files come back from
     // the work folder and are read again whole.
-    TDbfTb *orders = Table("FEORD");
+    TDbfTb *orders = Table(TableIdFEORD);
     for (const QString &key : IncompleteFeOrders(orders)) {
         const QString order = key.mid(orders->FieldWidth(1), orders->FieldWidth(2)).simplified();
         QString text;
         try {
-            if (DeleteFeOrder(orders, Table("FEORDR"), Table("FEORDS"), Table("FEORDL"), Table("FEORDRC"),
-                              Table("FEORDC"), key))
+            if (DeleteFeOrder(orders, Table(TableIdFEORDR), Table(TableIdFEORDS), Table(TableIdFEORDL),
+                              Table(TableIdFEORDRC), Table(TableIdFEORDC), key))
                 text = QStringLiteral("FlorEcom-order %1 was niet volledig opgeslagen (verwerking afgebroken) en is "
                                       "verwijderd; het bestand wordt opnieuw ingelezen")
                            .arg(order);
@@ -158,7 +157,7 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     } else {
         auto known = m_sellerCompany.constFind(supplier);
         if (known == m_sellerCompany.constEnd())
-            known = m_sellerCompany.insert(supplier, FindCompanyByEan(Table("BEDRF"), supplier));
+            known = m_sellerCompany.insert(supplier, FindCompanyByEan(Table(TableIdBEDRF), supplier));
         company = *known;
     }
     const bool found = !IsBlank(company);
@@ -169,13 +168,13 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
         company = CompanyNumber;
     }
     // Cut to its field, the number would share its key with another order.
-    const QString misfit = FeOrderKeyMisfit(Table("FEORD"), interchange, header, line);
+    const QString misfit = FeOrderKeyMisfit(Table(TableIdFEORD), interchange, header, line);
     if (!misfit.isEmpty())
         throw std::runtime_error(misfit.toLocal8Bit().toStdString());
     const QString buyerId = line.Parties.BuyerId();
     auto knownBuyer = m_buyerInfo.constFind(buyerId);
     if (knownBuyer == m_buyerInfo.constEnd())
-        knownBuyer = m_buyerInfo.insert(buyerId, GetRelationInfoByEan(Table("RELATIE"), buyerId));
+        knownBuyer = m_buyerInfo.insert(buyerId, GetRelationInfoByEan(Table(TableIdRELATIE), buyerId));
     const TRelationEanInfo buyer = *knownBuyer;
     // All the header is made of besides the message's own data: the same
     // again finds the header stored as it would be written.
@@ -185,7 +184,7 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
                                      .join(QChar(0x1f));
     QString reason;
     const bool result = (!m_storedHeader.isEmpty() && headerMadeOf == m_storedHeader) ||
-                        CheckFeOrderCompany(Table("FEORD"), interchange, header, found, buyer, company, line,
+                        CheckFeOrderCompany(Table(TableIdFEORD), interchange, header, found, buyer, company, line,
                                             m_orderKeys, reason);
     m_storedHeader = result ? headerMadeOf : QString();
     if (!result && reason.isEmpty()) {
@@ -210,7 +209,7 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
 
 void TPlonixKwekerFlrcmOrd::NormaliseCharacteristics(TFlcmMsgLin &line)
 {
-    TDbfTb *values = Table("SRTKMGW");
+    TDbfTb *values = Table(TableIdSRTKMGW);
     const auto codeWidth = std::uint16_t(values->FieldWidth(1));
     const auto valueWidth = std::uint16_t(values->FieldWidth(2));
     for (int i = 0; i < line.Characteristics.Count(); ++i) {
@@ -232,7 +231,7 @@ QString TPlonixKwekerFlrcmOrd::ProductAnswer(const QString &question, const std:
 QString TPlonixKwekerFlrcmOrd::FindProduct(TFlcmMsgLin &line)
 {
     const TFlorecomProductLookups &lookups = Lookups();
-    TDbfTb *products = Table("PROD");
+    TDbfTb *products = Table(TableIdPROD);
     QString product;
     if (!IsBlank(line.SupplierArticleNumber)) {
         const QString plain =
@@ -242,7 +241,7 @@ QString TPlonixKwekerFlrcmOrd::FindProduct(TFlcmMsgLin &line)
     }
     if (IsBlank(product) && !IsBlank(line.OfferReference)) {
         product = ProductAnswer(QStringLiteral("O") + line.OfferReference,
-                                [&] { return FindOfferLineForReference(Table("AANBR"), line.OfferReference); });
+                                [&] { return FindOfferLineForReference(Table(TableIdAANBR), line.OfferReference); });
     }
     if (IsBlank(product)) {
         // Asked with the code and every characteristic, in their order.
@@ -272,9 +271,9 @@ void TPlonixKwekerFlrcmOrd::CompleteLoad(TFlcmMsgLin &line, const QString &produ
         auto known = m_loadAnswers.constFind(question);
         if (known == m_loadAnswers.constEnd()) {
             TLoadAnswer answer;
-            answer.found = Lookups().findLoad(Table("PRODBEL"), product, firstSort, secondSort, line.InnerPackageType,
-                                              line.OuterPackageType, line.PiecesPerInnerPackage,
-                                              answer.packagesPerLayer, answer.layers);
+            answer.found = Lookups().findLoad(Table(TableIdPRODBEL), product, firstSort, secondSort,
+                                              line.InnerPackageType, line.OuterPackageType,
+                                              line.PiecesPerInnerPackage, answer.packagesPerLayer, answer.layers);
             known = m_loadAnswers.insert(question, answer);
         }
         found = known->found;
@@ -298,7 +297,7 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
     const QString buyerId = line.Parties.BuyerId();
     auto knownRelation = m_buyerRelation.constFind(buyerId);
     if (knownRelation == m_buyerRelation.constEnd())
-        knownRelation = m_buyerRelation.insert(buyerId, FindRelationByEan(Table("RELATIE"), buyerId));
+        knownRelation = m_buyerRelation.insert(buyerId, FindRelationByEan(Table(TableIdRELATIE), buyerId));
     const QString relation = *knownRelation;
     if (IsBlank(relation))
         return;
@@ -308,7 +307,7 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
     if (!deliveryPlace.isEmpty()) {
         const QString done = QStringLiteral("P") + relation + separator + deliveryPlace;
         if (!m_buyerDataDone.contains(done)) {
-            if (!FindOrAddDeliveryLocationByEan(m_owner, Table("AFLOC"), relation, deliveryPlace, QString(),
+            if (!FindOrAddDeliveryLocationByEan(m_owner, Table(TableIdAFLOC), relation, deliveryPlace, QString(),
                                                 QStringLiteral("N"))
                      .isEmpty())
                 m_buyerDataDone.insert(done);
@@ -326,7 +325,7 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
                                              contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed()}
                                      .join(separator);
             if (!m_buyerDataDone.contains(done) &&
-                !FindOrAddRelationContact(Table("RLCONT"), relation, QString(), contact.ContactName.trimmed(),
+                !FindOrAddRelationContact(Table(TableIdRLCONT), relation, QString(), contact.ContactName.trimmed(),
                                           contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed())
                      .isEmpty())
                 m_buyerDataDone.insert(done);
@@ -350,7 +349,7 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     }
     const TFlorecomProductLookups &lookups = Lookups();
     NormaliseCharacteristics(line);
-    TDbfTb *vbnProducts = Table("VBNPROD");
+    TDbfTb *vbnProducts = Table(TableIdVBNPROD);
     // A VBN code longer than its field would be cut into another product's
     // code: the line is kept without it, refused, and says why.
     bool invalidVbn = false;
@@ -360,7 +359,7 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
         line.ItemNumber = invalidVbn ? QString() : FormatFixed(TextToFloat(line.ItemNumber), vbnProducts->FieldWidth(1), 0);
     }
 
-    TDbfTb *products = Table("PROD");
+    TDbfTb *products = Table(TableIdPROD);
     const QString product = FindProduct(line);
     if (IsBlank(line.Description)) {
         line.Description =
@@ -388,7 +387,7 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
         values = known->values;
     }
     if (sorted) {
-        const auto codeWidth = std::uint16_t(Table("SRTKMGW")->FieldWidth(1));
+        const auto codeWidth = std::uint16_t(Table(TableIdSRTKMGW)->FieldWidth(1));
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (IsBlank(codes[i]))
                 continue;
@@ -419,22 +418,22 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
                                   std::uint16_t(remarkWidth), QLatin1Char(' '));
     }
     OpenLineBatches();
-    if (!StoreFeOrderLine(Table("FEORDR"), header, line, m_widths, m_record, registration, product))
+    if (!StoreFeOrderLine(Table(TableIdFEORDR), header, line, m_widths, m_record, registration, product))
         return false;
     const QString lineKey = m_record.Get(1) + m_record.Get(2);
     if (invalidVbn) {
-        TDbfTb &lines = *Table("FEORDR");
+        TDbfTb &lines = *Table(TableIdFEORDR);
         TIndexScope index(lines, 1);
         if (lines.FindKeyFields(std::array<QString, 2>{m_record.Get(1), m_record.Get(2)}, TKeyFields{2, 1, 2}) &&
             lines.GetFieldPadded(1) == m_record.Get(1) && lines.GetFieldPadded(2) == m_record.Get(2))
             lines.SetFieldAndPost(5, QStringLiteral("A"));
     }
     AddBuyerData(line);
-    if (!StoreFeOrderParties(Table("FEORDRC"), lineKey, line.Parties))
+    if (!StoreFeOrderParties(Table(TableIdFEORDRC), lineKey, line.Parties))
         return false;
-    if (!StoreFeOrderCharacteristics(Table("FEORDS"), lineKey, line.Characteristics))
+    if (!StoreFeOrderCharacteristics(Table(TableIdFEORDS), lineKey, line.Characteristics))
         return false;
-    return StoreFeOrderRequirements(Table("FEORDL"), lineKey, line.Requirements);
+    return StoreFeOrderRequirements(Table(TableIdFEORDL), lineKey, line.Requirements);
 }
 
 void TPlonixKwekerFlrcmOrd::StartMessage()
@@ -470,8 +469,8 @@ void TPlonixKwekerFlrcmOrd::OpenLineBatches()
 {
     if (!m_lineBatches.empty())
         return;
-    for (const char *name : {"FEORDR", "FEORDRC", "FEORDS", "FEORDL"})
-        m_lineBatches.push_back(std::make_unique<plonix::dbase::DbfBatch>(Table(name)->Engine()));
+    for (int table : {TableIdFEORDR, TableIdFEORDRC, TableIdFEORDS, TableIdFEORDL})
+        m_lineBatches.push_back(std::make_unique<plonix::dbase::DbfBatch>(Table(table)->Engine()));
     m_batchOrder = m_checkedOrder;
 }
 
@@ -507,7 +506,7 @@ bool TPlonixKwekerFlrcmOrd::CompleteMessage(TFlcmMsgHdr &header, TAlgIchHdr &int
         return false;
     }
     for (const QString &key : m_orderKeys) {
-        if (!MarkFeOrderComplete(Table("FEORD"), key)) {
+        if (!MarkFeOrderComplete(Table(TableIdFEORD), key)) {
             interchange.ErrorText =
                 QStringLiteral("FlorEcom-order %1 kon niet volledig worden opgeslagen").arg(header.OrderNumber.trimmed());
             return false;
@@ -535,8 +534,8 @@ void TPlonixKwekerFlrcmOrd::DiscardMessage()
     m_orderKeys.clear();
     for (const QString &key : keys) {
         try {
-            if (DeleteFeOrder(Table("FEORD"), Table("FEORDR"), Table("FEORDS"), Table("FEORDL"), Table("FEORDRC"),
-                              Table("FEORDC"), key))
+            if (DeleteFeOrder(Table(TableIdFEORD), Table(TableIdFEORDR), Table(TableIdFEORDS), Table(TableIdFEORDL),
+                              Table(TableIdFEORDRC), Table(TableIdFEORDC), key))
                 continue;
         } catch (const std::exception &) {
         }
@@ -544,7 +543,7 @@ void TPlonixKwekerFlrcmOrd::DiscardMessage()
         // must delete the order before reading it again.
         const QString text =
             QStringLiteral("FlorEcom-order %1: het deels opgeslagen bericht kon niet worden verwijderd")
-                .arg(key.mid(Table("FEORD")->FieldWidth(1), Table("FEORD")->FieldWidth(2)).simplified());
+                .arg(key.mid(Table(TableIdFEORD)->FieldWidth(1), Table(TableIdFEORD)->FieldWidth(2)).simplified());
         if (!Report(1, text) && TheMessageLogger)
             TheMessageLogger->AddMessage(text);
     }

@@ -98,7 +98,8 @@ public:
     static QStringList TableNames();
 
 private:
-    TDbfTb *Table(const char *name) const;
+    // The open table of a table id (TableIdFEORDR and the like).
+    TDbfTb *Table(int tableId) const;
     void StepBusy();
     // Package switch 62, read once per message.
     bool AllOrdersForFirstCompany();
