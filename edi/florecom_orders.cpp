@@ -77,9 +77,27 @@ bool NoRecordsUnder(TDbfTb &table, const QString &key)
     }
 }
 
-// SaveByKey of a record under a key that NoRecordsUnder found unused (the
-// records saved under it since differ in field 2): it goes to a free record
-// or a new one, as SaveByKey's look would find no record of it.
+// True when no key of the table's first index (field 1, then field 2)
+// begins with `prefix`, a beginning of field 1: the look is the engine's, on
+// the text as given (FindKeyFields would fill it out to the field's width).
+// The same conditions as NoRecordsUnder; false, too, while the handle edits a
+// record.
+bool NothingStartsWith(TDbfTb &table, const QString &prefix)
+{
+    if (IsBlank(prefix) || prefix != prefix.toUpper())
+        return false;
+    try {
+        table.SetIndexNr(1);
+        return !table.Engine().SeekExact(prefix);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// SaveByKey of a record whose key no record has (NoRecordsUnder or
+// FeOrderLinesOnFile found none under its field 1 and the records saved
+// under it since differ in field 2): it goes to a free record or a new one,
+// as SaveByKey's look would find no record of it.
 bool SaveNew(TDbfTb &table, const TStrList &record, const TKeyFields &key)
 {
     try {
@@ -335,6 +353,29 @@ QStringList IncompleteFeOrders(TDbfTb *table)
     return keys;
 }
 
+TFeOrderLinesOnFile FeOrderLinesOnFile(TDbfTb *linesTable, TDbfTb *linePartiesTable, TDbfTb *characteristicsTable,
+                                       TDbfTb *requirementsTable, const QString &orderKey)
+{
+    TFeOrderLinesOnFile onFile;
+    TTableUse lines(nullptr, linesTable, TableIdFEORDR);
+    if (!lines)
+        return onFile;
+    // As StoreFeOrderLine and LastFeOrderLineNumber put it into field 1.
+    const QString key = PadRight(orderKey, std::uint16_t(lines->FieldWidth(1)), QLatin1Char(' '));
+    onFile.noLines = NothingStartsWith(*lines.Table(), key);
+    if (!onFile.noLines)
+        return onFile;
+    const int lineKeyWidth = int(key.size()) + lines->FieldWidth(2);
+    auto nothingUnder = [&](TDbfTb *table, int tableId) {
+        TTableUse use(nullptr, table, tableId);
+        return use && use->FieldWidth(1) >= lineKeyWidth && NothingStartsWith(*use.Table(), key);
+    };
+    onFile.noParties = nothingUnder(linePartiesTable, TableIdFEORDRC);
+    onFile.noCharacteristics = nothingUnder(characteristicsTable, TableIdFEORDS);
+    onFile.noRequirements = nothingUnder(requirementsTable, TableIdFEORDL);
+    return onFile;
+}
+
 int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey)
 {
     TIndexScope index(lines, 1);
@@ -354,7 +395,7 @@ int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey)
 }
 
 bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLin &line, const TIntList &widths,
-                      TStrList &record, const QString &registrationCode, const QString &product)
+                      TStrList &record, const QString &registrationCode, const QString &product, int lineNumber)
 {
     TTableUse use(nullptr, table, TableIdFEORDR);
     if (!use)
@@ -363,7 +404,11 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     auto w = [&](int field) { return Width(widths, lines, field); };
     record.Clear();
     record.Put(1, PadRight(header.OrderKey, std::uint16_t(w(1)), QLatin1Char(' ')));
-    const int lineNumber = LastFeOrderLineNumber(lines, header.OrderKey) + 1;
+    // A number the caller counts is higher than any of the order's on file:
+    // no record has the line's key.
+    const bool counted = lineNumber > 0;
+    if (!counted)
+        lineNumber = LastFeOrderLineNumber(lines, header.OrderKey) + 1;
     const QString numberText = Fixed(lineNumber, w(2));
     if (numberText.size() > w(2)) {
         // Cut to its field, the number would be an earlier line's: the
@@ -461,10 +506,10 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     record.Put(89, line.FreeText2);
     record.Put(90, line.CustomerArticleNumber);
     record.Put(91, IsBlank(line.DeliveryDate) ? QString() : DateTextToYmd(line.DeliveryDate));
-    return SaveByKey(lines, record, TKeyFields{2, 1, 2});
+    return counted ? SaveNew(lines, record, TKeyFields{2, 1, 2}) : SaveByKey(lines, record, TKeyFields{2, 1, 2});
 }
 
-bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGegList &parties)
+bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGegList &parties, bool newLine)
 {
     TTableUse use(nullptr, table, TableIdFEORDRC);
     if (!use)
@@ -472,7 +517,7 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
     TDbfTb &records = *use.Table();
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
     // A new line (the usual case) has no slots to blank or to find.
-    const bool fresh = NoRecordsUnder(records, key);
+    const bool fresh = newLine || NoRecordsUnder(records, key);
     for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
         const QString number = Fixed(slot, records.FieldWidth(2));
         const int index = parties.IndexOf(QString::fromLatin1(kPartySlots[std::size_t(slot)]));
@@ -502,7 +547,8 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
     return true;
 }
 
-bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TVeilPrdKnmList &characteristics)
+bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TVeilPrdKnmList &characteristics,
+                                 bool newLine)
 {
     TTableUse use(nullptr, table, TableIdFEORDS);
     if (!use)
@@ -510,7 +556,7 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
     TDbfTb &records = *use.Table();
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
     // A new line has nothing stored to find, nor a surplus to delete.
-    const bool fresh = NoRecordsUnder(records, key);
+    const bool fresh = newLine || NoRecordsUnder(records, key);
     int n = 0;
     for (int i = 0; i < characteristics.Count(); ++i) {
         const TVeilPrdKnm &characteristic = characteristics.At(i);
@@ -530,14 +576,15 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
     return true;
 }
 
-bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeilLevWyzList &requirements)
+bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeilLevWyzList &requirements,
+                              bool newLine)
 {
     TTableUse use(nullptr, table, TableIdFEORDL);
     if (!use)
         return false;
     TDbfTb &records = *use.Table();
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
-    const bool fresh = NoRecordsUnder(records, key);
+    const bool fresh = newLine || NoRecordsUnder(records, key);
     int n = 0;
     for (int i = 0; i < requirements.Count(); ++i) {
         const TVeilLevWyz &requirement = requirements.At(i);

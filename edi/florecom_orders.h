@@ -76,20 +76,46 @@ bool DeleteFeOrder(TDbfTb *orders, TDbfTb *lines, TDbfTb *characteristics, TDbfT
 // The highest line number of the order; 0 when it has none.
 int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey);
 
+// What the tables hold of an order's lines, looked at once before the first
+// line of the order is stored. A table that holds nothing under the order
+// key (its FeOrderKey in the width of FEORDR field 1, the first part of every
+// FeLineKey) gives each line of the order a key of its own that no record
+// has: the caller numbers the lines 1, 2, ... and stores them, and their
+// parties, characteristics and requirements, as new records without a look
+// for each. False for a table whose look fails, for a key in lower case
+// (SaveListByKey looks for keys in upper case) and for a line key that its
+// table would cut: the caller then looks for each line as always.
+struct TFeOrderLinesOnFile {
+    bool noLines = false;
+    bool noParties = false;
+    bool noCharacteristics = false;
+    bool noRequirements = false;
+};
+TFeOrderLinesOnFile FeOrderLinesOnFile(TDbfTb *lines, TDbfTb *lineParties, TDbfTb *characteristics,
+                                       TDbfTb *requirements, const QString &orderKey);
+
 // Appends the FEORDR record of the line under the header's order key. A line
 // number that does not fit FEORDR field 2 throws std::range_error: the order
 // has more lines than its table can number. The
 // record buffer holds it afterwards (item n = field n; items 1 and 2 the
 // FeLineKey). Widths: by field number, from the table when empty.
+// lineNumber 0: the highest of the order plus one, looked up. A number the
+// caller counts (FeOrderLinesOnFile found no line of the order, and this is
+// the order's next line) is stored as a new record without a look.
 bool StoreFeOrderLine(TDbfTb *lines, const TFlcmMsgHdr &header, const TFlcmMsgLin &line, const TIntList &widths,
-                      TStrList &record, const QString &registrationCode, const QString &product);
+                      TStrList &record, const QString &registrationCode, const QString &product,
+                      int lineNumber = 0);
 // Writes the nine party slots of the line ("BY", "DP", "SE", "SR", "FO",
 // "HC", "GX", "MF", "MA"); a slot without party or GLN is deleted.
-bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGegList &parties);
+// newLine: the caller knows that the table holds nothing under the line key
+// (FeOrderLinesOnFile); otherwise the routines look for it.
+bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGegList &parties, bool newLine = false);
 // Rewrite the line's characteristics / requirements: entries with a blank
 // code or value are passed over, surplus records of the key are deleted.
-bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TVeilPrdKnmList &characteristics);
-bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeilLevWyzList &requirements);
+bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TVeilPrdKnmList &characteristics,
+                                 bool newLine = false);
+bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeilLevWyzList &requirements,
+                              bool newLine = false);
 
 // The product (AANBR field 3) of the offer line of an offer-line reference:
 // company 3, offer 6 and line 4 digits (left-filled with "0"), or 11

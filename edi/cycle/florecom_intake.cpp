@@ -418,8 +418,22 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
                                   std::uint16_t(remarkWidth), QLatin1Char(' '));
     }
     OpenLineBatches();
-    if (!StoreFeOrderLine(Table(TableIdFEORDR), header, line, m_widths, m_record, registration, product))
+    auto orderLines = m_orderLines.find(header.OrderKey);
+    if (orderLines == m_orderLines.end()) {
+        const TFeOrderLinesOnFile onFile = FeOrderLinesOnFile(Table(TableIdFEORDR), Table(TableIdFEORDRC),
+                                                              Table(TableIdFEORDS), Table(TableIdFEORDL),
+                                                              header.OrderKey);
+        orderLines = m_orderLines.insert(header.OrderKey, {onFile, 0});
+    }
+    // An order without lines on file: its lines are numbered here, and each
+    // is a new one in every table that holds nothing of the order.
+    const bool numbered = orderLines->onFile.noLines;
+    if (!StoreFeOrderLine(Table(TableIdFEORDR), header, line, m_widths, m_record, registration, product,
+                          numbered ? orderLines->numbered + 1 : 0))
         return false;
+    if (numbered)
+        ++orderLines->numbered;
+    const TFeOrderLinesOnFile found = orderLines->onFile;
     const QString lineKey = m_record.Get(1) + m_record.Get(2);
     if (invalidVbn) {
         TDbfTb &lines = *Table(TableIdFEORDR);
@@ -429,11 +443,13 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
             lines.SetFieldAndPost(5, QStringLiteral("A"));
     }
     AddBuyerData(line);
-    if (!StoreFeOrderParties(Table(TableIdFEORDRC), lineKey, line.Parties))
+    if (!StoreFeOrderParties(Table(TableIdFEORDRC), lineKey, line.Parties, numbered && found.noParties))
         return false;
-    if (!StoreFeOrderCharacteristics(Table(TableIdFEORDS), lineKey, line.Characteristics))
+    if (!StoreFeOrderCharacteristics(Table(TableIdFEORDS), lineKey, line.Characteristics,
+                                     numbered && found.noCharacteristics))
         return false;
-    return StoreFeOrderRequirements(Table(TableIdFEORDL), lineKey, line.Requirements);
+    return StoreFeOrderRequirements(Table(TableIdFEORDL), lineKey, line.Requirements,
+                                    numbered && found.noRequirements);
 }
 
 void TPlonixKwekerFlrcmOrd::StartMessage()
@@ -454,6 +470,7 @@ void TPlonixKwekerFlrcmOrd::ClearMessageCaches()
     m_buyerRelation.clear();
     m_buyerDataDone.clear();
     m_storedHeader.clear();
+    m_orderLines.clear();
     m_productAnswers.clear();
     m_sortAnswers.clear();
     m_loadAnswers.clear();

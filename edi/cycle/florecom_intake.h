@@ -32,7 +32,10 @@
 // file. The lines of one order go to FEORDR, FEORDRC, FEORDS and FEORDL in
 // one batch per table (plonix::dbase::DbfBatch), committed before the order
 // is marked complete; the header in FEORD is posted at once, so a killed
-// pass always leaves the mark that has the order thrown away.
+// pass always leaves the mark that has the order thrown away. An order that
+// has nothing on file when the message brings its first line (a new one, or
+// one just thrown away whole) is looked at once: the intake numbers its
+// lines and stores them and their records as new ones (FeOrderLinesOnFile).
 //
 // The product look-ups belong to the products subsystem, which installs them
 // (SetFlorecomProductLookups); until they are there the receive step leaves
@@ -165,6 +168,13 @@ private:
         int packagesPerLayer = 0;
         int layers = 0;
     };
+    // Also within one message: what FeOrderLinesOnFile found of each order
+    // when its first line came, and the lines numbered since.
+    struct TOrderLines {
+        TFeOrderLinesOnFile onFile;
+        int numbered = 0;
+    };
+    QHash<QString, TOrderLines> m_orderLines;
     QHash<QString, QString> m_productAnswers;
     QHash<QString, TSortAnswer> m_sortAnswers;
     QHash<QString, TLoadAnswer> m_loadAnswers;

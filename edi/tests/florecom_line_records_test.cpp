@@ -3,7 +3,8 @@
 // requirements (FEORDL). A line stored again keeps exactly the records of
 // what it brings now: a slot without a party is blanked, characteristics and
 // requirements past the new count are deleted; another line's records are
-// left alone; a new line's records take the free (blank) records first.
+// left alone; a new line's records take the free (blank) records first. What
+// is on file of an order's lines is answered for the order as a whole.
 
 #include "edi/florecom_orders.h"
 #include "edi/tests/flowav_test_support.h"
@@ -172,6 +173,57 @@ TEST_F(FeOrderLineRecordsTest, ANewLineTakesTheFreeRecordsFirst)
     EXPECT_EQ(RecordCount(u"FEORDL"_s), 4);
     EXPECT_EQ(Records(u"FEORDRC"_s, QString()).size(), 1);
     EXPECT_EQ(Records(u"FEORDL"_s, QString()).size(), 2);
+}
+
+// FeOrderLinesOnFile answers for the order key as a whole: a table that
+// holds anything under it (a line, or a record of any line) is not taken as
+// empty, while records of another order, whose key differs only in its last
+// part, do not count.
+TEST_F(FeOrderLineRecordsTest, WhatIsOnFileOfAnOrdersLinesIsAnsweredForTheWholeOrder)
+{
+    // Company, sender, number, version and buyer in the widths of FEORD.
+    const QString order = u"001"_s + u"8711111000001"_s.leftJustified(17) + u"ORD30"_s.rightJustified(35) + u"  1"_s +
+                          u"8711111000001"_s;
+    ASSERT_EQ(order.size(), Open(u"FEORDR"_s)->FieldWidth(1));
+    // The same company, order and version for another buyer.
+    const QString otherBuyer = order.left(58) + u"8711111000002"_s;
+    struct Case {
+        const char *name;
+        // A record of field 1 in the table (none when empty).
+        const char *table;
+        QString key;
+        // The order asked for.
+        QString asked;
+        TFeOrderLinesOnFile expected;
+    };
+    const Case cases[] = {
+        {"niets", nullptr, QString(), order, {true, true, true, true}},
+        {"regel van de order", "FEORDR", order, order, {false, false, false, false}},
+        {"partij van regel 12", "FEORDRC", order + u"  12"_s, order, {true, false, true, true}},
+        {"kenmerk van regel 7", "FEORDS", order + u"   7"_s, order, {true, true, false, true}},
+        {"eis van regel 1", "FEORDL", order + u"   1"_s, order, {true, true, true, false}},
+        {"regels van een andere koper", "FEORDR", otherBuyer, order, {true, true, true, true}},
+        {"kenmerk van een andere koper", "FEORDS", otherBuyer + u"   1"_s, order, {true, true, true, true}},
+        // SaveListByKey looks for upper case: such an order goes by the look
+        // for each line.
+        {"kleine letters", nullptr, QString(), order.toLower(), {false, false, false, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &table : {u"FEORDR"_s, u"FEORDRC"_s, u"FEORDS"_s, u"FEORDL"_s}) {
+            auto records = Open(table);
+            records->SetIndexNr(0);
+            for (records->First(); !records->Eof(); records->Next())
+                records->BlankRecord();
+        }
+        if (c.table)
+            Add(QString::fromLatin1(c.table), {{1, c.key}, {2, u"  1"_s}});
+        const TFeOrderLinesOnFile found = FeOrderLinesOnFile(nullptr, nullptr, nullptr, nullptr, c.asked);
+        EXPECT_EQ(found.noLines, c.expected.noLines);
+        EXPECT_EQ(found.noParties, c.expected.noParties);
+        EXPECT_EQ(found.noCharacteristics, c.expected.noCharacteristics);
+        EXPECT_EQ(found.noRequirements, c.expected.noRequirements);
+    }
 }
 
 }  // namespace

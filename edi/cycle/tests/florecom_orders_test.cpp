@@ -447,6 +447,144 @@ TEST_F(FlorecomOrderIntakeTest, AnOrderLeftHalfStoredByAKilledPassIsStoredWholeW
     EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
 }
 
+// An order that comes again over what is left of it on file: lines a
+// killed pass left (the order marked, thrown away whole), lines whose header
+// was deleted on its own, and parties, characteristics and requirements of
+// lines that are gone. The order's lines are numbered after the lines on
+// file, and each line keeps exactly what the message brings for it now.
+TEST_F(FlorecomOrderIntakeTest, AnOrderThatComesAgainOverWhatIsLeftOfItStoresExactlyItsNewLines)
+{
+    // Line n orders quantity + n of the rose with S20 "7" (the product adds
+    // its S05 "B"), for the buyer and the seller. A full line also names a
+    // delivery place, its own S05 "A" and L11 "3", and a delivery requirement.
+    const auto lines = [](int count, int quantity, bool full) {
+        QByteArray text;
+        for (int n = 1; n <= count; ++n) {
+            text += "LIN+" + QByteArray::number(n) + "++123:VBN'PIA+1+A100:SA:57'QTY+21:" +
+                    QByteArray::number(quantity + n) + ":003'CCI+++S20:161:VBN'CAV+7:161:VBN'";
+            if (full)
+                text += "CCI+++S05:161:VBN'CAV+A:161:VBN'CCI+++L11:161:VBN'CAV+3:161:VBN'";
+            text += "<parties>";
+            if (full)
+                text += "NAD+DP+8713783000001:160:9'RCS+999+011:161:VBN:Snel+D01'";
+        }
+        return text;
+    };
+    struct Stored {
+        int number;
+        int quantity;
+        bool full;
+        // False: the line's records without the line itself.
+        bool line = true;
+    };
+    // What the four line tables must hold of the order: "line:quantity" in
+    // FEORDR, "line:number=code value" in FEORDS, "line:slot=GLN" in FEORDRC,
+    // "line:number=code" in FEORDL.
+    const auto expected = [](const std::vector<Stored> &stored) {
+        std::map<QString, QStringList> tables;
+        for (const Stored &line : stored) {
+            const QString n = QString::number(line.number);
+            if (line.line)
+                tables[u"FEORDR"_s] << n + u":"_s + QString::number(line.quantity);
+            tables[u"FEORDS"_s] << n + u":1=S20 007"_s
+                                << n + (line.full ? u":2=S05 A"_s : u":2=S05 B"_s);
+            if (line.full)
+                tables[u"FEORDS"_s] << n + u":3=L11 003"_s;
+            tables[u"FEORDRC"_s] << n + u":0="_s + QString::fromUtf8(kBuyerEan)
+                                 << n + u":2="_s + QString::fromUtf8(kCompanyEan);
+            if (line.full) {
+                tables[u"FEORDRC"_s] << n + u":1=8713783000001"_s;
+                tables[u"FEORDL"_s] << n + u":1=011"_s;
+            }
+        }
+        for (auto &[table, rows] : tables)
+            rows.sort();
+        return tables;
+    };
+    const auto blank = [this](const char *table, const QString &order) {
+        auto records = Open(QString::fromLatin1(table));
+        records->SetIndexNr(0);
+        for (records->First(); !records->Eof(); records->Next()) {
+            if (records->GetFieldText(qstrcmp(table, "FEORD") == 0 ? 3 : 1).contains(order))
+                records->BlankRecord();
+        }
+    };
+    struct Case {
+        const char *name;
+        const char *order;
+        // Stored first (none: 0 lines), and what is then done to it.
+        int firstLines;
+        std::function<void(const QString &)> leave;
+        // The message that comes then, and what must be on file after it.
+        int lines;
+        std::vector<Stored> after;
+    };
+    const Case cases[] = {
+        {"nieuwe order", "ORD501", 0, nullptr, 2, {{1, 21, false}, {2, 22, false}}},
+        // Thrown away whole, the order comes again with fewer lines.
+        {"afgebroken, minder regels", "ORD502", 3,
+         [&](const QString &order) {
+             auto orders = Open(u"FEORD"_s);
+             orders->SetIndexNr(0);
+             for (orders->First(); !orders->Eof(); orders->Next()) {
+                 if (orders->GetFieldText(3).trimmed() == order)
+                     orders->SetFieldAndPost(kFeOrderIncompleteField, QString::fromLatin1(kFeOrderIncompleteMark));
+             }
+         },
+         2, {{1, 21, false}, {2, 22, false}}},
+        // The header deleted alone: the lines on file stay and keep their
+        // numbers.
+        {"kop verwijderd", "ORD503", 3, [&](const QString &order) { blank("FEORD", order); }, 2,
+         {{1, 11, true}, {2, 12, true}, {3, 13, true}, {4, 21, false}, {5, 22, false}}},
+        // Header and lines deleted, their records left: the new line 1 keeps
+        // only its own, line 2's stay.
+        {"regels verwijderd", "ORD504", 2,
+         [&](const QString &order) {
+             blank("FEORD", order);
+             blank("FEORDR", order);
+         },
+         1, {{1, 21, false}, {2, 0, true, false}}},
+    };
+    int file = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString order = QString::fromLatin1(c.order);
+        if (c.firstLines > 0) {
+            RunPass(Message(lines(c.firstLines, 10, true)).replace("ORD77", c.order),
+                    QByteArray("first" + QByteArray::number(++file) + ".edi").constData());
+            c.leave(order);
+        }
+        const QByteArray name = "again" + QByteArray::number(++file) + ".edi";
+        RunPass(Message(lines(c.lines, 20, false)).replace("ORD77", c.order), name.constData());
+        EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/"_s + QString::fromLatin1(name)));
+
+        std::map<QString, QStringList> stored;
+        for (const char *table : {"FEORDR", "FEORDS", "FEORDRC", "FEORDL"}) {
+            const QString tableName = QString::fromLatin1(table);
+            for (auto record : Records(tableName)) {
+                if (!record[1].contains(order + u"  1"_s))
+                    continue;
+                // FEORDR: field 2 is the line number; the other tables end
+                // their field 1 with it.
+                const bool lineTable = tableName == u"FEORDR"_s;
+                const QString line = lineTable ? record[2] : record[1].right(4).trimmed();
+                QString row = line + u":"_s;
+                if (lineTable)
+                    row += record[9];
+                else if (tableName == u"FEORDS"_s)
+                    row += record[2] + u"="_s + record[3] + u" "_s + record[4];
+                else
+                    row += record[2] + u"="_s + record[3];
+                stored[tableName] << row;
+            }
+            stored[tableName].sort();
+        }
+        std::map<QString, QStringList> want = expected(c.after);
+        for (const char *table : {"FEORDR", "FEORDS", "FEORDRC", "FEORDL"})
+            EXPECT_EQ(stored[QString::fromLatin1(table)], want[QString::fromLatin1(table)]) << table;
+    }
+}
+
 TEST_F(FlorecomOrderIntakeTest, AFileAStoppedPassLeftInCheckingIsReadWithoutANewFileArriving)
 {
     QDir().mkpath(m_receive + u"Checking"_s);
