@@ -29,13 +29,32 @@ int Width(const TIntList &widths, TDbfTb &table, int field)
     return given > 0 ? given : table.FieldWidth(field);
 }
 
+// A whole number that a double holds exactly (below 2^53): FormatFixed and
+// FormatFixedBlankZero write it without decimals as its plain digits, which
+// Fixed and FixedBlankZero then write at once (most fields of a line are such
+// numbers).
+bool IsExactWhole(double value)
+{
+    return value == std::trunc(value) && std::fabs(value) < 9007199254740992.0;
+}
+
 QString Fixed(double value, int width, int decimals = 0)
 {
+    if (decimals == 0 && width >= 0 && IsExactWhole(value))
+        return QString::number(qint64(value)).rightJustified(width, QLatin1Char(' '));
     return FormatFixed(value, width, decimals);
 }
 
 QString FixedBlankZero(double value, int width, int decimals = 0)
 {
+    if (decimals == 0 && width >= 0 && IsExactWhole(value)) {
+        if (value == 0)
+            return QString(width, QLatin1Char(' '));
+        const QString digits = QString::number(qint64(value));
+        // Too wide: FormatFixedBlankZero raises its error.
+        if (digits.size() <= width)
+            return digits.rightJustified(width, QLatin1Char(' '));
+    }
     return FormatFixedBlankZero(value, width, decimals);
 }
 
@@ -403,6 +422,9 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     TDbfTb &lines = *use.Table();
     auto w = [&](int field) { return Width(widths, lines, field); };
     record.Clear();
+    // Every item at once, the last one first: the items below it are put
+    // into place instead of growing the list one at a time.
+    record.Put(91, QString());
     record.Put(1, PadRight(header.OrderKey, std::uint16_t(w(1)), QLatin1Char(' ')));
     // A number the caller counts is higher than any of the order's on file:
     // no record has the line's key.

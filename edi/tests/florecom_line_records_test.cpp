@@ -226,4 +226,54 @@ TEST_F(FeOrderLineRecordsTest, WhatIsOnFileOfAnOrdersLinesIsAnsweredForTheWholeO
     }
 }
 
+// The numbers of a line as FEORDR keeps them: right-aligned in their
+// field, rounded half away from zero to whole numbers, never "-0"; a zero
+// quantity is a blank field, and a quantity wider than its field is refused
+// rather than cut.
+TEST_F(FeOrderLineRecordsTest, ALinesNumbersAreWrittenRightAlignedInTheirFields)
+{
+    struct Case {
+        const char *name;
+        qint32 lineInMessage;
+        const char *vbnCode;
+        qint32 quantity;
+        // FEORDR fields 4 (6 wide), 6 (6 wide) and 9 (8 wide); no fields:
+        // the line is refused.
+        const char *field4;
+        const char *field6;
+        const char *field9;
+    };
+    const Case cases[] = {
+        {"gewoon", 3, "123", 40, "     3", "   123", "      40"},
+        {"nul", 0, "0", 0, "     0", "     0", "        "},
+        {"negatief", -2, "-45", -12, "    -2", "   -45", "     -12"},
+        {"vol veld", 999999, "999999", 99999999, "999999", "999999", "99999999"},
+        {"VBN-code met decimalen", 1, "123.5", 1, "     1", "   124", "       1"},
+        {"VBN-code bijna nul", 1, "-0.4", 1, "     1", "     0", "       1"},
+        {"aantal te breed", 1, "123", 123456789, nullptr, nullptr, nullptr},
+    };
+    int order = 40;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFlcmMsgHdr header;
+        header.OrderKey = LineKey(QByteArray::number(++order).constData(), "1").left(43);
+        TFlcmMsgLin line;
+        line.LineNumber = c.lineInMessage;
+        line.ItemNumber = QString::fromLatin1(c.vbnCode);
+        line.Quantity = c.quantity;
+        TStrList record;
+        if (!c.field4) {
+            EXPECT_ANY_THROW(StoreFeOrderLine(nullptr, header, line, TIntList(), record, QString(), QString()));
+            continue;
+        }
+        ASSERT_TRUE(StoreFeOrderLine(nullptr, header, line, TIntList(), record, QString(), QString()));
+        EXPECT_EQ(record.Get(2), u"   1"_s) << "the order's first line";
+        EXPECT_EQ(record.Get(4), QString::fromLatin1(c.field4));
+        EXPECT_EQ(record.Get(6), QString::fromLatin1(c.field6));
+        EXPECT_EQ(record.Get(9), QString::fromLatin1(c.field9));
+        EXPECT_EQ(record.Get(18), QString(8, QLatin1Char(' '))) << "no pieces per package";
+        EXPECT_EQ(record.Get(24), u"   "_s) << "no characteristics";
+    }
+}
+
 }  // namespace
