@@ -5,6 +5,7 @@
 #include "core/general/text_functions.h"
 #include "core/lists.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/record_writing.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "core/trade_rules.h"
@@ -121,7 +122,7 @@ bool SaveNew(TDbfTb &table, const TStrList &record, const TKeyFields &key)
 {
     try {
         table.SetIndexNr(1);
-        table.WriteListToFreeRecord(record, table.FieldCount(), key);
+        WriteListToFreeOrNewRecord(table, record, table.FieldCount(), key);
         return true;
     } catch (const std::exception &) {
         return false;

@@ -435,3 +435,40 @@ void BlankTableRecordsWithKey(int tableId, std::span<const QString> keyValues, c
         table->BlankRecordsWithKey(keyValues, keyFields);
     }
 }
+
+// ---- new records ----
+
+void WriteListToFreeOrNewRecord(TDbfTb &table, const TStrList &list, int count, const TKeyFields &keyFields) {
+    // LocateAndLockFreeRecord's first look: the first record in the current
+    // order is free (its key blank), or there is no free record at all.
+    table.First();
+    bool free = !table.Eof() && KeyPartCount(keyFields) > 0;
+    for (int k = 1; free && k <= KeyPartCount(keyFields); ++k) {
+        const int field = keyFields[std::size_t(k)];
+        free = !(field >= 1 && field <= table.FieldCount() && !IsBlank(table.GetFieldPadded(field)));
+    }
+    if (free) {
+        table.WriteListToFreeRecord(list, count, keyFields);
+        return;
+    }
+    table.Append();
+    // WriteListFields for a free record, less the empty texts.
+    DbfTable &engine = table.Engine();
+    const int last = std::min(count, table.FieldCount());
+    for (int i = 1; i <= last; ++i) {
+        const QString text = list.Get(i);
+        const Kind kind = engine.Kind(i - 1);
+        if (kind == Kind::String) {
+            if (!text.isEmpty()) {
+                table.SetFieldText(i, text);
+            }
+        } else if (kind == Kind::Integer || kind == Kind::SmallInt) {
+            bool valid = false;
+            const qlonglong value = text.trimmed().toLongLong(&valid);
+            engine.SetDouble(i - 1, valid ? double(value) : 0.0);
+        } else {
+            table.SetFieldText(i, text);
+        }
+    }
+    table.Post();
+}

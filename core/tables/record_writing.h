@@ -29,3 +29,10 @@ bool UpdateFieldsByKey(TDbfTb *table, int tableId, std::span<const QString> keyV
 bool UpdateFieldByKey(TDbfTb *table, int tableId, std::span<const QString> keyValues, int fieldNumber,
                       const QString &text, const TKeyFields &keyFields);
 void BlankTableRecordsWithKey(int tableId, std::span<const QString> keyValues, const TKeyFields &keyFields);
+
+// TDbfTb::WriteListToFreeRecord without the writes that change nothing: the
+// same record (the first free one in the current index, or a new one) gets
+// the same bytes, but a new record, all blank from the start, gets only the
+// list's non-empty texts of its character fields. For the writers of many
+// wide records that are mostly blank.
+void WriteListToFreeOrNewRecord(TDbfTb &table, const TStrList &list, int count, const TKeyFields &keyFields);
