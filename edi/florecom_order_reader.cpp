@@ -4,15 +4,27 @@
 #include "core/message_logger.h"
 
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <limits>
 #include <stdexcept>
 
 namespace {
 
-bool Is(const QString &text, const char *value)
+// text == QLatin1String(value), for the literal tags and codes the reader
+// compares every segment with: a length that differs decides at once.
+template <std::size_t N>
+bool Is(const QString &text, const char (&value)[N])
 {
-    return text == QLatin1String(value);
+    constexpr qsizetype length = qsizetype(N) - 1;
+    if (text.size() != length)
+        return false;
+    const QChar *chars = text.constData();
+    for (qsizetype i = 0; i < length; ++i) {
+        if (chars[i].unicode() != char16_t(static_cast<unsigned char>(value[i])))
+            return false;
+    }
+    return true;
 }
 
 // The type of the UNH segment as ProcessMessage reports it; true for an
