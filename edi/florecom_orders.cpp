@@ -552,6 +552,8 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
         }
         const TVeilNadGeg &party = parties.At(index);
         TStrList record;
+        // Made at its full length at once, as the line's record.
+        record.Put(18, QString());
         record.Put(1, key);
         record.Put(2, number);
         record.Put(3, party.PartyId);
@@ -586,6 +588,7 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
         if (IsBlank(characteristic.Code) || IsBlank(characteristic.Value))
             continue;
         TStrList record;
+        record.Put(5, QString());
         record.Put(1, key);
         record.Put(2, Fixed(++n, records.FieldWidth(2)));
         record.Put(3, characteristic.Code);
@@ -614,6 +617,7 @@ bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeil
         if (IsBlank(requirement.Code) || IsBlank(requirement.Description))
             continue;
         TStrList record;
+        record.Put(5, QString());
         record.Put(1, key);
         record.Put(2, Fixed(++n, records.FieldWidth(2)));
         record.Put(3, requirement.Code);

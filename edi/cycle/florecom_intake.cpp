@@ -168,9 +168,13 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
         company = CompanyNumber;
     }
     // Cut to its field, the number would share its key with another order.
-    const QString misfit = FeOrderKeyMisfit(Table(TableIdFEORD), interchange, header, line);
-    if (!misfit.isEmpty())
-        throw std::runtime_error(misfit.toLocal8Bit().toStdString());
+    // What the key is made of is part of m_checkedOrder.
+    if (m_checkedOrder != m_fittingOrder) {
+        const QString misfit = FeOrderKeyMisfit(Table(TableIdFEORD), interchange, header, line);
+        if (!misfit.isEmpty())
+            throw std::runtime_error(misfit.toLocal8Bit().toStdString());
+        m_fittingOrder = m_checkedOrder;
+    }
     const QString buyerId = line.Parties.BuyerId();
     auto knownBuyer = m_buyerInfo.constFind(buyerId);
     if (knownBuyer == m_buyerInfo.constEnd())
@@ -470,6 +474,7 @@ void TPlonixKwekerFlrcmOrd::ClearMessageCaches()
     m_buyerRelation.clear();
     m_buyerDataDone.clear();
     m_storedHeader.clear();
+    m_fittingOrder.clear();
     m_orderLines.clear();
     m_productAnswers.clear();
     m_sortAnswers.clear();

@@ -146,14 +146,16 @@ private:
     QString m_batchOrder;
     // Within one message only (cleared when it starts, completes or is
     // discarded): the sellers' companies and the buyers' relations by GLN, the delivery places and
-    // contacts already found or added for a relation, and what the header
+    // contacts already found or added for a relation, what the header
     // stored last was made of (a line that brings the same stores it not
-    // again).
+    // again), and the order whose key was found to fit.
     QHash<QString, QString> m_sellerCompany;
     QHash<QString, TRelationEanInfo> m_buyerInfo;
     QHash<QString, QString> m_buyerRelation;
     QSet<QString> m_buyerDataDone;
     QString m_storedHeader;
+    // The order checked last whose key fits its fields.
+    QString m_fittingOrder;
     // Also within one message: what the product look-ups answered, by what
     // they were asked (the lines of an order mostly name the same product).
     // The text answers are keyed by a letter for the look-up and the
