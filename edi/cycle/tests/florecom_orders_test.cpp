@@ -645,6 +645,24 @@ TEST_F(FlorecomOrderIntakeTest, LongOrderNumbersKeepOrdersApartAndOneTooLongIsRe
         << LoggedMessages().join(u"\n"_s).toStdString();
 }
 
+// Each line names its buyer: a later line whose buyer's GLN does not fit the
+// key fails the message as the first line would, after lines that fitted.
+TEST_F(FlorecomOrderIntakeTest, ALaterLineWhoseBuyerDoesNotFitTheKeyFailsTheMessage)
+{
+    const QByteArray line = "LIN+<n>++123:VBN'PIA+1+A100:SA:57'QTY+21:10:003'NAD+BY+<buyer>:160:9'"
+                            "NAD+SE+" + QByteArray(kCompanyEan) + ":160:9'";
+    QByteArray lines;
+    for (const char *buyer : {kBuyerEan, kBuyerEan, "87111110000012"}) {
+        lines += QByteArray(line).replace("<n>", QByteArray::number(lines.count("LIN+") + 1)).replace("<buyer>", buyer);
+    }
+    RunPass(Message(lines), "buyer.edi");
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/buyer.edi"_s));
+    for (const char *table : {"FEORD", "FEORDR", "FEORDS", "FEORDRC"})
+        EXPECT_TRUE(Records(QString::fromLatin1(table)).empty()) << table << " keeps nothing of the failed message";
+    const QString log = LoggedMessages().join(u"\n"_s);
+    EXPECT_TRUE(log.contains(u"het GLN van de koper 87111110000012 is langer dan 13 tekens"_s)) << log.toStdString();
+}
+
 TEST_F(FlorecomOrderIntakeTest, AMessageThatFailsHalfwayLeavesNothingAndIsStoredWholeWhenReadAgain)
 {
     // The second line's quantity fits no number: the message fails after its
