@@ -12,7 +12,9 @@
 #include "masters/company.h"
 #include "masters/relation.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -39,10 +41,25 @@ bool IsExactWhole(double value)
     return value == std::trunc(value) && std::fabs(value) < 9007199254740992.0;
 }
 
+// The digits of a whole number, right-aligned in `width` characters or
+// longer; empty when they are longer and `fitting` is asked.
+QString WholeText(qint64 value, int width, bool fitting)
+{
+    char digits[24];
+    const int length = int(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (fitting && length > width)
+        return QString();
+    QString text(std::max(width, length), QLatin1Char(' '));
+    QChar *out = text.data() + (text.size() - length);
+    for (int i = 0; i < length; ++i)
+        out[i] = QLatin1Char(digits[i]);
+    return text;
+}
+
 QString Fixed(double value, int width, int decimals = 0)
 {
     if (decimals == 0 && width >= 0 && IsExactWhole(value))
-        return QString::number(qint64(value)).rightJustified(width, QLatin1Char(' '));
+        return WholeText(qint64(value), width, false);
     return FormatFixed(value, width, decimals);
 }
 
@@ -51,10 +68,10 @@ QString FixedBlankZero(double value, int width, int decimals = 0)
     if (decimals == 0 && width >= 0 && IsExactWhole(value)) {
         if (value == 0)
             return QString(width, QLatin1Char(' '));
-        const QString digits = QString::number(qint64(value));
         // Too wide: FormatFixedBlankZero raises its error.
-        if (digits.size() <= width)
-            return digits.rightJustified(width, QLatin1Char(' '));
+        const QString text = WholeText(qint64(value), width, true);
+        if (!text.isEmpty())
+            return text;
     }
     return FormatFixedBlankZero(value, width, decimals);
 }
@@ -542,10 +559,13 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
     // A new line (the usual case) has no slots to blank or to find.
     const bool fresh = newLine || NoRecordsUnder(records, key);
     for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
-        const QString number = Fixed(slot, records.FieldWidth(2));
         const int index = parties.IndexOf(QString::fromLatin1(kPartySlots[std::size_t(slot)]));
-        if (index < 0 || IsBlank(parties.At(index).PartyId)) {
-            if (!fresh && records.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
+        const bool none = index < 0 || IsBlank(parties.At(index).PartyId);
+        if (none && fresh)
+            continue;
+        const QString number = Fixed(slot, records.FieldWidth(2));
+        if (none) {
+            if (records.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
                 records.GetFieldPadded(1) == key && records.GetFieldPadded(2) == number)
                 records.BlankRecord();
             continue;
