@@ -76,15 +76,17 @@ bool DeleteFeOrder(TDbfTb *orders, TDbfTb *lines, TDbfTb *characteristics, TDbfT
 // The highest line number of the order; 0 when it has none.
 int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey);
 
-// What the tables hold of an order's lines, looked at once before the first
-// line of the order is stored. A table that holds nothing under the order
-// key (its FeOrderKey in the width of FEORDR field 1, the first part of every
-// FeLineKey) gives each line of the order a key of its own that no record
-// has: the caller numbers the lines 1, 2, ... and stores them, and their
-// parties, characteristics and requirements, as new records without a look
-// for each. False for a table whose look fails, for a key in lower case
-// (SaveListByKey looks for keys in upper case) and for a line key that its
-// table would cut: the caller then looks for each line as always.
+// What the tables hold of an order's lines, looked at once before its first
+// line is stored. noLines: FEORDR holds no line of the order (no field 1
+// begins with its FeOrderKey in that field's width); the caller numbers the
+// lines 1, 2, ... and stores each as a new record. The other three, looked at
+// only then: the table holds nothing under the order key, the beginning of
+// every FeLineKey, so each line numbered so stores its parties,
+// characteristics or requirements there as new records, without a look for
+// each. An answer is false when its look fails, for a key in lower case
+// (SaveListByKey looks for keys in upper case) and, for the line's tables,
+// when their field 1 would cut a line key: the caller then looks for each
+// line as always.
 struct TFeOrderLinesOnFile {
     bool noLines = false;
     bool noParties = false;

@@ -168,7 +168,7 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
         company = CompanyNumber;
     }
     // Cut to its field, the number would share its key with another order.
-    // What the key is made of is part of m_checkedOrder.
+    // What the key is made of is in m_checkedOrder.
     if (m_checkedOrder != m_fittingOrder) {
         const QString misfit = FeOrderKeyMisfit(Table(TableIdFEORD), interchange, header, line);
         if (!misfit.isEmpty())

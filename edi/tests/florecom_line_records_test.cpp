@@ -177,8 +177,8 @@ TEST_F(FeOrderLineRecordsTest, ANewLineTakesTheFreeRecordsFirst)
 
 // FeOrderLinesOnFile answers for the order key as a whole: a table that
 // holds anything under it (a line, or a record of any line) is not taken as
-// empty, while records of another order, whose key differs only in its last
-// part, do not count.
+// empty, while records of another order, whose key differs only at its end
+// (another buyer), do not count.
 TEST_F(FeOrderLineRecordsTest, WhatIsOnFileOfAnOrdersLinesIsAnsweredForTheWholeOrder)
 {
     // Company, sender, number, version and buyer in the widths of FEORD.
@@ -271,7 +271,7 @@ TEST_F(FeOrderLineRecordsTest, ALinesNumbersAreWrittenRightAlignedInTheirFields)
         EXPECT_EQ(record.Get(4), QString::fromLatin1(c.field4));
         EXPECT_EQ(record.Get(6), QString::fromLatin1(c.field6));
         EXPECT_EQ(record.Get(9), QString::fromLatin1(c.field9));
-        EXPECT_EQ(record.Get(18), QString(8, QLatin1Char(' '))) << "no pieces per package";
+        EXPECT_EQ(record.Get(18), QString(8, QLatin1Char(' '))) << "no count per package";
         EXPECT_EQ(record.Get(24), u"   "_s) << "no characteristics";
     }
 }
