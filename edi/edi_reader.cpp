@@ -18,9 +18,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -334,22 +337,64 @@ TEdiInlezer::TTypeCheck TEdiInlezer::CheckMessageType(TEdiSegment &, QString &) 
     return TTypeCheck::Undecided;
 }
 
-bool TEdiInlezer::PassesFileBy(const QString &path, QStringList &types)
+// The first block of a file of the folder read, from the one open of the
+// file where it lies: LeavesFileAlone is given it, and the look goes on from
+// it. Opened as the reader opens it (TAlgFile::OpenStream), never written.
+// A file that opens only for reading still shows its first bytes; that open
+// does not wait for a writer, should the entry be a pipe.
+struct TEdiInlezer::TFirstBlock {
+    static constexpr qint64 kSize = 4096;
+
+    explicit TFirstBlock(const QString &path) : file(path)
+    {
+        if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            opened = true;
+            size = file.size();
+            const qint64 wanted = std::min(size, kSize);
+            bytes = file.read(wanted);
+            unread = bytes.size() != wanted;
+            return;
+        }
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        bytes.resize(kSize);
+        qsizetype got = 0;
+        while (got < kSize) {
+            const ssize_t count = ::read(fd, bytes.data() + got, size_t(kSize - got));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            got += count;
+        }
+        bytes.truncate(got);
+        ::close(fd);
+    }
+
+    QFile file;
+    // Opened as the reader opens it; `size` is then the file's size.
+    bool opened = false;
+    qint64 size = 0;
+    QByteArray bytes;
+    // A read gave fewer bytes than it asked for.
+    bool unread = false;
+};
+
+bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
 {
     types.clear();
-    // Opened as the reader opens it (TAlgFile::OpenStream), never written: a
-    // file the reader could not open takes its way and gets its report.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    // A file the reader could not open takes its way and gets its report.
+    if (!first.opened)
         return false;
-    const qint64 size = file.size();
+    const qint64 size = first.size;
     if (size <= 0 || size > TAlgEdiFile::kWholeFileLimit)
         return false;
     // A file of this reader's shows so in its first segments: the rest is
     // read only when the walk gets there.
-    constexpr qint64 kFirstBlock = 4096;
-    QByteArray bytes = file.read(std::min(size, kFirstBlock));
-    bool unread = bytes.size() != std::min(size, kFirstBlock);
+    QFile &file = first.file;
+    QByteArray &bytes = first.bytes;
+    bool &unread = first.unread;
     auto readRest = [&] {
         if (unread || bytes.size() >= size)
             return false;
@@ -515,7 +560,7 @@ QString TEdiInlezer::ReadReplyTo(const QString &envelopeFile)
     return QString();
 }
 
-bool TEdiInlezer::LeavesFileAlone(const QString &) const
+bool TEdiInlezer::LeavesFileAlone(const QString &, const QByteArray &) const
 {
     return false;
 }
@@ -579,16 +624,33 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                 if (Cancelled() || work.isEmpty())
                     break;
                 const QFileInfo info(name);
-                if (info.suffix().toUpper() != QLatin1String("MSG") && !LeavesFileAlone(resolvedFolder + name)) {
+                const QString here = resolvedFolder + name;
+                // One open of the file where it lies gives LeavesFileAlone its
+                // first bytes and the look below its start.
+                std::optional<TFirstBlock> first;
+                if (info.suffix().toUpper() != QLatin1String("MSG"))
+                    first.emplace(here);
+                if (first && !LeavesFileAlone(here, first->bytes)) {
                     const QString source = folder + name;
                     const QString workFile = work + name;
                     ReplyTo.clear();
-                    const QString envelopeName = info.completeBaseName() + QStringLiteral(".msg");
-                    const QString envelope = plonix::os::ResolvePath(folder + envelopeName);
-                    const bool hasEnvelope = QFileInfo(envelope).isFile();
-                    const QString envelopeShown = QFileInfo(envelope).fileName();
-                    if (hasEnvelope)
-                        ReplyTo = ReadReplyTo(envelope);
+                    // The envelope, looked up once the file is to move or to
+                    // be read: one that stays where it lies needs none.
+                    bool envelopeLooked = false;
+                    bool hasEnvelope = false;
+                    QString envelope;
+                    QString envelopeShown;
+                    auto lookUpEnvelope = [&] {
+                        if (envelopeLooked)
+                            return;
+                        envelopeLooked = true;
+                        const QString envelopeName = info.completeBaseName() + QStringLiteral(".msg");
+                        envelope = plonix::os::ResolvePath(folder + envelopeName);
+                        hasEnvelope = QFileInfo(envelope).isFile();
+                        envelopeShown = QFileInfo(envelope).fileName();
+                        if (hasEnvelope)
+                            ReplyTo = ReadReplyTo(envelope);
+                    };
                     // A file of that name left in the work folder goes back
                     // first; the move into the work folder must not replace it.
                     bool leftInWork = QFileInfo::exists(workFile);
@@ -605,6 +667,7 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                     // From the work place, or straight from the folder read;
                     // a file that cannot go there ends in the folder read.
                     auto moveBoth = [&](const QString &from, const QString &target) {
+                        lookUpEnvelope();
                         const QString resolved = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target));
                         // Made once in this run; should it go meanwhile,
                         // the move fails and the file goes back (above).
@@ -619,9 +682,13 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                             MoveFile(QString(), envelope, QString(), resolved + envelopeShown);
                     };
                     // Another reader's file is seen to be so where it lies.
-                    const QString here = resolvedFolder + name;
                     QStringList otherTypes;
-                    if (!leftInWork && lookFirst && PassesFileBy(here, otherTypes)) {
+                    const bool passedBy = !leftInWork && lookFirst && PassesFileBy(*first, otherTypes);
+                    // Closed before the file moves.
+                    first.reset();
+                    if (!leftInWork && !passedBy)
+                        lookUpEnvelope();
+                    if (passedBy) {
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(here));
                         // As ProcessFile leaves it.
                         ErrorAcknowledgementSignalled = false;

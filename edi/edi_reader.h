@@ -34,6 +34,7 @@
 
 #include "edi/edi_file.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -186,15 +187,20 @@ protected:
     // Where a file is worked on while it is out of the receive folder.
     virtual QString WorkLocation(const QString &directory) const;
     // True for a file of the folder that belongs to no reader but another
-    // step of the pass: it is neither moved nor read. None by default.
-    virtual bool LeavesFileAlone(const QString &path) const;
+    // step of the pass: it is neither moved nor read. `head` holds the
+    // file's first bytes as it lies in the folder (up to 4096, all of a
+    // shorter file; fewer or none when it could not be read). None by
+    // default.
+    virtual bool LeavesFileAlone(const QString &path, const QByteArray &head) const;
 
 private:
-    // The look at a file before it is moved (ProcessDirectory): true when
-    // ProcessFile would find every message of the file another type, with
-    // their types in the order ProcessFile meets them; the test indicator
-    // of the last interchange goes where ProcessFile puts it.
-    bool PassesFileBy(const QString &path, QStringList &types);
+    struct TFirstBlock;
+    // The look at a file before it is moved (ProcessDirectory), on the file
+    // as it was opened for its first block: true when ProcessFile would find
+    // every message of the file another type, with their types in the order
+    // ProcessFile meets them; the test indicator of the last interchange
+    // goes where ProcessFile puts it.
+    bool PassesFileBy(TFirstBlock &file, QStringList &types);
 };
 
 // Date and time texts of DTM values for the readers. Qualifier "102" or

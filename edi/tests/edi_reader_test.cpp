@@ -13,12 +13,19 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -277,6 +284,78 @@ TEST_F(ReaderTest, AProcessedFolderTakenAwayDuringTheReadLosesNoFile)
         EXPECT_FALSE(QFile::exists(In() + name)) << name.toStdString();
     }
     EXPECT_TRUE(QDir(In()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// A file that no reader may touch (the central mailbox's "<?xml" files) is
+// known by its first bytes where it lies, read in the same open as the look:
+// it is neither moved nor read, and not counted.
+TEST_F(ReaderTest, AFileLeftAloneIsKnownByItsFirstBytesAndNeitherMovedNorRead)
+{
+    class LeavingXml : public AperakReader {
+    public:
+        using AperakReader::AperakReader;
+        bool LeavesFileAlone(const QString &path, const QByteArray &head) const override
+        {
+            heads[QFileInfo(path).fileName()] = head;
+            return head.startsWith("<?xml");
+        }
+        mutable QMap<QString, QByteArray> heads;
+    };
+    const QByteArray xml = "<?xml version=\"1.0\"?><DATAPACKET/>";
+    QByteArray longAperak = kAperak;
+    longAperak.insert(longAperak.indexOf("UNT"), "FTX+AAI+++" + QByteArray(6000, 'x') + "'");
+    Put(In() + QStringLiteral("A.TXT"), kAperak);
+    Put(In() + QStringLiteral("L.TXT"), longAperak);
+    Put(In() + QStringLiteral("X.XML"), xml);
+    // One that opens only for reading: write permission off, and for the
+    // super-user the file marked unchangeable.
+    const QString readOnly = In() + QStringLiteral("R.XML");
+    Put(readOnly, xml);
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    struct TUnchangeable {
+        explicit TUnchangeable(const QString &path) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY)) {}
+        bool Set(bool on) const
+        {
+            int flags = 0;
+            if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+                return false;
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ~TUnchangeable()
+        {
+            Set(false);
+            ::close(fd);
+        }
+        int fd;
+    } unchangeable(readOnly);
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(unchangeable.Set(true)) << "the file system takes no unchangeable files";
+    }
+    ASSERT_FALSE(QFile(readOnly).open(QIODevice::ReadWrite)) << "the file still opens for writing";
+
+    bool ok = false;
+    LeavingXml reader(&m_worker, ok);
+    ASSERT_TRUE(ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, QString(), files, messages));
+    EXPECT_EQ(reader.heads.keys(), (QStringList{QStringLiteral("A.TXT"), QStringLiteral("L.TXT"),
+                                                QStringLiteral("R.XML"), QStringLiteral("X.XML")}));
+    EXPECT_EQ(reader.heads.value(QStringLiteral("A.TXT")), kAperak);
+    EXPECT_EQ(reader.heads.value(QStringLiteral("L.TXT")), longAperak.left(4096));
+    EXPECT_EQ(reader.heads.value(QStringLiteral("X.XML")), xml);
+    EXPECT_EQ(reader.heads.value(QStringLiteral("R.XML")), xml);
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(messages, 2);
+    for (const char *name : {"A.TXT", "L.TXT"})
+        EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Verwerkt")) + QLatin1String(name))) << name;
+    for (const char *name : {"X.XML", "R.XML"}) {
+        QFile left(In() + QLatin1String(name));
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(left.readAll(), xml) << name;
+        EXPECT_FALSE(Has(QLatin1String(name))) << name << ": no report names it";
+    }
 }
 
 TEST_F(ReaderTest, EachInterchangeIsReadUnderItsOwnHeader)
