@@ -289,12 +289,18 @@ bool TEdiKlerk::MoveFile(const QString &sourcePrefix, const QString &source, con
         const QString sourcePath = plonix::os::ResolvePath(source);
         const QString targetPath = plonix::os::ResolvePath(target);
         plonix::os::NoteFileMoving(sourcePath, targetPath);
-        // The replacement is one step: an older target stays whole until
-        // the new file has its name.
-        moved = MoveFileReplacing(sourcePath, targetPath);
-        if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
-            QFile::remove(targetPath);
-            moved = false;
+        // To a name no file has, in one step that replaces nothing: the
+        // source's name is gone then. Otherwise the replacement is one step
+        // too - an older target stays whole until the new file has its name
+        // - and a source that is still there afterwards was the target
+        // itself under a second name.
+        moved = RenameToFreeName(sourcePath, targetPath);
+        if (!moved) {
+            moved = MoveFileReplacing(sourcePath, targetPath);
+            if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
+                QFile::remove(targetPath);
+                moved = false;
+            }
         }
         if (moved && sourcePath != targetPath) {
             plonix::os::NoteFileRemoved(sourcePath);

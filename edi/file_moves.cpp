@@ -14,10 +14,12 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +90,21 @@ bool MoveFileReplacing(const QString &source, const QString &target, QString *er
         return false;
     }
     return true;
+}
+
+bool RenameToFreeName(const QString &source, const QString &target)
+{
+    // A file system that cannot rename this way says so once; the rename
+    // that may replace is then the only one tried.
+    static std::atomic<bool> unsupported{false};
+    if (unsupported.load(std::memory_order_relaxed))
+        return false;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+                    QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS)
+        unsupported.store(true, std::memory_order_relaxed);
+    return false;
 }
 
 QString WorkFolderFor(const QString &directory)
