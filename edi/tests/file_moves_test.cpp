@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -78,6 +81,55 @@ TEST_F(FileMovesTest, RenameToFreeNameNeverReplacesAFile)
         EXPECT_EQ(RenameToFreeName(Path("a.edi"), target), c.moved) << c.what;
         EXPECT_EQ(Bytes("a.edi"), c.source) << c.what;
         EXPECT_EQ(Bytes("b.edi"), c.target) << c.what;
+    }
+}
+
+// What counts as a received file, or as one a stopped pass left in a work
+// folder: plain files only; an envelope alone, a folder or a link is none.
+TEST_F(FileMovesTest, OnlyPlainFilesCountAsReceivedOrLeftBehind)
+{
+    const struct {
+        const char *what;
+        std::function<void(const QString &folder)> make;
+        bool received;
+        bool stranded;
+    } cases[] = {
+        {"nothing", [](const QString &) {}, false, false},
+        {"a received file", [](const QString &f) { QFile(f + u"a.edi"_s).open(QIODevice::WriteOnly); }, true, false},
+        {"an envelope alone", [](const QString &f) { QFile(f + u"a.msg"_s).open(QIODevice::WriteOnly); }, false, false},
+        {"a folder", [](const QString &f) { QDir().mkpath(f + u"map"_s); }, false, false},
+        {"a link to a file elsewhere",
+         [this](const QString &f) {
+             QFile(Path("buiten.edi")).open(QIODevice::WriteOnly);
+             QFile::link(Path("buiten.edi"), f + u"a.edi"_s);
+         },
+         false, false},
+        {"a file in another workstation's work folder",
+         [](const QString &f) {
+             QDir().mkpath(f + u".werk-007"_s);
+             QFile(f + u".werk-007/a.edi"_s).open(QIODevice::WriteOnly);
+         },
+         false, true},
+        {"a file in a run folder inside the work folder",
+         [](const QString &f) {
+             QDir().mkpath(f + u".werk-001/run"_s);
+             QFile(f + u".werk-001/run/a.edi"_s).open(QIODevice::WriteOnly);
+         },
+         false, true},
+        {"a link in the work folder",
+         [this](const QString &f) {
+             QDir().mkpath(f + u".werk-001"_s);
+             QFile(Path("buiten.edi")).open(QIODevice::WriteOnly);
+             QFile::link(Path("buiten.edi"), f + u".werk-001/a.edi"_s);
+         },
+         false, false},
+    };
+    for (const auto &c : cases) {
+        const QString folder = m_dir.filePath(QString::fromUtf8(c.what)) + u'/';
+        ASSERT_TRUE(QDir().mkpath(folder)) << c.what;
+        c.make(folder);
+        EXPECT_EQ(HasReceivedFiles(folder), c.received) << c.what;
+        EXPECT_EQ(HasStrandedWorkFiles(folder), c.stranded) << c.what;
     }
 }
 
