@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <stdexcept>
@@ -186,6 +187,22 @@ private:
     TSegmentSpan m_current{0, 0, TTagKind::Other};
     bool m_atEnd = false;
 };
+
+// The names of every entry of the folder; none when it cannot be listed.
+std::optional<QSet<QString>> EntryNames(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QSet<QString> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.insert(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return names;
+}
 
 // The segment split as TAlgEdiFile splits it: control bytes dropped, the
 // rest read as Windows-1252.
@@ -613,6 +630,11 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
             const QString processed = destination(processedDir);
             const QString unknown = destination(unknownDir);
             const QString invalid = destination(invalidDir);
+            // What the work folder holds as the run begins. Only the run puts
+            // a file there, under the name it has here, and each name comes
+            // once: a name that was not there then is not there now. When the
+            // folder cannot be listed, every name is looked for.
+            const std::optional<QSet<QString>> leftAtStart = work.isEmpty() ? std::nullopt : EntryNames(work);
             // With "+T+" another message type is an error that ProcessFile
             // reports, so every file takes its way.
             const bool lookFirst = !options.contains(QLatin1String("+T+"));
@@ -659,7 +681,7 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                     };
                     // A file of that name left in the work folder goes back
                     // first; the move into the work folder must not replace it.
-                    bool leftInWork = QFileInfo::exists(workFile);
+                    bool leftInWork = (!leftAtStart || leftAtStart->contains(name)) && QFileInfo::exists(workFile);
                     if (leftInWork) {
                         MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
                         leftInWork = QFileInfo::exists(workFile);

@@ -184,7 +184,8 @@ public:
 
 protected:
     std::function<void()> m_stepBusy;
-    // Where a file is worked on while it is out of the receive folder.
+    // Where a file is worked on while it is out of the receive folder; only
+    // the reader's own runs put files there.
     virtual QString WorkLocation(const QString &directory) const;
     // True for a file of the folder that belongs to no reader but another
     // step of the pass: it is neither moved nor read. `head` holds the

@@ -8,6 +8,7 @@
 #include "core/invisible_busy_task.h"
 #include "core/scripted_interaction.h"
 #include "edi/aperak_reader.h"
+#include "edi/file_moves.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
@@ -235,6 +236,51 @@ TEST_F(ReaderTest, ReturningFileNeverOverwritesOneThatArrivedMeanwhile)
     ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
     EXPECT_EQ(arrived.readAll(), QByteArray("new one"));
     EXPECT_TRUE(QFile::exists(In() + QStringLiteral("P_1.TXT")));
+}
+
+// What the work folder holds when a run begins stays whole: a file there of
+// a name the folder holds too goes back beside it first (under a free name),
+// and one of another name is left where it is.
+TEST_F(ReaderTest, FilesInTheWorkFolderAtTheStartAreNeverReplaced)
+{
+    const QByteArray left = "UNB+UNOA:2+LEFT:14+8712345000008:14+260115:1030+REF9'UNH+9+APERAK:D:96A:UN'UNT+2+9'UNZ+1+REF9'";
+    const QString work = ReaderWorkFolder(In());
+    ASSERT_FALSE(work.isEmpty());
+    Put(In() + QStringLiteral("A1.TXT"), kAperak);
+    Put(In() + QStringLiteral("B2.TXT"), kAperak);
+    Put(work + QStringLiteral("A1.TXT"), left);
+    Put(work + QStringLiteral("Z9.TXT"), left);
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, QString(), files, messages));
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(reader.senders, (QStringList{QStringLiteral("8713783000005/1"), QStringLiteral("8713783000005/1")}));
+    const struct {
+        QString path;
+        QByteArray bytes;
+    } expected[] = {
+        {Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT"), kAperak},
+        {Sub(QStringLiteral("Verwerkt")) + QStringLiteral("B2.TXT"), kAperak},
+        {In() + QStringLiteral("A1_1.TXT"), left},
+        {work + QStringLiteral("Z9.TXT"), left},
+    };
+    QStringList found;
+    QDirIterator all(In(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (all.hasNext())
+        found << all.next();
+    found.sort();
+    QStringList wanted;
+    for (const auto &e : expected) {
+        wanted << e.path;
+        QFile file(e.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << e.path.toStdString();
+        EXPECT_EQ(file.readAll(), e.bytes) << e.path.toStdString();
+    }
+    wanted.sort();
+    EXPECT_EQ(found, wanted);
+    EXPECT_TRUE(Has(work + QStringLiteral("A1.TXT  Verplaatst naar  ") + In() + QStringLiteral("A1_1.TXT")));
 }
 
 TEST_F(ReaderTest, AProcessedFolderTakenAwayDuringTheReadLosesNoFile)
