@@ -218,6 +218,29 @@ void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment
     segment.Parse(AnsiToText(kept));
 }
 
+// The move of MoveFile between two paths as ResolvePath gives them.
+bool MoveBetween(const QString &sourcePath, const QString &targetPath)
+{
+    plonix::os::NoteFileMoving(sourcePath, targetPath);
+    // To a name no file has, in one step that replaces nothing: the source's
+    // name is gone then. Otherwise the replacement is one step too - an older
+    // target stays whole until the new file has its name - and a source that
+    // is still there afterwards was the target itself under a second name.
+    bool moved = RenameToFreeName(sourcePath, targetPath);
+    if (!moved) {
+        moved = MoveFileReplacing(sourcePath, targetPath);
+        if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
+            QFile::remove(targetPath);
+            moved = false;
+        }
+    }
+    if (moved && sourcePath != targetPath) {
+        plonix::os::NoteFileRemoved(sourcePath);
+        plonix::os::NoteFileAdded(targetPath);
+    }
+    return moved;
+}
+
 } // namespace
 
 // ---- TEdiKlerk ---------------------------------------------------------------------
@@ -299,38 +322,35 @@ bool TEdiKlerk::Report(int level, const QString &text, QObject *)
 bool TEdiKlerk::MoveFile(const QString &sourcePrefix, const QString &source, const QString &targetPrefix,
                          const QString &target, QObject *form)
 {
-    const QString from = Prefixed(sourcePrefix) + source;
-    const QString to = Prefixed(targetPrefix) + target;
     bool moved = false;
     try {
-        const QString sourcePath = plonix::os::ResolvePath(source);
-        const QString targetPath = plonix::os::ResolvePath(target);
-        plonix::os::NoteFileMoving(sourcePath, targetPath);
-        // To a name no file has, in one step that replaces nothing: the
-        // source's name is gone then. Otherwise the replacement is one step
-        // too - an older target stays whole until the new file has its name
-        // - and a source that is still there afterwards was the target
-        // itself under a second name.
-        moved = RenameToFreeName(sourcePath, targetPath);
-        if (!moved) {
-            moved = MoveFileReplacing(sourcePath, targetPath);
-            if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
-                QFile::remove(targetPath);
-                moved = false;
-            }
-        }
-        if (moved && sourcePath != targetPath) {
-            plonix::os::NoteFileRemoved(sourcePath);
-            plonix::os::NoteFileAdded(targetPath);
-        }
+        moved = MoveBetween(plonix::os::ResolvePath(source), plonix::os::ResolvePath(target));
     } catch (const std::exception &) {
         moved = false;
     }
+    ReportMove(moved, Prefixed(sourcePrefix) + source, Prefixed(targetPrefix) + target, form);
+    return moved;
+}
+
+bool TEdiKlerk::MoveResolvedFile(const QString &shownSource, const QString &sourcePath, const QString &target,
+                                 QObject *form)
+{
+    bool moved = false;
+    try {
+        moved = MoveBetween(sourcePath, plonix::os::ResolvePath(target));
+    } catch (const std::exception &) {
+        moved = false;
+    }
+    ReportMove(moved, shownSource, target, form);
+    return moved;
+}
+
+void TEdiKlerk::ReportMove(bool moved, const QString &from, const QString &to, QObject *form)
+{
     if (moved)
         Report(2, from + QStringLiteral("  Verplaatst naar  ") + to, form);
     else
         Report(1, QStringLiteral("Kan  ") + from + QStringLiteral("  Niet Verplaatsen naar  ") + to, form);
-    return moved;
 }
 
 // ---- TEdiInlezer -------------------------------------------------------------------
@@ -683,31 +703,32 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                     // first; the move into the work folder must not replace it.
                     bool leftInWork = (!leftAtStart || leftAtStart->contains(name)) && QFileInfo::exists(workFile);
                     if (leftInWork) {
-                        MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
+                        MoveResolvedFile(workFile, workFile, FreeNameIn(resolvedFolder, name));
                         leftInWork = QFileInfo::exists(workFile);
                     }
                     auto moveBack = [&] {
                         // Back under its own name; when a file of that name
                         // arrived meanwhile, under a free one beside it, so
                         // the file is never left in the work place.
-                        MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
+                        MoveResolvedFile(workFile, workFile, FreeNameIn(resolvedFolder, name));
                     };
-                    // From the work place, or straight from the folder read;
-                    // a file that cannot go there ends in the folder read.
-                    auto moveBoth = [&](const QString &from, const QString &target) {
+                    // From the work place, or straight from the folder read
+                    // (named in the report as `from`, found at `fromPath`); a
+                    // file that cannot go there ends in the folder read.
+                    auto moveBoth = [&](const QString &from, const QString &fromPath, const QString &target) {
                         lookUpEnvelope();
                         const QString resolved = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target));
                         // Made once in this run; should it go meanwhile,
                         // the move fails and the file goes back (above).
                         if (!madeFolders.contains(resolved) && QDir().mkpath(resolved))
                             madeFolders.insert(resolved);
-                        if (!MoveFile(QString(), from, QString(), resolved + name)) {
-                            if (from == workFile)
+                        if (!MoveResolvedFile(from, fromPath, resolved + name)) {
+                            if (fromPath == workFile)
                                 moveBack();
                             return;
                         }
                         if (hasEnvelope)
-                            MoveFile(QString(), envelope, QString(), resolved + envelopeShown);
+                            MoveResolvedFile(envelope, envelope, resolved + envelopeShown);
                     };
                     // Another reader's file is seen to be so where it lies.
                     QStringList otherTypes;
@@ -726,9 +747,9 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                             Report(2, QStringLiteral("Ongeldig Bericht-Type (%1) in Bestand  %2").arg(type, here));
                         }
                         if (!unknown.isEmpty() && unknownIsElsewhere())
-                            moveBoth(source, unknown);
+                            moveBoth(source, here, unknown);
                         ++fileCount;
-                    } else if (!leftInWork && MoveFile(QString(), source, QString(), workFile)) {
+                    } else if (!leftInWork && MoveResolvedFile(source, here, workFile)) {
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(workFile));
                         int count = 0;
                         bool notMine = false;
@@ -752,12 +773,12 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                         if (ok) {
                             messageCount += count;
                             if (!processed.isEmpty())
-                                moveBoth(workFile, processed);
+                                moveBoth(workFile, workFile, processed);
                         } else if (!notMine) {
                             if (!invalid.isEmpty())
-                                moveBoth(workFile, invalid);
+                                moveBoth(workFile, workFile, invalid);
                         } else if (!unknown.isEmpty() && unknownIsElsewhere()) {
-                            moveBoth(workFile, unknown);
+                            moveBoth(workFile, workFile, unknown);
                         } else {
                             moveBack();
                         }

@@ -17,11 +17,12 @@
 // information. Report levels: 0 status, 1 error, 2 information, 3 summary
 // of a cancelled run, 4 summary.
 //
-// Files move only by MoveFile, each move reported: from the receive folder
-// to the work location (the workstation's hidden work folder inside the
-// folder read, edi/file_moves.h: the moves are renames, and a killed pass
-// leaves its file where the next one puts it back), then on to the
-// processed, invalid or unknown folder, or back. A file that holds only
+// Files move only by MoveFile (MoveResolvedFile for a path already
+// resolved), each move reported: from the receive folder to the work
+// location (the workstation's hidden work folder inside the folder read,
+// edi/file_moves.h: the moves are renames, and a killed pass leaves its file
+// where the next one puts it back), then on to the processed, invalid or
+// unknown folder, or back. A file that holds only
 // other readers' messages is seen to be so before it is moved, and stays or
 // goes straight to the unknown folder (ProcessDirectory). An envelope file
 // "<name>.msg" travels with its data file; its REPLY_TO line is the file's
@@ -97,11 +98,19 @@ public:
     TAlgEdiFile *File() const { return m_file; }
 
 protected:
+    // MoveFile for a source given as the path ResolvePath makes of it (a
+    // name just listed from its folder, or one the reader put in its work
+    // folder); the report names `shownSource`.
+    bool MoveResolvedFile(const QString &shownSource, const QString &sourcePath, const QString &target,
+                          QObject *form = nullptr);
+
     QObject *m_owner;
     TAlgEdiFile *m_file = nullptr;
     bool m_testInterchange = true;
 
 private:
+    void ReportMove(bool moved, const QString &from, const QString &to, QObject *form);
+
     std::unique_ptr<TBusyWorkerLog> m_ownWorker;
     TBusyWorkerLog *m_worker = nullptr;
     std::unique_ptr<TDbList> m_tables;

@@ -177,6 +177,35 @@ TEST_F(ReaderTest, AnErrorWhileAFileIsReadSendsItToInvalidWithTheReason)
     EXPECT_TRUE(Has(QStringLiteral("Fout bij het verwerken van bestand A1.TXT: record in gebruik")));
 }
 
+// The folder named in another case than it has on disk is read all the
+// same; the reports name the file where it lay as the folder was named, and
+// each place it went as it is on disk.
+TEST_F(ReaderTest, AFolderNamedInAnotherCaseIsReadAndReportedAsNamed)
+{
+    Put(In() + QStringLiteral("A1.TXT"), kAperak);
+    QDir().mkpath(Sub(QStringLiteral("Verwerkt")));
+    const QString named = m_dir.path() + QStringLiteral("/IN/");
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    bool cancelled = false;
+    EXPECT_TRUE(reader.ProcessDirectory(named, QStringLiteral("*"), named + QStringLiteral("VERWERKT/"), QString(),
+                                        named + QStringLiteral("Ongeldig/"), QStringLiteral("+L+"), files, messages,
+                                        cancelled));
+    EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT")));
+    const QString work = In() + QStringLiteral(".werk-%1/A1.TXT").arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    QStringList moves;
+    for (const QString &line : std::as_const(m_worker.lines)) {
+        if (line.contains(QLatin1String("Verplaatst")))
+            moves << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+    }
+    EXPECT_EQ(moves, (QStringList{named + QStringLiteral("A1.TXT  Verplaatst naar  ") + work,
+                                  work + QStringLiteral("  Verplaatst naar  ") + Sub(QStringLiteral("Verwerkt")) +
+                                      QStringLiteral("A1.TXT")}));
+}
+
 TEST_F(ReaderTest, FileWithoutUnbGoesToInvalid)
 {
     Put(In() + QStringLiteral("X.TXT"), "UNA:+.? 'just text");
