@@ -8,6 +8,9 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kBlockSize = 1024;
@@ -42,16 +45,19 @@ void TAlgFile::FlushLine()
 bool TAlgFile::OpenStream(const QString &path, bool create)
 {
     m_stream = std::make_unique<QFile>(path);
-    QIODevice::OpenMode mode = QIODevice::ReadWrite;
-    if (!QFileInfo::exists(path)) {
+    // The file that is there, in the common case without a look of its own;
+    // only when that fails is it asked whether the file exists. A stream that
+    // cannot be positioned (a pipe) is no work file.
+    bool opened = m_stream->open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    if (!opened && !QFileInfo::exists(path)) {
         if (!create) {
             m_stream.reset();
             ShowError(QStringLiteral("Bestand  %1  Niet gevonden").arg(m_fileName));
             return false;
         }
-        mode |= QIODevice::NewOnly;
+        opened = m_stream->open(QIODevice::ReadWrite | QIODevice::NewOnly);
     }
-    if (!m_stream->open(mode) || !m_stream->seek(0)) {
+    if (!opened || m_stream->isSequential()) {
         m_stream.reset();
         ShowError(QStringLiteral("Werk-Bestand  %1  kan Niet geopend worden").arg(m_fileName));
         return false;
@@ -159,24 +165,35 @@ TAlgEdiFile::TAlgEdiFile(QObject *owner, bool &ok, int busyKind, const QString &
 {
 }
 
-void TAlgEdiFile::LoadWholeFile()
+bool TAlgEdiFile::LoadWholeFile(qint64 size)
 {
     m_inMemory = false;
     m_bytes.clear();
-    if (!m_stream)
-        return;
-    const qint64 size = m_stream->size();
-    if (size > kWholeFileLimit)
-        return;
-    if (!m_stream->seek(0))
-        return;
-    QByteArray bytes = m_stream->read(size);
-    // Back where reading segment by segment would have left it.
-    m_stream->seek(m_streamPosition);
-    if (bytes.size() != size)
-        return;
+    if (!m_stream || size < 0 || size > kWholeFileLimit)
+        return true;
+    // Lines written reach the file first. The bytes are read by their
+    // position, so the stream stays where reading segment by segment would
+    // have left it.
+    if (!m_stream->flush())
+        return true;
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t count = ::pread(m_stream->handle(), bytes.data() + got, size_t(size - got), got);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        got += count;
+    }
+    // A file that shrank meanwhile is read segment by segment.
+    if (got != size)
+        return true;
     m_bytes = std::move(bytes);
     m_inMemory = true;
+    return true;
 }
 
 void TAlgEdiFile::FlushLine()
@@ -192,7 +209,7 @@ void TAlgEdiFile::FlushLine()
     m_streamPosition = m_stream->pos();
     // The file changed under the copy in memory.
     if (m_inMemory)
-        LoadWholeFile();
+        LoadWholeFile(m_stream->size());
 }
 
 bool TAlgEdiFile::Open(const QString &name, bool temporary, bool create)
@@ -206,12 +223,13 @@ bool TAlgEdiFile::Open(const QString &name, bool temporary, bool create)
     m_segmentStart = 0;
     m_segmentEnd = -1;
     m_streamPosition = 0;
-    m_lastPosition = m_stream->size() - 1;
-    LoadWholeFile();
-    if (m_lastPosition >= 0)
+    const qint64 size = m_stream->size();
+    m_lastPosition = size - 1;
+    const bool loaded = LoadWholeFile(size);
+    if (loaded && m_lastPosition >= 0)
         Rewind();
     PendingLine.clear();
-    if (m_stream->error() != QFileDevice::NoError) {
+    if (!loaded || m_stream->error() != QFileDevice::NoError) {
         ShowError(QStringLiteral("EDI-Bestand  %1  kan Niet geopend worden").arg(m_fileName));
         Close();
         return false;

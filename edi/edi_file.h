@@ -115,7 +115,9 @@ private:
     // give it, without splitting the segment.
     QString RawTag() const;
     bool ReadFromMemory(qint64 start, qint64 &end, QString &text);
-    void LoadWholeFile();
+    // Reads the file of `size` bytes whole when it is within the limit;
+    // false on a read error.
+    bool LoadWholeFile(qint64 size);
 
     mutable TEdiSegment m_segment;
     mutable QString m_unparsed;

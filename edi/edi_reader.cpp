@@ -18,9 +18,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +188,22 @@ private:
     bool m_atEnd = false;
 };
 
+// The names of every entry of the folder; none when it cannot be listed.
+std::optional<QSet<QString>> EntryNames(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QSet<QString> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.insert(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 // The segment split as TAlgEdiFile splits it: control bytes dropped, the
 // rest read as Windows-1252.
 void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment &segment)
@@ -196,6 +216,29 @@ void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment
             kept += data[k];
     }
     segment.Parse(AnsiToText(kept));
+}
+
+// The move of MoveFile between two paths as ResolvePath gives them.
+bool MoveBetween(const QString &sourcePath, const QString &targetPath)
+{
+    plonix::os::NoteFileMoving(sourcePath, targetPath);
+    // To a name no file has, in one step that replaces nothing: the source's
+    // name is gone then. Otherwise the replacement is one step too - an older
+    // target stays whole until the new file has its name - and a source that
+    // is still there afterwards was the target itself under a second name.
+    bool moved = RenameToFreeName(sourcePath, targetPath);
+    if (!moved) {
+        moved = MoveFileReplacing(sourcePath, targetPath);
+        if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
+            QFile::remove(targetPath);
+            moved = false;
+        }
+    }
+    if (moved && sourcePath != targetPath) {
+        plonix::os::NoteFileRemoved(sourcePath);
+        plonix::os::NoteFileAdded(targetPath);
+    }
+    return moved;
 }
 
 } // namespace
@@ -279,32 +322,35 @@ bool TEdiKlerk::Report(int level, const QString &text, QObject *)
 bool TEdiKlerk::MoveFile(const QString &sourcePrefix, const QString &source, const QString &targetPrefix,
                          const QString &target, QObject *form)
 {
-    const QString from = Prefixed(sourcePrefix) + source;
-    const QString to = Prefixed(targetPrefix) + target;
     bool moved = false;
     try {
-        const QString sourcePath = plonix::os::ResolvePath(source);
-        const QString targetPath = plonix::os::ResolvePath(target);
-        plonix::os::NoteFileMoving(sourcePath, targetPath);
-        // The replacement is one step: an older target stays whole until
-        // the new file has its name.
-        moved = MoveFileReplacing(sourcePath, targetPath);
-        if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
-            QFile::remove(targetPath);
-            moved = false;
-        }
-        if (moved && sourcePath != targetPath) {
-            plonix::os::NoteFileRemoved(sourcePath);
-            plonix::os::NoteFileAdded(targetPath);
-        }
+        moved = MoveBetween(plonix::os::ResolvePath(source), plonix::os::ResolvePath(target));
     } catch (const std::exception &) {
         moved = false;
     }
+    ReportMove(moved, Prefixed(sourcePrefix) + source, Prefixed(targetPrefix) + target, form);
+    return moved;
+}
+
+bool TEdiKlerk::MoveResolvedFile(const QString &shownSource, const QString &sourcePath, const QString &target,
+                                 QObject *form)
+{
+    bool moved = false;
+    try {
+        moved = MoveBetween(sourcePath, plonix::os::ResolvePath(target));
+    } catch (const std::exception &) {
+        moved = false;
+    }
+    ReportMove(moved, shownSource, target, form);
+    return moved;
+}
+
+void TEdiKlerk::ReportMove(bool moved, const QString &from, const QString &to, QObject *form)
+{
     if (moved)
         Report(2, from + QStringLiteral("  Verplaatst naar  ") + to, form);
     else
         Report(1, QStringLiteral("Kan  ") + from + QStringLiteral("  Niet Verplaatsen naar  ") + to, form);
-    return moved;
 }
 
 // ---- TEdiInlezer -------------------------------------------------------------------
@@ -334,22 +380,64 @@ TEdiInlezer::TTypeCheck TEdiInlezer::CheckMessageType(TEdiSegment &, QString &) 
     return TTypeCheck::Undecided;
 }
 
-bool TEdiInlezer::PassesFileBy(const QString &path, QStringList &types)
+// The first block of a file of the folder read, from the one open of the
+// file where it lies: LeavesFileAlone is given it, and the look goes on from
+// it. Opened as the reader opens it (TAlgFile::OpenStream), never written.
+// A file that opens only for reading still shows its first bytes; that open
+// does not wait for a writer, should the entry be a pipe.
+struct TEdiInlezer::TFirstBlock {
+    static constexpr qint64 kSize = 4096;
+
+    explicit TFirstBlock(const QString &path) : file(path)
+    {
+        if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            opened = true;
+            size = file.size();
+            const qint64 wanted = std::min(size, kSize);
+            bytes = file.read(wanted);
+            unread = bytes.size() != wanted;
+            return;
+        }
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        bytes.resize(kSize);
+        qsizetype got = 0;
+        while (got < kSize) {
+            const ssize_t count = ::read(fd, bytes.data() + got, size_t(kSize - got));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            got += count;
+        }
+        bytes.truncate(got);
+        ::close(fd);
+    }
+
+    QFile file;
+    // Opened as the reader opens it; `size` is then the file's size.
+    bool opened = false;
+    qint64 size = 0;
+    QByteArray bytes;
+    // A read gave fewer bytes than it asked for.
+    bool unread = false;
+};
+
+bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
 {
     types.clear();
-    // Opened as the reader opens it (TAlgFile::OpenStream), never written: a
-    // file the reader could not open takes its way and gets its report.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    // A file the reader could not open takes its way and gets its report.
+    if (!first.opened)
         return false;
-    const qint64 size = file.size();
+    const qint64 size = first.size;
     if (size <= 0 || size > TAlgEdiFile::kWholeFileLimit)
         return false;
     // A file of this reader's shows so in its first segments: the rest is
     // read only when the walk gets there.
-    constexpr qint64 kFirstBlock = 4096;
-    QByteArray bytes = file.read(std::min(size, kFirstBlock));
-    bool unread = bytes.size() != std::min(size, kFirstBlock);
+    QFile &file = first.file;
+    QByteArray &bytes = first.bytes;
+    bool &unread = first.unread;
     auto readRest = [&] {
         if (unread || bytes.size() >= size)
             return false;
@@ -515,7 +603,7 @@ QString TEdiInlezer::ReadReplyTo(const QString &envelopeFile)
     return QString();
 }
 
-bool TEdiInlezer::LeavesFileAlone(const QString &) const
+bool TEdiInlezer::LeavesFileAlone(const QString &, const QByteArray &) const
 {
     return false;
 }
@@ -562,6 +650,11 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
             const QString processed = destination(processedDir);
             const QString unknown = destination(unknownDir);
             const QString invalid = destination(invalidDir);
+            // What the work folder holds as the run begins. Only the run puts
+            // a file there, under the name it has here, and each name comes
+            // once: a name that was not there then is not there now. When the
+            // folder cannot be listed, every name is looked for.
+            const std::optional<QSet<QString>> leftAtStart = work.isEmpty() ? std::nullopt : EntryNames(work);
             // With "+T+" another message type is an error that ProcessFile
             // reports, so every file takes its way.
             const bool lookFirst = !options.contains(QLatin1String("+T+"));
@@ -579,49 +672,72 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                 if (Cancelled() || work.isEmpty())
                     break;
                 const QFileInfo info(name);
-                if (info.suffix().toUpper() != QLatin1String("MSG") && !LeavesFileAlone(resolvedFolder + name)) {
+                const QString here = resolvedFolder + name;
+                // One open of the file where it lies gives LeavesFileAlone its
+                // first bytes and the look below its start.
+                std::optional<TFirstBlock> first;
+                if (info.suffix().toUpper() != QLatin1String("MSG"))
+                    first.emplace(here);
+                if (first && !LeavesFileAlone(here, first->bytes)) {
                     const QString source = folder + name;
                     const QString workFile = work + name;
                     ReplyTo.clear();
-                    const QString envelopeName = info.completeBaseName() + QStringLiteral(".msg");
-                    const QString envelope = plonix::os::ResolvePath(folder + envelopeName);
-                    const bool hasEnvelope = QFileInfo(envelope).isFile();
-                    const QString envelopeShown = QFileInfo(envelope).fileName();
-                    if (hasEnvelope)
-                        ReplyTo = ReadReplyTo(envelope);
+                    // The envelope, looked up once the file is to move or to
+                    // be read: one that stays where it lies needs none.
+                    bool envelopeLooked = false;
+                    bool hasEnvelope = false;
+                    QString envelope;
+                    QString envelopeShown;
+                    auto lookUpEnvelope = [&] {
+                        if (envelopeLooked)
+                            return;
+                        envelopeLooked = true;
+                        const QString envelopeName = info.completeBaseName() + QStringLiteral(".msg");
+                        envelope = plonix::os::ResolvePath(folder + envelopeName);
+                        hasEnvelope = QFileInfo(envelope).isFile();
+                        envelopeShown = QFileInfo(envelope).fileName();
+                        if (hasEnvelope)
+                            ReplyTo = ReadReplyTo(envelope);
+                    };
                     // A file of that name left in the work folder goes back
                     // first; the move into the work folder must not replace it.
-                    bool leftInWork = QFileInfo::exists(workFile);
+                    bool leftInWork = (!leftAtStart || leftAtStart->contains(name)) && QFileInfo::exists(workFile);
                     if (leftInWork) {
-                        MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
+                        MoveResolvedFile(workFile, workFile, FreeNameIn(resolvedFolder, name));
                         leftInWork = QFileInfo::exists(workFile);
                     }
                     auto moveBack = [&] {
                         // Back under its own name; when a file of that name
                         // arrived meanwhile, under a free one beside it, so
                         // the file is never left in the work place.
-                        MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
+                        MoveResolvedFile(workFile, workFile, FreeNameIn(resolvedFolder, name));
                     };
-                    // From the work place, or straight from the folder read;
-                    // a file that cannot go there ends in the folder read.
-                    auto moveBoth = [&](const QString &from, const QString &target) {
+                    // From the work place, or straight from the folder read
+                    // (named in the report as `from`, found at `fromPath`); a
+                    // file that cannot go there ends in the folder read.
+                    auto moveBoth = [&](const QString &from, const QString &fromPath, const QString &target) {
+                        lookUpEnvelope();
                         const QString resolved = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target));
                         // Made once in this run; should it go meanwhile,
                         // the move fails and the file goes back (above).
                         if (!madeFolders.contains(resolved) && QDir().mkpath(resolved))
                             madeFolders.insert(resolved);
-                        if (!MoveFile(QString(), from, QString(), resolved + name)) {
-                            if (from == workFile)
+                        if (!MoveResolvedFile(from, fromPath, resolved + name)) {
+                            if (fromPath == workFile)
                                 moveBack();
                             return;
                         }
                         if (hasEnvelope)
-                            MoveFile(QString(), envelope, QString(), resolved + envelopeShown);
+                            MoveResolvedFile(envelope, envelope, resolved + envelopeShown);
                     };
                     // Another reader's file is seen to be so where it lies.
-                    const QString here = resolvedFolder + name;
                     QStringList otherTypes;
-                    if (!leftInWork && lookFirst && PassesFileBy(here, otherTypes)) {
+                    const bool passedBy = !leftInWork && lookFirst && PassesFileBy(*first, otherTypes);
+                    // Closed before the file moves.
+                    first.reset();
+                    if (!leftInWork && !passedBy)
+                        lookUpEnvelope();
+                    if (passedBy) {
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(here));
                         // As ProcessFile leaves it.
                         ErrorAcknowledgementSignalled = false;
@@ -631,9 +747,9 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                             Report(2, QStringLiteral("Ongeldig Bericht-Type (%1) in Bestand  %2").arg(type, here));
                         }
                         if (!unknown.isEmpty() && unknownIsElsewhere())
-                            moveBoth(source, unknown);
+                            moveBoth(source, here, unknown);
                         ++fileCount;
-                    } else if (!leftInWork && MoveFile(QString(), source, QString(), workFile)) {
+                    } else if (!leftInWork && MoveResolvedFile(source, here, workFile)) {
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(workFile));
                         int count = 0;
                         bool notMine = false;
@@ -657,12 +773,12 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                         if (ok) {
                             messageCount += count;
                             if (!processed.isEmpty())
-                                moveBoth(workFile, processed);
+                                moveBoth(workFile, workFile, processed);
                         } else if (!notMine) {
                             if (!invalid.isEmpty())
-                                moveBoth(workFile, invalid);
+                                moveBoth(workFile, workFile, invalid);
                         } else if (!unknown.isEmpty() && unknownIsElsewhere()) {
-                            moveBoth(workFile, unknown);
+                            moveBoth(workFile, workFile, unknown);
                         } else {
                             moveBack();
                         }

@@ -17,11 +17,12 @@
 // information. Report levels: 0 status, 1 error, 2 information, 3 summary
 // of a cancelled run, 4 summary.
 //
-// Files move only by MoveFile, each move reported: from the receive folder
-// to the work location (the workstation's hidden work folder inside the
-// folder read, edi/file_moves.h: the moves are renames, and a killed pass
-// leaves its file where the next one puts it back), then on to the
-// processed, invalid or unknown folder, or back. A file that holds only
+// Files move only by MoveFile (MoveResolvedFile for a path already
+// resolved), each move reported: from the receive folder to the work
+// location (the workstation's hidden work folder inside the folder read,
+// edi/file_moves.h: the moves are renames, and a killed pass leaves its file
+// where the next one puts it back), then on to the processed, invalid or
+// unknown folder, or back. A file that holds only
 // other readers' messages is seen to be so before it is moved, and stays or
 // goes straight to the unknown folder (ProcessDirectory). An envelope file
 // "<name>.msg" travels with its data file; its REPLY_TO line is the file's
@@ -34,6 +35,7 @@
 
 #include "edi/edi_file.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -96,11 +98,19 @@ public:
     TAlgEdiFile *File() const { return m_file; }
 
 protected:
+    // MoveFile for a source given as the path ResolvePath makes of it (a
+    // name just listed from its folder, or one the reader put in its work
+    // folder); the report names `shownSource`.
+    bool MoveResolvedFile(const QString &shownSource, const QString &sourcePath, const QString &target,
+                          QObject *form = nullptr);
+
     QObject *m_owner;
     TAlgEdiFile *m_file = nullptr;
     bool m_testInterchange = true;
 
 private:
+    void ReportMove(bool moved, const QString &from, const QString &to, QObject *form);
+
     std::unique_ptr<TBusyWorkerLog> m_ownWorker;
     TBusyWorkerLog *m_worker = nullptr;
     std::unique_ptr<TDbList> m_tables;
@@ -183,18 +193,24 @@ public:
 
 protected:
     std::function<void()> m_stepBusy;
-    // Where a file is worked on while it is out of the receive folder.
+    // Where a file is worked on while it is out of the receive folder; only
+    // the reader's own runs put files there.
     virtual QString WorkLocation(const QString &directory) const;
     // True for a file of the folder that belongs to no reader but another
-    // step of the pass: it is neither moved nor read. None by default.
-    virtual bool LeavesFileAlone(const QString &path) const;
+    // step of the pass: it is neither moved nor read. `head` holds the
+    // file's first bytes as it lies in the folder (up to 4096, all of a
+    // shorter file; fewer or none when it could not be read). None by
+    // default.
+    virtual bool LeavesFileAlone(const QString &path, const QByteArray &head) const;
 
 private:
-    // The look at a file before it is moved (ProcessDirectory): true when
-    // ProcessFile would find every message of the file another type, with
-    // their types in the order ProcessFile meets them; the test indicator
-    // of the last interchange goes where ProcessFile puts it.
-    bool PassesFileBy(const QString &path, QStringList &types);
+    struct TFirstBlock;
+    // The look at a file before it is moved (ProcessDirectory), on the file
+    // as it was opened for its first block: true when ProcessFile would find
+    // every message of the file another type, with their types in the order
+    // ProcessFile meets them; the test indicator of the last interchange
+    // goes where ProcessFile puts it.
+    bool PassesFileBy(TFirstBlock &file, QStringList &types);
 };
 
 // Date and time texts of DTM values for the readers. Qualifier "102" or

@@ -14,10 +14,12 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +92,21 @@ bool MoveFileReplacing(const QString &source, const QString &target, QString *er
     return true;
 }
 
+bool RenameToFreeName(const QString &source, const QString &target)
+{
+    // A file system that cannot rename this way says so once; the rename
+    // that may replace is then the only one tried.
+    static std::atomic<bool> unsupported{false};
+    if (unsupported.load(std::memory_order_relaxed))
+        return false;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+                    QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS)
+        unsupported.store(true, std::memory_order_relaxed);
+    return false;
+}
+
 QString WorkFolderFor(const QString &directory)
 {
     const QString temp = GetTempDirectory();
@@ -156,23 +173,30 @@ namespace {
 const QString kReaderWorkPrefix = QStringLiteral(".werk-");
 
 // The names of the entries of a folder as they are on disk; directories
-// with `folders`, other entries without.
+// with `folders`, plain files without (links are neither). The kind comes
+// with the listing; an entry is looked at only where the file system does
+// not tell it there.
 QList<QByteArray> RawEntries(const QString &folder, bool folders)
 {
     QList<QByteArray> names;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR *dir = ::opendir(encoded.constData());
     if (!dir)
         return names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        struct stat info {};
-        const QByteArray path = QFile::encodeName(folder) + '/' + name;
-        if (::lstat(path.constData(), &info) != 0)
-            continue;
-        const bool isFolder = S_ISDIR(info.st_mode);
-        if (isFolder == folders && (folders || S_ISREG(info.st_mode)))
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::lstat(QByteArray(encoded + '/' + name).constData(), &info) != 0)
+                continue;
+            isFolder = S_ISDIR(info.st_mode);
+            isFile = S_ISREG(info.st_mode);
+        }
+        if (folders ? isFolder : isFile)
             names.append(name);
     }
     ::closedir(dir);

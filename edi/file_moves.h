@@ -21,6 +21,13 @@
 #include <functional>
 
 bool MoveFileReplacing(const QString &source, const QString &target, QString *errorText = nullptr);
+// Renames the source to the target only while no entry has the target's
+// name: the check and the rename are one step, so a file that arrives there
+// is never replaced, and after a true answer the source's name is gone.
+// False when it did not move (the name is taken, the source is gone, another
+// file system, or one that cannot rename this way); the caller then takes
+// the way of MoveFileReplacing.
+bool RenameToFreeName(const QString &source, const QString &target);
 // Moves the file into the folder (made when missing) under `name`, replacing
 // a file of that name there; false, with the reason, when it stayed.
 bool MoveFileIntoFolder(const QString &source, const QString &folder, const QString &name,

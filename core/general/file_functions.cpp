@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -437,11 +438,19 @@ bool ListFilesByExtension(const QString &folder, const QString &extensions, bool
     QDir dir(path);
     if (!QFileInfo(path).isDir())
         return false;
-    QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::NoSort);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
+    // Each entry's kind comes with the listing itself: only a link is looked
+    // up to see whether it leads to a folder.
+    struct TEntry {
+        QString name;
+        QFileInfo info;
+    };
+    std::vector<TEntry> entries;
+    for (const QFileInfo &info :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort))
+        entries.push_back({info.fileName(), info});
+    std::sort(entries.begin(), entries.end(), [](const TEntry &a, const TEntry &b) {
+        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.name < b.name;
     });
     QStringList wanted = extensions.split(QLatin1Char(','));
     for (QString &extension : wanted)
@@ -456,15 +465,15 @@ bool ListFilesByExtension(const QString &folder, const QString &extensions, bool
                 ? QRegularExpression(QStringLiteral("^[^.]*$"))
                 : QRegularExpression::fromWildcard(QString(QStringLiteral("*.") + extension), Qt::CaseInsensitive);
         }
-        for (const QString &name : names) {
+        for (const TEntry &entry : entries) {
+            const QString &name = entry.name;
             if (extension != QLatin1String("*") && !pattern.match(name).hasMatch())
                 continue;
-            const QFileInfo entry(path + QLatin1Char('/') + name);
-            if (entry.isDir() && !includeFolders)
+            if (entry.info.isDir() && !includeFolders)
                 continue;
             list << name;
             if (attributes) {
-                const auto bits = plonix::os::ReadFileAttributes(entry.filePath());
+                const auto bits = plonix::os::ReadFileAttributes(path + QLatin1Char('/') + name);
                 attributes->append(bits ? quint32(bits->toInt()) : 0u);
             }
         }

@@ -1035,10 +1035,9 @@ bool TPlonixKwekerPricat::HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &
     return whole;
 }
 
-bool TPlonixKwekerPricat::LeavesFileAlone(const QString &path) const
+bool TPlonixKwekerPricat::LeavesFileAlone(const QString &, const QByteArray &head) const
 {
-    QFile file(plonix::os::ResolvePath(path));
-    return file.open(QIODevice::ReadOnly) && file.read(5) == "<?xml";
+    return head.startsWith("<?xml");
 }
 
 TEdiReaderFactory<TEdiPricat> PlonixKwekerPricatFactory()

@@ -77,7 +77,7 @@ public:
     bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &batch) override;
     // The central mailbox's order files ("<?xml" at the start) share the
     // receive folder; they wait there for the central-mailbox import.
-    bool LeavesFileAlone(const QString &path) const override;
+    bool LeavesFileAlone(const QString &path, const QByteArray &head) const override;
 
     // The auction code and centre letter of an auction location code ("02"
     // gives "FH    " and "N"); false for "10", whose centre is the order's,

@@ -8,17 +8,25 @@
 #include "core/invisible_busy_task.h"
 #include "core/scripted_interaction.h"
 #include "edi/aperak_reader.h"
+#include "edi/file_moves.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +177,35 @@ TEST_F(ReaderTest, AnErrorWhileAFileIsReadSendsItToInvalidWithTheReason)
     EXPECT_TRUE(Has(QStringLiteral("Fout bij het verwerken van bestand A1.TXT: record in gebruik")));
 }
 
+// The folder named in another case than it has on disk is read all the
+// same; the reports name the file where it lay as the folder was named, and
+// each place it went as it is on disk.
+TEST_F(ReaderTest, AFolderNamedInAnotherCaseIsReadAndReportedAsNamed)
+{
+    Put(In() + QStringLiteral("A1.TXT"), kAperak);
+    QDir().mkpath(Sub(QStringLiteral("Verwerkt")));
+    const QString named = m_dir.path() + QStringLiteral("/IN/");
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    bool cancelled = false;
+    EXPECT_TRUE(reader.ProcessDirectory(named, QStringLiteral("*"), named + QStringLiteral("VERWERKT/"), QString(),
+                                        named + QStringLiteral("Ongeldig/"), QStringLiteral("+L+"), files, messages,
+                                        cancelled));
+    EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT")));
+    const QString work = In() + QStringLiteral(".werk-%1/A1.TXT").arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    QStringList moves;
+    for (const QString &line : std::as_const(m_worker.lines)) {
+        if (line.contains(QLatin1String("Verplaatst")))
+            moves << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+    }
+    EXPECT_EQ(moves, (QStringList{named + QStringLiteral("A1.TXT  Verplaatst naar  ") + work,
+                                  work + QStringLiteral("  Verplaatst naar  ") + Sub(QStringLiteral("Verwerkt")) +
+                                      QStringLiteral("A1.TXT")}));
+}
+
 TEST_F(ReaderTest, FileWithoutUnbGoesToInvalid)
 {
     Put(In() + QStringLiteral("X.TXT"), "UNA:+.? 'just text");
@@ -230,6 +267,51 @@ TEST_F(ReaderTest, ReturningFileNeverOverwritesOneThatArrivedMeanwhile)
     EXPECT_TRUE(QFile::exists(In() + QStringLiteral("P_1.TXT")));
 }
 
+// What the work folder holds when a run begins stays whole: a file there of
+// a name the folder holds too goes back beside it first (under a free name),
+// and one of another name is left where it is.
+TEST_F(ReaderTest, FilesInTheWorkFolderAtTheStartAreNeverReplaced)
+{
+    const QByteArray left = "UNB+UNOA:2+LEFT:14+8712345000008:14+260115:1030+REF9'UNH+9+APERAK:D:96A:UN'UNT+2+9'UNZ+1+REF9'";
+    const QString work = ReaderWorkFolder(In());
+    ASSERT_FALSE(work.isEmpty());
+    Put(In() + QStringLiteral("A1.TXT"), kAperak);
+    Put(In() + QStringLiteral("B2.TXT"), kAperak);
+    Put(work + QStringLiteral("A1.TXT"), left);
+    Put(work + QStringLiteral("Z9.TXT"), left);
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, QString(), files, messages));
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(reader.senders, (QStringList{QStringLiteral("8713783000005/1"), QStringLiteral("8713783000005/1")}));
+    const struct {
+        QString path;
+        QByteArray bytes;
+    } expected[] = {
+        {Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT"), kAperak},
+        {Sub(QStringLiteral("Verwerkt")) + QStringLiteral("B2.TXT"), kAperak},
+        {In() + QStringLiteral("A1_1.TXT"), left},
+        {work + QStringLiteral("Z9.TXT"), left},
+    };
+    QStringList found;
+    QDirIterator all(In(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (all.hasNext())
+        found << all.next();
+    found.sort();
+    QStringList wanted;
+    for (const auto &e : expected) {
+        wanted << e.path;
+        QFile file(e.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << e.path.toStdString();
+        EXPECT_EQ(file.readAll(), e.bytes) << e.path.toStdString();
+    }
+    wanted.sort();
+    EXPECT_EQ(found, wanted);
+    EXPECT_TRUE(Has(work + QStringLiteral("A1.TXT  Verplaatst naar  ") + In() + QStringLiteral("A1_1.TXT")));
+}
+
 TEST_F(ReaderTest, AProcessedFolderTakenAwayDuringTheReadLosesNoFile)
 {
     // The grower moves "Verwerkt" aside while the folder is read: the file
@@ -277,6 +359,78 @@ TEST_F(ReaderTest, AProcessedFolderTakenAwayDuringTheReadLosesNoFile)
         EXPECT_FALSE(QFile::exists(In() + name)) << name.toStdString();
     }
     EXPECT_TRUE(QDir(In()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// A file that no reader may touch (the central mailbox's "<?xml" files) is
+// known by its first bytes where it lies, read in the same open as the look:
+// it is neither moved nor read, and not counted.
+TEST_F(ReaderTest, AFileLeftAloneIsKnownByItsFirstBytesAndNeitherMovedNorRead)
+{
+    class LeavingXml : public AperakReader {
+    public:
+        using AperakReader::AperakReader;
+        bool LeavesFileAlone(const QString &path, const QByteArray &head) const override
+        {
+            heads[QFileInfo(path).fileName()] = head;
+            return head.startsWith("<?xml");
+        }
+        mutable QMap<QString, QByteArray> heads;
+    };
+    const QByteArray xml = "<?xml version=\"1.0\"?><DATAPACKET/>";
+    QByteArray longAperak = kAperak;
+    longAperak.insert(longAperak.indexOf("UNT"), "FTX+AAI+++" + QByteArray(6000, 'x') + "'");
+    Put(In() + QStringLiteral("A.TXT"), kAperak);
+    Put(In() + QStringLiteral("L.TXT"), longAperak);
+    Put(In() + QStringLiteral("X.XML"), xml);
+    // One that opens only for reading: write permission off, and for the
+    // super-user the file marked unchangeable.
+    const QString readOnly = In() + QStringLiteral("R.XML");
+    Put(readOnly, xml);
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    struct TUnchangeable {
+        explicit TUnchangeable(const QString &path) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY)) {}
+        bool Set(bool on) const
+        {
+            int flags = 0;
+            if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+                return false;
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ~TUnchangeable()
+        {
+            Set(false);
+            ::close(fd);
+        }
+        int fd;
+    } unchangeable(readOnly);
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(unchangeable.Set(true)) << "the file system takes no unchangeable files";
+    }
+    ASSERT_FALSE(QFile(readOnly).open(QIODevice::ReadWrite)) << "the file still opens for writing";
+
+    bool ok = false;
+    LeavingXml reader(&m_worker, ok);
+    ASSERT_TRUE(ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, QString(), files, messages));
+    EXPECT_EQ(reader.heads.keys(), (QStringList{QStringLiteral("A.TXT"), QStringLiteral("L.TXT"),
+                                                QStringLiteral("R.XML"), QStringLiteral("X.XML")}));
+    EXPECT_EQ(reader.heads.value(QStringLiteral("A.TXT")), kAperak);
+    EXPECT_EQ(reader.heads.value(QStringLiteral("L.TXT")), longAperak.left(4096));
+    EXPECT_EQ(reader.heads.value(QStringLiteral("X.XML")), xml);
+    EXPECT_EQ(reader.heads.value(QStringLiteral("R.XML")), xml);
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(messages, 2);
+    for (const char *name : {"A.TXT", "L.TXT"})
+        EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Verwerkt")) + QLatin1String(name))) << name;
+    for (const char *name : {"X.XML", "R.XML"}) {
+        QFile left(In() + QLatin1String(name));
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(left.readAll(), xml) << name;
+        EXPECT_FALSE(Has(QLatin1String(name))) << name << ": no report names it";
+    }
 }
 
 TEST_F(ReaderTest, EachInterchangeIsReadUnderItsOwnHeader)

@@ -9,12 +9,15 @@
 #include "core/scripted_interaction.h"
 #include "testing/data_directory.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -262,6 +265,67 @@ TEST_F(EdiFileTest, OpenFailuresAreShown)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], QStringLiteral("Bestand  %1  Niet gevonden").arg(m_dir.filePath(QStringLiteral("missing.edi"))));
     EXPECT_EQ(shown[1], QStringLiteral("Geen Naam Gevonden voor het Werk-bestand ??"));
+}
+
+// What the reader cannot take as a work file is shown with its reason; the
+// open never makes a file that was not there, unless asked to.
+TEST_F(EdiFileTest, OpenTellsAMissingFileFromOneThatCannotBeOpened)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("map.edi"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = m_dir.filePath(QStringLiteral("pijp.edi"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString missing = m_dir.filePath(QStringLiteral("weg.edi"));
+    const struct {
+        const char *what;
+        QString path;
+        QString shown;
+    } cases[] = {
+        {"a missing file", missing, QStringLiteral("Bestand  %1  Niet gevonden").arg(missing)},
+        {"a folder", folder, QStringLiteral("Werk-Bestand  %1  kan Niet geopend worden").arg(folder)},
+        {"a pipe", pipe, QStringLiteral("Werk-Bestand  %1  kan Niet geopend worden").arg(pipe)},
+    };
+    for (const auto &c : cases) {
+        bool ok = false;
+        TAlgEdiFile file(nullptr, ok, -1, QString());
+        const qsizetype before = m_interaction->MessageTexts().size();
+        EXPECT_FALSE(file.Open(c.path, false, false)) << c.what;
+        EXPECT_EQ(file.Stream(), nullptr) << c.what;
+        const QStringList shown = m_interaction->MessageTexts().mid(before);
+        EXPECT_EQ(shown, QStringList{c.shown}) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "the open made no file";
+
+    bool ok = false;
+    TAlgEdiFile made(nullptr, ok, -1, QString());
+    EXPECT_TRUE(made.Open(missing, false, true));
+    EXPECT_TRUE(made.Eof());
+    made.Close();
+    EXPECT_TRUE(QFileInfo(missing).isFile());
+    EXPECT_EQ(QFileInfo(missing).size(), 0);
+}
+
+// A pending line is written where reading segment by segment would have left
+// the stream, and the segments read afterwards are those of the file as it
+// is then, not of the bytes read at the open.
+TEST_F(EdiFileTest, ALineWrittenIntoTheFileIsReadBack)
+{
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    const QString path = Write("UNB+X'UNH+1'UNZ+1'");
+    ASSERT_TRUE(file.Open(path, false, false));
+    ASSERT_TRUE(file.FindSegment(QStringLiteral("UNH"), 0, true));
+    file.PendingLine = QStringLiteral("FTX+A'DTM+B");
+    file.FlushLine();
+    file.Rewind();
+    QStringList segments;
+    for (; !file.Eof() && segments.size() < 10; file.NextSegment())
+        segments << file.SegmentText();
+    EXPECT_EQ(segments, (QStringList{QStringLiteral("UNB+X'"), QStringLiteral("FTX+A'")}));
+    file.Close();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("UNB+X'FTX+A'DTM+B\r\n"));
 }
 
 class EdiBestandTest : public ::testing::Test {

@@ -297,6 +297,39 @@ TEST(ListFilesByExtension, ExtensionsInTurnIgnoringCase)
     EXPECT_TRUE(list.isEmpty());
 }
 
+// The kind of an entry comes with the listing; a link counts as what it
+// leads to, and one that leads nowhere as a file.
+TEST(ListFilesByExtension, ALinkCountsAsWhatItLeadsTo)
+{
+    TempDataDirectory dir;
+    dir.WriteFile(QStringLiteral("echt.edi"), "x");
+    QDir().mkpath(dir.FilePath(QStringLiteral("map")));
+    const struct {
+        const char *link;
+        const char *target;
+    } links[] = {
+        {"naar-bestand.edi", "echt.edi"},
+        {"naar-map.edi", "map"},
+        {"nergens.edi", "weg.edi"},
+    };
+    for (const auto &l : links)
+        ASSERT_TRUE(QFile::link(QString::fromUtf8(l.target), dir.FilePath(QString::fromUtf8(l.link)))) << l.link;
+    const struct {
+        bool folders;
+        QStringList expected;
+    } cases[] = {
+        {false, {QStringLiteral("echt.edi"), QStringLiteral("naar-bestand.edi"), QStringLiteral("nergens.edi")}},
+        {true,
+         {QStringLiteral("echt.edi"), QStringLiteral("map"), QStringLiteral("naar-bestand.edi"),
+          QStringLiteral("naar-map.edi"), QStringLiteral("nergens.edi")}},
+    };
+    for (const auto &c : cases) {
+        QStringList list;
+        ASSERT_TRUE(ListFilesByExtension(dir.DataDir(), QString(), c.folders, list));
+        EXPECT_EQ(list, c.expected) << (c.folders ? "with folders" : "files only");
+    }
+}
+
 TEST(TempFiles, PrefixRuleAndUniqueEmptyFiles)
 {
     TempDataDirectory dir;
