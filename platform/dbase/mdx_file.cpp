@@ -1849,8 +1849,22 @@ void MdxFile::CommitJournaled()
         if (m_journalFd < 0)
             IoError(QStringLiteral("cannot open the journal of the index"));
     }
+    // What lies in the file past the record (the end of an older, longer
+    // one: the last step's, or one a writer killed before its mark left) must
+    // not stay. An end no longer than the record is overwritten with zeros by
+    // the record's own write, which costs far less than cutting the file; a
+    // longer one is cut off once the step is on file. Every writer of the
+    // journal holds the index lock, as this update does.
+    struct stat info {};
+    const bool sizeKnown = ::fstat(m_journalFd, &info) == 0 && info.st_size >= 0;
+    const std::size_t fileBytes = sizeKnown ? std::size_t(info.st_size) : 0;
+    const bool zerosOverEnd = sizeKnown && fileBytes > total && fileBytes - total <= total;
+    if (zerosOverEnd)
+        record.resize(fileBytes, 0);
     if (!WriteAllAt(m_journalFd, 0, record.data(), record.size()))
         IoError(QStringLiteral("cannot write the journal of the index"));
+    record.resize(total);
+    const bool endLeft = !sizeKnown || (fileBytes > total && !zerosOverEnd);
 
     CommitStep(1);
     // From here on the update is finished by the next writer if we die.
@@ -1886,7 +1900,7 @@ void MdxFile::CommitJournaled()
     m_headerChanged = false;
     // The step is on file. Its record images are forgotten now; a failure
     // here leaves them for the next step and does not undo this one.
-    if (!ForgetTableBytes(m_journalFd, record, &forgottenSum) || !CutJournalAfter(m_journalFd, record.size()))
+    if (!ForgetTableBytes(m_journalFd, record, &forgottenSum) || (endLeft && !CutJournalAfter(m_journalFd, total)))
         qWarning("cannot clear the record in the journal of %s: %s", qPrintable(m_path), std::strerror(errno));
     m_journalChecked = true;
 }

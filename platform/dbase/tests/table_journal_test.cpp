@@ -481,6 +481,75 @@ TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
     }
 }
 
+// The journal holds the end of an older, longer record past the one at its
+// start (a writer was killed after writing it and before its mark, or the
+// last step's record was longer): the next journaled step leaves nothing of
+// it, a short end covered with zeros, a long one cut off, and its own record
+// is whole and sound.
+TEST(TableJournal, TheEndOfALongerRecordPastTheJournalIsNotLeftByTheNextStep)
+{
+    const QByteArray secret = "Oud-geheim-4711";
+    struct Case {
+        const char *what;
+        int endBytes;  // bytes of the older record past the present one, the secret at their end
+        bool cut;      // the journal is cut to its record; else it keeps its size
+    };
+    const Case cases[] = {
+        {"a short end", 200, false},
+        {"an end longer than the record", 256 * 1024, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("STAART.DBF"));
+        DbfTable::Create(path, Definition(true));
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            for (int i = 1; i <= 40; ++i)
+                AppendRecord(*table, QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), QString::number(i));
+        }
+        const QString journal = MdxFile::JournalPathFor(DbfTable::IndexPathFor(path));
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray end(c.endBytes - secret.size(), 'x');
+        end += secret;
+        const qint64 sizeBefore = file.size() + end.size();
+        ASSERT_TRUE(file.seek(file.size()));
+        ASSERT_EQ(file.write(end), end.size());
+        file.close();
+
+        {
+            // A key change: a journaled step with index pages.
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            ASSERT_TRUE(table->GoTo(7));
+            table->Edit();
+            table->SetString(0, QStringLiteral("Z007"));
+            table->Post();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        ASSERT_GE(bytes.size(), 24);
+        ASSERT_EQ(bytes.left(4), QByteArray("PXJ1"));
+        const auto *head = reinterpret_cast<const unsigned char *>(bytes.constData());
+        const qsizetype length = qsizetype(head[4] | (head[5] << 8) | (head[6] << 16) | (uint32_t(head[7]) << 24));
+        ASSERT_LE(length, bytes.size());
+        EXPECT_FALSE(bytes.contains(secret));
+        EXPECT_EQ(bytes.mid(length), QByteArray(bytes.size() - length, '\0')) << "bytes past the record";
+        EXPECT_EQ(bytes.size(), c.cut ? length : std::max<qsizetype>(length, sizeBefore));
+
+        // The record is the step's own: a reader's handle takes the pages it
+        // names, and the table is as the step left it.
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        ExpectIndexMatchesRecords(*table);
+        table->SelectIndex(QStringLiteral("NAAM"));
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("Z007")));
+        EXPECT_EQ(table->RecNo(), 7u);
+        AppendRecord(*table, QStringLiteral("NADERHAND"), QStringLiteral("41"));
+        ExpectIndexMatchesRecords(*table);
+    }
+}
+
 // A full disk (here: the file-size limit of the writing process) refuses the
 // post that does not fit; the posts before it stay, the index stays sound and
 // another workstation posts on once there is room.
