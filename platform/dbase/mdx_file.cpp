@@ -706,10 +706,18 @@ void MdxFile::CheckPageNumber(std::uint32_t page) const
 
 MdxFile::Page &MdxFile::GetPage(std::uint32_t number) const
 {
-    auto it = m_cache.find(number);
-    if (it != m_cache.end()) {
+    RecentPage &slot = RecentSlot(number);
+    Page *known = slot.number == number ? slot.page : nullptr;
+    if (!known) {
+        auto it = m_cache.find(number);
+        if (it != m_cache.end()) {
+            known = it->second.get();
+            slot = {number, known};
+        }
+    }
+    if (known) {
         ++m_stats.cacheHits;
-        Page &p = *it->second;
+        Page &p = *known;
         if (p.probation && (p.step != m_step || m_updateDepth > 0)) {
             Keep(p);
         } else {
@@ -740,6 +748,7 @@ MdxFile::Page &MdxFile::GetPage(std::uint32_t number) const
     page->lru = list.begin();
     Page &ref = *page;
     m_cache.emplace(number, std::move(page));
+    slot = {number, &ref};
     return ref;
 }
 
@@ -757,6 +766,7 @@ void MdxFile::Forget(std::unordered_map<std::uint32_t, std::unique_ptr<Page>>::i
 {
     Page &page = *it->second;
     (page.probation ? m_probation : m_lru).erase(page.lru);
+    ForgetRecent(page.number);
     m_cache.erase(it);
 }
 
@@ -845,6 +855,7 @@ void MdxFile::EvictIfNeeded() const
         if (m_spareBuffers.size() < kProbationPages)
             m_spareBuffers.push_back(std::move(it->second->data));
         m_probation.pop_back();
+        ForgetRecent(victim);
         m_cache.erase(it);
     }
     while (m_cache.size() > m_cacheCapacityPages && !(m_lru.empty() && m_probation.empty())) {
@@ -857,12 +868,15 @@ void MdxFile::EvictIfNeeded() const
             WritePage(*it->second);
         }
         list.pop_back();
+        ForgetRecent(victim);
         m_cache.erase(it);
     }
 }
 
 void MdxFile::DropCache() const
 {
+    for (RecentPage &slot : m_recent)
+        slot.page = nullptr;
     m_cache.clear();
     m_lru.clear();
     m_probation.clear();
@@ -901,6 +915,7 @@ std::uint32_t MdxFile::AllocatePage(TagInfo &tag)
         fresh->lru = m_lru.begin();
         page = fresh.get();
         m_cache[number] = std::move(fresh);
+        RecentSlot(number) = {number, page};
     }
     page->validatedFor = tag.index;
     MarkDirty(*page);

@@ -362,6 +362,24 @@ private:
     mutable std::uint32_t m_counter = 0;
 
     mutable std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_cache;
+    // The pages of m_cache used last, a slot per page number (blocks of the
+    // usual two pages in slots of their own), so that the descents of a step
+    // (the same root and inner pages again and again) find them without the
+    // hash look-up. A slot names a page of m_cache or none: every page that
+    // leaves m_cache leaves its slot first (ForgetRecent).
+    struct RecentPage {
+        std::uint32_t number = 0;
+        Page *page = nullptr;
+    };
+    static constexpr std::size_t kRecentPages = 64;
+    mutable RecentPage m_recent[kRecentPages];
+    RecentPage &RecentSlot(std::uint32_t number) const { return m_recent[(number >> 1) % kRecentPages]; }
+    void ForgetRecent(std::uint32_t number) const
+    {
+        RecentPage &slot = RecentSlot(number);
+        if (slot.number == number)
+            slot.page = nullptr;
+    }
     mutable std::list<std::uint32_t> m_lru;        // pages kept, most recent first
     mutable std::list<std::uint32_t> m_probation;  // pages on trial, most recent first
     mutable std::uint64_t m_step = 1;              // read steps so far (EvictIfNeeded ends one)

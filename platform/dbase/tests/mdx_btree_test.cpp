@@ -30,6 +30,9 @@ struct Shape {
     int blockFactor;
     bool descending;
     const char *name;
+    // A cache of so many bytes (0: the default): pages leave it while they
+    // are used, inside updates and between them.
+    std::size_t cacheBytes = 0;
 };
 
 class MdxModelTest : public ::testing::TestWithParam<Shape> {};
@@ -65,6 +68,8 @@ TEST_P(MdxModelTest, RandomInsertsAndRemovesKeepTheTreeSoundAndEqualToTheModel)
     MdxFile::CreateOptions options;
     options.blockFactor = shape.blockFactor;
     auto mdx = MdxFile::Create(path, QStringLiteral("MODEL.DBF"), {tag}, Fields(), options);
+    if (shape.cacheBytes > 0)
+        mdx->SetCacheCapacity(shape.cacheBytes);
 
     std::mt19937 rng(1234);
     std::set<Entry> model;
@@ -95,6 +100,8 @@ TEST_P(MdxModelTest, RandomInsertsAndRemovesKeepTheTreeSoundAndEqualToTheModel)
     // Everything survives a reopen, and removing it all leaves an empty sound tree.
     mdx.reset();
     mdx = MdxFile::Open(path, Fields(), false);
+    if (shape.cacheBytes > 0)
+        mdx->SetCacheCapacity(shape.cacheBytes);
     ExpectSameAsModel(*mdx, model, shape.descending);
     for (const Entry &e : model)
         ASSERT_TRUE(mdx->Remove(0, e.first, e.second));
@@ -107,7 +114,9 @@ TEST_P(MdxModelTest, RandomInsertsAndRemovesKeepTheTreeSoundAndEqualToTheModel)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MdxModelTest,
                          ::testing::Values(Shape{1, false, "Blocks512"}, Shape{2, false, "Blocks1024"},
-                                           Shape{2, true, "Descending"}, Shape{8, false, "Blocks4096"}),
+                                           Shape{2, true, "Descending"}, Shape{8, false, "Blocks4096"},
+                                           Shape{2, false, "SmallCache", 64 * 1024},
+                                           Shape{1, true, "SmallCacheBlocks512", 32 * 1024}),
                          [](const ::testing::TestParamInfo<Shape> &p) { return std::string(p.param.name); });
 
 class MdxTagTest : public ::testing::Test {
