@@ -101,6 +101,7 @@ void TDbfTb::Open() {
         return;
     }
     m_keyMapsByExpression.clear();
+    m_plainKeyFields.clear();
     m_engine = DbfTable::Open(FilePath(), m_exclusive ? plonix::dbase::OpenMode::Exclusive
                                                       : plonix::dbase::OpenMode::Shared);
     LogOpenRecovery(*m_engine);
@@ -340,20 +341,21 @@ void TDbfTb::SetFieldText(int n, const QString &text) {
 
 int TDbfTb::IndexCount() const { return m_engine ? m_engine->IndexCount() : 0; }
 
-int TDbfTb::SelectedIndexNumber() const {
+int TDbfTb::SelectedTag() const {
     if (!m_engine || m_indexName.isEmpty()) {
-        return 0;
+        return -1;
     }
     // The engine's selected tag is nearly always the one by that name; tag
     // names are unique, so it is the tag the name look-up would find.
     const int selected = m_engine->SelectedIndex();
     if (selected >= 0 && selected < m_engine->IndexCount()
-        && m_engine->Index(selected).name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
-        return selected + 1;
+        && m_engine->IndexName(selected).compare(m_indexName, Qt::CaseInsensitive) == 0) {
+        return selected;
     }
-    const int tag = m_engine->FindIndex(m_indexName);
-    return tag >= 0 ? tag + 1 : 0;
+    return m_engine->FindIndex(m_indexName);
 }
+
+int TDbfTb::SelectedIndexNumber() const { return SelectedTag() + 1; }
 
 void TDbfTb::SetIndexName(const QString &name) {
     if (m_engine) {
@@ -373,9 +375,8 @@ int TDbfTb::SetIndexNr(int n) {
     } else if (n <= IndexCount()) {
         // Selected by number: the name is that tag's, so the engine need not
         // look it up again.
-        QString name = Engine().Index(n - 1).name;
         Engine().SelectIndex(n - 1);
-        m_indexName = std::move(name);
+        m_indexName = Engine().IndexName(n - 1);
     }
     if (m_indexName.compare(m_keyMapIndexName, Qt::CaseInsensitive) != 0) {
         RebuildKeyMap();
@@ -397,7 +398,7 @@ void TDbfTb::RebuildKeyMap() {
     if (tag < 0) {
         return;
     }
-    const QString expression = m_engine->Index(tag).expression;
+    const QString expression = m_engine->IndexExpression(tag);
     const auto known = m_keyMapsByExpression.constFind(expression);
     if (known != m_keyMapsByExpression.constEnd()) {
         m_keyMap = known.value();
@@ -421,20 +422,27 @@ void TDbfTb::RebuildKeyMap() {
 }
 
 QString TDbfTb::IndexExpression() const {
-    if (!m_engine || m_indexName.isEmpty()) {
-        return QString();
-    }
-    const int tag = m_engine->FindIndex(m_indexName);
-    return tag >= 0 ? m_engine->Index(tag).expression : QString();
+    const int tag = SelectedTag();
+    return tag >= 0 ? m_engine->IndexExpression(tag) : QString();
 }
 
-int TDbfTb::IndexFieldCount() const {
-    const QString expression = IndexExpression().trimmed();
-    if (expression.isEmpty()) {
-        return 0;
+int TDbfTb::PlainKeyField() const {
+    const int tag = SelectedTag();
+    if (tag < 0) {
+        return -1;
     }
-    return Engine().FieldIndex(expression) >= 0 ? 1 : 0;
+    const QString &expression = m_engine->IndexExpression(tag);
+    const auto known = m_plainKeyFields.constFind(expression);
+    if (known != m_plainKeyFields.constEnd()) {
+        return known.value();
+    }
+    const QString trimmed = expression.trimmed();
+    const int field = trimmed.isEmpty() ? -1 : m_engine->FieldIndex(trimmed);
+    m_plainKeyFields.insert(expression, field);
+    return field;
 }
+
+int TDbfTb::IndexFieldCount() const { return PlainKeyField() >= 0 ? 1 : 0; }
 
 // ---- searches ----
 
@@ -501,7 +509,7 @@ bool TDbfTb::FindKeyList(const QStringList &list) {
     }
     // An index over one field: the value fills the field as a key buffer
     // would, so an exact hit is an equal field and not a longer one.
-    const int field = Engine().FieldIndex(IndexExpression().trimmed());
+    const int field = PlainKeyField();
     QString text = values.join(QString());
     if (field >= 0) {
         text = PadRight(text, std::uint16_t(Engine().Field(field).length), QLatin1Char(' '));

@@ -179,7 +179,12 @@ protected:
 
 private:
     bool IndexSelected() const { return m_indexName.size() >= 2; }
+    // The engine's tag of the selected index; -1 in record order.
+    int SelectedTag() const;
     int SelectedIndexNumber() const;
+    // The field (0-based) the selected index's key is, when it is one plain
+    // field; -1 for an expression or no index.
+    int PlainKeyField() const;
     QString SearchText(std::span<const QString> keyValues, int count, const TKeyFields &keyFields,
                        bool widthsByFieldWidth) const;
     bool SeekText(const QString &text);
@@ -207,6 +212,8 @@ private:
     // switch indexes for every record would otherwise parse the expression
     // again at each switch. The fields of an open handle do not change.
     QHash<QString, TKeyFields> m_keyMapsByExpression;
+    // PlainKeyField of each index expression met on this handle.
+    mutable QHash<QString, int> m_plainKeyFields;
 };
 
 // Selects an index of a table for the length of a scope and gives the

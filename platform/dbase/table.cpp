@@ -78,6 +78,30 @@ bool IsMemoType(char type)
     return type == 'M' || type == 'B' || type == 'G';
 }
 
+// How a dataset of the database engine presents the column (FieldKind).
+FieldKind KindOf(const FieldInfo &info)
+{
+    switch (info.type) {
+    case 'C': return FieldKind::String;
+    case 'N':
+    case 'F':
+        if (info.decimals == 0 && info.length <= 4)
+            return FieldKind::SmallInt;
+        if (info.decimals == 0 && info.length <= 9)
+            return FieldKind::Integer;
+        return FieldKind::Float;
+    case 'I':
+    case '+': return FieldKind::Integer;
+    case 'O': return FieldKind::Float;
+    case 'D': return FieldKind::Date;
+    case 'L': return FieldKind::Boolean;
+    case 'M': return FieldKind::Memo;
+    case 'B':
+    case 'G': return FieldKind::Blob;
+    default: return FieldKind::Other;
+    }
+}
+
 QByteArray Trimmed(const char *p, int length)
 {
     int begin = 0;
@@ -441,6 +465,9 @@ void DbfTable::ParseHeader(const QByteArray &bytes, int64_t fileSize)
         Fail(ErrorCode::TableDamaged, QStringLiteral("field descriptors end without their end mark"));
     if (m_fields.empty())
         Fail(ErrorCode::TableDamaged, QStringLiteral("the table has no fields"));
+    m_kinds.clear();
+    for (const FieldInfo &field : m_fields)
+        m_kinds.push_back(KindOf(field));
     if (int64_t(m_headerLength) + int64_t(m_count) * m_recordLength > fileSize)
         Fail(ErrorCode::TableDamaged,
              QStringLiteral("the header counts %1 records but the file holds only %2")
@@ -1202,26 +1229,8 @@ void DbfTable::CheckField(int field) const
 
 FieldKind DbfTable::Kind(int field) const
 {
-    const FieldInfo &info = Field(field);
-    switch (info.type) {
-    case 'C': return FieldKind::String;
-    case 'N':
-    case 'F':
-        if (info.decimals == 0 && info.length <= 4)
-            return FieldKind::SmallInt;
-        if (info.decimals == 0 && info.length <= 9)
-            return FieldKind::Integer;
-        return FieldKind::Float;
-    case 'I':
-    case '+': return FieldKind::Integer;
-    case 'O': return FieldKind::Float;
-    case 'D': return FieldKind::Date;
-    case 'L': return FieldKind::Boolean;
-    case 'M': return FieldKind::Memo;
-    case 'B':
-    case 'G': return FieldKind::Blob;
-    default: return FieldKind::Other;
-    }
+    CheckField(field);
+    return m_kinds[size_t(field)];
 }
 
 const char *DbfTable::RecordBuffer() const

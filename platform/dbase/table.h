@@ -199,6 +199,9 @@ public:
     // ---- indexes ----
     int IndexCount() const;
     IndexDefinition Index(int tag) const;
+    // The name and the key expression of a tag, without a copy of its definition.
+    const QString &IndexName(int tag) const;
+    const QString &IndexExpression(int tag) const;
     int FindIndex(const QString &name) const;  // -1 when absent; capitals ignored
     // -1 selects record-number order. IndexNotFound for a bad number or name.
     // The cursor stays on its record.
@@ -430,6 +433,7 @@ private:
     std::vector<char> m_fetched;  // a record read with pread instead
 
     std::vector<FieldInfo> m_fields;
+    std::vector<FieldKind> m_kinds;  // Kind() of each field, from the header
     QHash<QString, int> m_fieldByName;
 
     // record cache: blocks of m_blockRecords records, direct-mapped

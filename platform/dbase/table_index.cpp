@@ -832,6 +832,20 @@ IndexDefinition DbfTable::Index(int tag) const
     return IndexDefinition{t.name, t.expression, t.forExpression, t.unique, t.descending};
 }
 
+const QString &DbfTable::IndexName(int tag) const
+{
+    if (!m_index || tag < 0 || tag >= m_index->mdx->TagCount())
+        Fail(ErrorCode::IndexNotFound, QStringLiteral("no index number %1").arg(tag));
+    return m_index->mdx->Tag(tag).name;
+}
+
+const QString &DbfTable::IndexExpression(int tag) const
+{
+    if (!m_index || tag < 0 || tag >= m_index->mdx->TagCount())
+        Fail(ErrorCode::IndexNotFound, QStringLiteral("no index number %1").arg(tag));
+    return m_index->mdx->Tag(tag).expression;
+}
+
 std::vector<IndexDefinition> DbfTable::IndexDefinitions() const
 {
     std::vector<IndexDefinition> definitions;

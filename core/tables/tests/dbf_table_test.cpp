@@ -123,6 +123,9 @@ TEST_F(DbfTableTest, FindKeyListJoinsSurplusValues) {
     EXPECT_FALSE(table->FindKeyList({}));
     table->SetIndexNr(2);  // an expression index: no field list
     EXPECT_FALSE(table->FindKeyList({QStringLiteral("R1")}));
+    table->SetIndexNr(1);  // and back: the one-field index searches again
+    EXPECT_TRUE(table->FindKeyList({QStringLiteral("12")}));
+    EXPECT_EQ(table->GetFieldText(2), QStringLiteral("R2"));
 }
 
 TEST_F(DbfTableTest, GoToFirstUsedPassesTheBlankRecords) {

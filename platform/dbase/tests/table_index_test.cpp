@@ -77,6 +77,12 @@ TEST(TableIndex, WalksInKeyOrderAndSeeksExactNearestAndOnALeadingPart)
     ASSERT_EQ(table->IndexCount(), 2);
     EXPECT_EQ(table->Index(0).name, QStringLiteral("NAAMPL"));
     EXPECT_EQ(table->FindIndex(QStringLiteral("nr")), 1);
+    EXPECT_EQ(table->IndexName(1), QStringLiteral("NR"));
+    EXPECT_EQ(table->IndexExpression(0), QStringLiteral("UPPER(NAAM+PLAATS)"));
+    for (int tag : {-1, 2}) {
+        EXPECT_EQ(CodeOf([&] { table->IndexName(tag); }), ErrorCode::IndexNotFound);
+        EXPECT_EQ(CodeOf([&] { table->IndexExpression(tag); }), ErrorCode::IndexNotFound);
+    }
     Fill(*table);
 
     table->SelectIndex(QStringLiteral("naampl"));
