@@ -39,11 +39,22 @@ std::function<void()> &WriteHook()
     return hook;
 }
 
+std::function<void(const QString &, int64_t, int64_t)> &ReadHook()
+{
+    static std::function<void(const QString &, int64_t, int64_t)> hook;
+    return hook;
+}
+
 }  // namespace
 
 void SetWriteHookForTesting(std::function<void()> hook)
 {
     WriteHook() = std::move(hook);
+}
+
+void SetReadHookForTesting(std::function<void(const QString &path, int64_t offset, int64_t length)> hook)
+{
+    ReadHook() = std::move(hook);
 }
 
 FileHandle::~FileHandle()
@@ -111,6 +122,8 @@ int64_t FileHandle::Size() const
 
 int64_t FileHandle::ReadAt(int64_t offset, void *buffer, int64_t length) const
 {
+    if (ReadHook())
+        ReadHook()(m_path, offset, length);
     char *out = static_cast<char *>(buffer);
     int64_t done = 0;
     while (done < length) {

@@ -52,6 +52,9 @@ private:
 // For the crash tests: called before every FileHandle write of this process
 // (a test's second process dies there, at the write it chooses). Empty: none.
 void SetWriteHookForTesting(std::function<void()> hook);
+// For the tests of what is read from the file: called before every FileHandle
+// read of this process with the file, the offset and the length. Empty: none.
+void SetReadHookForTesting(std::function<void(const QString &path, int64_t offset, int64_t length)> hook);
 
 // Writes a whole file under a temporary name in the same folder, syncs it and
 // renames it over `path`, so that a reader never sees half a file.

@@ -705,7 +705,7 @@ void DbfTable::MapRecords(int64_t needed)
     m_mapLength = size;
 }
 
-bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
+bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno, bool sameUse)
 {
     // Stepping to the next or the previous record reads on where the last
     // read was: the mapping serves it from the second read of its region
@@ -718,10 +718,12 @@ bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno)
     // regions are read seldom: without it each of those reads stays a
     // system call, and on a loaded machine a system call costs a few
     // microseconds and more, a warm seek several times its price.
-    // The record read again at once (a seek and then the edit of what it
-    // found) is one use of it and counts once.
+    // The edit of the record just read (a seek and then the edit of what it
+    // found) is one use of it and counts once; any other read counts, also
+    // one of the record read last (the same record looked up at every turn,
+    // the first in index order at each look for a free record).
     const bool step = m_lastFetched != 0 && (recno == m_lastFetched + 1 || recno + 1 == m_lastFetched);
-    const bool again = recno == m_lastFetched;
+    const bool again = sameUse && recno == m_lastFetched;
     m_lastFetched = recno;
     const size_t first = size_t(begin >> kMapRegionShift);
     const size_t last = size_t((end - 1) >> kMapRegionShift);
@@ -877,7 +879,7 @@ void DbfTable::Close()
 
 // ---------------------------------------------------------------- record I/O
 
-const char *DbfTable::FetchRecord(uint32_t recno)
+const char *DbfTable::FetchRecord(uint32_t recno, bool sameUse)
 {
     if (m_index) {
         if (const char *own = m_index->BatchRecord(recno))
@@ -888,7 +890,7 @@ const char *DbfTable::FetchRecord(uint32_t recno)
     if (m_mapAllowed) {
         const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
         const int64_t start = end - m_recordLength;
-        if (!MappedRangeWarm(start, end, recno)) {
+        if (!MappedRangeWarm(start, end, recno, sameUse)) {
             // A pread of the record costs a few microseconds; the first touch
             // of a mapped page a fault, which on virtual machines costs ten
             // times as much and more. A record looked up on its own (a seek)
@@ -1483,7 +1485,7 @@ void DbfTable::Edit()
         // systems); the record lock keeps other writers off it.
         if (m_mode == OpenMode::Exclusive || (m_mapAllowed && m_map.IsMapped()))
         {
-            std::memcpy(m_edit.data(), FetchRecord(recno), size_t(m_recordLength));
+            std::memcpy(m_edit.data(), FetchRecord(recno, true), size_t(m_recordLength));
             CheckRecordRead(recno, m_edit.data());
         }
         else

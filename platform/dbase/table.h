@@ -316,15 +316,16 @@ private:
     void MapRecords(int64_t needed);
     void UnmapRecords();
     // Whether [begin, end), record `recno`, is read through the record
-    // mapping (see m_mapRegions); counts the read.
-    bool MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno);
+    // mapping (see m_mapRegions); counts the read. `sameUse`: the record is
+    // read again for the edit of what was just read (counted once).
+    bool MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno, bool sameUse);
     // Throws TableDamaged when a read through a mapping met a part of the
     // file that another program cut off (the mapping is given up).
     void CheckMappedRead();
     void CheckRecordRead(uint32_t recno, const char *record);
 
     // records
-    const char *FetchRecord(uint32_t recno);
+    const char *FetchRecord(uint32_t recno, bool sameUse = false);
     void LoadCurrent(uint32_t recno);
     void ReadRecordFresh(uint32_t recno, char *out);
     void WriteRecordAt(uint32_t recno, const char *record, bool append);
