@@ -366,42 +366,59 @@ TEST(TableBatch, RecordsReadInTheBatchAreReadAgainAfterIt)
     ExpectIndexMatchesRecords(*table);
 }
 
-// A handle that looks at the same record in each of its batches (the first in
-// index order, as a look for a free record does) reads it from the file only
-// until that part of the file is read through the handle's mapping, as a
-// record looked at again and again outside batches is.
-TEST(TableBatch, ARecordLookedAtInEveryBatchIsSoonNoLongerReadFromTheFile)
+// A handle that looks at the same record again and again (the first in index
+// order in each of its batches, as a look for a free record does; a record
+// sought at every turn, as a company record is) reads it from the file only
+// until that part of the file is read through the handle's mapping.
+TEST(TableBatch, ARecordLookedAtAgainAndAgainIsSoonNoLongerReadFromTheFile)
 {
-    TempDataDirectory dir;
-    const QString path = dir.FilePath(QStringLiteral("EERST.DBF"));
-    MakeTable(path);
-    auto table = DbfTable::Open(path, OpenMode::Shared);
-    table->SelectIndex(QStringLiteral("NAAM"));
-    const QString tablePath = table->Path();
-    const int64_t recordLength = table->RecordLength();
-    int reads = 0;
-    SetReadHookForTesting([&](const QString &file, int64_t, int64_t length) {
-        if (file == tablePath && length == recordLength)
-            ++reads;
-    });
-    std::vector<int> readsPerBatch;
-    for (int round = 1; round <= 40; ++round) {
-        reads = 0;
-        DbfBatch batch(*table);
-        table->First();
-        ASSERT_EQ(table->GetString(0), OldName(1));
-        AppendRecord(*table, QStringLiteral("N%1").arg(round, 3, 10, QLatin1Char('0')), QString::number(round),
-                     QStringLiteral("ronde %1").arg(round));
-        table->First();
-        ASSERT_EQ(table->GetString(0), OldName(1));
-        batch.Commit();
-        readsPerBatch.push_back(reads);
+    struct Case {
+        const char *what;
+        std::function<void(DbfTable &, int round)> turn;
+    };
+    const Case cases[] = {
+        {"first in index order in every batch",
+         [](DbfTable &table, int round) {
+             DbfBatch batch(table);
+             table.First();
+             ASSERT_EQ(table.GetString(0), OldName(1));
+             AppendRecord(table, QStringLiteral("N%1").arg(round, 3, 10, QLatin1Char('0')), QString::number(round),
+                          QStringLiteral("ronde %1").arg(round));
+             table.First();
+             ASSERT_EQ(table.GetString(0), OldName(1));
+             batch.Commit();
+         }},
+        {"sought at every turn",
+         [](DbfTable &table, int) {
+             ASSERT_TRUE(table.SeekExact(OldName(30)));
+             ASSERT_EQ(table.GetString(1), QStringLiteral("30"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("STEEDS.DBF"));
+        MakeTable(path);
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        table->SelectIndex(QStringLiteral("NAAM"));
+        const QString tablePath = table->Path();
+        const int64_t recordLength = table->RecordLength();
+        int reads = 0;
+        SetReadHookForTesting([&](const QString &file, int64_t, int64_t length) {
+            if (file == tablePath && length == recordLength)
+                ++reads;
+        });
+        std::vector<int> readsPerTurn;
+        for (int round = 1; round <= 40; ++round) {
+            reads = 0;
+            c.turn(*table, round);
+            readsPerTurn.push_back(reads);
+        }
+        SetReadHookForTesting(nullptr);
+        EXPECT_EQ(std::vector<int>(readsPerTurn.begin() + 20, readsPerTurn.end()), std::vector<int>(20, 0))
+            << "record reads of the first turn: " << readsPerTurn.front();
+        ExpectIndexMatchesRecords(*table);
     }
-    SetReadHookForTesting(nullptr);
-    EXPECT_EQ(std::vector<int>(readsPerBatch.begin() + 20, readsPerBatch.end()), std::vector<int>(20, 0))
-        << "record reads of the first batch: " << readsPerBatch.front();
-    EXPECT_EQ(table->RecordCount(), uint32_t(kRecords + 40));
-    ExpectIndexMatchesRecords(*table);
 }
 
 // The record locks of the batch's changes are held to its end, also through
