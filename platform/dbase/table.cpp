@@ -705,6 +705,12 @@ void DbfTable::MapRecords(int64_t needed)
     m_mapLength = size;
 }
 
+void DbfTable::FileReaches(int64_t end)
+{
+    if (m_map.IsMapped())
+        m_mapLength = std::max(m_mapLength, std::min<int64_t>(end, int64_t(m_map.Length())));
+}
+
 bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end, uint32_t recno, bool sameUse)
 {
     // Stepping to the next or the previous record reads on where the last
@@ -917,8 +923,10 @@ const char *DbfTable::FetchRecord(uint32_t recno, bool sameUse)
     if (m_slots.empty() && m_cacheBytes > 0)
         MakeCacheSlots();
     if (m_slots.empty()) {
-        ReadRecordFresh(recno, m_current.data());
-        return m_current.data();
+        // Not into m_current: a look at records (IsEmpty) leaves the current one as it is.
+        m_fetched.resize(size_t(m_recordLength));
+        ReadRecordFresh(recno, m_fetched.data());
+        return m_fetched.data();
     }
     CacheSlot &slot = m_slots[size_t(block % int64_t(m_slots.size()))];
     if (slot.block == block && within < slot.records)
@@ -1002,6 +1010,7 @@ void DbfTable::WriteRecordAt(uint32_t recno, const char *record, bool append)
         std::vector<char> bytes(record, record + m_recordLength);
         bytes.push_back(f::kEndOfFile);
         m_file.WriteAt(offset, bytes.data(), int64_t(bytes.size()));
+        FileReaches(offset + int64_t(bytes.size()));
     } else {
         m_file.WriteAt(offset, record, m_recordLength);
     }
@@ -1190,15 +1199,14 @@ bool DbfTable::IsEmpty()
     CheckForChanges(true);
     if (m_showDeleted)
         return m_count == 0;
-    // Look at the records without moving the cursor.
-    const std::vector<char> saved = m_current;
+    // Look at the records without moving the cursor (FetchRecord leaves the
+    // current record as it is).
     bool visible = false;
     for (uint32_t recno = 1; recno <= m_count && !visible; ++recno) {
         const char flag = FetchRecord(recno)[0];
         CheckRecordRead(recno, &flag);
         visible = flag != f::kRecordDeleted;
     }
-    m_current = saved;
     return !visible;
 }
 

@@ -314,6 +314,9 @@ private:
     void ReadSharedHeader(unsigned char *out);
     void UnmapHeader();
     void MapRecords(int64_t needed);
+    // The handle wrote the file up to `end`: the mapping serves records up
+    // to there without asking the file's size again.
+    void FileReaches(int64_t end);
     void UnmapRecords();
     // Whether [begin, end), record `recno`, is read through the record
     // mapping (see m_mapRegions); counts the read. `sameUse`: the record is

@@ -411,6 +411,7 @@ void DbfTable::PostShared(bool insert)
             // the file (a full disk) refuses the post before its commit.
             bytes.push_back(f::kEndOfFile);
             m_file.WriteAt(offset, bytes.data(), int64_t(bytes.size()));
+            FileReaches(offset + int64_t(bytes.size()));
         }
         IndexRecordChanged(recno, insert ? nullptr : m_before.data(), m_edit.data());
         if (insert)
@@ -629,8 +630,9 @@ void DbfTable::IndexState::CommitBatch(DbfTable &t)
                 tail.insert(tail.end(), it->second.begin(), it->second.end());
             }
             tail.push_back(f::kEndOfFile);
-            t.m_file.WriteAt(int64_t(t.m_headerLength) + int64_t(b.countBefore) * t.m_recordLength, tail.data(),
-                             int64_t(tail.size()));
+            const int64_t at = int64_t(t.m_headerLength) + int64_t(b.countBefore) * t.m_recordLength;
+            t.m_file.WriteAt(at, tail.data(), int64_t(tail.size()));
+            t.FileReaches(at + int64_t(tail.size()));
         }
         t.FillHeaderImage();
         Translate([&] {

@@ -191,17 +191,22 @@ TEST(DbfTable, FieldValuesRoundTripThroughTheFile)
     EXPECT_EQ(table->GetMemo(6), QByteArray());
 }
 
-class DbfTableReads : public ::testing::TestWithParam<bool> {};
+enum class ReadMode { Mapped, Cached, Uncached };
 
-// With records read through the mapping, and through the block cache (as on a network share).
+class DbfTableReads : public ::testing::TestWithParam<ReadMode> {};
+
+// With records read through the mapping, through the block cache (as on a
+// network share), and each from the file (no cache).
 TEST_P(DbfTableReads, NavigatesLikeADatasetAndSkipsDeletedRecords)
 {
     TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("NAV.DBF"));
     DbfTable::Create(path, OrderTable());
     auto table = DbfTable::Open(path, OpenMode::Exclusive);
-    if (!GetParam())
+    if (GetParam() != ReadMode::Mapped)
         table->DisableMappedReads();
+    if (GetParam() == ReadMode::Uncached)
+        table->SetCacheSize(0);
     EXPECT_TRUE(table->Eof());
     EXPECT_TRUE(table->Bof());
     EXPECT_TRUE(table->IsEmpty());
@@ -242,6 +247,8 @@ TEST_P(DbfTableReads, NavigatesLikeADatasetAndSkipsDeletedRecords)
     table->Recall();
     EXPECT_FALSE(table->IsDeleted());
     EXPECT_FALSE(table->IsEmpty());
+    EXPECT_EQ(table->RecNo(), 3u);  // the look at the records left the current one
+    EXPECT_EQ(table->GetString(1), QStringLiteral("Kweker 3"));
 
     table->Pack();
     EXPECT_EQ(table->RecordCount(), 3u);
@@ -261,8 +268,15 @@ TEST_P(DbfTableReads, NavigatesLikeADatasetAndSkipsDeletedRecords)
     EXPECT_EQ(table->RecordCount(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DbfTableReads, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Mapped" : "Cached"; });
+INSTANTIATE_TEST_SUITE_P(Modes, DbfTableReads, ::testing::Values(ReadMode::Mapped, ReadMode::Cached, ReadMode::Uncached),
+                         [](const ::testing::TestParamInfo<ReadMode> &param) {
+                             switch (param.param) {
+                             case ReadMode::Mapped: return "Mapped";
+                             case ReadMode::Cached: return "Cached";
+                             case ReadMode::Uncached: return "Uncached";
+                             }
+                             return "";
+                         });
 
 TEST(DbfTable, PackAndEmptyNeedAnExclusiveHandle)
 {
