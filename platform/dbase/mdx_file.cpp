@@ -1810,13 +1810,15 @@ void MdxFile::CommitJournaled()
     };
     while (i < dirty.size()) {
         const std::size_t j = runEnd(i);
-        run.clear();
+        const bool known = dirty[i]->number < knownPages;
+        if (known)
+            writes.push_back({std::int64_t(dirty[i]->number) * kPageSize, {}, 0});
+        std::vector<std::uint8_t> &bytes = known ? writes.back().bytes : run;
+        bytes.clear();
         for (std::size_t k = i; k < j; ++k)
-            run.insert(run.end(), dirty[k]->data.begin(), dirty[k]->data.end());
-        if (dirty[i]->number >= knownPages)
+            bytes.insert(bytes.end(), dirty[k]->data.begin(), dirty[k]->data.end());
+        if (!known)
             WriteAt(std::int64_t(dirty[i]->number) * kPageSize, run.data(), run.size());
-        else
-            writes.push_back({std::int64_t(dirty[i]->number) * kPageSize, run, 0});
         i = j;
     }
     std::vector<std::uint8_t> head(m_header.begin(), m_header.begin() + kHeadCompareBytes);
@@ -1832,7 +1834,23 @@ void MdxFile::CommitJournaled()
     std::size_t total = kJournalHead;
     for (const PendingWrite &w : writes)
         total += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
-    std::vector<std::uint8_t> record(total, 0);
+    if (m_journalFd < 0) {
+        const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
+        m_journalFd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_journalFd < 0)
+            IoError(QStringLiteral("cannot open the journal of the index"));
+    }
+    // What lies in the file past the record (the end of an older, longer
+    // one: the last step's, or one a writer killed before its mark left) must
+    // not stay. An end no longer than the record is overwritten with zeros by
+    // the record's own write, which costs far less than cutting the file; a
+    // longer one is cut off once the step is on file. Every writer of the
+    // journal holds the index lock, as this update does.
+    struct stat info {};
+    const bool sizeKnown = ::fstat(m_journalFd, &info) == 0 && info.st_size >= 0;
+    const std::size_t fileBytes = sizeKnown ? std::size_t(info.st_size) : 0;
+    const bool zerosOverEnd = sizeKnown && fileBytes > total && fileBytes - total <= total;
+    std::vector<std::uint8_t> record(zerosOverEnd ? fileBytes : total, 0);
     std::memcpy(record.data(), kJournalMagic, 4);
     Put32(record.data() + 4, std::uint32_t(total));
     Put32(record.data() + 16, m_counter);
@@ -1858,24 +1876,6 @@ void MdxFile::CommitJournaled()
     JournalSums(record.data() + 16, total - 16, tableBytes, sum, forgottenSum);
     std::memcpy(record.data() + 8, &sum, 8);
 
-    if (m_journalFd < 0) {
-        const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
-        m_journalFd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_journalFd < 0)
-            IoError(QStringLiteral("cannot open the journal of the index"));
-    }
-    // What lies in the file past the record (the end of an older, longer
-    // one: the last step's, or one a writer killed before its mark left) must
-    // not stay. An end no longer than the record is overwritten with zeros by
-    // the record's own write, which costs far less than cutting the file; a
-    // longer one is cut off once the step is on file. Every writer of the
-    // journal holds the index lock, as this update does.
-    struct stat info {};
-    const bool sizeKnown = ::fstat(m_journalFd, &info) == 0 && info.st_size >= 0;
-    const std::size_t fileBytes = sizeKnown ? std::size_t(info.st_size) : 0;
-    const bool zerosOverEnd = sizeKnown && fileBytes > total && fileBytes - total <= total;
-    if (zerosOverEnd)
-        record.resize(fileBytes, 0);
     if (!WriteAllAt(m_journalFd, 0, record.data(), record.size()))
         IoError(QStringLiteral("cannot write the journal of the index"));
     record.resize(total);
@@ -2898,21 +2898,28 @@ MdxFile::Cursor::Cursor(const MdxFile *file, int tag) : m_file(file), m_tag(tag)
 
 MdxFile::Cursor::~Cursor() = default;
 
-bool MdxFile::Cursor::Guarded(const std::function<bool()> &op)
+template <typename Op>
+bool MdxFile::Cursor::Guarded(const Op &op)
 {
-    const State state = m_state;
-    const QByteArray key = m_key;
-    const quint32 recno = m_recno;
-    const TreePath path = m_path;
-    const std::uint64_t generation = m_generation;
+    // The place before the step, for a step that starts over. The path is
+    // kept in a buffer of the cursor's own and each function holds two
+    // pointers, so that a step allocates nothing for them.
+    struct Saved {
+        State state;
+        QByteArray key;
+        quint32 recno;
+        std::uint64_t generation;
+    };
+    const Saved saved{m_state, m_key, m_recno, m_generation};
+    m_savedPath = m_path;
     bool result = false;
-    m_file->RunRead([&] { result = op(); },
-                    [&] {
-                        m_state = state;
-                        m_key = key;
-                        m_recno = recno;
-                        m_path = path;
-                        m_generation = generation;
+    m_file->RunRead([&result, &op] { result = op(); },
+                    [this, &saved] {
+                        m_state = saved.state;
+                        m_key = saved.key;
+                        m_recno = saved.recno;
+                        m_path = m_savedPath;
+                        m_generation = saved.generation;
                     });
     return result;
 }

@@ -237,7 +237,9 @@ public:
         enum class State { kAtBegin, kOnEntry, kAtEnd };
         Cursor(const MdxFile *file, int tag);
         bool Settle(bool found);
-        bool Guarded(const std::function<bool()> &op);
+        // Runs a step under the reader's checks (RunRead); defined and used in mdx_file.cpp.
+        template <typename Op>
+        bool Guarded(const Op &op);
         bool FirstInner();
         bool LastInner();
         bool NextInner();
@@ -249,6 +251,7 @@ public:
         int m_tag;
         State m_state = State::kAtBegin;
         TreePath m_path;
+        TreePath m_savedPath;  // m_path before the step (Guarded)
         QByteArray m_key;
         quint32 m_recno = 0;
         std::uint64_t m_generation = 0;
