@@ -376,8 +376,9 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
             ExpectIndexMatchesRecords(*table);
         }
         const QString journal = MdxFile::JournalPathFor(DbfTable::IndexPathFor(path));
-        if (c.keyChanges)
+        if (c.keyChanges) {
             ASSERT_TRUE(QFileInfo::exists(journal));
+        }
         const QStringList files = QDir(dir.DataDir()).entryList(QDir::Files);
         ASSERT_GE(files.size(), 3);
         for (const QString &name : files) {
