@@ -650,6 +650,8 @@ void DbfTable::InvalidateCache()
     for (CacheSlot &slot : m_slots)
         slot.block = -1;
     m_lastBlock = -1;
+    if (m_index)
+        m_index->committed.clear();
 }
 
 void DbfTable::MapHeader()
@@ -892,6 +894,8 @@ const char *DbfTable::FetchRecord(uint32_t recno, bool sameUse)
             return own;
         if (const char *kept = m_index->BatchReadRecord(recno))
             return kept;
+        if (const char *written = m_index->CommittedRecord(recno, m_changeCounter))
+            return written;
     }
     if (m_mapAllowed) {
         const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;

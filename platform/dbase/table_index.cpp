@@ -647,6 +647,13 @@ void DbfTable::IndexState::CommitBatch(DbfTable &t)
     }
     const MemoExtents freed = std::move(b.freed);
     const std::set<uint32_t> locks = std::move(b.locks);
+    constexpr std::size_t kMaxCommittedRecords = 1024;
+    if (b.records.size() <= kMaxCommittedRecords) {
+        state.committed = std::move(b.records);
+        state.committedCounter = t.m_changeCounter;
+    } else {
+        state.committed.clear();
+    }
     b.link->open = false;
     state.batch.reset();
     t.m_inSharedPost = false;

@@ -45,6 +45,21 @@ struct DbfTable::IndexState {
     };
     std::unique_ptr<Batch> batch;
 
+    // The records the last committed batch wrote, as it left them, for as
+    // long as the table is as that commit left it (the handle's change
+    // counter is the one of the commit, and no change of another handle was
+    // met since): the newest records, which the next look often finds (the
+    // last entry in index order), are read without a read of the file.
+    std::map<uint32_t, std::vector<char>> committed;
+    uint32_t committedCounter = 0;
+    const char *CommittedRecord(uint32_t recno, uint32_t counter) const
+    {
+        if (committed.empty() || counter != committedCounter)
+            return nullptr;
+        const auto it = committed.find(recno);
+        return it == committed.end() ? nullptr : it->second.data();
+    }
+
     // The batch's own bytes of a record, or null.
     const char *BatchRecord(uint32_t recno) const
     {

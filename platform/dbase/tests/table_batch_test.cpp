@@ -421,6 +421,69 @@ TEST(TableBatch, ARecordLookedAtAgainAndAgainIsSoonNoLongerReadFromTheFile)
     }
 }
 
+// The records a batch wrote are read after its commit from what the handle
+// wrote, without a read of the file, until the table changes: then every
+// read shows the table as it is, a change of another handle as well as one
+// of the handle itself.
+TEST(TableBatch, RecordsOfTheLastCommitAreReadWithoutTheFileUntilTheTableChanges)
+{
+    for (bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "mapped reads" : "reads through the cache");
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("LAATST.DBF"));
+        MakeTable(path);
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        if (!mapped)
+            table->DisableMappedReads();
+        table->SelectIndex(QStringLiteral("NAAM"));
+        {
+            DbfBatch batch(*table);
+            PostTheBatch(*table);
+            batch.Commit();
+        }
+        const QString tablePath = table->Path();
+        const int64_t recordLength = table->RecordLength();
+        int reads = 0;  // of records, one or a block of them
+        SetReadHookForTesting([&](const QString &file, int64_t, int64_t length) {
+            if (file == tablePath && length % recordLength == 0)
+                ++reads;
+        });
+        table->SelectIndex(QStringLiteral("VOLGNR"));
+        table->Last();  // the highest number: 905, B5
+        EXPECT_EQ(table->GetString(0), QStringLiteral("B5"));
+        EXPECT_EQ(table->RecNo(), uint32_t(kRecords + kBatchAppends));
+        table->SelectIndex(QStringLiteral("NAAM"));
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("GEWIJZIGD")));
+        EXPECT_EQ(table->RecNo(), 10u);
+        EXPECT_EQ(reads, 0);
+
+        auto other = DbfTable::Open(path, OpenMode::Shared);
+        ASSERT_TRUE(other->GoTo(uint32_t(kRecords + kBatchAppends)));
+        other->Edit();
+        other->SetString(0, QStringLiteral("B5 ANDERS"));
+        other->Post();
+        table->SelectIndex(QStringLiteral("VOLGNR"));
+        table->Last();
+        EXPECT_EQ(table->RecNo(), uint32_t(kRecords + kBatchAppends));
+        EXPECT_EQ(table->GetString(0), QStringLiteral("B5 ANDERS"));
+
+        ASSERT_TRUE(table->GoTo(uint32_t(kRecords + 1)));
+        table->Edit();
+        table->SetString(1, QStringLiteral("88"));
+        table->Post();
+        ASSERT_TRUE(other->GoTo(10));
+        other->Edit();
+        other->SetString(1, QStringLiteral("99"));
+        other->Post();
+        ASSERT_TRUE(table->GoTo(10));
+        EXPECT_EQ(table->GetString(1), QStringLiteral("99"));
+        ASSERT_TRUE(table->GoTo(uint32_t(kRecords + 1)));
+        EXPECT_EQ(table->GetString(1), QStringLiteral("88"));
+        SetReadHookForTesting(nullptr);
+        ExpectIndexMatchesRecords(*table);
+    }
+}
+
 // The record locks of the batch's changes are held to its end, also through
 // UnlockRecord; a post of another handle of the same thread, which would wait
 // for the batch for ever, is refused at once.
