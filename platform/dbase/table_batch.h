@@ -11,7 +11,9 @@
 // all of it afterwards; their posts wait for the commit. A writer killed in
 // the batch leaves nothing of it (before the journal's mark) or all of it
 // (the next writer finishes it). The handle itself reads what the batch
-// wrote: its records, their memos and their keys in every tag.
+// wrote: its records, their memos and their keys in every tag; after the
+// commit it reads those records from memory until the table changes (a post
+// of its own, or one of another handle that it meets).
 //
 // A post that fails inside the batch abandons the whole batch: the handle is
 // as it was before the batch, and later posts and Commit throw InvalidState
