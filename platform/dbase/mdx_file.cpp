@@ -1762,6 +1762,11 @@ void MdxFile::AddTableWrite(int file, std::int64_t offset, const char *data, std
     m_tableWrites.push_back({offset, std::vector<std::uint8_t>(p, p + length), file, replayOnly});
 }
 
+void MdxFile::AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes, bool replayOnly)
+{
+    m_tableWrites.push_back({offset, std::move(bytes), file, replayOnly});
+}
+
 void MdxFile::JournalThisUpdate()
 {
     if (m_updateDepth > 0)

@@ -166,6 +166,8 @@ public:
     // no index page). `replayOnly`: the caller made it already (before the
     // update), only a replay makes it again.
     void AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool replayOnly = false);
+    // The same with bytes the caller hands over.
+    void AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes, bool replayOnly = false);
     // The current update goes through the journal even when it changes no
     // index page: its table writes (a batch of posts) land together or not
     // at all. Ends with the update.

@@ -385,6 +385,9 @@ private:
     bool IndexPrior(uint32_t &recno);
     bool IndexSeek(const QByteArray &key, uint32_t &recno);
     QByteArray IndexKeyOf(const char *record) const;
+    // The same in a buffer of the handle (valid to its next call), without
+    // allocating: for a look-up of the key.
+    QByteArray IndexKeyView(const char *record) const;
     void IndexRefresh();
     void WriteIndexFile(const std::vector<IndexDefinition> &definitions);
     std::vector<IndexDefinition> IndexDefinitions() const;
@@ -467,6 +470,7 @@ private:
     // index
     std::unique_ptr<IndexState> m_index;
     int m_tag = -1;
+    mutable std::vector<char> m_keyScratch;  // IndexKeyView
     // True while a post of this handle holds the table's write lock.
     bool m_inSharedPost = false;
 

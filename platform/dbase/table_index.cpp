@@ -568,15 +568,17 @@ void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
             recno = t.m_count + 1;
         }
         const int64_t offset = int64_t(t.m_headerLength) + int64_t(recno - 1) * t.m_recordLength;
-        std::vector<char> bytes(t.m_edit.begin(), t.m_edit.end());
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(t.m_edit.size() + 1);
+        bytes.assign(t.m_edit.begin(), t.m_edit.end());
         if (insert)
-            bytes.push_back(f::kEndOfFile);
+            bytes.push_back(std::uint8_t(f::kEndOfFile));
         // Past the count the others know nobody reads: written by the commit
         // before its journal, all in one write (a full disk refuses the batch
         // there), and again by a replay of the journal.
         const bool unseen = recno > b.countBefore;
         t.IndexRecordChanged(recno, insert ? nullptr : t.m_before.data(), t.m_edit.data());
-        Translate([&] { t.m_index->mdx->AddTableWrite(1, offset, bytes.data(), bytes.size(), unseen); });
+        Translate([&] { t.m_index->mdx->AddTableWrite(1, offset, std::move(bytes), unseen); });
         // The handle reads the batch's records from memory, those the
         // others see as they are until the commit, the new ones without a
         // read from the file.
@@ -818,11 +820,21 @@ QByteArray DbfTable::IndexKeyOf(const char *record) const
     return Translate([&] { return m_index->mdx->Expression(m_tag).Evaluate(record, m_recordLength); });
 }
 
+QByteArray DbfTable::IndexKeyView(const char *record) const
+{
+    return Translate([&] {
+        const KeyExpression &expression = m_index->mdx->Expression(m_tag);
+        m_keyScratch.resize(size_t(std::max(expression.KeyLength(), 0)));
+        expression.EvaluateInto(record, m_recordLength, m_keyScratch.data());
+        return QByteArray::fromRawData(m_keyScratch.data(), qsizetype(m_keyScratch.size()));
+    });
+}
+
 void DbfTable::IndexPositionOn(uint32_t recno)
 {
     if (!m_index || m_tag < 0 || !m_index->cursor)
         return;
-    const QByteArray key = IndexKeyOf(m_current.data());
+    const QByteArray key = IndexKeyView(m_current.data());
     Translate([&] { return m_index->cursor->SeekEntry(key, recno); });
 }
 
@@ -885,7 +897,7 @@ void DbfTable::SelectIndex(int tag)
         // index as it is: a new cursor would be placed on that same entry.
         const MdxFile::Cursor &cursor = *m_index->cursor;
         if (cursor.RecNo() == m_recno && Translate([&] { return cursor.IsCurrent(); })
-            && cursor.Key() == IndexKeyOf(m_current.data()))
+            && cursor.Key() == IndexKeyView(m_current.data()))
             return;
     }
     m_index->cursor = Translate([&] { return m_index->mdx->OpenCursor(tag); });
