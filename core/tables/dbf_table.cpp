@@ -594,7 +594,18 @@ bool TDbfTb::KeyOfCurrentBlank(const TKeyFields &keyFields) const {
     }
     for (int k = 1; k <= n; ++k) {
         const int field = keyFields[std::size_t(k)];
-        if (field >= 1 && field <= FieldCount() && !IsBlank(GetFieldPadded(field))) {
+        if (field < 1 || field > FieldCount()) {
+            continue;
+        }
+        const plonix::dbase::FieldInfo &info = Engine().Field(field - 1);
+        if (info.type == 'C') {
+            // Its rendering is blank exactly when every byte is a blank or a
+            // NUL (both are cut off the end of a character field).
+            const char *p = Engine().RecordBuffer() + info.offset;
+            if (!std::all_of(p, p + info.length, [](char c) { return c == ' ' || c == '\0'; })) {
+                return false;
+            }
+        } else if (!IsBlank(GetFieldPadded(field))) {
             return false;
         }
     }

@@ -170,6 +170,38 @@ TEST_F(DbfTableTest, FindOrPrepareReusesABlankRecord) {
     EXPECT_TRUE(table->FindOrPrepareRecord(std::span<const QString>(whole).first(1)));
 }
 
+// A record is free when the renderings of its key parts are blank: a
+// character part of blanks and NULs (both are cut off its end) is blank, one
+// with any other byte is not.
+TEST_F(DbfTableTest, AKeyPartOfBlanksAndNulsIsFree) {
+    struct Case {
+        const char *what;
+        QByteArray group;  // raw bytes of GROEP, 4 wide; SOORT and CODE blank
+        bool free;
+    };
+    const Case cases[] = {
+        {"blanks", QByteArray("    "), true},
+        {"NULs", QByteArray(4, '\0'), true},
+        {"NUL between blanks", QByteArray(" \0  ", 4), true},
+        {"a letter after a NUL", QByteArray("\0A  ", 4), false},
+        {"a letter after a blank", QByteArray(" A  "), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTable(DataDirectory, QStringLiteral("PROD"));
+        auto table = OpenTable(QStringLiteral("PROD"));
+        table->Append();
+        table->Engine().SetRawField(0, c.group);
+        table->Engine().SetString(3, QStringLiteral("bestaand"));
+        table->Post();
+        table->SetIndexNr(0);
+        table->WriteListToFreeRecord(FieldList({"A", "X", "000001", "nieuw"}), 4, TKeyFields{3, 1, 2, 3});
+        EXPECT_EQ(table->Engine().RecordCount(), c.free ? 1u : 2u);
+        table->First();
+        EXPECT_EQ(table->GetFieldText(4), c.free ? QStringLiteral("nieuw") : QStringLiteral("bestaand"));
+    }
+}
+
 TEST_F(DbfTableTest, FreeRecordFilledMeanwhileIsNotReused) {
     FillProducts({{"", "", "", ""}});
     auto mine = OpenTable(QStringLiteral("PROD"));
