@@ -1855,7 +1855,10 @@ void MdxFile::CommitJournaled()
     const bool sizeKnown = ::fstat(m_journalFd, &info) == 0 && info.st_size >= 0;
     const std::size_t fileBytes = sizeKnown ? std::size_t(info.st_size) : 0;
     const bool zerosOverEnd = sizeKnown && fileBytes > total && fileBytes - total <= total;
-    std::vector<std::uint8_t> record(zerosOverEnd ? fileBytes : total, 0);
+    // The buffer of the last step is used again: a fresh one of this size
+    // would come from memory the heap gave back, a page fault for every 4 KB.
+    std::vector<std::uint8_t> &record = m_journalBuffer;
+    record.assign(zerosOverEnd ? fileBytes : total, 0);
     std::memcpy(record.data(), kJournalMagic, 4);
     Put32(record.data() + 4, std::uint32_t(total));
     Put32(record.data() + 16, m_counter);
@@ -1923,6 +1926,9 @@ void MdxFile::CommitJournaled()
     if (!ForgetTableBytes(m_journalFd, record, &forgottenSum) || (endLeft && !CutJournalAfter(m_journalFd, total)))
         qWarning("cannot clear the record in the journal of %s: %s", qPrintable(m_path), std::strerror(errno));
     m_journalChecked = true;
+    constexpr std::size_t kKeptJournalBuffer = 1u << 20;
+    if (record.capacity() > kKeptJournalBuffer)
+        std::vector<std::uint8_t>().swap(record);
 }
 
 bool MdxFile::ReplayJournal(int fd, const QString &path, const TableWriter &writer)

@@ -407,6 +407,7 @@ private:
     bool m_journalChecked = false;  // ForgetOldRecordImages ran, or a step of ours rewrote the journal
     mutable int m_journalReadFd = -1;  // a reader's view of another writer's journal
     std::vector<PendingWrite> m_tableWrites;
+    std::vector<std::uint8_t> m_journalBuffer;  // the journal record of the last step (CommitJournaled)
     bool m_journalThisUpdate = false;
     mutable bool m_recovered = false;
     std::function<void()> m_recoveryHook;

@@ -623,7 +623,8 @@ void DbfTable::IndexState::CommitBatch(DbfTable &t)
             // The records past the count of the others, as the batch left
             // them, with the end mark after the last.
             const size_t length = size_t(t.m_recordLength);
-            std::vector<char> tail;
+            std::vector<char> &tail = state.tailBuffer;  // used again, as the journal's buffer is
+            tail.clear();
             tail.reserve(size_t(t.m_count - b.countBefore) * length + 1);
             for (uint32_t recno = b.countBefore + 1; recno <= t.m_count; ++recno) {
                 const auto it = b.records.find(recno);
@@ -635,6 +636,8 @@ void DbfTable::IndexState::CommitBatch(DbfTable &t)
             const int64_t at = int64_t(t.m_headerLength) + int64_t(b.countBefore) * t.m_recordLength;
             t.m_file.WriteAt(at, tail.data(), int64_t(tail.size()));
             t.FileReaches(at + int64_t(tail.size()));
+            if (tail.capacity() > (std::size_t(1) << 20))
+                std::vector<char>().swap(tail);
         }
         t.FillHeaderImage();
         Translate([&] {

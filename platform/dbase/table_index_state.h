@@ -52,6 +52,9 @@ struct DbfTable::IndexState {
     // last entry in index order), are read without a read of the file.
     std::map<uint32_t, std::vector<char>> committed;
     uint32_t committedCounter = 0;
+    // The records a commit writes past the others' count, in one buffer
+    // that the next commit uses again.
+    std::vector<char> tailBuffer;
     const char *CommittedRecord(uint32_t recno, uint32_t counter) const
     {
         if (committed.empty() || counter != committedCounter)
