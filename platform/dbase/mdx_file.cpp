@@ -1847,14 +1847,16 @@ void MdxFile::CommitJournaled()
     }
     // What lies in the file past the record (the end of an older, longer
     // one: the last step's, or one a writer killed before its mark left) must
-    // not stay. An end no longer than the record is overwritten with zeros by
-    // the record's own write, which costs far less than cutting the file; a
-    // longer one is cut off once the step is on file. Every writer of the
-    // journal holds the index lock, as this update does.
+    // not stay. An end no longer than the record (or than kZerosOverEnd) is
+    // overwritten with zeros by the record's own write: a few pages more of
+    // it cost far less than cutting the file (a change of the file system's
+    // own records). A longer end is cut off once the step is on file. Every
+    // writer of the journal holds the index lock, as this update does.
+    constexpr std::size_t kZerosOverEnd = 16 * 1024;
     struct stat info {};
     const bool sizeKnown = ::fstat(m_journalFd, &info) == 0 && info.st_size >= 0;
     const std::size_t fileBytes = sizeKnown ? std::size_t(info.st_size) : 0;
-    const bool zerosOverEnd = sizeKnown && fileBytes > total && fileBytes - total <= total;
+    const bool zerosOverEnd = sizeKnown && fileBytes > total && fileBytes - total <= std::max(total, kZerosOverEnd);
     // The buffer of the last step is used again: a fresh one of this size
     // would come from memory the heap gave back, a page fault for every 4 KB.
     std::vector<std::uint8_t> &record = m_journalBuffer;

@@ -485,8 +485,8 @@ TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
 // The journal holds the end of an older, longer record past the one at its
 // start (a writer was killed after writing it and before its mark, or the
 // last step's record was longer): the next journaled step leaves nothing of
-// it, a short end covered with zeros, a long one cut off, and its own record
-// is whole and sound.
+// it, a short end (no longer than the record or than 16 KiB) covered with
+// zeros, a long one cut off, and its own record is whole and sound.
 TEST(TableJournal, TheEndOfALongerRecordPastTheJournalIsNotLeftByTheNextStep)
 {
     const QByteArray secret = "Oud-geheim-4711";
@@ -497,7 +497,8 @@ TEST(TableJournal, TheEndOfALongerRecordPastTheJournalIsNotLeftByTheNextStep)
     };
     const Case cases[] = {
         {"a short end", 200, false},
-        {"an end longer than the record", 256 * 1024, true},
+        {"an end longer than the record, within 16 KiB", 12 * 1024, false},
+        {"an end longer than the record and than 16 KiB", 256 * 1024, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
