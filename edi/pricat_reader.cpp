@@ -136,21 +136,36 @@ int AllowanceIndex(const QString &code)
     return -1;
 }
 
-// The fewest data elements a segment of the batch part must hold to be used.
-int MinimumElements(const QString &tag)
-{
-    static const std::pair<const char *, int> sizes[] = {{"DTM", 1}, {"PRI", 1}, {"QTY", 1}, {"RFF", 1},
-                                                         {"NAD", 2}, {"LOC", 2}, {"CTA", 2}, {"PAT", 2},
-                                                         {"PIA", 2}, {"PAC", 3}, {"MEA", 3}, {"IMD", 3},
-                                                         {"FTX", 3}, {"LIN", 4}};
-    for (const auto &[name, size] : sizes) {
-        if (tag == QLatin1String(name))
-            return size;
-    }
-    return 0;
-}
+// The segments of a batch the reader takes, told apart once per segment.
+enum class TBatchSegment { Other, Lin, Dtm, Pri, Alc, Pcd, Moa, Nad, Loc, Rff, Cta, Pat, Pac, Mea, Pia, Imd, Qty, Ftx };
 
-bool Is(const QString &tag, const char *name) { return tag == QLatin1String(name); }
+struct TBatchSegmentKind {
+    const char *tag;
+    TBatchSegment kind;
+    // The fewest data elements it must hold to be used.
+    int minimumElements;
+};
+
+const TBatchSegmentKind kBatchSegments[] = {
+    {"LIN", TBatchSegment::Lin, 4}, {"DTM", TBatchSegment::Dtm, 1}, {"PRI", TBatchSegment::Pri, 1},
+    {"ALC", TBatchSegment::Alc, 0}, {"PCD", TBatchSegment::Pcd, 0}, {"MOA", TBatchSegment::Moa, 0},
+    {"NAD", TBatchSegment::Nad, 2}, {"LOC", TBatchSegment::Loc, 2}, {"RFF", TBatchSegment::Rff, 1},
+    {"CTA", TBatchSegment::Cta, 2}, {"PAT", TBatchSegment::Pat, 2}, {"PAC", TBatchSegment::Pac, 3},
+    {"MEA", TBatchSegment::Mea, 3}, {"PIA", TBatchSegment::Pia, 2}, {"IMD", TBatchSegment::Imd, 3},
+    {"QTY", TBatchSegment::Qty, 1}, {"FTX", TBatchSegment::Ftx, 3}};
+
+const TBatchSegmentKind &BatchSegmentOf(const QString &tag)
+{
+    static const TBatchSegmentKind kOther{"", TBatchSegment::Other, 0};
+    if (tag.size() != 3)
+        return kOther;
+    for (const TBatchSegmentKind &kind : kBatchSegments) {
+        if (tag.at(0) == QLatin1Char(kind.tag[0]) && tag.at(1) == QLatin1Char(kind.tag[1]) &&
+            tag.at(2) == QLatin1Char(kind.tag[2]))
+            return kind;
+    }
+    return kOther;
+}
 
 TVeilPrdKnm Characteristic(TAlgEdiFile &file)
 {
@@ -184,35 +199,40 @@ void TEdiPricat::FinishBatch(TPricatBatch &batch, TContexts &contexts)
     contexts.pendingCharacteristics.clear();
 }
 
-void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TContexts &contexts)
+void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, const QString &tag, TPricatBatch &batch, TContexts &contexts)
 {
     using Party = TContexts::Party;
-    const QString tag = file.Tag();
-    // Counted before anything is read: reading an element makes it.
-    const int elements = file.ElementCount() - 1;
+    using Kind = TBatchSegment;
+    const TBatchSegmentKind &segment = BatchSegmentOf(tag);
+    const Kind type = segment.kind;
 
     // Every context that this segment does not continue ends here.
-    const bool partyGoesOn = contexts.party == Party::Auction ? (Is(tag, "LOC") || Is(tag, "RFF") || Is(tag, "CTA"))
-                                                              : Is(tag, "RFF");
+    const bool partyGoesOn = contexts.party == Party::Auction
+                                 ? (type == Kind::Loc || type == Kind::Rff || type == Kind::Cta)
+                                 : type == Kind::Rff;
     if (!partyGoesOn)
         contexts.party = Party::None;
-    if (!Is(tag, "MEA"))
+    if (type != Kind::Mea)
         contexts.packaging = 0;
-    if (!Is(tag, "PIA") && !Is(tag, "IMD"))
+    if (type != Kind::Pia && type != Kind::Imd)
         contexts.productLine = false;
-    if (!Is(tag, "QTY") && !Is(tag, "DTM") && !Is(tag, "NAD") && !Is(tag, "FTX") && !Is(tag, "PRI"))
+    if (type != Kind::Qty && type != Kind::Dtm && type != Kind::Nad && type != Kind::Ftx && type != Kind::Pri)
         contexts.buyerEntry = false;
-    if (!Is(tag, "PCD") && !Is(tag, "MOA"))
+    if (type != Kind::Pcd && type != Kind::Moa)
         contexts.allowance = -1;
+    if (type == Kind::Other)
+        return;
 
-    if (elements < MinimumElements(tag) || elements < 1)
+    // Counted before anything is read: reading an element makes it.
+    const int elements = file.ElementCount() - 1;
+    if (elements < segment.minimumElements || elements < 1)
         return;
     const QString qualifier = file.GetComponent(1, 0);
     TPricatBuyer *buyer = contexts.buyerEntry && batch.Buyers.Count() > 0
                               ? &batch.Buyers.Items(batch.Buyers.Count() - 1)
                               : nullptr;
 
-    if (Is(tag, "LIN")) {
+    if (type == Kind::Lin) {
         const QString indicator = file.GetComponent(4, 0);
         contexts.sawLine = true;
         if (indicator == QLatin1String("0")) {
@@ -229,7 +249,7 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
             line.Number = file.GetElement(5);
             contexts.buyerEntry = true;
         }
-    } else if (Is(tag, "DTM")) {
+    } else if (type == Kind::Dtm) {
         const QString format = file.GetComponent(1, 2);
         const QString value = file.GetComponent(1, 1);
         if (buyer && (qualifier == QLatin1String("7") || qualifier == QLatin1String("97"))) {
@@ -243,7 +263,7 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
             batch.SaleDate = EdiDateText(value, format, 8);
             batch.SaleTime = EdiTimeText(value, format, 8);
         }
-    } else if (Is(tag, "PRI")) {
+    } else if (type == Kind::Pri) {
         const double price = TextToFloat(file.GetComponent(1, 1));
         if (buyer) {
             if (qualifier == QLatin1String("INV"))
@@ -260,7 +280,7 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
             else if (kind == QLatin1String("PE"))
                 batch.PricePE = price;
         }
-    } else if (Is(tag, "ALC")) {
+    } else if (type == Kind::Alc) {
         if (elements >= 5) {
             const int kind = AllowanceIndex(file.GetElement(5));
             if (kind >= 0) {
@@ -268,13 +288,13 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
                 contexts.allowance = kind;
             }
         }
-    } else if (Is(tag, "PCD")) {
+    } else if (type == Kind::Pcd) {
         if (contexts.allowance >= 0)
             batch.AllowancePercentages[std::size_t(contexts.allowance)] = TextToFloat(file.GetComponent(1, 2)) * 100.0;
-    } else if (Is(tag, "MOA")) {
+    } else if (type == Kind::Moa) {
         if (contexts.allowance >= 0)
             batch.AllowanceAmounts[std::size_t(contexts.allowance)] = TextToFloat(file.GetComponent(1, 2));
-    } else if (Is(tag, "NAD")) {
+    } else if (type == Kind::Nad) {
         const QString party = file.GetElement(1);
         if (buyer) {
             if (party == QLatin1String("BY") && (CodeList(file, 2, "160") || CodeList(file, 2, "164"))) {
@@ -290,10 +310,10 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
             contexts.party = Party::Grower;
             batch.GrowerNumber = file.GetComponent(2, 0);
         }
-    } else if (Is(tag, "LOC")) {
+    } else if (type == Kind::Loc) {
         if (contexts.party == Party::Auction && qualifier == QLatin1String("16"))
             batch.Clock = file.GetElement(2);
-    } else if (Is(tag, "RFF")) {
+    } else if (type == Kind::Rff) {
         const QString value = file.GetComponent(1, 1);
         if (contexts.party == Party::Auction) {
             if (qualifier == QLatin1String("IL"))
@@ -310,13 +330,13 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
             else if (qualifier == QLatin1String("AID"))
                 batch.ReferenceAID = value;
         }
-    } else if (Is(tag, "CTA")) {
+    } else if (type == Kind::Cta) {
         if (contexts.party == Party::Auction && qualifier == QLatin1String("MC"))
             batch.Inspector = file.GetElement(2);
-    } else if (Is(tag, "PAT")) {
+    } else if (type == Kind::Pat) {
         if (qualifier == QLatin1String("1") && CodeList(file, 2, "150"))
             batch.PriceInstrument = file.GetComponent(2, 0);
-    } else if (Is(tag, "PAC")) {
+    } else if (type == Kind::Pac) {
         // The level in component 0, or component 1 when that is blank.
         const QString level = file.GetComponent(2, 0).isEmpty() ? file.GetComponent(2, 1) : file.GetComponent(2, 0);
         if (level == QLatin1String("2") && CodeList(file, 3, "172")) {
@@ -327,7 +347,7 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
             batch.CarrierType = file.GetComponent(3, 0);
             batch.CarrierCount = std::round(TextToFloat(file.GetElement(1)));
         }
-    } else if (Is(tag, "MEA")) {
+    } else if (type == Kind::Mea) {
         if (qualifier == QLatin1String("AAE")) {
             const QString unit = file.GetComponent(3, 0);
             const double value = std::round(TextToFloat(file.GetComponent(3, 1)));
@@ -336,7 +356,7 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
             else if (contexts.packaging == 3 && unit == QLatin1String("4"))
                 batch.LayersPerCarrier = value;
         }
-    } else if (Is(tag, "PIA")) {
+    } else if (type == Kind::Pia) {
         if (qualifier == QLatin1String("5") && CodeList(file, 2, "161")) {
             if (contexts.productLine) {
                 batch.VbnProduct = file.GetComponent(2, 0);
@@ -345,15 +365,15 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TConte
                 contexts.hasPendingVbn = true;
             }
         }
-    } else if (Is(tag, "IMD")) {
+    } else if (type == Kind::Imd) {
         if (contexts.productLine)
             batch.Characteristics.Items(batch.Characteristics.Add()) = Characteristic(file);
         else if (!contexts.sawLine)
             contexts.pendingCharacteristics.append(Characteristic(file));
-    } else if (Is(tag, "QTY")) {
+    } else if (type == Kind::Qty) {
         if (buyer && qualifier == QLatin1String("66"))
             buyer->Packages = std::round(TextToFloat(file.GetComponent(1, 1)));
-    } else if (Is(tag, "FTX")) {
+    } else if (type == Kind::Ftx) {
         if (buyer) {
             if (qualifier == QLatin1String("CHG") &&
                 (file.GetComponent(3, 1) == QLatin1String("KOR") || file.GetElement(2) == QLatin1String("KOR"))) {
@@ -441,7 +461,7 @@ bool TEdiPricat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
             continue;
         }
         if (inBatch) {
-            ReadBatchSegment(file, batch, contexts);
+            ReadBatchSegment(file, tag, batch, contexts);
             continue;
         }
         const int elements = file.ElementCount() - 1;

@@ -156,7 +156,8 @@ public:
 private:
     struct TContexts;
     void FinishBatch(TPricatBatch &batch, TContexts &contexts);
-    void ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TContexts &contexts);
+    // `tag` is the segment's tag as TAlgEdiFile::Tag gives it.
+    void ReadBatchSegment(TAlgEdiFile &file, const QString &tag, TPricatBatch &batch, TContexts &contexts);
     TStrList m_recordBuffer;
     std::vector<TObserver> m_observers;
 };

@@ -21,6 +21,17 @@
 // number opens it again. A scope inside a scope adds nothing: the outermost
 // one holds the table, and its end closes it.
 //
+// Numbers taken with TakeHeldSequenceNumber are the exception: their
+// counter's record is written with the next WriteHeldNumbers, before any
+// other operation on the counter table, and before the scope lets the table
+// go, once for all the numbers held since. They are for numbers that reach
+// a file only with a write the caller makes after WriteHeldNumbers (the
+// posts of a batch it commits then): a program killed before that write
+// leaves neither the numbers nor what carries them, so none is handed out
+// twice. Held numbers whose write failed, or whose open went with a failure,
+// are lost; WriteHeldNumbers reports it, and the caller must then not write
+// what carries them.
+//
 // One thread: the scope serves the numbers of the thread that made it.
 
 class QObject;
@@ -34,6 +45,10 @@ public:
 
     // Whether a scope of this thread holds VOLGNR open now.
     static bool TableHeld();
+    // Writes the numbers held under the scope, and flushes the table. False
+    // when held numbers were lost since the last call (a failure meanwhile);
+    // a write that fails throws what it met instead (its numbers are lost).
+    static bool WriteHeldNumbers();
     // Closes VOLGNR now (nothing when no scope holds it); the next number
     // under the scope opens it again.
     static void Release();

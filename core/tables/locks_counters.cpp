@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -529,6 +530,12 @@ struct TCounterScopes {
     // The record of each counter the open found or made (no one else can
     // move it while the open lasts).
     QHash<QString, std::uint32_t> records;
+    // The counters whose numbers were taken held (TakeHeldSequenceNumber)
+    // and not written yet, in the order of their first number: the number
+    // each stores next.
+    std::vector<std::pair<QString, std::int64_t>> held;
+    // Held numbers went with a failure before they were written.
+    bool heldLost = false;
 };
 
 TCounterScopes &Scopes() {
@@ -551,6 +558,15 @@ TDbfTb *CounterTableForOperation(QObject *owner, std::unique_ptr<TDbfTb> &own) {
     return scopes.table.get();
 }
 
+// The scope's open is gone (a failure, or the table let go): the numbers
+// held under it go with it.
+void ForgetScopedTable(TCounterScopes &scopes) {
+    scopes.table.reset();
+    scopes.records.clear();
+    scopes.heldLost = scopes.heldLost || !scopes.held.empty();
+    scopes.held.clear();
+}
+
 // After a write under a scope: the header and the index go to the file now,
 // so that the table is whole on disk as after a close. A write that failed
 // drops the scope's open (the next number opens the table afresh).
@@ -562,17 +578,18 @@ void FinishScopedWrite(TDbfTb &table) {
     try {
         table.Engine().Flush();
     } catch (...) {
-        scopes.table.reset();
-        scopes.records.clear();
+        ForgetScopedTable(scopes);
         throw;
     }
 }
 
+// Writes the counters' held numbers when `table` is the scope's open.
+void WriteHeldCounters(TDbfTb &table);
+
 void DropScopedTableAfterFailure(TDbfTb &table) {
     TCounterScopes &scopes = Scopes();
     if (scopes.table.get() == &table) {
-        scopes.table.reset();
-        scopes.records.clear();
+        ForgetScopedTable(scopes);
     }
 }
 
@@ -616,17 +633,42 @@ TCounterScope::~TCounterScope() {
 
 bool TCounterScope::TableHeld() { return Scopes().table != nullptr; }
 
+bool TCounterScope::WriteHeldNumbers() {
+    TCounterScopes &scopes = Scopes();
+    if (scopes.table) {
+        try {
+            WriteHeldCounters(*scopes.table);
+        } catch (...) {
+            // What the write met tells the caller of the loss.
+            scopes.heldLost = false;
+            throw;
+        }
+    }
+    return !std::exchange(scopes.heldLost, false);
+}
+
 void TCounterScope::Release() {
-    std::unique_ptr<TDbfTb> table = std::move(Scopes().table);
-    Scopes().records.clear();
-    if (!table) {
+    TCounterScopes &scopes = Scopes();
+    if (!scopes.table) {
+        scopes.records.clear();
         return;
     }
+    try {
+        WriteHeldCounters(*scopes.table);
+    } catch (const std::exception &error) {
+        // The held numbers are lost (WriteHeldNumbers says so); the table is
+        // closed already.
+        WriteMessageToLogFile(QStringLiteral("Volgnummers: sluiten mislukt: %1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    std::unique_ptr<TDbfTb> table = std::move(scopes.table);
+    scopes.records.clear();
     try {
         table->Close();
     } catch (const DbaseError &error) {
         // Every number's record and the table's header were flushed when
-        // the number was handed out; what is left is logged.
+        // the number was handed out (or its held numbers written); what is
+        // left is logged.
         WriteMessageToLogFile(QStringLiteral("Volgnummers: sluiten mislukt: %1").arg(QString::fromUtf8(error.what())));
     }
 }
@@ -639,14 +681,11 @@ std::unique_ptr<TDbfTb> HoldCounterTable(QObject *owner) {
 
 namespace {
 
-// The stored next number of the current counter record, by the rules of
-// both modes: at least 1, back to 1 when it no longer fits the width, at
-// least the template's value.
-std::int64_t NextNumber(TDbfTb &table, bool found, const QString &counterName, int width, std::int64_t minimum) {
-    std::int64_t t = 1;
-    if (found) {
-        t = std::max<std::int64_t>(RoundToInteger(table.GetFieldNumber(2)), 1);
-    }
+// The number a counter hands out after `stored`, by the rules of both
+// modes: at least 1, back to 1 when it no longer fits the width, at least
+// the template's value.
+std::int64_t NextNumberAfter(std::int64_t stored, const QString &counterName, int width, std::int64_t minimum) {
+    std::int64_t t = std::max<std::int64_t>(stored, 1);
     if (FormatFixed(double(t), width, 0).size() > width) {
         qWarning().noquote() << QStringLiteral("Volgnummer %1 past niet meer in %2 posities en begint weer bij 1")
                                     .arg(counterName.trimmed())
@@ -654,6 +693,12 @@ std::int64_t NextNumber(TDbfTb &table, bool found, const QString &counterName, i
         t = 1;
     }
     return std::max(t, minimum);
+}
+
+// The stored next number of the current counter record (1 for a counter
+// without one), by those rules.
+std::int64_t NextNumber(TDbfTb &table, bool found, const QString &counterName, int width, std::int64_t minimum) {
+    return NextNumberAfter(found ? RoundToInteger(table.GetFieldNumber(2)) : 1, counterName, width, minimum);
 }
 
 void StoreCounter(TDbfTb &table, bool found, const QString &paddedName, std::int64_t next) {
@@ -666,6 +711,23 @@ void StoreCounter(TDbfTb &table, bool found, const QString &paddedName, std::int
         list.Add(paddedName);
         list.Add(text);
         table.SaveListByKey(list, 2, TKeyFields{1, 1});
+    }
+}
+
+void WriteHeldCounters(TDbfTb &table) {
+    TCounterScopes &scopes = Scopes();
+    if (scopes.table.get() != &table || scopes.held.empty()) {
+        return;
+    }
+    try {
+        for (const auto &[padded, next] : scopes.held) {
+            StoreCounter(table, FindCounter(table, padded), padded, next);
+        }
+        FinishScopedWrite(table);
+        scopes.held.clear();
+    } catch (...) {
+        DropScopedTableAfterFailure(table);
+        throw;
     }
 }
 
@@ -683,6 +745,9 @@ QString NextSequenceNumber(QObject *owner, const QString &counterName, const QSt
         return QString();
     }
     try {
+        // Every other operation sees the counters as the held numbers
+        // leave them, on file.
+        WriteHeldCounters(*table);
         const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
         const bool found = FindCounter(*table, padded);
         const std::int64_t t = NextNumber(*table, found, padded, width, minimum);
@@ -705,11 +770,43 @@ bool SetSequenceNumber(QObject *owner, const QString &counterName, const QString
         return false;
     }
     try {
+        WriteHeldCounters(*table);
         const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
         const bool found = FindCounter(*table, padded);
         StoreCounter(*table, found, padded, n);
         FinishScopedWrite(*table);
         return true;
+    } catch (...) {
+        DropScopedTableAfterFailure(*table);
+        throw;
+    }
+}
+
+QString TakeHeldSequenceNumber(QObject *owner, const QString &counterName, const QString &templateText) {
+    TCounterScopes &scopes = Scopes();
+    if (scopes.depth == 0) {
+        return NextSequenceNumber(owner, counterName, templateText, 2);
+    }
+    const std::int64_t minimum = RoundToInteger(TextToFloat(templateText));
+    const int width = int(templateText.size());
+    std::unique_ptr<TDbfTb> own;
+    TDbfTb *table = CounterTableForOperation(owner, own);
+    if (table == nullptr) {
+        return QString();
+    }
+    try {
+        const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
+        auto held = std::find_if(scopes.held.begin(), scopes.held.end(),
+                                 [&](const auto &counter) { return counter.first == padded; });
+        std::int64_t t = 0;
+        if (held != scopes.held.end()) {
+            t = NextNumberAfter(held->second, padded, width, minimum);
+            held->second = t + 1;
+        } else {
+            t = NextNumber(*table, FindCounter(*table, padded), padded, width, minimum);
+            scopes.held.emplace_back(padded, t + 1);
+        }
+        return FormatFixed(double(t), width, 0);
     } catch (...) {
         DropScopedTableAfterFailure(*table);
         throw;

@@ -83,6 +83,9 @@ QString LockTablePath();
 // Empty when the counter table could not be had, or for another mode.
 QString NextSequenceNumber(QObject *owner, const QString &counterName, const QString &templateText, int mode);
 bool SetSequenceNumber(QObject *owner, const QString &counterName, const QString &numberText);
+// Mode 2 whose record is written later, under a TCounterScope: with the
+// scope's WriteHeldNumbers (see there); outside a scope mode 2 itself.
+QString TakeHeldSequenceNumber(QObject *owner, const QString &counterName, const QString &templateText);
 
 // VOLGNR opened exclusively (30 seconds of tries); none, after the message
 // "Kan bestand met Volgnummers Niet Benaderen !", when it cannot be had.

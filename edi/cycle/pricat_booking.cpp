@@ -30,6 +30,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -97,11 +98,46 @@ long HighestCharacteristicLine(TDbfTb &characteristics, const QString &batchNumb
     return highest;
 }
 
-// "dd-mm-yy" or "dd-mm-yyyy" to a date; invalid when it is none.
+// "dd-mm-yy" or "dd-mm-yyyy" to a date; invalid when it is none or when its
+// year has more than four digits.
 QDate DateOf(const QString &text)
 {
-    const QString ymd = DateTextToYmd(text);
-    return QDate::fromString(ymd, QStringLiteral("yyyyMMdd"));
+    const QDate date = DateTimeToQDate(TextToDate(text));
+    return date.isValid() && date.year() >= 1 && date.year() <= 9999 ? date : QDate();
+}
+
+// The forms in which the booking writes a date: "yyyyMMdd", "dd-MM-yyyy" and
+// "dd-MM-yy", put together digit by digit for a year of four digits (the
+// format text of QDate::toString is read again at every call); any other
+// year as toString writes it.
+enum class TDateForm { Ymd, DayMonthYear, DayMonthShortYear };
+
+QString DateText(const QDate &date, TDateForm form)
+{
+    static const QString kFormats[] = {QStringLiteral("yyyyMMdd"), QStringLiteral("dd-MM-yyyy"),
+                                       QStringLiteral("dd-MM-yy")};
+    const int year = date.year();
+    if (!date.isValid() || year < 1000 || year > 9999)
+        return date.toString(kFormats[int(form)]);
+    char16_t text[10];
+    int at = 0;
+    auto digits = [&](int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+        at += count;
+    };
+    if (form == TDateForm::Ymd) {
+        digits(year, 4);
+        digits(date.month(), 2);
+        digits(date.day(), 2);
+    } else {
+        digits(date.day(), 2);
+        text[at++] = u'-';
+        digits(date.month(), 2);
+        text[at++] = u'-';
+        digits(form == TDateForm::DayMonthYear ? year : year % 100, form == TDateForm::DayMonthYear ? 4 : 2);
+    }
+    return QString(reinterpret_cast<const QChar *>(text), at);
 }
 
 }  // namespace
@@ -195,6 +231,8 @@ bool TPlonixKwekerPricat::ProcessMessage(TAlgEdiFile &file, const QString &optio
         {
             reader.m_relationsOfMessage.clear();
             reader.m_companiesOfMessage.clear();
+            reader.m_cartCompaniesOfMessage.clear();
+            reader.m_informationOfMessage.clear();
             reader.m_datesOfMessage.clear();
             reader.m_sortCodesOfMessage.clear();
         }
@@ -227,6 +265,10 @@ void TPlonixKwekerPricat::CommitBatches()
     // left them, whole for the batches committed so far.
     std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::exchange(m_batches, {});
     std::vector<TStrList> unobserved = std::exchange(m_unobserved, {});
+    // The batch numbers go to the counter table first: a program killed
+    // after it skips them, one killed before it leaves nothing of them.
+    if (!TCounterScope::WriteHeldNumbers())
+        throw std::runtime_error(QStringLiteral("Kan bestand met Volgnummers Niet Benaderen !").toStdString());
     for (auto &batch : batches)
         batch->Commit();
     for (const TStrList &record : unobserved)
@@ -238,6 +280,13 @@ void TPlonixKwekerPricat::AbandonBatches() noexcept
     std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::exchange(m_batches, {});
     for (auto &batch : batches)
         batch->Abandon();
+    // The numbers the message took are skipped, as numbers taken by a
+    // message that failed always were; a loss among them is of no account
+    // now that nothing of the message is written.
+    try {
+        TCounterScope::WriteHeldNumbers();
+    } catch (...) {
+    }
     m_unobserved.clear();
     // What the message had booked is gone with its batches.
     m_messageBatches.clear();
@@ -260,6 +309,23 @@ QDate TPlonixKwekerPricat::DateOfMessage(const QString &text)
     if (known == m_datesOfMessage.constEnd())
         known = m_datesOfMessage.insert(text, DateOf(text));
     return known.value();
+}
+
+QString TPlonixKwekerPricat::CompanyOfCartNote(TDbfTb &carts, const QString &note)
+{
+    auto known = m_cartCompaniesOfMessage.constFind(note);
+    if (known != m_cartCompaniesOfMessage.constEnd())
+        return known.value();
+    QString company;
+    {
+        TIndexScope scope(carts, 4);
+        const QString cartNote = PadLeft(note.trimmed(), std::uint16_t(carts.FieldWidth(9)), QLatin1Char(' '));
+        carts.FindKeyFields(std::array<QString, 1>{cartNote}, TKeyFields{1, 9});
+        if (!carts.Eof() && carts.GetFieldPadded(9) == cartNote)
+            company = carts.GetFieldPadded(11);
+    }
+    m_cartCompaniesOfMessage.insert(note, company);
+    return company;
 }
 
 QString TPlonixKwekerPricat::CompanyOfSupplierNumber(TDbfTb *companies, const QString &grower)
@@ -368,8 +434,7 @@ QString TPlonixKwekerPricat::EarlierEdiReference(const TPricatMsgHdr &header, co
     return saleYmd + PadLeft(header.MessageReference.trimmed(), std::uint16_t(width), QLatin1Char('0'));
 }
 
-QString TPlonixKwekerPricat::BatchMisfit(const TPricatMsgHdr &header, const TPricatBatch &batch,
-                                         const TStrList &record) const
+QString TPlonixKwekerPricat::BatchMisfit(const std::vector<TBuyerNumbers> &buyerNumbers, const TStrList &record) const
 {
     TDbfTb *batches = Table("DAGPTY");
     TDbfTb *buyers = Table("DAGBUY");
@@ -393,20 +458,11 @@ QString TPlonixKwekerPricat::BatchMisfit(const TPricatMsgHdr &header, const TPri
     if (!buyers)
         return QString();
     auto width = [&](int field) { return buyers->FieldWidth(field); };
-    int counter = header.LineCounter;
-    for (int i = 0; i < batch.Buyers.Count(); ++i) {
-        const TPricatBuyer &buyer = batch.Buyers.At(i);
-        ++counter;
+    for (const TBuyerNumbers &line : buyerNumbers) {
         // The values as sent first, then what the booking computes of them.
-        const std::pair<QString, int> numbers[] = {
-            {Number(buyer.ParentLineNumber, width(2), 0), 2},
-            {Number(buyer.Price, width(4), 3, true), 4},
-            {WholeNumber(buyer.BuyerNumber, width(6)), 6},
-            {Number(buyer.Packages, width(8), 0, true), 8},
-            {Number(batch.ItemsPerPackage, width(9), 0, true), 9},
-            {Number(buyer.Price * buyer.Packages * batch.ItemsPerPackage, width(5), 3), 5},
-            {Number(counter, width(10), 0), 10},
-            {Number(counter, width(15), 0), 15}};
+        const std::pair<const QString &, int> numbers[] = {
+            {line.parent, 2},   {line.price, 4},      {line.buyer, 6}, {line.packages, 8},
+            {line.perPackage, 9}, {line.turnover, 5}, {line.line, 10}, {line.lineAgain, 15}};
         static const char *const kWhat[] = {"", "", "het transactienummer", "", "de prijs", "de omzet",
                                             "het kopernummer", "", "het aantal fust", "het aantal stuks per fust",
                                             "het regelnummer", "", "", "", "", "het regelnummer"};
@@ -416,6 +472,28 @@ QString TPlonixKwekerPricat::BatchMisfit(const TPricatMsgHdr &header, const TPri
         }
     }
     return QString();
+}
+
+std::vector<TPlonixKwekerPricat::TBuyerNumbers> TPlonixKwekerPricat::BuyerNumbers(const TPricatMsgHdr &header,
+                                                                                  const TPricatBatch &batch) const
+{
+    std::vector<TBuyerNumbers> numbers;
+    TDbfTb *buyers = Table("DAGBUY");
+    if (!buyers)
+        return numbers;
+    auto width = [&](int field) { return buyers->FieldWidth(field); };
+    const QString perPackage = Number(batch.ItemsPerPackage, width(9), 0, true);
+    numbers.reserve(std::size_t(batch.Buyers.Count()));
+    int counter = header.LineCounter;
+    for (int i = 0; i < batch.Buyers.Count(); ++i) {
+        const TPricatBuyer &buyer = batch.Buyers.At(i);
+        ++counter;
+        numbers.push_back({Number(buyer.ParentLineNumber, width(2), 0), Number(buyer.Price, width(4), 3, true),
+                           Number(buyer.Price * buyer.Packages * batch.ItemsPerPackage, width(5), 3),
+                           WholeNumber(buyer.BuyerNumber, width(6)), Number(buyer.Packages, width(8), 0, true),
+                           perPackage, Number(counter, width(10), 0), Number(counter, width(15), 0)});
+    }
+    return numbers;
 }
 
 bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
@@ -486,14 +564,7 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     const int adminWidth = relations->FieldWidth(20);
     const QString growerAdmin = PadLeft(batch.GrowerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
     QString growerRelation = RelationOfAdminNumber(*relations, growerAdmin, auction, QString());
-    QString company;
-    {
-        TIndexScope scope(*carts, 4);
-        const QString cartNote = PadLeft(note.trimmed(), std::uint16_t(carts->FieldWidth(9)), QLatin1Char(' '));
-        carts->FindKeyFields(std::array<QString, 1>{cartNote}, TKeyFields{1, 9});
-        if (!carts->Eof() && carts->GetFieldPadded(9) == cartNote)
-            company = carts->GetFieldPadded(11);
-    }
+    QString company = CompanyOfCartNote(*carts, note);
     if (IsBlank(company))
         company = CompanyOfSupplierNumber(companies, grower);
     if (IsBlank(company))
@@ -508,10 +579,10 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
         sale = IsBlank(header.DocumentDate) ? EdiNow().date() : DateOfMessage(header.DocumentDate);
     if (!sale.isValid())
         sale = EdiNow().date();
-    const QString saleYmd = sale.toString(QStringLiteral("yyyyMMdd"));
-    header.SaleDateText = sale.toString(QStringLiteral("dd-MM-yyyy"));
+    const QString saleYmd = DateText(sale, TDateForm::Ymd);
+    header.SaleDateText = DateText(sale, TDateForm::DayMonthYear);
     m_lastSaleYmd = saleYmd;
-    const QString lowerBound = sale.addDays(-61).toString(QStringLiteral("yyyyMMdd"));
+    const QString lowerBound = DateText(sale.addDays(-61), TDateForm::Ymd);
 
     // 6: the stored batch.
     bool stored = false;
@@ -530,9 +601,11 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
         };
         QString earliest = saleYmd;
         if (!sameBatch()) {
-            if (batches->Eof())
-                batches->Last();
-            else
+            // The record before the key may be an earlier sale of the batch.
+            // A key past the end of the index has none looked at: the
+            // cursor stays at the end, with Eof set, as Last() would leave
+            // it.
+            if (!batches->Eof())
                 batches->Prior();
             earliest = lowerBound;
         }
@@ -565,7 +638,9 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     const QString messageReference =
         PadLeft(header.MessageReference.trimmed(), std::uint16_t(width(kMessageReference)), QLatin1Char('0'));
     if (!stored) {
-        const QString counter = NextSequenceNumber(m_owner, QStringLiteral("DAGPTY") + m_today, m_counterTemplate, 2);
+        // Held until the batches are committed (CommitBatches): the number
+        // reaches the file with them.
+        const QString counter = TakeHeldSequenceNumber(m_owner, QStringLiteral("DAGPTY") + m_today, m_counterTemplate);
         if (counter.trimmed().isEmpty()) {
             Report(1, QStringLiteral("Geen partijnummer voor aanvoerbrief %1 (volgnummers niet beschikbaar).")
                           .arg(note.trimmed()));
@@ -647,7 +722,8 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     }
     // A number that does not fit its field would be stored as another
     // number: the batch is not booked, and says why.
-    const QString misfit = BatchMisfit(header, batch, record);
+    const std::vector<TBuyerNumbers> buyerNumbers = BuyerNumbers(header, batch);
+    const QString misfit = BatchMisfit(buyerNumbers, record);
     if (!misfit.isEmpty()) {
         const QString text = QStringLiteral("Partij van aanvoerbrief %1 volgnummer %2 niet ingelezen: %3")
                                  .arg(note.trimmed(), sequence.trimmed(), misfit);
@@ -670,9 +746,11 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
             OpenBatches();
         }
     }
+    std::uint32_t batchRecord = 0;
     {
         TIndexScope scope(*batches, 1);
         batches->SaveListByKey(record, m_fieldCount, kBatchKey);
+        batchRecord = batches->RecNo();
     }
     if (ShowBusy() && m_stepBusy)
         m_stepBusy();
@@ -722,13 +800,13 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
         m_stepBusy();
 
     // 10, 11: buyer lines.
-    const std::optional<TBuyerTotals> totals = BookBuyerLines(header, batch, record, auction, stored);
+    const std::optional<TBuyerTotals> totals = BookBuyerLines(header, batch, buyerNumbers, record, auction, stored);
 
     // 12: totals, then the observers.
     if (totals)
-        WriteTotals(company, batchNumber, *totals);
+        WriteTotals(company, batchNumber, *totals, batchRecord);
     else
-        RecomputeTotals(company, batchNumber);
+        RecomputeTotals(company, batchNumber, batchRecord);
     if (!m_messageBatches.contains(qMakePair(company, batchNumber)))
         m_messageBatches.append(qMakePair(company, batchNumber));
     if (HasObservers()) {
@@ -750,13 +828,40 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
         TStrList line;
         line.Put(1, auction + letter);
         line.Put(2, saleYmd);
-        line.Put(3, sale.toString(QStringLiteral("dd-MM-yy")));
+        line.Put(3, DateText(sale, TDateForm::DayMonthShortYear));
         line.Put(4, PadRight(info.Reference, std::uint16_t(information->FieldWidth(4)), QLatin1Char(' ')));
         line.Put(5, TrimRightSpaces(info.Text1).left(information->FieldWidth(5)));
         line.Put(6, TrimRightSpaces(info.Text2).left(information->FieldWidth(6)));
-        information->SaveListByKey(line, information->FieldCount(), TKeyFields{3, 1, 2, 4});
+        SaveInformationLine(*information, line);
     }
     return true;
+}
+
+void TPlonixKwekerPricat::SaveInformationLine(TDbfTb &information, const TStrList &line)
+{
+    static const TKeyFields kKey{3, 1, 2, 4};
+    // The key padded to its fields, in capitals: lines whose saves may find
+    // the same record share it. A key part wider than its field may find no
+    // record and make one at every save: such a line is always saved.
+    QString key;
+    bool fits = true;
+    for (int part = 1; part <= 3; ++part) {
+        const int field = kKey[std::size_t(part)];
+        const int width = information.FieldSize(field);
+        const QString value = line.Get(field);
+        fits = fits && value.size() <= width;
+        key += PadRight(value, std::uint16_t(width), QLatin1Char(' ')).toUpper();
+    }
+    QStringList texts;
+    for (int field = 1; field <= information.FieldCount(); ++field)
+        texts << line.Get(field);
+    const QString saved = texts.join(QChar(0x1f));
+    auto known = m_informationOfMessage.constFind(key);
+    if (fits && known != m_informationOfMessage.constEnd() && known.value() == saved)
+        return;
+    information.SaveListByKey(line, information.FieldCount(), kKey);
+    if (fits)
+        m_informationOfMessage.insert(key, saved);
 }
 
 void TPlonixKwekerPricat::MoveCarrierFigures(TDbfTb &batches, const QString &company, const QString &number,
@@ -787,11 +892,10 @@ void TPlonixKwekerPricat::MoveCarrierFigures(TDbfTb &batches, const QString &com
     record.Put(kLayers, QString());
 }
 
-std::optional<TPlonixKwekerPricat::TBuyerTotals> TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header,
-                                                                                     TPricatBatch &batch,
-                                                                                     TStrList &record,
-                                                                                     const QString &auction,
-                                                                                     bool stored)
+std::optional<TPlonixKwekerPricat::TBuyerTotals>
+TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch,
+                                    const std::vector<TBuyerNumbers> &buyerNumbers, TStrList &record,
+                                    const QString &auction, bool stored)
 {
     TDbfTb *buyers = Table("DAGBUY");
     TDbfTb *relations = Table("RELATIE");
@@ -822,9 +926,10 @@ std::optional<TPlonixKwekerPricat::TBuyerTotals> TPlonixKwekerPricat::BookBuyerL
     const QString auctionCode = PadRight(auction, std::uint16_t(width(13)), QLatin1Char(' ')).left(width(13));
     for (int i = 0; i < batch.Buyers.Count(); ++i) {
         const TPricatBuyer &buyer = batch.Buyers.At(i);
+        const TBuyerNumbers &numbers = buyerNumbers[std::size_t(i)];
         ++header.LineCounter;
         const QString admin = PadLeft(buyer.BuyerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
-        const QString buyerNumber = WholeNumber(buyer.BuyerNumber, width(6));
+        const QString &buyerNumber = numbers.buyer;
         bool made = false;
         QString relation = RelationOfAdminNumber(*relations, admin, auction, QStringLiteral("ZKP"));
         if (IsBlank(relation))
@@ -845,20 +950,20 @@ std::optional<TPlonixKwekerPricat::TBuyerTotals> TPlonixKwekerPricat::BookBuyerL
         }
         TStrList line;
         line.Put(1, batchNumber);
-        line.Put(2, Number(buyer.ParentLineNumber, width(2), 0));
+        line.Put(2, numbers.parent);
         line.Put(3, relation);
-        line.Put(4, Number(buyer.Price, width(4), 3, true));
-        line.Put(5, Number(buyer.Price * buyer.Packages * batch.ItemsPerPackage, width(5), 3));
+        line.Put(4, numbers.price);
+        line.Put(5, numbers.turnover);
         line.Put(6, buyerNumber);
         line.Put(7, buyer.AuctionTime);
-        line.Put(8, Number(buyer.Packages, width(8), 0, true));
-        line.Put(9, Number(batch.ItemsPerPackage, width(9), 0, true));
-        line.Put(10, Number(header.LineCounter, width(10), 0));
+        line.Put(8, numbers.packages);
+        line.Put(9, numbers.perPackage);
+        line.Put(10, numbers.line);
         line.Put(11, saleYmd);
         line.Put(12, company);
         line.Put(13, auctionCode);
         line.Put(14, reference);
-        line.Put(15, Number(header.LineCounter, width(15), 0));
+        line.Put(15, numbers.lineAgain);
         line.Put(16, buyer.Number);
         line.Put(17, buyer.SecondDate);
         line.Put(18, buyer.LineAction);
@@ -946,7 +1051,8 @@ QString TPlonixKwekerPricat::EarlierUnknownBuyer(const QString &auctionCode, con
     return m_unknownBuyers.value(UnknownBuyerKey(auctionCode, letter, buyerNumber));
 }
 
-void TPlonixKwekerPricat::RecomputeTotals(const QString &company, const QString &batchNumber)
+void TPlonixKwekerPricat::RecomputeTotals(const QString &company, const QString &batchNumber,
+                                          std::uint32_t batchRecord)
 {
     TDbfTb *buyers = Table("DAGBUY");
     TDbfTb *batches = Table("DAGPTY");
@@ -960,7 +1066,7 @@ void TPlonixKwekerPricat::RecomputeTotals(const QString &company, const QString 
              buyers->Next())
             totals.Add(buyers->GetFieldText(5), buyers->GetFieldText(8), buyers->GetFieldText(9));
     }
-    WriteTotals(company, batchNumber, totals);
+    WriteTotals(company, batchNumber, totals, batchRecord);
 }
 
 void TPlonixKwekerPricat::TBuyerTotals::Add(const QString &turnoverText, const QString &packagesText,
@@ -974,7 +1080,8 @@ void TPlonixKwekerPricat::TBuyerTotals::Add(const QString &turnoverText, const Q
     turnover += TextToFloat(turnoverText);
 }
 
-void TPlonixKwekerPricat::WriteTotals(const QString &company, const QString &batchNumber, const TBuyerTotals &totals)
+void TPlonixKwekerPricat::WriteTotals(const QString &company, const QString &batchNumber, const TBuyerTotals &totals,
+                                      std::uint32_t batchRecord)
 {
     TDbfTb *batches = Table("DAGPTY");
     if (!batches)
@@ -983,8 +1090,11 @@ void TPlonixKwekerPricat::WriteTotals(const QString &company, const QString &bat
     const double packages = totals.packages;
     const double turnover = totals.turnover;
     TIndexScope scope(*batches, 1);
-    if (!batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) ||
-        batches->GetFieldPadded(kBatchNumber) != batchNumber)
+    const bool onBatch = batchRecord != 0 && !batches->Eof() && batches->RecNo() == batchRecord &&
+                         batches->GetFieldPadded(kCompany) == company &&
+                         batches->GetFieldPadded(kBatchNumber) == batchNumber;
+    if (!onBatch && (!batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) ||
+                     batches->GetFieldPadded(kBatchNumber) != batchNumber))
         return;
     batches->EditWithRetry(4000);
     batches->SetFieldText(11, Number(items, batches->FieldWidth(11), 0, true));

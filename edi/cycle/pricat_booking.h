@@ -40,6 +40,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,9 +104,23 @@ private:
     // so a statement delivered again finds them.
     void RenameEarlierReferences(const QString &company, const QString &batchNumber, const QString &earlier,
                                  const QString &reference);
+    // The numbers of the batch's buyer lines as the booking writes them:
+    // DAGBUY fields 2, 4, 5, 6, 8, 9, 10 and 15, the line numbers counted on
+    // from the header's count.
+    struct TBuyerNumbers {
+        QString parent;
+        QString price;
+        QString turnover;
+        QString buyer;
+        QString packages;
+        QString perPackage;
+        QString line;
+        QString lineAgain;
+    };
+    std::vector<TBuyerNumbers> BuyerNumbers(const TPricatMsgHdr &header, const TPricatBatch &batch) const;
     // Why the batch cannot be booked: a number wider than its field. Empty
     // when everything fits.
-    QString BatchMisfit(const TPricatMsgHdr &header, const TPricatBatch &batch, const TStrList &record) const;
+    QString BatchMisfit(const std::vector<TBuyerNumbers> &buyerNumbers, const TStrList &record) const;
     static QString UnknownBuyerKey(const QString &auctionCode, const QString &letter, const QString &buyerNumber);
     // The relation earlier buyer lines of this auction, location and buyer
     // number name; empty when none.
@@ -124,10 +139,14 @@ private:
     // Books the batch's buyer lines. For a batch numbered by this booking
     // (not `stored`) that has no lines on file the totals of the lines
     // written; otherwise none, and the totals are read back from the file.
-    std::optional<TBuyerTotals> BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record,
+    std::optional<TBuyerTotals> BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch,
+                                               const std::vector<TBuyerNumbers> &buyerNumbers, TStrList &record,
                                                const QString &auction, bool stored);
-    void RecomputeTotals(const QString &company, const QString &batchNumber);
-    void WriteTotals(const QString &company, const QString &batchNumber, const TBuyerTotals &totals);
+    // `batchRecord`, when not 0, is the record the batch was just saved to
+    // (the first of its key): a cursor still there needs no look for it.
+    void RecomputeTotals(const QString &company, const QString &batchNumber, std::uint32_t batchRecord = 0);
+    void WriteTotals(const QString &company, const QString &batchNumber, const TBuyerTotals &totals,
+                     std::uint32_t batchRecord = 0);
     // The sort codes of VBN positions 1 to 4 of the product (VBNSCD), read
     // once per message and product.
     std::array<QString, 4> VbnSortCodes(const QString &vbnNumber);
@@ -138,6 +157,16 @@ private:
     QString RelationOfAdminNumber(TDbfTb &relations, const QString &adminNumber, const QString &auctionCode,
                                   const QString &role);
     QString CompanyOfSupplierNumber(TDbfTb *companies, const QString &grower);
+    // The company of the delivery note's carts (KARBEL), looked up once per
+    // message and note; empty when the note has no carts.
+    QString CompanyOfCartNote(TDbfTb &carts, const QString &note);
+    // Saves an information line (BIMUT) by its key. The batches of a
+    // statement repeat the auction's lines: a line this message saved
+    // already, word for word and as the last under its key, is not saved
+    // again. The save would find the record as the message left it, unless
+    // another workstation changed it meanwhile; that change then stands, as
+    // one made just after the message would.
+    void SaveInformationLine(TDbfTb &information, const TStrList &line);
     // A date of the message ("dd-mm-yy" or "dd-mm-yyyy"), read once per text.
     QDate DateOfMessage(const QString &text);
 
@@ -178,6 +207,10 @@ private:
     QHash<QString, QString> m_companiesOfMessage;
     QHash<QString, QDate> m_datesOfMessage;
     QHash<QString, std::array<QString, 4>> m_sortCodesOfMessage;
+    QHash<QString, QString> m_cartCompaniesOfMessage;
+    // The information lines saved by the message: key -> the texts last
+    // saved under it.
+    QHash<QString, QString> m_informationOfMessage;
     // Batches of the current message that were refused.
     int m_refusedBatches = 0;
     // Package switch 60 (the interchange's reference names the statement),

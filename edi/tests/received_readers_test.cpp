@@ -386,6 +386,9 @@ TEST_F(ReceivedReadersTest, PricatSegmentsCountOnlyWhereTheyBelong)
          "PGI+1+1:::1'MEA+AAE+X+1:50'PAC+10+:2+575::172'MEA+AAE+X+1:25'PAC+2+:3+003::146'MEA+AAE+X+4:5'"
          "PAC+1+:9+X::1'MEA+AAE+X+4:7'",
          {u"ref=11 seq=1 note=1 pac=575 cart=003 carts=2 perpac=25 layers=5"_s, end}},
+        {"a segment of another kind ends the auction's and the buyer's context",
+         "PGI+1+1:::1'NAD+AV+02::160'UNS+S'LOC+16+3'LIN+1+++1:1'ALI'QTY+66:10'",
+         {u"ref=11 seq=1 note=1 av=02 buyer=/0/0//"_s, end}},
         {"segments too short are skipped and numbers that are none read 0",
          "PGI+1+1:::1'PIA+5'LIN+1+++0'IMD+B+S20'PIA+5+12345:161'LIN+2+++1:1'QTY+66:abc'PRI+INV:x'",
          {u"ref=11 seq=1 note=1 vbn=12345 buyer=/0/0//"_s, end}},

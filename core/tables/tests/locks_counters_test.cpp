@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <set>
+#include <utility>
 
 #include <unistd.h>
 
@@ -198,20 +199,72 @@ protected:
         const QString key[1] = {name};
         return table->FindKeyFields(key, TKeyFields{1, 1}) ? table->GetFieldText(2).trimmed() : QString();
     }
-    // The steps on counters whose names end in the suffix, with the answers.
-    QStringList RunSteps(const QString &suffix) {
+    // The steps on counters whose names end in the suffix, with the answers;
+    // the takes held ones when asked.
+    QStringList RunSteps(const QString &suffix, bool held = false) {
         QStringList answers;
         for (const CounterStep &step : kCounterSteps) {
             const QString name = QString::fromLatin1(step.name) + suffix;
             const QString text = QString::fromLatin1(step.text);
             if (step.kind == CounterStep::Set) {
                 answers << (SetSequenceNumber(nullptr, name, text) ? QStringLiteral("ok") : QStringLiteral("refused"));
+            } else if (step.kind == CounterStep::Take && held) {
+                answers << TakeHeldSequenceNumber(nullptr, name, text);
             } else {
                 answers << NextSequenceNumber(nullptr, name, text, step.kind == CounterStep::Take ? 2 : 1);
             }
         }
         return answers;
     }
+    // The counter's next number as the file holds it, read past the table
+    // (which a scope holds exclusively); empty when it has no record.
+    QString OnFile(const QString &name) {
+        QFile file(m_dir.FilePath(QStringLiteral("VOLGNR.DBF")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QStringLiteral("no file");
+        }
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() < 12) {
+            return QStringLiteral("no header");
+        }
+        const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + 4);
+        const int headerLength = qFromLittleEndian<quint16>(bytes.constData() + 8);
+        const int recordLength = qFromLittleEndian<quint16>(bytes.constData() + 10);
+        // The deletion flag, the name (30), the next number (10).
+        for (quint32 i = 0; i < count; ++i) {
+            const qsizetype at = headerLength + qsizetype(i) * recordLength;
+            if (at + 41 > bytes.size()) {
+                break;
+            }
+            if (bytes.mid(at + 1, 30).trimmed() == name.toLatin1()) {
+                return QString::fromLatin1(bytes.mid(at + 31, 10).trimmed());
+            }
+        }
+        return QString();
+    }
+    // A held number of "FAX" and a number taken (mode 2), without their
+    // padding.
+    static QString TakeHeld() {
+        return TakeHeldSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000")).trimmed();
+    }
+    static QString Take() {
+        return NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2).trimmed();
+    }
+    // The next write of a table file fails, as on a full disk.
+    void FailNextWrite() {
+        m_failWrite = true;
+        plonix::dbase::SetWriteHookForTesting([this] {
+            if (std::exchange(m_failWrite, false)) {
+                throw plonix::dbase::DbaseError(plonix::dbase::ErrorCode::IoError, QStringLiteral("VOLGNR"),
+                                                QStringLiteral("the test's failing write"));
+            }
+        });
+    }
+    void TearDown() override {
+        plonix::dbase::SetWriteHookForTesting({});
+        TablesTest::TearDown();
+    }
+    bool m_failWrite = false;
     bool OthersCanOpenTheCounterTable() {
         try {
             plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("VOLGNR.DBF")),
@@ -282,6 +335,82 @@ TEST_F(CounterScopeTest, HoldingTheTableUnderAScopeAndNestedScopes) {
     LocksCountersInternal::SetRetryDeadline(std::chrono::seconds(30));
     EXPECT_EQ(Stored(QStringLiteral("FAX")), QStringLiteral("4"));
     EXPECT_TRUE(m_messages.empty()) << m_messages.front().text.toStdString();
+}
+
+// Held numbers are the numbers the takes would have given, with the peeks
+// and sets between them; their records reach the file with the next
+// operation of another kind, WriteHeldNumbers or the scope's end, in the
+// order of the counters' first numbers.
+TEST_F(CounterScopeTest, HeldNumbersAreTheNumbersOfSeparateTakesWrittenLater) {
+    QStringList expected;
+    for (const CounterStep &step : kCounterSteps) {
+        expected << QString::fromLatin1(step.answer);
+    }
+    {
+        TCounterScope scope;
+        EXPECT_EQ(RunSteps(QStringLiteral("3"), true), expected);
+        // The peek of FOTO3 wrote what was held then; FAX3's last take is
+        // held still.
+        EXPECT_EQ(OnFile(QStringLiteral("FAX3")), QStringLiteral("11"));
+        EXPECT_EQ(OnFile(QStringLiteral("FOTO3")), QStringLiteral("502"));
+        EXPECT_TRUE(TCounterScope::WriteHeldNumbers());
+        EXPECT_EQ(OnFile(QStringLiteral("FAX3")), QStringLiteral("12"));
+        QFile file(m_dir.FilePath(QStringLiteral("VOLGNR.DBF")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_LT(bytes.indexOf("FAX3"), bytes.indexOf("FOTO3"))
+            << "the counters' records in the order of their first numbers";
+    }
+    EXPECT_EQ(Stored(QStringLiteral("FAX3")), QStringLiteral("12"));
+    EXPECT_EQ(Stored(QStringLiteral("FOTO3")), QStringLiteral("502"));
+
+    ASSERT_TRUE(SetSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("5")));
+    {
+        TCounterScope scope;
+        EXPECT_EQ(TakeHeld(), QStringLiteral("5"));
+        EXPECT_EQ(TakeHeld(), QStringLiteral("6"));
+        EXPECT_EQ(OnFile(QStringLiteral("FAX")), QStringLiteral("5")) << "held";
+        EXPECT_TRUE(TCounterScope::WriteHeldNumbers());
+        EXPECT_EQ(OnFile(QStringLiteral("FAX")), QStringLiteral("7"));
+        EXPECT_EQ(TakeHeld(), QStringLiteral("7"));
+        {
+            // A caller that holds the table itself finds the held number
+            // written.
+            std::unique_ptr<TDbfTb> own = HoldCounterTable(nullptr);
+            ASSERT_TRUE(own != nullptr);
+            const QString key[1] = {QStringLiteral("FAX")};
+            ASSERT_TRUE(own->FindKeyFields(key, TKeyFields{1, 1}));
+            EXPECT_EQ(own->GetFieldText(2).trimmed(), QStringLiteral("8"));
+        }
+        EXPECT_EQ(TakeHeld(), QStringLiteral("8"));
+        EXPECT_EQ(OnFile(QStringLiteral("FAX")), QStringLiteral("8"));
+    }
+    EXPECT_EQ(Stored(QStringLiteral("FAX")), QStringLiteral("9")) << "written when the scope let the table go";
+    EXPECT_EQ(TakeHeld(), QStringLiteral("9"));
+    EXPECT_EQ(Stored(QStringLiteral("FAX")), QStringLiteral("10")) << "outside a scope: on file at once";
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// Held numbers whose write failed never reached the file: the failure is
+// said once (by WriteHeldNumbers, or by the throw of its own write), and the
+// numbers come again.
+TEST_F(CounterScopeTest, HeldNumbersThatAFailedWriteLostAreReportedOnce) {
+    TCounterScope scope;
+    EXPECT_EQ(TakeHeld(), QStringLiteral("1"));
+    ASSERT_TRUE(TCounterScope::WriteHeldNumbers());
+    EXPECT_EQ(TakeHeld(), QStringLiteral("2"));
+    EXPECT_EQ(TakeHeld(), QStringLiteral("3"));
+    FailNextWrite();
+    EXPECT_ANY_THROW(Take()) << "the take writes the held numbers first";
+    EXPECT_FALSE(TCounterScope::TableHeld()) << "the open went with the failure";
+    EXPECT_FALSE(TCounterScope::WriteHeldNumbers()) << "2 and 3 were lost";
+    EXPECT_TRUE(TCounterScope::WriteHeldNumbers()) << "said once";
+    EXPECT_EQ(TakeHeld(), QStringLiteral("2"));
+    FailNextWrite();
+    EXPECT_ANY_THROW(TCounterScope::WriteHeldNumbers());
+    EXPECT_TRUE(TCounterScope::WriteHeldNumbers()) << "the throw said it";
+    EXPECT_EQ(Take(), QStringLiteral("2"));
+    EXPECT_EQ(OnFile(QStringLiteral("FAX")), QStringLiteral("3"));
 }
 
 // ---- two processes ----
@@ -358,6 +487,22 @@ TEST(TwoProcesses, DISABLED_Child) {
             ::kill(::getpid(), SIGKILL);
         }
         TakeFaxNumberDyingAtWrite(dieAt, out);
+    } else if (mode == QLatin1String("counter-held-killed")) {
+        // Under one scope: a number of "FAX" on file, two held ones, written
+        // when the test asks (1) or not (0), then the program dies.
+        const int write = qEnvironmentVariableIntValue("PLONIX_TABLES_DIE_AT");
+        TCounterScope scope;
+        const QString fax = QStringLiteral("FAX");
+        const QString templ = QStringLiteral("000000");
+        out.write(NextSequenceNumber(nullptr, fax, templ, 2).trimmed().toUtf8() + '\n');
+        for (int i = 0; i < 2; ++i) {
+            out.write(TakeHeldSequenceNumber(nullptr, fax, templ).trimmed().toUtf8() + '\n');
+        }
+        if (write == 1) {
+            out.write(TCounterScope::WriteHeldNumbers() ? "written\n" : "lost\n");
+        }
+        out.flush();
+        ::kill(::getpid(), SIGKILL);
     } else if (mode == QLatin1String("lock")) {
         out.write(LockTableItem(1, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false) ? "held\n"
                                                                                               : "refused\n");
@@ -542,6 +687,27 @@ TEST_F(TwoProcessesTest, KilledUnderAScopeNoNumberIsLostOrHandedOutTwice) {
     LocksCountersInternal::SetRetryDeadline(std::chrono::seconds(30));
     EXPECT_TRUE(m_messages.empty()) << m_messages.front().text.toStdString();
     SetProgramLogFilePath(QString());
+}
+
+// A program killed while it holds numbers leaves the counter as it was
+// before them (nothing carries them: the next program gets them), and one
+// killed after it wrote them leaves them taken.
+TEST_F(TwoProcessesTest, KilledBeforeItsHeldNumbersAreWrittenAProgramLeavesThemUntaken) {
+    const QString out = m_dir.FilePath(QStringLiteral("vastgehouden.txt"));
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "killed after the write" : "killed before the write");
+        const int before = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 1).toInt();
+        auto child = StartChild(QStringLiteral("counter-held-killed"), 1, out, written ? 1 : 0);
+        ASSERT_TRUE(child->waitForFinished(60000));
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the child was to die";
+        QStringList expected{QString::number(before), QString::number(before + 1), QString::number(before + 2)};
+        if (written) {
+            expected << QStringLiteral("written");
+        }
+        EXPECT_EQ(Lines(out), expected);
+        EXPECT_EQ(NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2).toInt(),
+                  written ? before + 3 : before + 1);
+    }
 }
 
 TEST_F(TwoProcessesTest, LockOfWorkstationOneIsRefusedToWorkstationTwo) {

@@ -262,6 +262,150 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
+// The statement with the information lines of its batches replaced, batch
+// by batch (the standard statement sends one in every batch).
+QByteArray WithInformationLines(QByteArray statement, const QList<QByteArray> &perBatch)
+{
+    const QByteArray standard = "FTX+AAO++X1+Veilinginfo:regel twee'";
+    qsizetype at = 0;
+    for (const QByteArray &lines : perBatch) {
+        at = statement.indexOf(standard, at);
+        if (at < 0)
+            return {};
+        statement.replace(at, standard.size(), lines);
+        at += lines.size();
+    }
+    return statement;
+}
+
+// The auction's information lines (BIMUT) of a statement whose batches send
+// them again and again: one record per code, with the texts of the last
+// batch that sent the code.
+struct TInformationCase {
+    const char *what;
+    QList<QByteArray> perBatch;
+    QStringList codes;
+    QStringList texts;
+};
+
+class DayStatementInformationTest : public DayStatementsTest,
+                                    public ::testing::WithParamInterface<TInformationCase> {};
+
+TEST_P(DayStatementInformationTest, StoresEachLineAsTheLastBatchSentIt)
+{
+    const TInformationCase &c = GetParam();
+    const QByteArray statement =
+        WithInformationLines(Statement("9", {"1", "2", "3"}, {{"301", "10", "0.40"}}), c.perBatch);
+    ASSERT_FALSE(statement.isEmpty());
+    RunPass(statement, "dag1.edi");
+    EXPECT_EQ(Fields(u"BIMUT"_s, 4), c.codes);
+    EXPECT_EQ(Fields(u"BIMUT"_s, 5), c.texts);
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 1).size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DayStatementInformationTest,
+    ::testing::Values(
+        TInformationCase{"the same line in every batch",
+                         {"FTX+AAO++X1+Een'", "FTX+AAO++X1+Een'", "FTX+AAO++X1+Een'"}, {u"X1"_s}, {u"Een"_s}},
+        TInformationCase{"changed by the second batch and back by the third",
+                         {"FTX+AAO++X1+Een'", "FTX+AAO++X1+Twee'", "FTX+AAO++X1+Een'"}, {u"X1"_s}, {u"Een"_s}},
+        TInformationCase{"changed by the last batch",
+                         {"FTX+AAO++X1+Een'", "FTX+AAO++X1+Een'", "FTX+AAO++X1+Twee'"}, {u"X1"_s}, {u"Twee"_s}},
+        TInformationCase{"two codes, the second changed in between",
+                         {"FTX+AAO++X1+Een'FTX+AAO++X2+Drie'", "FTX+AAO++X2+Vier'",
+                          "FTX+AAO++X1+Een'FTX+AAO++X2+Drie'"},
+                         {u"X1"_s, u"X2"_s}, {u"Een"_s, u"Drie"_s}},
+        // The save of the code in lower case finds the line of the code in
+        // capitals and takes it over; the code in capitals after it finds
+        // no line and makes one.
+        TInformationCase{"a code in lower case takes the line in capitals over",
+                         {"FTX+AAO++X1+Een'", "FTX+AAO++x1+Twee'", "FTX+AAO++X1+Een'"}, {u"x1"_s, u"X1"_s},
+                         {u"Twee"_s, u"Een"_s}}),
+    [](const ::testing::TestParamInfo<TInformationCase> &param) {
+        QString name = QString::fromLatin1(param.param.what);
+        name.replace(QRegularExpression(u"[^A-Za-z0-9]"_s), u"_"_s);
+        return name.toStdString();
+    });
+
+// An information line changed on file after a statement (another
+// workstation) is saved again by the next statement that sends it.
+TEST_F(DayStatementsTest, TheNextStatementPutsAnInformationLineChangedOnFileRight)
+{
+    const QByteArray statement = Statement("9", {"1", "2"}, {{"301", "10", "0.40"}});
+    RunPass(statement, "dag1.edi");
+    ASSERT_EQ(Fields(u"BIMUT"_s, 5), QStringList{u"Veilinginfo"_s});
+    SetField(u"BIMUT"_s, 5, u"Anders"_s);
+    RunPass(statement, "dag2.edi");
+    EXPECT_EQ(Fields(u"BIMUT"_s, 5), QStringList{u"Veilinginfo"_s});
+    EXPECT_EQ(Fields(u"BIMUT"_s, 6), QStringList{u"regel twee"_s});
+}
+
+// A statement finds its batch again by note, sequence and sale date, or by
+// the record just before that key in the index, a sale of the batch within
+// 61 days before; any other batch is a new one. Two statements per case
+// (with a batch of a later note booked in between, so that the key is not
+// past the end of the index); the first books the batch that the second
+// may find.
+struct TStoredBatchCase {
+    const char *what;
+    const char *firstSequence;
+    const char *firstSale;  // DTM 35 of the first statement
+    // A batch of a later note booked in between (the found batch is then
+    // not the last one of the index).
+    bool laterNote;
+    const char *secondSale;
+    int batchesOfTheNote;
+    // Field 4 (the sale date) of the note's first batch after the second
+    // statement.
+    const char *firstBatchSale;
+};
+
+class DayStatementStoredBatchTest : public DayStatementsTest,
+                                    public ::testing::WithParamInterface<TStoredBatchCase> {};
+
+TEST_P(DayStatementStoredBatchTest, FindsTheBatchOfAnEarlierSaleWithin61Days)
+{
+    const TStoredBatchCase &c = GetParam();
+    QByteArray first = Statement("9", {c.firstSequence}, {{"301", "10", "0.40"}});
+    first.replace("DTM+35:202603100830:203'", QByteArray(QByteArray("DTM+35:") + c.firstSale + "0830:203'"));
+    RunPass(first, "dag1.edi");
+    if (c.laterNote) {
+        QByteArray later = Statement("9", {"1"}, {{"301", "3", "0.40"}});
+        later.replace(":::123456'", ":::999999'");
+        RunPass(later, "dag2.edi");
+    }
+    QByteArray second = Statement("9", {"1"}, {{"301", "12", "0.40"}});
+    second.replace("DTM+35:202603100830:203'", QByteArray(QByteArray("DTM+35:") + c.secondSale + "0830:203'"));
+    RunPass(second, "dag3.edi");
+    QStringList sales;
+    auto table = Open(u"DAGPTY"_s);
+    table->SetIndexNr(0);
+    for (table->First(); !table->Eof(); table->Next()) {
+        if (!IsBlank(table->GetFieldText(1)) && table->GetFieldText(2).trimmed() == u"123456"_s)
+            sales << table->GetFieldText(4).trimmed();
+    }
+    EXPECT_EQ(sales.size(), c.batchesOfTheNote) << sales.join(u","_s).toStdString();
+    EXPECT_EQ(sales.value(0), QString::fromLatin1(c.firstBatchSale));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DayStatementStoredBatchTest,
+    ::testing::Values(
+        TStoredBatchCase{"the same sale date, the last batch of the index", "1", "20260310", false, "20260310", 1,
+                         "10-03-2026"},
+        TStoredBatchCase{"the same sale date", "1", "20260310", true, "20260310", 1, "10-03-2026"},
+        TStoredBatchCase{"an earlier sale", "1", "20260305", true, "20260310", 1, "10-03-2026"},
+        TStoredBatchCase{"a sale 61 days before", "1", "20260108", true, "20260310", 1, "10-03-2026"},
+        TStoredBatchCase{"a sale 62 days before", "1", "20260107", true, "20260310", 2, "07-01-2026"},
+        TStoredBatchCase{"a later sale of the batch", "1", "20260312", true, "20260310", 2, "12-03-2026"},
+        TStoredBatchCase{"another sequence of the note", "2", "20260305", true, "20260310", 2, "05-03-2026"}),
+    [](const ::testing::TestParamInfo<TStoredBatchCase> &param) {
+        QString name = QString::fromLatin1(param.param.what);
+        name.replace(QRegularExpression(u"[^A-Za-z0-9]"_s), u"_"_s);
+        return name.toStdString();
+    });
+
 // The batch window orders a batch's characteristics by their line numbers:
 // the booking numbers them in the order received, and a statement booked
 // again keeps the numbers and puts a new characteristic after the last.
@@ -493,6 +637,37 @@ TEST_F(DayStatementsTest, AStatementWhoseBookingFailsMidwayIsBookedWholeOrNotAtA
         booked << number + u"/12"_s;
     EXPECT_EQ(observed, booked) << "every batch once, with its figures";
     EXPECT_EQ(onFile, booked) << "each of them on file when the observers heard of it";
+}
+
+// The batch numbers a statement took before its booking failed are not
+// given again: read again, the statement gets the numbers after them, as
+// the batches of any later statement would.
+TEST_F(DayStatementsTest, TheNumbersOfAStatementWhoseBookingFailedAreNotGivenAgain)
+{
+    RunPass(Statement("9", {"1"}, {{"301", "10", "0.40"}}), "dag1.edi");
+    ASSERT_EQ(Fields(u"DAGPTY"_s, 1), QStringList{u"20260310     1"_s});
+    auto other = Open(u"DAGPTY"_s);
+    other->SetIndexNr(0);
+    other->First();
+    const std::uint32_t held = other->RecNo();
+    ASSERT_TRUE(other->Engine().TryLockRecord(held));
+
+    // A new batch (number 2) before the batch held in another workstation's
+    // window, which fails the booking.
+    const QByteArray statement = Statement("9", {"2", "1"}, {{"301", "12", "0.40"}});
+    Touch(m_receive + u"dag2.edi"_s, m_now, statement);
+    {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    }
+    ASSERT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/dag2.edi"_s));
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 1), QStringList{u"20260310     1"_s}) << "no batch of the failed statement";
+
+    other->Engine().UnlockRecord(held);
+    ASSERT_TRUE(QFile::rename(m_receive + u"Ongeldig/dag2.edi"_s, m_receive + u"dag3.edi"_s));
+    RunPass(statement, "dag3.edi");
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 1), (QStringList{u"20260310     1"_s, u"20260310     3"_s}));
 }
 
 // The change counter of a table's production index: one more for every
