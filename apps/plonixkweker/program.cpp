@@ -582,13 +582,15 @@ int RunMainBlock(int argc, char **argv)
     SetInteraction(std::make_unique<TQtInteraction>());
     InstallMessageRouting();
     InstallDataDirectoryDialog();
-    warmUp.WaitForFontConfiguration();
     std::unique_ptr<TSplashForm> splash;
     if (!order) {
-        splash = std::make_unique<TSplashForm>();
+        // Its parts that need no font are made while the font configuration
+        // is still being read; its first text waits for it.
+        splash = std::make_unique<TSplashForm>(nullptr, [&warmUp] { warmUp.WaitForFontConfiguration(); });
         splash->show();
         QCoreApplication::processEvents();
     }
+    warmUp.WaitForFontConfiguration();
     // The start thread draws the speed bar's pictures from here on; the main
     // window's speed bar takes them.
     warmUp.SplashShown();
