@@ -447,7 +447,8 @@ void TfrmMainPlonixKweker::BuildSpeedBar()
             continue;
         }
         if (action->icon().isNull()) {
-            action->setIcon(QIcon(QPixmap::fromImage(pictures[i])));
+            // With its transparency, as a pixmap filled clear and drawn on.
+            action->setIcon(QIcon(QPixmap::fromImage(pictures[i], Qt::NoOpaqueDetection)));
         }
         SpeedBar1->addAction(action);
         if (QWidget *widget = SpeedBar1->widgetForAction(action)) {

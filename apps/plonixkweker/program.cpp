@@ -52,6 +52,7 @@
 #include "platform/firebird/firebird_error.h"
 #include "windows/ui/code_table_windows.h"
 #include "core/ui/about_window.h"
+#include "core/ui/standard_dialogs.h"
 #include "core/ui/qt_interaction.h"
 
 #include <QApplication>
@@ -286,16 +287,18 @@ private:
 // Then, while the window thread builds the main window, the thread opens the
 // Windows-1252 converter (the start's engine check asks for it; ICU keeps
 // what it loaded for every later converter) and draws the speed bar's
-// pictures (speed_bar_pictures.h), which the speed bar takes when it is
-// built, waiting for them if need be (SpeedBarPictures). It draws them only
-// once the splash is up (SplashShown): two threads making their first font
-// engines at once wait for each other. Without an application object it
-// draws none (the speed bar then draws its own). The thread ends before the
-// application object goes.
+// pictures (speed_bar_pictures.h) and the key pictures of the shared dialogs'
+// form (core/ui/standard_dialogs.h), which the speed bar and the form take
+// when they are made, waiting for them if need be (SpeedBarPictures,
+// KeyPictures). It draws them only once the splash is up (SplashShown): two
+// threads making their first font engines at once wait for each other.
+// Without an application object it draws none (the speed bar and the form
+// then draw their own). The thread ends before the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
         : m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
+          m_keyPictures(m_keyPicturesDrawn.get_future().share()),
           m_thread([this] {
               FcInit();
               m_fontConfiguration.count_down();
@@ -305,13 +308,13 @@ public:
               }
               m_heap.MapPages();
               MapProgramCode();
-              std::vector<QImage> pictures;
               if (m_withApplication) {
                   LoadImageFormatPlugins();
                   OpenTableCodePageConverter();
-                  pictures = DrawSpeedBarPicturesAfterSplash();
               }
-              m_speedBarPicturesDrawn.set_value(std::move(pictures));
+              m_speedBarPicturesDrawn.set_value(m_withApplication ? DrawSpeedBarPicturesAfterSplash()
+                                                                  : std::vector<QImage>());
+              m_keyPicturesDrawn.set_value(m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>());
           })
     {
     }
@@ -330,9 +333,11 @@ public:
     }
     // The splash has been drawn, or is not shown.
     void SplashShown() { ReleaseSplash(); }
-    // The speed bar's pictures, one per button; none when the thread had no
+    // The speed bar's pictures, one per button, and the 16 pictures of the
+    // shared dialogs' form (standard_dialogs.h); none when the thread had no
     // application object to draw them with.
     std::shared_future<std::vector<QImage>> SpeedBarPictures() const { return m_speedBarPictures; }
+    std::shared_future<std::vector<QImage>> KeyPictures() const { return m_keyPictures; }
     void Finish()
     {
         Release();
@@ -360,6 +365,15 @@ private:
     // A converter made and dropped: ICU keeps the converter's tables, loaded
     // from its data, for the next one.
     static void OpenTableCodePageConverter() { QStringDecoder decoder("windows-1252"); }
+    static std::vector<QImage> DrawAllKeyPictures()
+    {
+        try {
+            return DrawKeyPictures();
+        } catch (const std::exception &) {
+            // The form draws its own.
+            return {};
+        }
+    }
     // What the pictures show is fixed data, taken while the splash is still
     // being drawn.
     std::vector<QImage> DrawSpeedBarPicturesAfterSplash()
@@ -417,6 +431,8 @@ private:
     bool m_splashReleased = false;   // the window thread's own
     std::promise<std::vector<QImage>> m_speedBarPicturesDrawn;
     std::shared_future<std::vector<QImage>> m_speedBarPictures;
+    std::promise<std::vector<QImage>> m_keyPicturesDrawn;
+    std::shared_future<std::vector<QImage>> m_keyPictures;
     std::thread m_thread;
 };
 
@@ -591,10 +607,12 @@ int RunMainBlock(int argc, char **argv)
         QCoreApplication::processEvents();
     }
     warmUp.WaitForFontConfiguration();
-    // The start thread draws the speed bar's pictures from here on; the main
-    // window's speed bar takes them.
+    // The start thread draws the speed bar's pictures and the key pictures
+    // from here on; the main window's speed bar and its shared dialogs' form
+    // take them.
     warmUp.SplashShown();
     HandOverSpeedBarPictures(warmUp.SpeedBarPictures());
+    HandOverKeyPictures(warmUp.KeyPictures());
 
     // The system database, when this installation has one. The newer
     // windows keep their settings in it through the setter, which outlives
