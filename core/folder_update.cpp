@@ -71,6 +71,11 @@ QStringList TablesOfDirectoryKey(TDbfTb &dictionary, const QString &key)
 
 bool SetPrintTableDirectories(const QString &printDefinitionsKey, const QString &printDataKey)
 {
+    // Nothing to store; most installations leave both keys blank, and the
+    // start comes here every time.
+    if (printDefinitionsKey.trimmed().isEmpty() && printDataKey.trimmed().isEmpty()) {
+        return true;
+    }
     try {
         std::unique_ptr<TDbList> list = OpenDictionary();
         if (!list) {

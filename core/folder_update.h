@@ -13,7 +13,8 @@
 
 // Stores the directory keys of the printer-definition table DEFDRUK and the
 // printer-data table DRKGEG in their dictionary records (a blank key leaves
-// the record). True when the dictionary could be opened and written.
+// the record). True when the dictionary could be opened and written, and
+// when both keys are blank (the dictionary is then not opened).
 bool SetPrintTableDirectories(const QString &printDefinitionsKey, const QString &printDataKey);
 
 // The marker file of a folder: the folder + "VerSubDir" + the digits of the

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
+#include "masters/system_settings.h"
 #include "masters/table_use_p.h"
 
 using masters_internal::KeyValueFor;
@@ -23,7 +24,7 @@ class TLocationRecord {
 public:
     TLocationRecord(TDbfTb *table, const QString &companyNumber, const QString &locationCode,
         QObject *owner = nullptr)
-        : m_use(owner, table, TableIdBEDRFLOC)
+        : m_use(owner, table ? table : SharedSettingsTable(TableIdBEDRFLOC), TableIdBEDRFLOC)
     {
         if (!m_use) {
             return;
@@ -48,7 +49,7 @@ private:
 void SplitCombinedKey(
     TDbfTb *table, const QString &combinedKey, QString &company, QString &location)
 {
-    TTableUse use(nullptr, table, TableIdBEDRFLOC);
+    TTableUse use(nullptr, table ? table : SharedSettingsTable(TableIdBEDRFLOC), TableIdBEDRFLOC);
     int companyWidth = 3;
     int locationWidth = 5;
     if (use && use->FieldCount() >= kLocationField) {
@@ -143,7 +144,7 @@ QString GetCompanyLocationTemplateOrder(
 
 double GetCompanySurfaceTotal(QObject *owner, TDbfTb *table)
 {
-    TTableUse use(owner, table, TableIdBEDRFLOC);
+    TTableUse use(owner, table ? table : SharedSettingsTable(TableIdBEDRFLOC), TableIdBEDRFLOC);
     if (!use) {
         return 0;
     }

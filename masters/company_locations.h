@@ -7,7 +7,9 @@
 // external (its stickers are faxed) or a production location.
 //
 // Every accessor takes the caller's open BEDRFLOC table or none (then the
-// table is opened for the call alone and closed again); a caller's table is
+// table is opened for the call alone and closed again; while a
+// TSettingsTablesScope lives, masters/system_settings.h, the scope's one
+// handle is used instead); a caller's table is
 // searched on index 1 and gets its own index back. Location numbers are
 // compared as stored: right-aligned in the width of field 2, the form the
 // settings file keeps the current location in. A location that does not

@@ -36,6 +36,7 @@ struct TSharedTables {
     int depth = 0;
     TSharedTable instel;
     TSharedTable companies;
+    TSharedTable locations;
 };
 
 TSharedTables &Shared()
@@ -118,7 +119,7 @@ TSettingsTablesScope::~TSettingsTablesScope()
     if (--shared.depth > 0) {
         return;
     }
-    for (TSharedTable *table : { &shared.instel, &shared.companies }) {
+    for (TSharedTable *table : { &shared.instel, &shared.companies, &shared.locations }) {
         table->list.reset();
         table->tried = false;
         table->directory.clear();
@@ -133,6 +134,7 @@ TDbfTb *SharedSettingsTable(int tableId)
     }
     TSharedTable *table = tableId == TableIdINSTEL ? &shared.instel
         : tableId == TableIdBEDRF                  ? &shared.companies
+        : tableId == TableIdBEDRFLOC               ? &shared.locations
                                                    : nullptr;
     if (!table) {
         return nullptr;

@@ -25,11 +25,11 @@ class TDbfTb;
 
 // ---- one handle for a run of reads ----
 
-// While one lives, the reads of the system settings (INSTEL) and of the
-// company records (BEDRF, masters/company.h) that are given no table share
-// one handle of each table, opened at its first read and closed with the
-// scope, instead of opening the table (and reading its index file) for
-// every read. For a stretch of many reads in a row, such as the program's
+// While one lives, the reads of the system settings (INSTEL), of the
+// company records (BEDRF, masters/company.h) and of their locations
+// (BEDRFLOC, masters/company_locations.h) that are given no table share one
+// handle of each table, opened at its first read and closed with the scope,
+// instead of opening the table (and reading its index file) for every read. For a stretch of many reads in a row, such as the program's
 // start; never across something that may take a table exclusively (a
 // restructure or conversion). A scope inside another shares the outer's
 // handles. The handle reads what other handles and programs wrote, as any
@@ -42,9 +42,9 @@ public:
     TSettingsTablesScope &operator=(const TSettingsTablesScope &) = delete;
 };
 
-// The shared handle of INSTEL or BEDRF (by table id) of the data directory
-// of now while a scope lives; nullptr without scope or when it cannot be
-// opened (the read then opens the table itself, as without scope).
+// The shared handle of INSTEL, BEDRF or BEDRFLOC (by table id) of the data
+// directory of now while a scope lives; nullptr without scope or when it
+// cannot be opened (the read then opens the table itself, as without scope).
 TDbfTb *SharedSettingsTable(int tableId);
 
 // ---- generic operations ----

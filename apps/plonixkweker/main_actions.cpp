@@ -9,6 +9,7 @@
 #include "apps/plonixkweker/main_menu.h"
 #include "apps/plonixkweker/main_timers.h"
 #include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/speed_bar_pictures.h"
 #include "apps/plonixkweker/window_services.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
@@ -68,11 +69,11 @@
 #include <QAction>
 #include <QPointer>
 #include <QHash>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QToolBar>
@@ -94,34 +95,6 @@ QHash<QString, QStringList> &WindowTableLists()
 {
     static QHash<QString, QStringList> tables;
     return tables;
-}
-
-// The picture of a speed bar button: a rounded tile in the colour of its
-// menu with a few letters of its caption.
-QIcon SpeedButtonIcon(const TMainActionDef &action)
-{
-    static const QHash<QString, QColor> colours = {
-        {QStringLiteral("Programma"), QColor(120, 120, 120)},  {QStringLiteral("Inkoop"), QColor(46, 125, 50)},
-        {QStringLiteral("Aanbod"), QColor(0, 121, 107)},       {QStringLiteral("Verkoop"), QColor(21, 101, 192)},
-        {QStringLiteral("Etiketten"), QColor(106, 27, 154)},   {QStringLiteral("Expeditie"), QColor(239, 108, 0)},
-        {QStringLiteral("Stambestanden"), QColor(93, 64, 55)}, {QStringLiteral("Management"), QColor(173, 20, 87)},
-        {QStringLiteral("Controle"), QColor(198, 40, 40)},
-    };
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colours.value(action.menuPath.constFirst(), QColor(69, 90, 100)));
-    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    QFont font = painter.font();
-    const QString symbol = ShortActionSymbol(action.caption);
-    font.setPixelSize(symbol.size() > 2 ? 11 : 14);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, symbol);
-    return QIcon(pixmap);
 }
 
 void AddMenuNodes(TfrmMainPlonixKweker &window, QMenu *menu, const std::vector<TMainMenuNode> &nodes)
@@ -463,14 +436,19 @@ void TfrmMainPlonixKweker::BuildSpeedBar()
     SpeedBar1->setObjectName(QStringLiteral("SpeedBar1"));
     SpeedBar1->setMovable(false);
     SpeedBar1->setIconSize(QSize(24, 24));
-    for (const TSpeedButtonDef &button : SpeedBarButtons()) {
+    // The pictures come from the start thread when the program drew them
+    // there while the splash was up.
+    const std::vector<QImage> pictures = TakeSpeedBarPictures();
+    for (std::size_t i = 0; i < SpeedBarButtons().size(); ++i) {
+        const TSpeedButtonDef &button = SpeedBarButtons()[i];
         const TMainActionDef *definition = FindMainAction(button.action);
         QAction *action = Action(button.action);
         if (definition == nullptr || action == nullptr) {
             continue;
         }
         if (action->icon().isNull()) {
-            action->setIcon(SpeedButtonIcon(*definition));
+            // With its transparency, as a pixmap filled clear and drawn on.
+            action->setIcon(QIcon(QPixmap::fromImage(pictures[i], Qt::NoOpaqueDetection)));
         }
         SpeedBar1->addAction(action);
         if (QWidget *widget = SpeedBar1->widgetForAction(action)) {

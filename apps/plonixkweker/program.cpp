@@ -4,6 +4,7 @@
 #include "apps/plonixkweker/control_panel_lights.h"
 #include "apps/plonixkweker/database_info_data.h"
 #include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/speed_bar_pictures.h"
 #include "apps/shell/program_icon.h"
 #include "apps/shell/qt_texts.h"
 #include "apps/plonixkweker/standard_dialogs.h"
@@ -51,6 +52,7 @@
 #include "platform/firebird/firebird_error.h"
 #include "windows/ui/code_table_windows.h"
 #include "core/ui/about_window.h"
+#include "core/ui/standard_dialogs.h"
 #include "core/ui/qt_interaction.h"
 
 #include <QApplication>
@@ -69,6 +71,7 @@
 #include <QInputDialog>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QWindow>
 
 #include <fontconfig/fontconfig.h>
@@ -80,6 +83,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <latch>
 #include <memory>
 #include <optional>
@@ -271,27 +275,46 @@ private:
 // What the first window's drawing waits for, read on a thread of its own
 // while the window thread makes the application object and the splash:
 // fontconfig's configuration and font caches (read once per process, when
-// the first text is measured), the pages of the heap the start grows into
-// (TStartHeap) and of this library's code, Qt's list of the fonts, and the
-// image-format plug-ins (loaded when the menu bar's style takes its first
-// icon). The window thread waits for the font configuration before it draws
-// its first text, so fontconfig never reads it twice; Qt's font list and
-// plug-in loader are guarded by their own locks, so whichever thread comes
-// first fills them and the other finds them filled. The thread ends before
-// the application object goes.
+// the first text is measured), Qt's list of the fonts (the splash's text
+// needs it right after the configuration), the pages of the heap the start
+// grows into (TStartHeap) and of this library's code, and the image-format
+// plug-ins (loaded when the menu bar's style takes its first icon). The
+// window thread waits for the font configuration before it draws its first
+// text, so fontconfig never reads it twice; Qt's font list and plug-in loader
+// are guarded by their own locks, so whichever thread comes first fills them
+// and the other finds them filled.
+//
+// Then, while the window thread builds the main window, the thread opens the
+// Windows-1252 converter (the start's engine check asks for it; ICU keeps
+// what it loaded for every later converter) and draws the speed bar's
+// pictures (speed_bar_pictures.h) and the key pictures of the shared dialogs'
+// form (core/ui/standard_dialogs.h), which the speed bar and the form take
+// when they are made, waiting for them if need be (SpeedBarPictures,
+// KeyPictures). It draws them only once the splash is up (SplashShown): two
+// threads making their first font engines at once wait for each other.
+// Without an application object it draws none (the speed bar and the form
+// then draw their own). The thread ends before the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
-        : m_thread([this] {
+        : m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
+          m_keyPictures(m_keyPicturesDrawn.get_future().share()),
+          m_thread([this] {
               FcInit();
               m_fontConfiguration.count_down();
-              m_heap.MapPages();
-              MapProgramCode();
               m_application.wait();
               if (m_withApplication) {
                   QFontDatabase::families();
-                  LoadImageFormatPlugins();
               }
+              m_heap.MapPages();
+              MapProgramCode();
+              if (m_withApplication) {
+                  LoadImageFormatPlugins();
+                  OpenTableCodePageConverter();
+              }
+              m_speedBarPicturesDrawn.set_value(m_withApplication ? DrawSpeedBarPicturesAfterSplash()
+                                                                  : std::vector<QImage>());
+              m_keyPicturesDrawn.set_value(m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>());
           })
     {
     }
@@ -308,9 +331,17 @@ public:
             Release();
         }
     }
+    // The splash has been drawn, or is not shown.
+    void SplashShown() { ReleaseSplash(); }
+    // The speed bar's pictures, one per button, and the 16 pictures of the
+    // shared dialogs' form (standard_dialogs.h); none when the thread had no
+    // application object to draw them with.
+    std::shared_future<std::vector<QImage>> SpeedBarPictures() const { return m_speedBarPictures; }
+    std::shared_future<std::vector<QImage>> KeyPictures() const { return m_keyPictures; }
     void Finish()
     {
         Release();
+        ReleaseSplash();
         if (m_thread.joinable()) {
             m_thread.join();
         }
@@ -322,6 +353,38 @@ private:
         if (!m_released) {
             m_released = true;
             m_application.count_down();
+        }
+    }
+    void ReleaseSplash()
+    {
+        if (!m_splashReleased) {
+            m_splashReleased = true;
+            m_splash.count_down();
+        }
+    }
+    // A converter made and dropped: ICU keeps the converter's tables, loaded
+    // from its data, for the next one.
+    static void OpenTableCodePageConverter() { QStringDecoder decoder("windows-1252"); }
+    static std::vector<QImage> DrawAllKeyPictures()
+    {
+        try {
+            return DrawKeyPictures();
+        } catch (const std::exception &) {
+            // The form draws its own.
+            return {};
+        }
+    }
+    // What the pictures show is fixed data, taken while the splash is still
+    // being drawn.
+    std::vector<QImage> DrawSpeedBarPicturesAfterSplash()
+    {
+        try {
+            const std::vector<TSpeedButtonLook> looks = SpeedBarLooks();
+            m_splash.wait();
+            return DrawSpeedBarPictures(looks);
+        } catch (const std::exception &) {
+            // The speed bar draws its own.
+            return {};
         }
     }
     // The code of this library, mapped in one call (MADV_POPULATE_READ): the
@@ -362,8 +425,14 @@ private:
     TStartHeap m_heap;
     std::latch m_fontConfiguration{1};
     std::latch m_application{1};
+    std::latch m_splash{1};
     bool m_withApplication = false;  // written before the release, read after it
     bool m_released = false;         // the window thread's own
+    bool m_splashReleased = false;   // the window thread's own
+    std::promise<std::vector<QImage>> m_speedBarPicturesDrawn;
+    std::shared_future<std::vector<QImage>> m_speedBarPictures;
+    std::promise<std::vector<QImage>> m_keyPicturesDrawn;
+    std::shared_future<std::vector<QImage>> m_keyPictures;
     std::thread m_thread;
 };
 
@@ -529,13 +598,21 @@ int RunMainBlock(int argc, char **argv)
     SetInteraction(std::make_unique<TQtInteraction>());
     InstallMessageRouting();
     InstallDataDirectoryDialog();
-    warmUp.WaitForFontConfiguration();
     std::unique_ptr<TSplashForm> splash;
     if (!order) {
-        splash = std::make_unique<TSplashForm>();
+        // Its parts that need no font are made while the font configuration
+        // is still being read; its first text waits for it.
+        splash = std::make_unique<TSplashForm>(nullptr, [&warmUp] { warmUp.WaitForFontConfiguration(); });
         splash->show();
         QCoreApplication::processEvents();
     }
+    warmUp.WaitForFontConfiguration();
+    // The start thread draws the speed bar's pictures and the key pictures
+    // from here on; the main window's speed bar and its shared dialogs' form
+    // take them.
+    warmUp.SplashShown();
+    HandOverSpeedBarPictures(warmUp.SpeedBarPictures());
+    HandOverKeyPictures(warmUp.KeyPictures());
 
     // The system database, when this installation has one. The newer
     // windows keep their settings in it through the setter, which outlives

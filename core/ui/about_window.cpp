@@ -14,10 +14,16 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-QPixmap SplashPicture()
+namespace {
+
+// The picture without the program's name, which needs the fonts: the file's
+// picture, or the drawn one's background, with `name` true when the name
+// still goes on it.
+QPixmap SplashBackground(bool &name)
 {
     const QString file = plonix::os::ResolvePath(plonix::os::ProgramDirectory(), QStringLiteral("SPLASH.BMP"));
     QPixmap picture;
+    name = false;
     if (QFileInfo::exists(file) && picture.load(file)) {
         return picture;
     }
@@ -27,12 +33,30 @@ QPixmap SplashPicture()
     gradient.setColorAt(0, QColor(0x2e, 0x7d, 0x32));
     gradient.setColorAt(1, QColor(0xc8, 0xe6, 0xc9));
     painter.fillRect(picture.rect(), gradient);
+    name = true;
+    return picture;
+}
+
+void DrawProgramName(QPixmap &picture)
+{
+    QPainter painter(&picture);
     painter.setPen(Qt::white);
     QFont font = painter.font();
     font.setPointSize(20);
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Plonix Kweker"));
+}
+
+}  // namespace
+
+QPixmap SplashPicture()
+{
+    bool name = false;
+    QPixmap picture = SplashBackground(name);
+    if (name) {
+        DrawProgramName(picture);
+    }
     return picture;
 }
 
@@ -115,14 +139,23 @@ void TInfoVen::showEvent(QShowEvent *event)
 
 void TInfoVen::OkButtonClick() { hide(); }
 
-TSplashForm::TSplashForm(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TSplashForm::TSplashForm(QWidget *parent, const std::function<void()> &beforeFirstText)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     auto *layout = new QVBoxLayout(this);
     Img_Splash = new QLabel(this);
-    Img_Splash->setPixmap(SplashPicture());
     layout->addWidget(Img_Splash);
     NoticeLabel = new QLabel(this);
     layout->addWidget(NoticeLabel);
+    bool name = false;
+    QPixmap picture = SplashBackground(name);
+    if (beforeFirstText) {
+        beforeFirstText();
+    }
+    if (name) {
+        DrawProgramName(picture);
+    }
+    Img_Splash->setPixmap(picture);
 }
 
 void TSplashForm::showEvent(QShowEvent *event)

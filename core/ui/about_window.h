@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,7 +51,11 @@ private:
 class TSplashForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TSplashForm(QWidget *parent = nullptr);
+    // beforeFirstText, when given, is called once the window's parts that
+    // need no font are made (its labels, the picture without the program's
+    // name), before any text is measured or drawn: the program waits there
+    // for the font configuration it reads beside the window thread.
+    explicit TSplashForm(QWidget *parent = nullptr, const std::function<void()> &beforeFirstText = {});
 
     QLabel *Img_Splash;
     QLabel *NoticeLabel;

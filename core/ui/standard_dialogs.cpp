@@ -12,6 +12,8 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <exception>
+#include <utility>
 
 TGlobVens *GlobVens = nullptr;
 
@@ -32,11 +34,13 @@ constexpr int kKeySize = 20;
 constexpr int kMillFrameCount = 16;
 const QColor kInk(0, 0, 128);
 
-QPixmap Blank(int width = kKeySize, int height = kKeySize)
+// The format a pixmap with transparency has on the raster platforms, so the
+// pixmap made of a picture holds its very pixels.
+QImage Blank(int width = kKeySize, int height = kKeySize)
 {
-    QPixmap pixmap(width, height);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    return picture;
 }
 
 // A triangle pointing up (direction -1) or down (1) at the row `y`.
@@ -50,10 +54,10 @@ void Triangle(QPainter &painter, double y, int direction)
     painter.drawPolygon(shape);
 }
 
-QPixmap Arrow(bool horizontal, int direction, int count, bool bar)
+QImage Arrow(bool horizontal, int direction, int count, bool bar)
 {
-    QPixmap pixmap = Blank();
-    QPainter painter(&pixmap);
+    QImage picture = Blank();
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kInk);
@@ -71,20 +75,20 @@ QPixmap Arrow(bool horizontal, int direction, int count, bool bar)
         const double y = direction > 0 ? centre + 4.5 : centre - 6.5;
         painter.drawRect(QRectF(centre - 5.5, y, 11, 2));
     }
-    return pixmap;
+    return picture;
 }
 
-QPixmap EscKey()
+QImage EscKey()
 {
-    QPixmap pixmap = Blank(28, kKeySize);
-    QPainter painter(&pixmap);
+    QImage picture = Blank(28, kKeySize);
+    QPainter painter(&picture);
     painter.setPen(kInk);
     QFont font = painter.font();
     font.setPixelSize(11);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("Esc"));
-    return pixmap;
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Esc"));
+    return picture;
 }
 
 void MillFrame(QPainter &painter, const QPointF &centre, double radius, int frame)
@@ -103,10 +107,10 @@ void MillFrame(QPainter &painter, const QPointF &centre, double radius, int fram
 }
 
 // The 16 frames of the turning mill side by side.
-QPixmap MillStrip()
+QImage MillStrip()
 {
-    QPixmap pixmap = Blank(kKeySize * kMillFrameCount, kKeySize);
-    QPainter painter(&pixmap);
+    QImage picture = Blank(kKeySize * kMillFrameCount, kKeySize);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(kInk);
     painter.setBrush(kInk);
@@ -114,61 +118,61 @@ QPixmap MillStrip()
         MillFrame(painter, QPointF(frame * kKeySize + kKeySize / 2.0, kKeySize / 2.0),
             kKeySize / 2.0 - 1, frame);
     }
-    return pixmap;
+    return picture;
 }
 
-QPixmap DropDown()
+QImage DropDown()
 {
-    QPixmap pixmap = Blank(12, kKeySize);
-    QPainter painter(&pixmap);
+    QImage picture = Blank(12, kKeySize);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     painter.drawPolygon(QPolygonF() << QPointF(2, 8) << QPointF(10, 8) << QPointF(6, 12));
-    return pixmap;
+    return picture;
 }
 
-QPixmap Dots()
+QImage Dots()
 {
-    QPixmap pixmap = Blank();
-    QPainter painter(&pixmap);
+    QImage picture = Blank();
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     for (int i = 0; i < 3; ++i) {
         painter.drawEllipse(QPointF(5 + i * 5, 14), 1.4, 1.4);
     }
-    return pixmap;
+    return picture;
 }
 
 // The selection mark: a tick.
-QPixmap Tick()
+QImage Tick()
 {
-    QPixmap pixmap = Blank();
-    QPainter painter(&pixmap);
+    QImage picture = Blank();
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QPolygonF() << QPointF(4, 10) << QPointF(8, 14) << QPointF(16, 5));
-    return pixmap;
+    return picture;
 }
 
-QPixmap TableMark()
+QImage TableMark()
 {
-    QPixmap pixmap = Blank();
-    QPainter painter(&pixmap);
+    QImage picture = Blank();
+    QPainter painter(&picture);
     painter.setPen(kInk);
     painter.setBrush(Qt::white);
     painter.drawRect(2, 3, 15, 13);
     painter.drawLine(2, 7, 17, 7);
     painter.drawLine(2, 11, 17, 11);
     painter.drawLine(8, 3, 8, 16);
-    return pixmap;
+    return picture;
 }
 
-QPixmap Overlap(bool vertical)
+QImage Overlap(bool vertical)
 {
-    QPixmap pixmap = Blank();
-    QPainter painter(&pixmap);
+    QImage picture = Blank();
+    QPainter painter(&picture);
     painter.setPen(kInk);
     painter.setBrush(QColor(200, 200, 200));
     if (vertical) {
@@ -180,7 +184,7 @@ QPixmap Overlap(bool vertical)
         painter.setBrush(Qt::white);
         painter.drawRect(8, 6, 9, 10);
     }
-    return pixmap;
+    return picture;
 }
 
 } // namespace
@@ -201,7 +205,7 @@ const TKeyGlyph kHandHeldGlyphs[] = {TKeyGlyph::Esc, TKeyGlyph::Lft, TKeyGlyph::
 
 QPixmap HandHeldKeyPicture(TKeyGlyph glyph)
 {
-    QPixmap full;
+    QImage full;
     switch (glyph) {
     case TKeyGlyph::Esc: full = EscKey(); break;
     case TKeyGlyph::Lft: full = Arrow(true, -1, 1, false); break;
@@ -215,13 +219,69 @@ QPixmap HandHeldKeyPicture(TKeyGlyph glyph)
     case TKeyGlyph::DrpDn: full = DropDown(); break;
     default: return KeyGlyph(glyph);
     }
-    return full.scaled(kHandHeldKeySize, kHandHeldKeySize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(full).scaled(kHandHeldKeySize, kHandHeldKeySize, Qt::KeepAspectRatio,
+                                           Qt::SmoothTransformation);
 }
 
 void ApplyHandHeldKeyPictures()
 {
     for (TKeyGlyph glyph : kHandHeldGlyphs)
         SetKeyGlyph(glyph, HandHeldKeyPicture(glyph));
+}
+
+std::vector<QImage> DrawKeyPictures()
+{
+    return {EscKey(),
+            Arrow(true, -1, 1, false),
+            Arrow(true, 1, 1, false),
+            Arrow(false, 1, 1, true),
+            Arrow(false, 1, 2, false),
+            Arrow(false, 1, 1, false),
+            Arrow(false, -1, 1, false),
+            Arrow(false, -1, 2, false),
+            Arrow(false, -1, 1, true),
+            MillStrip(),
+            DropDown(),
+            Dots(),
+            Tick(),
+            TableMark(),
+            Overlap(false),
+            Overlap(true)};
+}
+
+namespace {
+
+std::optional<std::shared_future<std::vector<QImage>>> &HandedOverKeyPictures()
+{
+    static std::optional<std::shared_future<std::vector<QImage>>> pictures;
+    return pictures;
+}
+
+// Those handed over, or drawn here when none were or what came is not the
+// form's 16.
+std::vector<QImage> TakeKeyPictures()
+{
+    std::vector<QImage> pictures;
+    if (std::optional<std::shared_future<std::vector<QImage>>> handed =
+            std::exchange(HandedOverKeyPictures(), std::nullopt);
+        handed && handed->valid()) {
+        try {
+            pictures = handed->get();
+        } catch (const std::exception &) {
+            // Drawn here below.
+        }
+    }
+    if (pictures.size() != kKeyPictureCount) {
+        pictures = DrawKeyPictures();
+    }
+    return pictures;
+}
+
+}  // namespace
+
+void HandOverKeyPictures(std::shared_future<std::vector<QImage>> pictures)
+{
+    HandedOverKeyPictures() = std::move(pictures);
 }
 
 QString PictureOpenFilter()
@@ -234,22 +294,15 @@ TGlobVens::TGlobVens(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("GlobVens"));
-    EscImage = EscKey();
-    LftImage = Arrow(true, -1, 1, false);
-    RgtImage = Arrow(true, 1, 1, false);
-    BotImage = Arrow(false, 1, 1, true);
-    PgdImage = Arrow(false, 1, 2, false);
-    VlgImage = Arrow(false, 1, 1, false);
-    VorImage = Arrow(false, -1, 1, false);
-    PguImage = Arrow(false, -1, 2, false);
-    TopImage = Arrow(false, -1, 1, true);
-    MlnImage = MillStrip();
-    DrpDnImage = DropDown();
-    PntnImage = Dots();
-    SlrImage = Tick();
-    KalvorImage = TableMark();
-    overlapImage = Overlap(false);
-    OverlapVImage = Overlap(true);
+    const std::vector<QImage> pictures = TakeKeyPictures();
+    QPixmap *const images[] = {&EscImage, &LftImage,   &RgtImage,  &BotImage,   &PgdImage,     &VlgImage,
+                               &VorImage, &PguImage,   &TopImage,  &MlnImage,   &DrpDnImage,   &PntnImage,
+                               &SlrImage, &KalvorImage, &overlapImage, &OverlapVImage};
+    static_assert(std::size(images) == kKeyPictureCount);
+    // Kept with their transparency as pixmaps filled clear and drawn on keep it.
+    for (std::size_t i = 0; i < kKeyPictureCount; ++i) {
+        *images[i] = QPixmap::fromImage(pictures[i], Qt::NoOpaqueDetection);
+    }
 
     askFont
         = [this](QWidget *owner, const TFontDescription &font) -> std::optional<TFontDescription> {

@@ -5,18 +5,22 @@
 // classic windows share, and the 13 key pictures (Esc, arrows, page keys,
 // the mill, drop-down ...), drawn here, that the windows put on their
 // buttons. The main block makes the one instance GlobVens; making it fills
-// the global pictures. Window thread only.
+// the global pictures. Window thread only, but for DrawKeyPictures.
 
 #include "core/globals.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFileDialog;
 class QFontDialog;
@@ -45,6 +49,19 @@ inline const QPixmap &GlyphSlr() { return KeyGlyph(TKeyGlyph::Slr); }
 QPixmap HandHeldKeyPicture(TKeyGlyph glyph);
 // Puts the hand-held pictures in the place of those ten key pictures.
 void ApplyHandHeldKeyPictures();
+
+// The form's 16 images (the 13 key pictures, KalvorImage, overlapImage and
+// OverlapVImage, in the order of its members), drawn on images: any thread
+// may draw them once the application object exists (the main program draws
+// them on its start thread and hands them over).
+inline constexpr std::size_t kKeyPictureCount = 16;
+std::vector<QImage> DrawKeyPictures();
+// Pictures being drawn elsewhere, for the next TGlobVens that is made: it
+// takes them, waiting for them if they are still being drawn, instead of
+// drawing its own; later ones draw their own again. The other side must give
+// the future its value (an empty list when it cannot draw them: the form then
+// draws them itself; so it does with any list that is not the 16).
+void HandOverKeyPictures(std::shared_future<std::vector<QImage>> pictures);
 
 // The filter of the picture-open dialog, in Qt's form.
 QString PictureOpenFilter();

@@ -1,12 +1,15 @@
-// The company locations on a real table, and the company layer's hooks in
-// the application core: after InstallCompanyServices the core's own callers
-// see the company record's folders, counters and status flags.
+// The company locations on a real table, read through one handle while a
+// settings scope lives, and the company layer's hooks in the application
+// core: after InstallCompanyServices the core's own callers see the company
+// record's folders, counters and status flags.
 
 #include "core/app_services.h"
 #include "core/tables/send_status.h"
 #include "masters/company.h"
 #include "masters/company_locations.h"
 #include "masters/company_services.h"
+#include "masters/system_settings.h"
+#include "testing/open_counter.h"
 
 #include <QDir>
 
@@ -38,6 +41,37 @@ protected:
             { { 1, u"002"_s }, { 2, u"    1"_s }, { 10, u"J"_s }, { 15, u"500"_s } });
     }
 };
+
+// The start reads the location of the company several times in a row.
+TEST_F(CompanyLocationsTest, ReadsInASettingsScopeOpenTheTableOnceAndSeeWhatOthersWrite)
+{
+    const auto reads = [] {
+        return QStringList { GetCompanyLocationName(nullptr, u"001"_s, u"    1"_s),
+            GetNearestCompanyLocation(nullptr, u"001"_s, u"    2"_s),
+            IsProductionLocation(nullptr, u"001"_s, u"    2"_s) ? u"J"_s : u"N"_s,
+            GetLocationPrinter(nullptr, u"001    1"_s) };
+    };
+    const QStringList expected { u"Kas Noord"_s, u"    2"_s, u"J"_s, u"STICK     "_s };
+    plonix::testing::OpenCounter counter(m_dir.DataDir());
+    ASSERT_TRUE(counter.Watching());
+    EXPECT_EQ(reads(), expected);
+    // The printer's key is cut by the table's field widths first.
+    EXPECT_EQ(counter.Take()[u"BEDRFLOC.DBF"_s], 5);
+    {
+        const TSettingsTablesScope shared;
+        EXPECT_EQ(reads(), expected);
+        EXPECT_EQ(reads(), expected);
+        EXPECT_EQ(counter.Take()[u"BEDRFLOC.DBF"_s], 1);
+        // Written through a handle of its own, read through the shared one.
+        AddRecord(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, u"    3"_s }, { 3, u"Kas Oost"_s } });
+        counter.Take();
+        EXPECT_EQ(GetCompanyLocationName(nullptr, u"001"_s, u"    3"_s), u"Kas Oost"_s);
+        EXPECT_EQ(counter.Take()[u"BEDRFLOC.DBF"_s], 0);
+    }
+    // Without the scope every read opens the table again.
+    EXPECT_EQ(reads(), expected);
+    EXPECT_EQ(counter.Take()[u"BEDRFLOC.DBF"_s], 5);
+}
 
 TEST_F(CompanyLocationsTest, AccessorsOfALocation)
 {

@@ -1,5 +1,6 @@
 // The about window "Info" as the user sees it: the machine's real memory
-// figures and the folders spelled as they are on disk.
+// figures and the folders spelled as they are on disk; the splash window,
+// whose first text waits for the program's call.
 
 #include "core/ui/about_window.h"
 
@@ -8,12 +9,14 @@
 #include "core/globals.h"
 #include "core/tables/table_list.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +68,29 @@ TEST(AboutWindowTest, MemoryLinesOfTheKernelAreReadInBytes)
     // An old kernel without MemAvailable: its free memory stands in.
     const TMemoryStatus old = ParseMemoryInfo(QByteArrayLiteral("MemTotal: 1000 kB\nMemFree: 300 kB\n"));
     EXPECT_EQ(old.available, 300LL * 1024);
+}
+
+// The splash shows the about window's picture, the program's name on it,
+// whether or not the program has it wait before its first text; when it
+// does, it calls once.
+TEST(SplashFormTest, ShowsTheAboutWindowsPictureWithOrWithoutAWaitBeforeItsText)
+{
+    const QImage expected = SplashPicture().toImage();
+    int whiteInTheMiddle = 0;
+    for (int y = expected.height() / 3; y < 2 * expected.height() / 3; ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            whiteInTheMiddle += expected.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(whiteInTheMiddle, 50) << "no name on the picture";
+
+    for (const bool wait : {false, true}) {
+        int calls = 0;
+        const std::function<void()> beforeFirstText = [&calls] { ++calls; };
+        TSplashForm splash(nullptr, wait ? beforeFirstText : std::function<void()>());
+        EXPECT_EQ(calls, wait ? 1 : 0);
+        EXPECT_EQ(splash.Img_Splash->pixmap().toImage(), expected) << (wait ? "with" : "without") << " a wait";
+    }
 }
 
 } // namespace

@@ -1,11 +1,20 @@
-// The shared dialogs form: making it fills the key pictures, the picture
+// The shared dialogs form: making it fills the key pictures, which are the
+// same drawn on any thread and are taken from the next hand-over, the picture
 // filter, and the font choice that copies only on OK.
 
 #include "core/ui/standard_dialogs.h"
 
 #include <QFileDialog>
+#include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <ostream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +43,98 @@ TEST(StandardDialogsTest, MakingTheFormFillsTheKeyPictures)
     }
     EXPECT_EQ(GlobVens, nullptr);
 }
+
+// The form's 16 images in the order of DrawKeyPictures.
+std::vector<QImage> FormImages(const TGlobVens &form)
+{
+    std::vector<QImage> images;
+    for (const QPixmap *image :
+         {&form.EscImage, &form.LftImage, &form.RgtImage, &form.BotImage, &form.PgdImage, &form.VlgImage,
+          &form.VorImage, &form.PguImage, &form.TopImage, &form.MlnImage, &form.DrpDnImage, &form.PntnImage,
+          &form.SlrImage, &form.KalvorImage, &form.overlapImage, &form.OverlapVImage}) {
+        images.push_back(image->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    return images;
+}
+
+std::vector<QImage> PlainPictures(std::size_t count)
+{
+    std::vector<QImage> pictures;
+    for (std::size_t i = 0; i < count; ++i) {
+        QImage picture(20, 20, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(1, 2, 3));
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
+// The main program draws them on its start thread: they must be those the
+// window thread draws, pixel for pixel, and the form's images hold them.
+TEST(StandardDialogsTest, KeyPicturesDrawnOnAnotherThreadAreThoseOfTheWindowThread)
+{
+    std::vector<QImage> elsewhere;
+    std::thread other([&elsewhere] { elsewhere = DrawKeyPictures(); });
+    other.join();
+    const std::vector<QImage> here = DrawKeyPictures();
+    ASSERT_EQ(here.size(), kKeyPictureCount);
+    ASSERT_EQ(elsewhere.size(), kKeyPictureCount);
+    for (std::size_t i = 0; i < kKeyPictureCount; ++i) {
+        EXPECT_FALSE(here[i].isNull()) << i;
+        EXPECT_EQ(elsewhere[i], here[i]) << i;
+    }
+    TGlobVens form;
+    EXPECT_EQ(FormImages(form), here);
+    EXPECT_EQ(GlyphEsc().toImage(), here[0]);
+    EXPECT_EQ(GlyphMln().toImage(), here[9]);
+}
+
+TEST(StandardDialogsTest, TheNextFormWaitsForTheKeyPicturesHandedOverAndTheOneAfterDrawsItsOwn)
+{
+    std::promise<std::vector<QImage>> promise;
+    HandOverKeyPictures(promise.get_future().share());
+    std::thread drawer([&promise] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        promise.set_value(PlainPictures(kKeyPictureCount));
+    });
+    {
+        TGlobVens form;
+        drawer.join();
+        EXPECT_EQ(FormImages(form), PlainPictures(kKeyPictureCount));
+        EXPECT_EQ(GlyphEsc().toImage(), PlainPictures(1)[0]);
+    }
+    TGlobVens next;
+    EXPECT_EQ(FormImages(next), DrawKeyPictures());
+}
+
+struct THandOverCase {
+    const char *name;
+    std::size_t count;  // pictures given
+    bool fails;         // the drawing side gives an error instead
+};
+
+void PrintTo(const THandOverCase &handOver, std::ostream *out) { *out << handOver.name; }
+
+class KeyPictureHandOverTest : public ::testing::TestWithParam<THandOverCase> {};
+
+TEST_P(KeyPictureHandOverTest, WhatIsNotTheSixteenIsDrawnHere)
+{
+    std::promise<std::vector<QImage>> promise;
+    if (GetParam().fails) {
+        promise.set_exception(std::make_exception_ptr(std::runtime_error("no fonts")));
+    } else {
+        promise.set_value(PlainPictures(GetParam().count));
+    }
+    HandOverKeyPictures(promise.get_future().share());
+    TGlobVens form;
+    EXPECT_EQ(FormImages(form), DrawKeyPictures());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyPictureHandOverTest,
+                         ::testing::Values(THandOverCase{"None", 0, false}, THandOverCase{"OneTooFew", 15, false},
+                                           THandOverCase{"OneTooMany", 17, false}, THandOverCase{"AnError", 0, true}),
+                         [](const ::testing::TestParamInfo<THandOverCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(StandardDialogsTest, HandHeldLayoutReplacesTenKeyPicturesWithSmallOnes)
 {
