@@ -232,7 +232,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot make the run's folder: %s\n", qPrintable(run.errorString()));
         return 1;
     }
-    TInteractionScope<TScriptedInteraction> interaction;
+    TInteractionScope<table_bench::TBenchInteraction> interaction;
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
     UnitGlobsInitialization();
     RegisterApplicationTables();

@@ -1,9 +1,11 @@
 #pragma once
 
 // What the benchmarks over filled data directories share: the median of the
-// runs, a right-aligned count for the report lines, and a table filled
-// without its indexes (they are built again once, when the filling ends).
+// runs, a right-aligned count for the report lines, a table filled without
+// its indexes (they are built again once, when the filling ends), and an
+// interaction service that keeps no progress steps.
 
+#include "core/scripted_interaction.h"
 #include "platform/dbase/table.h"
 
 #include <QString>
@@ -37,6 +39,16 @@ struct TBulk {
     ~TBulk() { table->RecreateIndexes(indexes); }
     void Set(int field, const QString &text) { table->SetString(field - 1, text); }
     int Column(const char *name) const { return table->FieldIndex(QString::fromLatin1(name)); }
+};
+
+// The scripted service keeps every item it was shown, progress steps too: a
+// job that steps once a record would also time a list growing in memory over
+// all the runs of the bench (and its copy whenever the list moves), which the
+// program's own progress bar never holds. This service answers as the
+// scripted one does but keeps no progress steps.
+class TBenchInteraction : public TScriptedInteraction {
+protected:
+    void OnProgressStep(qint64, qint64, const QString &) override {}
 };
 
 }  // namespace table_bench
