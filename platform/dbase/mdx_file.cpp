@@ -2249,22 +2249,78 @@ bool MdxFile::FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32
         page = tag.PtrAt(node, lo);
     }
 
-    // Otherwise from the first entry of the key on, leaf by leaf.
-    DescendLowerBound(tag, key, tag.keyLength, path);
-    const std::uint8_t *leaf = NodeFor(tag, path.back().page);
-    int j = leafLowerBound(leaf, path.back().index);
-    for (;;) {
-        if (j < int(Get32(leaf))) {
-            path.back().index = j;
-            return foundAt(leaf, j);
+    // Otherwise the key's entries run over several pages. A leaf holds the
+    // entries of one key in record order, so at every level the child is
+    // found by halving among those the key can be in, by each child's last
+    // entry, instead of walking the key's pages from its first entry.
+    path.clear();
+    page = tag.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, page);
+        const int n = int(Get32(node));
+        if (IsLeaf(tag, node)) {
+            const int j = leafLowerBound(node, 0);
+            path.push_back({page, j});
+            if (j < n)
+                return foundAt(node, j);
+            // Past this page's last entry: the entry would be the next page's first.
+            TreePath next = path;
+            if (!Normalize(tag, next))
+                return false;
+            const std::uint8_t *leaf = NodeFor(tag, next.back().page);
+            if (!foundAt(leaf, next.back().index))
+                return false;
+            path = std::move(next);
+            return true;
         }
-        path.back().index = j;
-        TreePath next = path;
-        if (!Normalize(tag, next))
-            return false;
-        path = std::move(next);
-        leaf = NodeFor(tag, path.back().page);
-        j = leafLowerBound(leaf, 0);
+        int first = 0, hi = n;
+        while (first < hi) {
+            const int mid = (first + hi) / 2;
+            if (Compare(tag, tag.KeyAt(node, mid), key, tag.keyLength) < 0)
+                first = mid + 1;
+            else
+                hi = mid;
+        }
+        int past = first;
+        hi = n;
+        while (past < hi) {
+            const int mid = (past + hi) / 2;
+            if (Compare(tag, tag.KeyAt(node, mid), key, tag.keyLength) <= 0)
+                past = mid + 1;
+            else
+                hi = mid;
+        }
+        // Children first..past can hold the key; the first of them whose last
+        // entry is not below the one sought holds it, or else child past.
+        int lo = first;
+        hi = past;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (LastEntryBelow(tag, tag.PtrAt(node, mid), key, recno, depth))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        path.push_back({page, lo});
+        page = tag.PtrAt(node, lo);
+    }
+}
+
+bool MdxFile::LastEntryBelow(const TagInfo &tag, std::uint32_t page, const std::uint8_t *key, std::uint32_t recno,
+                             int depth) const
+{
+    for (;; ++depth) {
+        if (depth > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, page);
+        const int n = int(Get32(node));
+        if (IsLeaf(tag, node)) {
+            // An empty page holds nothing sought: passed over.
+            return n == 0 || CompareEntry(tag, tag.KeyAt(node, n - 1), tag.PtrAt(node, n - 1), key, recno) < 0;
+        }
+        page = tag.PtrAt(node, n);
     }
 }
 

@@ -329,6 +329,9 @@ private:
     void DescendEdge(const TagInfo &tag, bool last, TreePath &path) const;
     void DescendFrom(const TagInfo &tag, TreePath &path, bool last) const;
     bool FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno, TreePath &path) const;
+    // Whether the last entry under this page lies before (key, recno).
+    bool LastEntryBelow(const TagInfo &tag, std::uint32_t page, const std::uint8_t *key, std::uint32_t recno,
+                        int depth) const;
     bool StepForward(const TagInfo &tag, TreePath &path) const;
     bool StepBack(const TagInfo &tag, TreePath &path) const;
     bool Normalize(const TagInfo &tag, TreePath &path) const;

@@ -189,6 +189,60 @@ TEST_F(MdxTagTest, CursorSurvivesChangesUnderIt)
     EXPECT_EQ(c->RecNo(), atRec);
 }
 
+// Every batch of a day has the same key in some tags: an entry in the middle of
+// such a run is found by a few pages, not by walking the run from its start.
+TEST_F(MdxTagTest, AnEntryDeepInALongRunOfOneKeyIsFoundWithoutWalkingTheRun)
+{
+    MdxFile::CreateOptions options;
+    options.blockFactor = 1;  // 31 entries a page: the run covers some 650 pages
+    auto mdx = MdxFile::Create(m_dir.FilePath(QStringLiteral("RUN.MDX")), QStringLiteral("RUN.DBF"),
+                               {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}}, Fields(),
+                               options);
+    const quint32 runLength = 20000;
+    mdx->BeginUpdate();
+    mdx->Insert(0, K("AAA"), runLength + 1);
+    for (quint32 r = 1; r <= runLength; ++r)
+        mdx->Insert(0, K("SAME"), r);
+    mdx->Insert(0, K("ZZZ"), runLength + 2);
+    mdx->EndUpdate();
+
+    auto lookups = [&] { return mdx->GetStats().pageReads + mdx->GetStats().cacheHits; };
+    const std::vector<quint32> removed = {2, 7777, 10000, 10001, 15000, 19999, runLength};
+    mdx->BeginUpdate();
+    for (quint32 r : removed) {
+        const auto before = lookups();
+        ASSERT_TRUE(mdx->Remove(0, K("SAME"), r)) << r;
+        EXPECT_LT(lookups() - before, 80u) << r;
+    }
+    // Gone or never there: not found, and also without the walk.
+    for (quint32 r : {7777u, runLength + 5}) {
+        const auto before = lookups();
+        EXPECT_FALSE(mdx->Remove(0, K("SAME"), r)) << r;
+        EXPECT_LT(lookups() - before, 80u) << r;
+    }
+    // A record that gets its key back goes to its place in record order.
+    const auto before = lookups();
+    mdx->Insert(0, K("SAME"), 10000);
+    EXPECT_LT(lookups() - before, 80u);
+    mdx->EndUpdate();
+    QString reason;
+    ASSERT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+
+    auto c = mdx->OpenCursor(0);
+    ASSERT_TRUE(c->SeekEntry(K("SAME"), 9999));
+    ASSERT_TRUE(c->Next());
+    EXPECT_EQ(c->RecNo(), 10000u);
+    ASSERT_TRUE(c->Next());
+    EXPECT_EQ(c->RecNo(), 10002u);  // 10001 was removed
+    ASSERT_TRUE(c->SeekEntry(K("SAME"), 7777));  // removed: the next entry of the run
+    EXPECT_EQ(c->RecNo(), 7778u);
+    ASSERT_TRUE(c->SeekEntry(K("SAME"), runLength));  // removed, the run's last: the key after it
+    EXPECT_EQ(c->Key(), K("ZZZ"));
+    ASSERT_TRUE(c->Prior());
+    EXPECT_EQ(c->RecNo(), runLength - 2);  // 19999 was removed too
+    EXPECT_EQ(mdx->EntryCount(0), std::uint64_t(runLength + 2 - removed.size() + 1));
+}
+
 TEST_F(MdxTagTest, UniqueTagKeepsTheLowestRecordOfAKey)
 {
     auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), true, false},
