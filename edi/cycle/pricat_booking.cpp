@@ -595,21 +595,28 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     {
         TIndexScope scope(*batches, 7);
         batches->FindKeyFields(std::array<QString, 4>{company, note, sequence, saleYmd}, kBatchSearch);
+        // Whether the cursor is on a record; Last() leaves Eof set on the
+        // last record.
+        bool onRecord = !batches->Eof();
         auto sameBatch = [&] {
-            return !batches->Eof() && batches->GetFieldPadded(kCompany) == company &&
+            return onRecord && batches->GetFieldPadded(kCompany) == company &&
                    batches->GetFieldPadded(kNote) == note && batches->GetFieldPadded(kSequence) == sequence;
         };
         QString earliest = saleYmd;
         if (!sameBatch()) {
-            // The record before the key may be an earlier sale of the batch.
-            // A key past the end of the index has none looked at: the
-            // cursor stays at the end, with Eof set, as Last() would leave
-            // it.
-            if (!batches->Eof())
+            // The record before the key may be an earlier sale of the batch;
+            // past the end of the index, that is the last record (the
+            // newest note's batch, the one most often sent again).
+            if (onRecord) {
                 batches->Prior();
+            } else {
+                batches->Last();
+                onRecord = batches->RecNo() != 0;
+            }
             earliest = lowerBound;
         }
-        for (; sameBatch() && batches->GetFieldText(kSaleYmd) <= saleYmd; batches->Next()) {
+        for (; sameBatch() && batches->GetFieldText(kSaleYmd) <= saleYmd;
+             batches->Next(), onRecord = !batches->Eof()) {
             if (batches->GetFieldText(kSaleYmd) < earliest)
                 continue;
             if (batches->GetFieldPadded(kAuction) != PadRight(auction, std::uint16_t(width(kAuction)), QLatin1Char(' ')) ||

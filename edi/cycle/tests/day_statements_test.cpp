@@ -343,10 +343,11 @@ TEST_F(DayStatementsTest, TheNextStatementPutsAnInformationLineChangedOnFileRigh
 
 // A statement finds its batch again by note, sequence and sale date, or by
 // the record just before that key in the index, a sale of the batch within
-// 61 days before; any other batch is a new one. Two statements per case
-// (with a batch of a later note booked in between, so that the key is not
-// past the end of the index); the first books the batch that the second
-// may find.
+// 61 days before; any other batch is a new one. Two statements per case,
+// with or without a batch of a later note booked in between (without, the
+// second statement's key lies past the end of the index and the batch it
+// may find is the index's last record); the first books the batch that the
+// second may find.
 struct TStoredBatchCase {
     const char *what;
     const char *firstSequence;
@@ -399,7 +400,13 @@ INSTANTIATE_TEST_SUITE_P(
         TStoredBatchCase{"a sale 61 days before", "1", "20260108", true, "20260310", 1, "10-03-2026"},
         TStoredBatchCase{"a sale 62 days before", "1", "20260107", true, "20260310", 2, "07-01-2026"},
         TStoredBatchCase{"a later sale of the batch", "1", "20260312", true, "20260310", 2, "12-03-2026"},
-        TStoredBatchCase{"another sequence of the note", "2", "20260305", true, "20260310", 2, "05-03-2026"}),
+        TStoredBatchCase{"another sequence of the note", "2", "20260305", true, "20260310", 2, "05-03-2026"},
+        TStoredBatchCase{"an earlier sale, the last batch of the index", "1", "20260305", false, "20260310", 1,
+                         "10-03-2026"},
+        TStoredBatchCase{"a sale 61 days before, the last batch of the index", "1", "20260108", false, "20260310", 1,
+                         "10-03-2026"},
+        TStoredBatchCase{"a sale 62 days before, the last batch of the index", "1", "20260107", false, "20260310", 2,
+                         "07-01-2026"}),
     [](const ::testing::TestParamInfo<TStoredBatchCase> &param) {
         QString name = QString::fromLatin1(param.param.what);
         name.replace(QRegularExpression(u"[^A-Za-z0-9]"_s), u"_"_s);
