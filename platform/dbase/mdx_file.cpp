@@ -2275,34 +2275,26 @@ bool MdxFile::FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32
             path = std::move(next);
             return true;
         }
-        int first = 0, hi = n;
-        while (first < hi) {
-            const int mid = (first + hi) / 2;
-            if (Compare(tag, tag.KeyAt(node, mid), key, tag.keyLength) < 0)
-                first = mid + 1;
-            else
-                hi = mid;
-        }
-        int past = first;
-        hi = n;
-        while (past < hi) {
-            const int mid = (past + hi) / 2;
-            if (Compare(tag, tag.KeyAt(node, mid), key, tag.keyLength) <= 0)
-                past = mid + 1;
-            else
-                hi = mid;
-        }
+        // The first index from `from` on where `below` no longer holds.
+        auto partition = [](int from, int to, auto below) {
+            while (from < to) {
+                const int mid = (from + to) / 2;
+                if (below(mid))
+                    from = mid + 1;
+                else
+                    to = mid;
+            }
+            return from;
+        };
+        const int first =
+            partition(0, n, [&](int i) { return Compare(tag, tag.KeyAt(node, i), key, tag.keyLength) < 0; });
+        const int past =
+            partition(first, n, [&](int i) { return Compare(tag, tag.KeyAt(node, i), key, tag.keyLength) <= 0; });
         // Children first..past can hold the key; the first of them whose last
         // entry is not below the one sought holds it, or else child past.
-        int lo = first;
-        hi = past;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (LastEntryBelow(tag, tag.PtrAt(node, mid), key, recno, depth))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+        const int lo = partition(first, past, [&](int i) {
+            return LastEntryBelow(tag, tag.PtrAt(node, i), key, recno, depth);
+        });
         path.push_back({page, lo});
         page = tag.PtrAt(node, lo);
     }
