@@ -543,6 +543,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     const int ownPriceWidth = lots.FieldSize(kOwnPrice);
     const int perCartWidth = lots.FieldSize(kPackagesPerCart);
     const auto finish = [&] {
+        worker.ReleaseSalesCheckTable();
         if (exporting) {
             batchesFile.Close();
             buyersFile.Close();
@@ -550,6 +551,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         worker.SetRunning(false);
     };
     try {
+        worker.HoldSalesCheckTable();
         TProgressScope progress(u"Controleren Dagafschriften"_s, numbers.size());
         for (int i = 0; i < numbers.size(); ++i) {
             const QString lotCompany = companies[i];
@@ -804,6 +806,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             }
             progress.Step(i + 1, numbers.size());
         }
+        // Closed before the memory takes its stamp of the table.
+        worker.ReleaseSalesCheckTable();
         UpdateCultivationRevenues(worker, cultivationCodes);
         if (memo) {
             // Batches approved or removed since are not asked about again.

@@ -45,6 +45,10 @@ public:
     bool Running() const { return m_running; }
     void SetRunning(bool running) { m_running = running; }
     void Notify(const TStrList &batch);
+    // From Hold on, the sales check's table that Notify writes stays open
+    // between the batches, until Release (see TPricatObserver::HoldTable).
+    void HoldSalesCheckTable() { m_observer.HoldTable(); }
+    void ReleaseSalesCheckTable() { m_observer.ReleaseTable(); }
 
 private:
     TDbList m_tables;

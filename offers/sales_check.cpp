@@ -138,13 +138,38 @@ void Save(TDbfTb &table, TStrList &record, std::span<const std::uint16_t> kept)
 
 }  // namespace
 
+struct TPricatObserver::THeldTable {
+    TControlTable control;
+};
+
+TPricatObserver::TPricatObserver(bool active) : TObserver(active) {}
+
+TPricatObserver::~TPricatObserver() = default;
+
+void TPricatObserver::HoldTable() { m_holding = true; }
+
+void TPricatObserver::ReleaseTable()
+{
+    m_holding = false;
+    m_held.reset();
+}
+
 void TPricatObserver::Update(const TStrList &batch)
 {
     namespace dp = day_statement;
     if (!Active())
         return;
-    TControlTable control;
-    TDbfTb *table = control.Get();
+    // The held table, else an open of this batch's own (held from now on
+    // when holding).
+    std::unique_ptr<THeldTable> own;
+    THeldTable *control = m_held.get();
+    if (!control || !control->control.Get()) {
+        own = std::make_unique<THeldTable>();
+        control = own.get();
+        if (m_holding)
+            m_held = std::move(own);
+    }
+    TDbfTb *table = control->control.Get();
     if (!table)
         return;
     auto value = [&](int field) { return batch.Get(field); };

@@ -26,6 +26,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QObject;
 class TDbfTb;
 struct TFlowavPartij;
@@ -79,10 +81,28 @@ private:
 
 // The received record of a booked batch: `batch` holds the batch's values by
 // DAGPTY field number.
+//
+// Every Update opens CONTROLE for itself, unless the table is held: from
+// HoldTable on, the table an Update opened stays open for the next ones
+// until ReleaseTable (or the observer's end). A run that writes many batches
+// in a row (the check against the orders) holds it, so the table is opened
+// once and its index pages are read once, not again for every batch. An open
+// that fails is tried again at the next Update, as without holding.
 class TPricatObserver : public TObserver {
 public:
-    using TObserver::TObserver;
+    explicit TPricatObserver(bool active = true);
+    ~TPricatObserver() override;
+    TPricatObserver(const TPricatObserver &) = delete;
+    TPricatObserver &operator=(const TPricatObserver &) = delete;
+
     void Update(const TStrList &batch);
+    void HoldTable();
+    void ReleaseTable();
+
+private:
+    struct THeldTable;
+    std::unique_ptr<THeldTable> m_held;
+    bool m_holding = false;
 };
 
 // The sent record of a delivery-note letter written into a FLOWAV message.

@@ -139,6 +139,27 @@ TEST_F(DayStatementCheckRunTest, APassThatReadsAFinalStatementApprovesPaysSplits
     EXPECT_EQ(Fields(u"CONTROLE"_s, 3), QStringList{u"O"_s});
 }
 
+// The check keeps the sales check's table open over its batches and lets
+// it go when it ends, while its worker (and the worker's tables) lives on.
+TEST_F(DayStatementCheckRunTest, TheCheckLetsTheSalesCheckTableGoWhenItEnds)
+{
+    SetDayStatementCheck({});
+    RunPass(Statement("47"), u"dag1.edi"_s);
+    ASSERT_EQ(LotField(26), u"O"_s);
+    const auto controlInUse = [] {
+        TDbfTb table;
+        table.SetDatabaseName(DataDirectory);
+        table.SetTableName(u"CONTROLE.DBF"_s);
+        table.SetExclusive(true);
+        return !table.TryOpen();
+    };
+    TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, 1);
+    const TDayStatementCheckResult result = CheckDayStatementsAgainstOrders(worker, 1, QString(), QString());
+    EXPECT_EQ(result.approved, 1);
+    EXPECT_FALSE(controlInUse());
+    EXPECT_EQ(Fields(u"CONTROLE"_s, 3), QStringList{u"O"_s});
+}
+
 TEST_F(DayStatementCheckRunTest, AProvisionalBatchIsMarkedButTheOrderLineIsNotPaid)
 {
     RunPass(Statement("9"), u"dag1.edi"_s);

@@ -127,6 +127,17 @@ protected:
         FAIL() << "no record of kind " << kind.toStdString();
     }
 
+    // True while a handle of this program has CONTROLE open: an exclusive
+    // open is refused then.
+    bool ControlTableInUse()
+    {
+        TDbfTb table;
+        table.SetDatabaseName(DataDirectory);
+        table.SetTableName(u"CONTROLE.DBF"_s);
+        table.SetExclusive(true);
+        return !table.TryOpen();
+    }
+
     TFlowavObserver m_sent;
     TPricatObserver m_sold;
 };
@@ -266,6 +277,36 @@ TEST_F(SalesCheckTest, FiguresOfEmptyBatchesAndLongSortListsStayInTheirFields)
     m_sent.Update(letter);
     EXPECT_EQ(Records({kId, kKind, kChange, kPackages, kPieces, kTurnover}),
               (QStringList{u"1|O||0|0|12.50"_s, u"2|V|G|12|600|240.00"_s}));
+}
+
+// A held table stays open from the first batch to the release, and sees
+// what other handles wrote in between: a letter sent after the batch was
+// first booked and a remark made by hand.
+TEST_F(SalesCheckTest, AHeldTableStaysOpenUntilReleasedAndSeesWhatOthersWrote)
+{
+    m_sold.Update(Batch({}));
+    EXPECT_FALSE(ControlTableInUse()) << "without holding, every batch opens and closes the table";
+    m_sold.HoldTable();
+    EXPECT_FALSE(ControlTableInUse()) << "the first batch opens it";
+    m_sold.Update(Batch({}));
+    EXPECT_TRUE(ControlTableInUse());
+
+    m_sent.Update(Letter({}));
+    SetByHand(u"O"_s, kRemark, u"nagekeken"_s);
+    TSold again;
+    again.pieces = u"450"_s;
+    again.turnover = u"180.000"_s;
+    m_sold.Update(Batch(again));
+    EXPECT_TRUE(ControlTableInUse());
+
+    m_sold.ReleaseTable();
+    EXPECT_FALSE(ControlTableInUse());
+    EXPECT_EQ(Records({kId, kLink, kKind, kPieces, kRemark}),
+              (QStringList{u"1|2|O|450|nagekeken"_s, u"2|0|V|500|"_s}));
+    EXPECT_EQ(FieldOf(u"V"_s, u"20260310"_s, kDiffers), u"J"_s);
+    // Released, the next batch opens the table for itself again.
+    m_sold.Update(Batch({}));
+    EXPECT_FALSE(ControlTableInUse());
 }
 
 TEST_F(SalesCheckTest, InactiveObserversAndAMissingTableWriteNothing)
