@@ -14,6 +14,11 @@ namespace plonix::dbase::page_pool {
 namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
+// The first chunk of a size hands out this much only, in ordinary pages: a
+// huge page is cleared whole at its first use, which costs a program that
+// opens a few small tables (the main program's start) milliseconds for every
+// page size it meets. A cache that outgrows it goes on in huge pages.
+constexpr std::size_t kFirstChunkBytes = std::size_t(64) << 10;
 constexpr std::size_t kClasses = kMaxBytes / kStepBytes;
 
 struct Chunk {
@@ -28,6 +33,7 @@ struct Chunk {
 struct SizeClass {
     std::vector<Chunk *> withRoom;  // chunks that can hand out a block
     std::size_t emptyChunks = 0;
+    std::size_t chunks = 0;  // mapped for this size
 };
 
 class Pool {
@@ -78,6 +84,7 @@ public:
             return;
         }
         cls.withRoom.erase(std::find(cls.withRoom.begin(), cls.withRoom.end(), chunk));
+        --cls.chunks;
         ::munmap(chunk->base, kChunkBytes);
         m_chunks.erase(it);
         delete chunk;
@@ -103,14 +110,18 @@ private:
         const std::size_t tail = start + 2 * kChunkBytes - (aligned + kChunkBytes);
         if (tail > 0)
             ::munmap(reinterpret_cast<void *>(aligned + kChunkBytes), tail);
+        SizeClass &cls = m_classes[blockBytes / kStepBytes - 1];
+        const bool first = cls.chunks == 0;
         // Advice only: without transparent huge pages the chunk is ordinary memory.
-        ::madvise(reinterpret_cast<void *>(aligned), kChunkBytes, MADV_HUGEPAGE);
+        if (!first)
+            ::madvise(reinterpret_cast<void *>(aligned), kChunkBytes, MADV_HUGEPAGE);
         auto chunk = new Chunk;
         chunk->base = reinterpret_cast<char *>(aligned);
         chunk->blockBytes = blockBytes;
-        chunk->capacity = kChunkBytes / blockBytes;
+        chunk->capacity = first ? std::max<std::size_t>(1, kFirstChunkBytes / blockBytes) : kChunkBytes / blockBytes;
         m_chunks.emplace(aligned, chunk);
-        ++m_classes[blockBytes / kStepBytes - 1].emptyChunks;
+        ++cls.emptyChunks;
+        ++cls.chunks;
         return chunk;
     }
 

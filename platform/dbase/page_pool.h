@@ -6,9 +6,12 @@
 // shadow the page tables a fault costs tens of microseconds, more than the
 // read that fills the page. The pool carves the buffers out of 2 MB chunks
 // that ask the kernel for huge pages (one fault a chunk where transparent huge
-// pages are allowed, ordinary pages where not), keeps freed buffers for the
-// next page of their size, and gives a chunk back once none of its buffers is
-// in use any more (one empty chunk per size stays for the next table).
+// pages are allowed, ordinary pages where not; the first chunk of a size hands
+// out its first 64 KB only, in ordinary pages, as a huge page is cleared whole
+// at its first use and a few small tables need no more), keeps freed buffers
+// for the next page of their size, and gives a chunk back once none of its
+// buffers is in use any more (one empty chunk per size stays for the next
+// table).
 //
 // Thread safe: index handles of several threads share the pool.
 
