@@ -377,6 +377,7 @@ struct TLotMemo {
     QStringList codes;                                 // the crops it added to the revenue refresh
     bool approved = false;
     bool paid = false;
+    bool listed = false;                               // on this run's list (cleared at its end)
 };
 
 }  // namespace
@@ -560,7 +561,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             if (partial && i < listed && memo->Unchanged(lotKey)) {
                 // Compared before and nothing it depends on changed since
                 // (the digest of its note still counts it, so it is there).
-                const TLotMemo &kept = memo->lots[lotKey];
+                TLotMemo &kept = memo->lots[lotKey];
+                kept.listed = true;
                 ++result.batches;
                 ++result.carriedOver;
                 ++result.written;
@@ -802,6 +804,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 for (const QString &key : readLetters)
                     next.letters.emplace_back(key, memo->letters.value(key));
                 next.twice = next.twice || requeued.contains(lot);
+                next.listed = true;
                 memo->lots[lotKey] = std::move(next);
             }
             progress.Step(i + 1, numbers.size());
@@ -810,15 +813,16 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         worker.ReleaseSalesCheckTable();
         UpdateCultivationRevenues(worker, cultivationCodes);
         if (memo) {
-            // Batches approved or removed since are not asked about again.
-            QHash<QString, TLotMemo> kept;
-            for (int i = 0; i < listed; ++i) {
-                const QString key = LetterKey(companies[i], numbers[i]);
-                const auto found = memo->lots.find(key);
-                if (found != memo->lots.end())
-                    kept.insert(key, std::move(*found));
+            // Batches approved or removed since are not asked about again:
+            // what the run did not carry over or compare goes.
+            for (auto it = memo->lots.begin(); it != memo->lots.end();) {
+                if (!it->listed) {
+                    it = memo->lots.erase(it);
+                } else {
+                    it->listed = false;
+                    ++it;
+                }
             }
-            memo->lots = std::move(kept);
             memo->stamps = OtherTableStamps(worker);
             memo->lotsStamp = StampOf(lots);
             memo->controlStamp = ControlStamp();
