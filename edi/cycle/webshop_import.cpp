@@ -21,8 +21,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
+
+#include <dirent.h>
+#include <strings.h>
 
 namespace {
 
@@ -336,14 +340,35 @@ private:
     int m_ordersMade = 0;
 };
 
+// The names of the "*.csv" entries of `folder` (capitals ignored, hidden
+// ones left out). Read from the folder's listing alone: "Verwerkt" keeps
+// every message file the passes processed, tens of thousands, and only
+// these few are looked at further.
+QStringList CsvNamesIn(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        const std::size_t length = std::strlen(name);
+        if (name[0] != '.' && length > 4 && ::strcasecmp(name + length - 4, ".csv") == 0) {
+            names << QFile::decodeName(name);
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
 // Old processed web-shop files go after 30 days.
 void DeleteOldImportFiles(const QString &processed)
 {
     const QDate limit = EdiNow().date().addDays(-kKeepProcessedDays);
-    const QFileInfoList files =
-        QDir(processed, QStringLiteral("*.csv"), QDir::Name, QDir::Files).entryInfoList();
-    for (const QFileInfo &file : files) {
-        if (file.lastModified().date() <= limit) {
+    for (const QString &name : CsvNamesIn(processed)) {
+        const QFileInfo file(processed + name);
+        if (file.isFile() && file.lastModified().date() <= limit) {
             QFile::remove(file.absoluteFilePath());
         }
     }

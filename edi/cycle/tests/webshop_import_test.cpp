@@ -133,3 +133,32 @@ TEST_F(WebshopImportTest, MissingProcessedFolderStopsTheImport)
 }
 
 }  // namespace
+
+// The processed web-shop files of 30 days and older go at every import;
+// younger ones, and the other files of "Verwerkt" (every processed message
+// lies there), stay.
+TEST_F(WebshopImportTest, ProcessedWebshopFilesGoAfterThirtyDaysAndNothingElse)
+{
+    const QString processed = m_receive + u"Verwerkt/"_s;
+    const struct {
+        const char *name;
+        int daysOld;
+        bool stays;
+    } cases[] = {
+        {"oud.csv", 30, false},      {"OUD2.CSV", 45, false}, {"jong.csv", 29, true},
+        {"bericht.edi", 90, true},   {".verborgen.csv", 90, true}, {"csv", 90, true},
+    };
+    for (const auto &c : cases) {
+        QFile file(processed + QString::fromLatin1(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(m_now.addDays(-c.daysOld), QFileDevice::FileModificationTime));
+    }
+    QDir().mkpath(processed + u"map.csv"_s);
+    auto pass = Pass();
+    EXPECT_TRUE(ImportIbsOrders(pass->context));
+    for (const auto &c : cases)
+        EXPECT_EQ(QFileInfo::exists(processed + QString::fromLatin1(c.name)), c.stays) << c.name;
+    EXPECT_TRUE(QFileInfo(processed + u"map.csv"_s).isDir());
+}
