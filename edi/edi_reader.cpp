@@ -384,13 +384,15 @@ TEdiInlezer::TTypeCheck TEdiInlezer::CheckMessageType(TEdiSegment &, QString &) 
 // file where it lies: LeavesFileAlone is given it, and the look goes on from
 // it. Opened as the reader opens it (TAlgFile::OpenStream), never written.
 // A file that opens only for reading still shows its first bytes; that open
-// does not wait for a writer, should the entry be a pipe.
+// does not wait for a writer, should the entry be a pipe. A file taken away
+// since the folder was listed is not made again (an empty one would go on
+// as an invalid file).
 struct TEdiInlezer::TFirstBlock {
     static constexpr qint64 kSize = 4096;
 
     explicit TFirstBlock(const QString &path) : file(path)
     {
-        if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
             opened = true;
             size = file.size();
             const qint64 wanted = std::min(size, kSize);

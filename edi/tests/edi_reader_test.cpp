@@ -361,6 +361,37 @@ TEST_F(ReaderTest, AProcessedFolderTakenAwayDuringTheReadLosesNoFile)
     EXPECT_TRUE(QDir(In()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+// A file taken away after the folder was listed (by the grower, another
+// program) is not made again by the look at its first bytes: nothing of that
+// name turns up anywhere, and the other files are read as always.
+TEST_F(ReaderTest, AFileTakenAwayAfterTheListingIsNotMadeAgainAsAnEmptyOne)
+{
+    class TakingAway : public AperakReader {
+    public:
+        TakingAway(TBusyWorkerLog *worker, bool &ok, QString gone) : AperakReader(worker, ok), m_gone(std::move(gone)) {}
+        bool LeavesFileAlone(const QString &path, const QByteArray &head) const override
+        {
+            if (QFileInfo(path).fileName() == QStringLiteral("A1.TXT"))
+                QFile::remove(m_gone);
+            return AperakReader::LeavesFileAlone(path, head);
+        }
+        QString m_gone;
+    };
+    Put(In() + QStringLiteral("A1.TXT"), kAperak);
+    Put(In() + QStringLiteral("B2.TXT"), kAperak);
+    bool ok = false;
+    TakingAway reader(&m_worker, ok, In() + QStringLiteral("B2.TXT"));
+    int files = 0;
+    int messages = 0;
+    Run(reader, QString(), files, messages);
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT")));
+    QStringList found;
+    QDirIterator all(In(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (all.hasNext())
+        found << all.next();
+    EXPECT_EQ(found, QStringList{Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT")});
+}
+
 // A file that no reader may touch (the central mailbox's "<?xml" files) is
 // known by its first bytes where it lies, read in the same open as the look:
 // it is neither moved nor read, and not counted.
