@@ -305,12 +305,22 @@ int CollectDayStatementLotsToCheck(TDbfTb &companies, TDbfTb &lots, TDbfTb *sett
         };
         if (everyOpen) {
             const QString key[1] = {padded};
+            // The approved batches of the company lie together in this order
+            // (company, mark, sale date), and there are ever more of them:
+            // the walk goes on past the last at once, where the keys begin
+            // with the company and "J" as the order promises.
+            const QByteArray approved = lots.Engine().KeyFromText(padded + u"J"_s);
             bool found = lots.FindKeyFields(key, TKeyFields{1, kCompanyField});
-            for (; found && !lots.Eof() && !(abort && *abort); lots.Next()) {
+            while (found && !lots.Eof() && !(abort && *abort)) {
                 if (lots.GetFieldPadded(kCompanyField) != padded)
                     break;
-                if (lots.GetFieldText(kMarkField).trimmed() != u"J"_s)
+                if (lots.GetFieldText(kMarkField).trimmed() != u"J"_s) {
                     take();
+                } else if (lots.Engine().CurrentKey().startsWith(approved)) {
+                    found = lots.Engine().SeekNearest(padded + u"K"_s);
+                    continue;
+                }
+                lots.Next();
             }
             continue;
         }

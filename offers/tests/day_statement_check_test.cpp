@@ -266,6 +266,12 @@ TEST_F(LetterTotalsTest, ARunTakesTheBatchesNotYetApprovedOfEveryCompany)
     AddLot(u"001"_s, u"L3"_s, u"000003"_s, today, {{26, u"J"_s}});
     AddLot(u"001"_s, u"L4"_s, u"000004"_s, old, {{26, u"O"_s}});
     AddLot(u"002"_s, u"L5"_s, u"000005"_s, today, {{26, u"O"_s}});
+    // Approved batches before and after the others, of both companies, and
+    // one without a mark (it comes before them in the batches' order).
+    AddLot(u"001"_s, u"L7"_s, u"000007"_s, old, {{26, u"J"_s}});
+    AddLot(u"001"_s, u"L8"_s, u"000008"_s, today, {{26, u"J"_s}});
+    AddLot(u"001"_s, u"L6"_s, u"000006"_s, today, {{26, QString()}});
+    AddLot(u"002"_s, u"L9"_s, u"000009"_s, today, {{26, u"J"_s}});
     auto companies = Open(u"BEDRF"_s);
     auto lots = Open(u"DAGPTY"_s);
     const auto collect = [&](bool all) {
@@ -279,7 +285,7 @@ TEST_F(LetterTotalsTest, ARunTakesTheBatchesNotYetApprovedOfEveryCompany)
     };
     SetField(u"INSTEL"_s, 89, u"5"_s);
     EXPECT_EQ(collect(false), (QStringList{u"001 L1"_s, u"001 L2"_s, u"002 L5"_s}));
-    EXPECT_EQ(collect(true), (QStringList{u"001 L2"_s, u"001 L4"_s, u"001 L1"_s, u"002 L5"_s}));
+    EXPECT_EQ(collect(true), (QStringList{u"001 L6"_s, u"001 L2"_s, u"001 L4"_s, u"001 L1"_s, u"002 L5"_s}));
     SetField(u"INSTEL"_s, 89, QString());
     EXPECT_EQ(collect(false), collect(true));
 }
