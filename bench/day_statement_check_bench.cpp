@@ -3,7 +3,8 @@
 // batches, each with its order, order line and cart, against one of M; the
 // run prints the median times and the ratio large/small, which should stay
 // within 12 for N = 10 M (each batch is found by its keys; nothing walks
-// the whole table per batch).
+// the whole table per batch). Each of the R large runs lies between two
+// small ones, whose median is taken of the 2 R.
 //
 //   day_statement_check_bench [--batches N] [--small M] [--earlier E] [--new K] [--repeats R] [--smoke]
 //
@@ -286,10 +287,14 @@ int main(int argc, char **argv)
     std::vector<double> smallTimes;
     std::vector<double> bigTimes;
     try {
+        // Each large run between two small ones: a small run takes a tenth of
+        // the time, so a moment of the machine's own (another guest on the
+        // host) moves its median most; twice the samples of it hold it.
         for (int r = 0; r < options.repeats; ++r) {
             smallTimes.push_back(CheckOnce(small, options.small));
             bigTimes.push_back(CheckOnce(big, options.batches));
-            if (smallTimes.back() < 0 || bigTimes.back() < 0)
+            smallTimes.push_back(CheckOnce(small, options.small));
+            if (smallTimes.back() < 0 || smallTimes[smallTimes.size() - 2] < 0 || bigTimes.back() < 0)
                 return 1;
         }
     } catch (const std::exception &error) {
@@ -299,7 +304,8 @@ int main(int argc, char **argv)
     const double smallMs = Median(smallTimes);
     const double bigMs = Median(bigTimes);
     const double ratio = smallMs > 0 ? bigMs / smallMs : 0.0;
-    std::printf("check of every open batch (median of %d)\n", options.repeats);
+    std::printf("check of every open batch (median of %d, of the small %d)\n", options.repeats,
+                int(smallTimes.size()));
     std::printf("  %8d batches: %10.2f ms\n", options.small, smallMs);
     std::printf("  %8d batches: %10.2f ms\n", options.batches, bigMs);
     // The bar allows 1.2 times linear growth: 12 for ten times the batches.
