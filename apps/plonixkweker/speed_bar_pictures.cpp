@@ -1,6 +1,7 @@
 #include "apps/plonixkweker/speed_bar_pictures.h"
 
 #include "apps/plonixkweker/main_menu.h"
+#include "core/ui/handed_pictures.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,8 +9,6 @@
 #include <QPainter>
 #include <QRectF>
 
-#include <exception>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -28,9 +27,9 @@ QColor MenuColour(const QString &menu)
     return colours.value(menu, QColor(69, 90, 100));
 }
 
-std::optional<std::shared_future<std::vector<QImage>>> &HandedOver()
+THandedPictures &HandedOver()
 {
-    static std::optional<std::shared_future<std::vector<QImage>>> pictures;
+    static THandedPictures pictures;
     return pictures;
 }
 
@@ -87,22 +86,10 @@ std::vector<QImage> DrawSpeedBarPictures(const std::vector<TSpeedButtonLook> &lo
 
 void HandOverSpeedBarPictures(std::shared_future<std::vector<QImage>> pictures)
 {
-    HandedOver() = std::move(pictures);
+    HandedOver().HandOver(std::move(pictures));
 }
 
 std::vector<QImage> TakeSpeedBarPictures()
 {
-    std::vector<QImage> pictures;
-    if (std::optional<std::shared_future<std::vector<QImage>>> handed = std::exchange(HandedOver(), std::nullopt);
-        handed && handed->valid()) {
-        try {
-            pictures = handed->get();
-        } catch (const std::exception &) {
-            // Drawn here below.
-        }
-    }
-    if (pictures.size() != SpeedBarButtons().size()) {
-        pictures = DrawSpeedBarPictures(SpeedBarLooks());
-    }
-    return pictures;
+    return HandedOver().Take(SpeedBarButtons().size(), [] { return DrawSpeedBarPictures(SpeedBarLooks()); });
 }

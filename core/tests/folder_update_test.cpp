@@ -37,17 +37,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        QString error;
-        const QString source = plonix::testing::TemplateDataDirectory(&error);
-        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_dir.DataDir();
         SetProgramLogFilePath(m_dir.Root() + u"/test.log"_s);
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
+        ASSERT_EQ(plonix::testing::UseTemplateDataDirectory(m_dir.DataDir()), QString());
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
 #include "testing/build_paths.h"
 
 #include <QDir>
@@ -79,6 +80,27 @@ inline QString CopyDataFiles(const QString &source, const QString &target)
             return file;
     }
     return QString();
+}
+
+// Makes `dataDirectory` (with a trailing "/") the test's data directory: the
+// template's files copied into it, the globals and the application's tables
+// set up, DataDirectory set and its dictionary opened (TheDictionaryTable).
+// Empty when all went well, else what failed.
+inline QString UseTemplateDataDirectory(const QString &dataDirectory)
+{
+    QString error;
+    const QString source = TemplateDataDirectory(&error);
+    if (source.isEmpty())
+        return QStringLiteral("no template: ") + error;
+    const QString uncopied = CopyDataFiles(source, dataDirectory);
+    if (!uncopied.isEmpty())
+        return QStringLiteral("not copied: ") + uncopied;
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = dataDirectory;
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    return ok ? QString() : QStringLiteral("the dictionary does not open");
 }
 
 // A table of the test's data directory (DataDirectory), opened shared on

@@ -1,5 +1,6 @@
 #include "core/ui/standard_dialogs.h"
 
+#include "core/ui/handed_pictures.h"
 #include "core/ui/ui_support.h"
 
 #include <QFileDialog>
@@ -12,7 +13,6 @@
 #include <QPolygonF>
 
 #include <cmath>
-#include <exception>
 #include <utility>
 
 TGlobVens *GlobVens = nullptr;
@@ -251,29 +251,9 @@ std::vector<QImage> DrawKeyPictures()
 
 namespace {
 
-std::optional<std::shared_future<std::vector<QImage>>> &HandedOverKeyPictures()
+THandedPictures &HandedOverKeyPictures()
 {
-    static std::optional<std::shared_future<std::vector<QImage>>> pictures;
-    return pictures;
-}
-
-// Those handed over, or drawn here when none were or what came is not the
-// form's 16.
-std::vector<QImage> TakeKeyPictures()
-{
-    std::vector<QImage> pictures;
-    if (std::optional<std::shared_future<std::vector<QImage>>> handed =
-            std::exchange(HandedOverKeyPictures(), std::nullopt);
-        handed && handed->valid()) {
-        try {
-            pictures = handed->get();
-        } catch (const std::exception &) {
-            // Drawn here below.
-        }
-    }
-    if (pictures.size() != kKeyPictureCount) {
-        pictures = DrawKeyPictures();
-    }
+    static THandedPictures pictures;
     return pictures;
 }
 
@@ -281,7 +261,7 @@ std::vector<QImage> TakeKeyPictures()
 
 void HandOverKeyPictures(std::shared_future<std::vector<QImage>> pictures)
 {
-    HandedOverKeyPictures() = std::move(pictures);
+    HandedOverKeyPictures().HandOver(std::move(pictures));
 }
 
 QString PictureOpenFilter()
@@ -294,7 +274,9 @@ TGlobVens::TGlobVens(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("GlobVens"));
-    const std::vector<QImage> pictures = TakeKeyPictures();
+    // Those handed over, or drawn here when none were or what came is not
+    // the form's 16.
+    const std::vector<QImage> pictures = HandedOverKeyPictures().Take(kKeyPictureCount, DrawKeyPictures);
     QPixmap *const images[] = {&EscImage, &LftImage,   &RgtImage,  &BotImage,   &PgdImage,     &VlgImage,
                                &VorImage, &PguImage,   &TopImage,  &MlnImage,   &DrpDnImage,   &PntnImage,
                                &SlrImage, &KalvorImage, &overlapImage, &OverlapVImage};
