@@ -854,6 +854,17 @@ void DbfTable::Refresh()
         LoadCurrent(m_recno);
 }
 
+namespace {
+
+std::function<void()> g_flushStepHook;
+
+}  // namespace
+
+void DbfTable::SetFlushStepHookForTesting(std::function<void()> hook)
+{
+    g_flushStepHook = std::move(hook);
+}
+
 void DbfTable::Flush()
 {
     // DbfBatch begins, commits and abandons its batch through here.
@@ -865,17 +876,20 @@ void DbfTable::Flush()
         return;
     if (m_mode == OpenMode::ReadOnly)
         return;
-    try {
-        IndexEndWrite();
-    } catch (...) {
-        // The records are written; their count goes out all the same (the
-        // transaction byte stays set: the index reports itself damaged).
-        if (m_unwrittenPosts > 0)
-            WriteHeader();
-        throw;
-    }
-    if (m_unwrittenPosts > 0)
+    // The count goes out before the index update ends: the header it is
+    // written with still carries the transaction byte, so a process killed
+    // between the two leaves a marked table whose next open rebuilds the
+    // index. The other way round the byte was cleared first, and a kill
+    // before the count left an index with keys of records the count does
+    // not hold, unmarked.
+    if (m_unwrittenPosts > 0) {
         WriteHeader();
+        if (g_flushStepHook && m_index && m_index->inUpdate)
+            g_flushStepHook();
+    }
+    // Should the index fail, the transaction byte stays set: the index
+    // reports itself damaged, and the next open rebuilds it.
+    IndexEndWrite();
 }
 
 void DbfTable::Close()

@@ -140,6 +140,10 @@ public:
     // The .DBT and .MDX beside a .DBF path, in the case of its extension.
     static QString MemoPathFor(const QString &path);
     static QString IndexPathFor(const QString &path);
+    // Called by an exclusive handle's flush after the record count went to
+    // the file and before the index update ends (tests kill the process
+    // there).
+    static void SetFlushStepHookForTesting(std::function<void()> hook);
 
     ~DbfTable();
     DbfTable(const DbfTable &) = delete;

@@ -18,6 +18,9 @@
 
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace plonix::dbase;
 using plonix::testing::TempDataDirectory;
 
@@ -312,3 +315,52 @@ INSTANTIATE_TEST_SUITE_P(Handles, TableEditKilled,
                          [](const ::testing::TestParamInfo<EditKill> &param) {
                              return std::string(param.param.mode) + (param.param.withIndex ? "Indexed" : "Plain");
                          });
+
+// An exclusive writer killed in its close after the record count went to the
+// file and before the index did: the next open finds the table marked and
+// rebuilds the index, which then holds every record the count holds (the
+// close used to clear the mark first, and a kill before the count left an
+// index with a key more than the table has records, taken for sound).
+TEST(TableProcess, AnExclusiveWriterKilledInItsCloseLeavesAnIndexTheNextOpenMakesWhole)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("SLUIT.DBF"));
+    DbfTable::Create(path, PostTable());
+    {
+        auto table = DbfTable::Open(path, OpenMode::Exclusive);
+        table->Append();
+        table->SetString(0, QStringLiteral("EERSTE"));
+        table->Post();
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            auto table = DbfTable::Open(path, OpenMode::Exclusive);
+            table->Append();
+            table->SetString(0, QStringLiteral("TWEEDE"));
+            table->SetString(1, QStringLiteral("2"));
+            table->Post();
+            DbfTable::SetFlushStepHookForTesting([] { ::raise(SIGKILL); });
+            table->Close();
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not killed in its close";
+
+    for (const OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+        auto table = DbfTable::Open(path, mode);
+        QString reason;
+        EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+        EXPECT_EQ(table->RecordCount(), 2u);
+        table->SelectIndex(QStringLiteral("NAAM"));
+        QStringList names;
+        for (table->First(); !table->Eof(); table->Next())
+            names << table->GetString(0);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("EERSTE"), QStringLiteral("TWEEDE")}));
+    }
+}
