@@ -368,9 +368,12 @@ bool TStrList::SaveToFile(const QString &fileName, bool windows1252) const
 
 void TStrList::GrowTo(int index)
 {
-    if (index >= Count())
+    CheckNotNegative(index);
+    // A line that is there already costs no empty line to compare with.
+    if (static_cast<std::size_t>(index) >= m_entries.size()) {
         ++m_changes;
-    GrowContainer(m_entries, index, Entry{});
+        m_entries.resize(static_cast<std::size_t>(index) + 1);
+    }
 }
 
 int TStrList::AddEntry(Entry entry)

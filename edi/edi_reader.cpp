@@ -337,7 +337,7 @@ bool TEdiKlerk::MoveResolvedFile(const QString &shownSource, const QString &sour
 {
     bool moved = false;
     try {
-        moved = MoveBetween(sourcePath, plonix::os::ResolvePath(target));
+        moved = MoveBetween(sourcePath, plonix::os::ResolveNameInResolvedFolder(target));
     } catch (const std::exception &) {
         moved = false;
     }
@@ -695,8 +695,9 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                             return;
                         envelopeLooked = true;
                         const QString envelopeName = info.completeBaseName() + QStringLiteral(".msg");
-                        envelope = plonix::os::ResolvePath(folder + envelopeName);
-                        hasEnvelope = QFileInfo(envelope).isFile();
+                        bool absent = false;
+                        envelope = plonix::os::ResolveNameInResolvedFolder(resolvedFolder + envelopeName, &absent);
+                        hasEnvelope = !absent && QFileInfo(envelope).isFile();
                         envelopeShown = QFileInfo(envelope).fileName();
                         if (hasEnvelope)
                             ReplyTo = ReadReplyTo(envelope);

@@ -100,7 +100,8 @@ public:
 protected:
     // MoveFile for a source given as the path ResolvePath makes of it (a
     // name just listed from its folder, or one the reader put in its work
-    // folder); the report names `shownSource`.
+    // folder) and a target in a folder spelled as it is on disk; the report
+    // names `shownSource`.
     bool MoveResolvedFile(const QString &shownSource, const QString &sourcePath, const QString &target,
                           QObject *form = nullptr);
 

@@ -36,7 +36,10 @@ QDateTime ClockNow()
 
 QString TwoDigits(int value)
 {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    if (value < 0 || value > 99)
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    const QChar digits[2] = {QLatin1Char(char('0' + value / 10)), QLatin1Char(char('0' + value % 10))};
+    return QString(digits, 2);
 }
 
 bool IsAsciiDigit(QChar c)
@@ -264,8 +267,21 @@ QString DateToYmd(TDateTime date)
     const QDate d = DateTimeToQDate(date);
     if (!d.isValid())
         return QString(8, QLatin1Char(' '));
-    return QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + TwoDigits(d.month())
-        + TwoDigits(d.day());
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    d.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) {
+        return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) + TwoDigits(month) + TwoDigits(day);
+    }
+    // Written digit by digit: every stored date of a record comes here.
+    const int digits[8] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
+                           month / 10,  month % 10,      day / 10,       day % 10};
+    QString text(8, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < 8; ++i)
+        out[i] = QLatin1Char(char('0' + digits[i]));
+    return text;
 }
 
 int DaysBetween(TDateTime from, TDateTime to)

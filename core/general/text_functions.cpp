@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -24,69 +25,89 @@ int ClampedWhole(double value, std::int64_t maximum)
     return static_cast<int>(std::clamp<std::int64_t>(RoundToInteger(value), 0, maximum));
 }
 
+// Room for the longest text WriteRoundedFixed writes: a sign, a carry digit,
+// every double in fixed notation and the most decimals asked for.
+constexpr std::size_t kFixedTextRoom = 2 + 512 + kMaxDecimals + 1;
+
 // The value rounded once, half away from zero, to `decimals` decimals, written
-// in fixed notation with "." and a leading "-" when negative (never "-0").
-// The digits are those of the shortest decimal text that reads back as the
-// same double, so the decision is taken on the decimal value the user typed
-// or the program computed, not on binary noise below it.
-QString RoundedFixedText(double value, int decimals)
+// in fixed notation with "." and a leading "-" when negative (never "-0"),
+// into `out` (kFixedTextRoom characters); its length. The digits are those of
+// the shortest decimal text that reads back as the same double, so the
+// decision is taken on the decimal value the user typed or the program
+// computed, not on binary noise below it. Every number stored goes through
+// here: it works in the buffer, without a string of its own.
+std::size_t WriteRoundedFixed(double value, int decimals, char *out)
 {
-    char buffer[512];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                      std::chars_format::fixed);
+    char text[512];
+    const auto result = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::fixed);
     // The buffer holds every double in fixed notation; the fallback is only
     // there so that a failure can never leave us without digits.
-    const std::string text = result.ec == std::errc() && result.ptr != buffer
-        ? std::string(buffer, result.ptr)
-        : std::string(1, '0');
+    std::size_t length = 1;
+    if (result.ec == std::errc() && result.ptr != text)
+        length = std::size_t(result.ptr - text);
+    else
+        text[0] = '0';
+    const auto *point = static_cast<const char *>(std::memchr(text, '.', length));
+    const std::size_t integerLength = point ? std::size_t(point - text) : length;
+    const char *fraction = point ? point + 1 : text + length;
+    const std::size_t fractionLength = point ? length - integerLength - 1 : 0;
+    const std::size_t wanted = std::size_t(std::max(decimals, 0));
 
-    const auto point = text.find('.');
-    std::string integerPart = point == std::string::npos ? text : text.substr(0, point);
-    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-
-    bool roundUp = false;
-    if (fraction.size() > static_cast<std::size_t>(decimals)) {
-        roundUp = fraction[static_cast<std::size_t>(decimals)] >= '5';
-        fraction.resize(static_cast<std::size_t>(decimals));
-    } else {
-        fraction.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
-    }
-
-    std::string digits = integerPart + fraction;
-    if (roundUp) {
-        auto i = digits.size();
-        while (i > 0) {
-            --i;
-            if (digits[i] == '9') {
-                digits[i] = '0';
-            } else {
-                ++digits[i];
-                break;
-            }
-            if (i == 0) {
-                digits.insert(digits.begin(), '1');
-                break;
-            }
+    // The integer digits and the decimals kept, behind a slot for a carry.
+    char digits[1 + 512 + kMaxDecimals];
+    char *const first = digits + 1;
+    std::memcpy(first, text, integerLength);
+    const std::size_t kept = std::min(fractionLength, wanted);
+    std::memcpy(first + integerLength, fraction, kept);
+    std::memset(first + integerLength + kept, '0', wanted - kept);
+    std::size_t count = integerLength + wanted;
+    char *begin = first;
+    if (fractionLength > wanted && fraction[wanted] >= '5') {
+        std::size_t i = count;
+        while (i > 0 && first[i - 1] == '9')
+            first[--i] = '0';
+        if (i > 0) {
+            ++first[i - 1];
+        } else {
+            *--begin = '1';
+            ++count;
         }
     }
 
-    const auto integerLength = digits.size() - static_cast<std::size_t>(decimals);
-    integerPart = digits.substr(0, integerLength);
-    fraction = digits.substr(integerLength);
-    const auto firstNonZero = integerPart.find_first_not_of('0');
-    integerPart = firstNonZero == std::string::npos ? std::string("0")
-                                                    : integerPart.substr(firstNonZero);
-
-    const bool isZero = digits.find_first_not_of('0') == std::string::npos;
-    std::string out;
+    const char *const end = begin + count;
+    const char *const decimalsAt = end - wanted;
+    const bool isZero = std::all_of(static_cast<const char *>(begin), end, [](char c) { return c == '0'; });
+    const char *integerAt = begin;
+    while (integerAt < decimalsAt && *integerAt == '0')
+        ++integerAt;
+    char *o = out;
     if (value < 0 && !isZero)
-        out += '-';
-    out += integerPart;
-    if (decimals > 0) {
-        out += '.';
-        out += fraction;
+        *o++ = '-';
+    if (integerAt == decimalsAt) {
+        *o++ = '0';
+    } else {
+        std::memcpy(o, integerAt, std::size_t(decimalsAt - integerAt));
+        o += decimalsAt - integerAt;
     }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    if (wanted > 0) {
+        *o++ = '.';
+        std::memcpy(o, decimalsAt, wanted);
+        o += wanted;
+    }
+    return std::size_t(o - out);
+}
+
+// `text` behind as many spaces as make it `width` long, in one string.
+QString PaddedLatin1(const char *text, std::size_t length, int width)
+{
+    const qsizetype size = qsizetype(length);
+    const qsizetype pad = width > size ? width - size : 0;
+    QString result(pad + size, Qt::Uninitialized);
+    QChar *out = result.data();
+    std::fill(out, out + pad, kSpace);
+    for (qsizetype i = 0; i < size; ++i)
+        out[pad + i] = QLatin1Char(text[i]);
+    return result;
 }
 
 QString SpecialValueText(double value)
@@ -94,15 +115,6 @@ QString SpecialValueText(double value)
     if (std::isnan(value))
         return QStringLiteral("NAN");
     return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-}
-
-bool IsZeroText(const QString &text)
-{
-    for (QChar c : text) {
-        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
-            return false;
-    }
-    return true;
 }
 
 QString PadLeftSpaces(const QString &text, int width)
@@ -121,18 +133,19 @@ QString StoredNumberText(double value, double width, double decimals, bool trimZ
     }
     const int w = ClampedWhole(width, kMaxWidth);
     const int d = ClampedWhole(decimals, kMaxDecimals);
-    QString text = RoundedFixedText(value, d);
-    if (IsZeroText(text))
+    char text[kFixedTextRoom];
+    std::size_t length = WriteRoundedFixed(value, d, text);
+    if (std::none_of(text, text + length, [](char c) { return c >= '1' && c <= '9'; }))
         return QString(w, kSpace);
-    if (trimZeros && text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
+    if (trimZeros && std::memchr(text, '.', length) != nullptr) {
+        while (text[length - 1] == '0')
+            --length;
+        if (text[length - 1] == '.')
+            --length;
     }
-    if (text.size() > w)
-        throw ENumberTooWide(text, w);
-    return PadLeftSpaces(text, w);
+    if (length > std::size_t(w))
+        throw ENumberTooWide(QString::fromLatin1(text, qsizetype(length)), w);
+    return PaddedLatin1(text, length, w);
 }
 
 bool IsAsciiDigit(QChar c)
@@ -163,7 +176,9 @@ QString FormatFixed(double value, double width, double decimals)
     const int w = ClampedWhole(width, kMaxWidth);
     if (!std::isfinite(value))
         return PadLeftSpaces(SpecialValueText(value), w);
-    return PadLeftSpaces(RoundedFixedText(value, ClampedWhole(decimals, kMaxDecimals)), w);
+    char text[kFixedTextRoom];
+    const std::size_t length = WriteRoundedFixed(value, ClampedWhole(decimals, kMaxDecimals), text);
+    return PaddedLatin1(text, length, w);
 }
 
 QString FormatFixedBlankZero(double value, double width, double decimals)

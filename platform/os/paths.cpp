@@ -397,6 +397,33 @@ QString ResolvePath(const QString &path)
     return ResolvePath(QString(), path);
 }
 
+QString ResolveNameInResolvedFolder(const QString &path, bool *absent)
+{
+    if (absent)
+        *absent = false;
+    QString folder;
+    QString name;
+    if (!t_cache || !path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/'))
+        || path.contains(QLatin1Char('\\')) || QDir::cleanPath(path) != path || !SplitPath(path, folder, name))
+        return ResolvePath(path);
+    // The folder's listing answers for the name, present or not: a new name
+    // (where a file is about to go) costs no look-up of the name itself.
+    struct stat st;
+    if (!Stat(folder, st))
+        return path;
+    const QString found = FindEntryIgnoringCase(folder, name, &st);
+    if (found.isEmpty()) {
+        if (absent)
+            *absent = true;
+        return path;
+    }
+    if (found == name)
+        return path;
+    if (folder == QLatin1String("/"))
+        return QLatin1Char('/') + found;
+    return folder + QLatin1Char('/') + found;
+}
+
 FolderListingScope::FolderListingScope()
 {
     if (!t_cache) {

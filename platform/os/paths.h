@@ -55,6 +55,14 @@ private:
 QString ResolvePath(const QString &base, const QString &path);
 QString ResolvePath(const QString &path);
 
+// ResolvePath for a path whose folder is spelled as it is on disk (as
+// ResolvePath gave it, or as the program made it): inside a
+// FolderListingScope only the last name is looked up, in the folder's
+// listing, and `absent` (when given) tells that the listing holds no entry
+// of that name. Outside one, or for a path that is not absolute and clean,
+// it is ResolvePath and `absent` stays false.
+QString ResolveNameInResolvedFolder(const QString &path, bool *absent = nullptr);
+
 // While one lives, ResolvePath on this thread answers its case-insensitive
 // look-ups from one listing per folder (above). Scopes nest: an inner one
 // shares the outer one's listings. Not copyable; one thread only.

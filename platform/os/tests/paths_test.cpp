@@ -198,6 +198,60 @@ TEST_F(FolderListingScopeTest, AChangeByAnotherProgramIsSeenByTheFolderTime)
     EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_dir.DataDir() + QStringLiteral("verwerkt/NIEUW.EDI"));
 }
 
+// A name in a folder spelled as it is on disk, from the folder's listing:
+// the same answers as ResolvePath, and whether the listing holds the name.
+TEST_F(FolderListingScopeTest, ANameInAResolvedFolderIsAnsweredFromTheListing)
+{
+    using plonix::os::ResolveNameInResolvedFolder;
+    struct Case {
+        const char *name;
+        const char *expected;
+        bool absent;
+    };
+    const Case cases[] = {
+        {"Oud7.EDI", "Oud7.EDI", false},
+        {"oud7.edi", "Oud7.EDI", false},
+        {"Nieuw.edi", "Nieuw.edi", true},
+    };
+    const plonix::os::FolderListingScope scope;
+    for (const Case &c : cases) {
+        const QString asked = m_folder + QLatin1Char('/') + QString::fromUtf8(c.name);
+        bool absent = !c.absent;
+        EXPECT_EQ(ResolveNameInResolvedFolder(asked, &absent), m_folder + QLatin1Char('/') + QString::fromUtf8(c.expected))
+            << c.name;
+        EXPECT_EQ(absent, c.absent) << c.name;
+        EXPECT_EQ(ResolveNameInResolvedFolder(asked), ResolvePath(asked)) << c.name;
+    }
+
+    // Another program's file is seen by the folder's time.
+    m_dir.WriteFile(QStringLiteral("VERWERKT/NIEUW.EDI"), "x");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(m_folder).constData(), times, 0), 0);
+    bool absent = true;
+    EXPECT_EQ(ResolveNameInResolvedFolder(m_folder + QStringLiteral("/Nieuw.edi"), &absent),
+              m_folder + QStringLiteral("/NIEUW.EDI"));
+    EXPECT_FALSE(absent);
+
+    // A path that is not clean, or one of a folder in another spelling, goes
+    // the whole way and is never called absent.
+    const QString unclean = m_dir.DataDir() + QStringLiteral("x/../verwerkt/OUD8.edi");
+    absent = true;
+    EXPECT_EQ(ResolveNameInResolvedFolder(unclean, &absent), m_folder + QStringLiteral("/Oud8.EDI"));
+    EXPECT_FALSE(absent);
+}
+
+TEST(ResolveNameInResolvedFolder, OutsideAScopeItIsResolvePath)
+{
+    TempDataDirectory dir;
+    const QString real = dir.WriteFile(QStringLiteral("Sub/File.Txt"), "x");
+    bool absent = true;
+    EXPECT_EQ(plonix::os::ResolveNameInResolvedFolder(dir.DataDir() + QStringLiteral("Sub/FILE.TXT"), &absent), real);
+    EXPECT_FALSE(absent);
+    EXPECT_EQ(plonix::os::ResolveNameInResolvedFolder(dir.DataDir() + QStringLiteral("sub/new.txt"), &absent),
+              dir.DataDir() + QStringLiteral("Sub/new.txt"));
+    EXPECT_FALSE(absent);
+}
+
 struct SettingCase {
     const char *text;
     const char *expected;  // nullptr: refused
