@@ -368,6 +368,22 @@ void TDbfTb::SetIndexName(const QString &name) {
     m_indexName = name;
 }
 
+void TDbfTb::NoteNoFreeRecord(const TKeyFields &keyFields) {
+    const DbfTable &engine = Engine();
+    m_noFreeRecord = TNoFreeRecord{engine.LockedBatchSerial(), engine.ChangeCounter(), engine.SelectedIndex(),
+                                   engine.ShowDeleted(), keyFields};
+}
+
+bool TDbfTb::KnowsNoFreeRecord(const TKeyFields &keyFields) const {
+    if (!m_engine || m_noFreeRecord.batch == 0) {
+        return false;
+    }
+    return m_engine->LockedBatchSerial() == m_noFreeRecord.batch &&
+           m_engine->ChangeCounter() == m_noFreeRecord.counter &&
+           m_engine->SelectedIndex() == m_noFreeRecord.tag &&
+           m_engine->ShowDeleted() == m_noFreeRecord.showDeleted && m_noFreeRecord.keyFields == keyFields;
+}
+
 int TDbfTb::SetIndexNr(int n) {
     const int previous = SelectedIndexNumber();
     if (n <= 0) {

@@ -35,6 +35,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -169,6 +170,15 @@ public:
     void StoreBlobByKey(std::span<const QString> keyValues, int blobField, const QByteArray &source,
                         const TKeyFields &keyFields);
 
+    // A look for a free record (the first record of the current index, its
+    // key blank) that found none while a batch of this handle held the
+    // table's write lock stays true as long as that batch holds it and the
+    // handle posted nothing since but new records with a key: no other writer
+    // can free one meanwhile. NoteNoFreeRecord after such a record's post
+    // (or after the look itself), KnowsNoFreeRecord before the next look.
+    void NoteNoFreeRecord(const TKeyFields &keyFields);
+    bool KnowsNoFreeRecord(const TKeyFields &keyFields) const;
+
     // The conversion that a write into a free record uses, without
     // positioning or posting (for tests of the conversions).
     void WriteListFieldsForTest(const TStrList &list, int count) { WriteListFields(list, count, true); }
@@ -214,6 +224,14 @@ private:
     QHash<QString, TKeyFields> m_keyMapsByExpression;
     // PlainKeyField of each index expression met on this handle.
     mutable QHash<QString, int> m_plainKeyFields;
+    struct TNoFreeRecord {
+        std::uint64_t batch = 0;  // 0: nothing noted
+        std::uint32_t counter = 0;
+        int tag = -1;
+        bool showDeleted = false;
+        TKeyFields keyFields;
+    };
+    TNoFreeRecord m_noFreeRecord;
 };
 
 // Selects an index of a table for the length of a scope and gives the

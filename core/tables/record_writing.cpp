@@ -439,17 +439,29 @@ void BlankTableRecordsWithKey(int tableId, std::span<const QString> keyValues, c
 // ---- new records ----
 
 void WriteListToFreeOrNewRecord(TDbfTb &table, const TStrList &list, int count, const TKeyFields &keyFields) {
-    // LocateAndLockFreeRecord's first look: the first record in the current
-    // order is free (its key blank), or there is no free record at all.
-    table.First();
-    bool free = !table.Eof() && KeyPartCount(keyFields) > 0;
-    for (int k = 1; free && k <= KeyPartCount(keyFields); ++k) {
-        const int field = keyFields[std::size_t(k)];
-        free = !(field >= 1 && field <= table.FieldCount() && !IsBlank(table.GetFieldPadded(field)));
-    }
-    if (free) {
-        table.WriteListToFreeRecord(list, count, keyFields);
-        return;
+    // Every key field of the current record blank (none when there are no key fields).
+    auto keyBlank = [&] {
+        bool blank = KeyPartCount(keyFields) > 0;
+        for (int k = 1; blank && k <= KeyPartCount(keyFields); ++k) {
+            const int field = keyFields[std::size_t(k)];
+            blank = !(field >= 1 && field <= table.FieldCount() && !IsBlank(table.GetFieldPadded(field)));
+        }
+        return blank;
+    };
+    // A batch that holds the write lock and found no free record before
+    // finds none now: the look is left out (TDbfTb::KnowsNoFreeRecord).
+    const bool known = table.KnowsNoFreeRecord(keyFields);
+    bool noted = known;
+    if (!known) {
+        // LocateAndLockFreeRecord's first look: the first record in the
+        // current order is free (its key blank), or there is no free record
+        // at all.
+        noted = table.Engine().LockedBatchSerial() != 0;
+        table.First();
+        if (!table.Eof() && keyBlank()) {
+            table.WriteListToFreeRecord(list, count, keyFields);
+            return;
+        }
     }
     table.Append();
     // WriteListFields for a free record, less the empty texts.
@@ -471,4 +483,7 @@ void WriteListToFreeOrNewRecord(TDbfTb &table, const TStrList &list, int count, 
         }
     }
     table.Post();
+    // The new record is not free itself: the next look may be left out too.
+    if (noted && !keyBlank())
+        table.NoteNoFreeRecord(keyFields);
 }

@@ -199,6 +199,14 @@ public:
     // Deleted records are skipped by First/Last/Next/Prior and seeks unless shown.
     void SetShowDeleted(bool show) { m_showDeleted = show; }
     bool ShowDeleted() const { return m_showDeleted; }
+    // While a batch of this handle (table_batch.h) holds the table's write
+    // lock, from its first post to its end, a number of this handle's for
+    // that batch; otherwise 0. As long as it stays the same no other writer
+    // changes the table, and ChangeCounter tells the handle's own posts.
+    uint64_t LockedBatchSerial() const;
+    // The table's change counter as this handle knows it: every post of the
+    // handle moves it, and so does a change of another that it meets.
+    uint32_t ChangeCounter() const { return m_changeCounter; }
 
     // ---- indexes ----
     int IndexCount() const;

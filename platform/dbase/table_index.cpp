@@ -554,6 +554,7 @@ void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
         b.dateWrittenBefore = t.m_dateWritten;
         std::memcpy(b.headerBefore, t.m_header, sizeof b.headerBefore);
         b.begun = true;
+        b.serial = ++t.m_index->batchSerials;
         t.m_inSharedPost = true;  // the recovery hook: the write lock is ours
     }
     try {
@@ -881,6 +882,13 @@ std::vector<IndexDefinition> DbfTable::IndexDefinitions() const
 int DbfTable::FindIndex(const QString &name) const
 {
     return m_index ? m_index->mdx->FindTag(name.trimmed()) : -1;
+}
+
+uint64_t DbfTable::LockedBatchSerial() const
+{
+    if (!m_index || !m_index->batch || !m_index->batch->begun || m_index->batch->link->failed)
+        return 0;
+    return m_index->batch->serial;
 }
 
 void DbfTable::SelectIndex(int tag)

@@ -24,6 +24,8 @@ struct DbfTable::IndexState {
         std::shared_ptr<DbfBatch::Link> link;
         // The write lock is held and the index update open (from the first post).
         bool begun = false;
+        // This handle's number for the batch, given when it begins.
+        uint64_t serial = 0;
         // The table as the others see it until the commit.
         uint32_t countBefore = 0;
         uint32_t counterBefore = 0;
@@ -44,6 +46,8 @@ struct DbfTable::IndexState {
         std::set<uint32_t> locks;
     };
     std::unique_ptr<Batch> batch;
+    // The serial the last batch of this handle that began was given.
+    uint64_t batchSerials = 0;
 
     // The records the last committed batch wrote, as it left them, for as
     // long as the table is as that commit left it (the handle's change

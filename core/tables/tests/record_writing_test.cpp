@@ -6,6 +6,7 @@
 
 #include "core/general/file_functions.h"
 #include "core/tables/record_writing.h"
+#include "platform/dbase/table_batch.h"
 
 #include <QFile>
 
@@ -101,6 +102,65 @@ TEST_F(RecordWritingTest, AFreeOrNewRecordGetsTheBytesOfWriteListToFreeRecord) {
         for (const char *file : {"SOORT.DBF", "SOORT.MDX"})
             EXPECT_EQ(Bytes(byHelper, file), Bytes(byMember, file)) << file;
     }
+}
+
+// Inside a batch the look for a free record is left out once it found none
+// while the batch held the write lock; a record the handle frees itself in
+// the batch, or one another handle freed before the next batch began, is
+// still taken.
+TEST_F(RecordWritingTest, InABatchAFreedRecordIsStillTaken) {
+    const TKeyFields key{2, 1, 2};
+    const QString directory = MakeKindsTable(QStringLiteral("batch"));
+    auto table = OpenKindsTable(directory);
+    table->SetIndexNr(1);
+    auto write = [&](const char *first, const char *second) {
+        WriteListToFreeOrNewRecord(
+            *table, FieldList({QString::fromLatin1(first), QString::fromLatin1(second), QStringLiteral("tekst")}), 3,
+            key);
+    };
+    auto has = [&](const char *first, const char *second) {
+        return table->FindKeyFields(std::array<QString, 2>{QString::fromLatin1(first).leftJustified(6),
+                                                           QString::fromLatin1(second).leftJustified(4)},
+                                    key);
+    };
+    {
+        plonix::dbase::DbfBatch batch(table->Engine());
+        write("A", "1");
+        write("A", "2");
+        write("A", "3");
+        write("A", "4");
+        EXPECT_EQ(table->Engine().RecordCount(), 4u);
+        ASSERT_TRUE(has("A", "2"));
+        table->BlankRecord();
+        table->SetIndexNr(1);
+        write("A", "5");
+        EXPECT_EQ(table->Engine().RecordCount(), 4u) << "the record freed in the batch is taken";
+        write("A", "6");
+        EXPECT_EQ(table->Engine().RecordCount(), 5u);
+        batch.Commit();
+    }
+    {
+        // Freed by another handle between two batches.
+        auto other = OpenKindsTable(directory);
+        other->SetIndexNr(1);
+        ASSERT_TRUE(other->FindKeyFields(std::array<QString, 2>{QStringLiteral("A     "), QStringLiteral("3   ")}, key));
+        other->BlankRecord();
+    }
+    {
+        plonix::dbase::DbfBatch batch(table->Engine());
+        table->SetIndexNr(1);
+        write("B", "1");
+        EXPECT_EQ(table->Engine().RecordCount(), 5u) << "the record another handle freed is taken";
+        write("B", "2");
+        write("B", "3");
+        EXPECT_EQ(table->Engine().RecordCount(), 7u);
+        batch.Commit();
+    }
+    for (const auto &[first, second] : {std::pair{"A", "1"}, {"A", "4"}, {"A", "5"}, {"A", "6"}, {"B", "1"},
+                                        {"B", "2"}, {"B", "3"}})
+        EXPECT_TRUE(has(first, second)) << first << second;
+    EXPECT_FALSE(has("A", "2"));
+    EXPECT_FALSE(has("A", "3"));
 }
 
 }  // namespace
