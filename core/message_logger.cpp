@@ -21,10 +21,34 @@ QString MessageLogFileName(const QString &baseDir, const QString &userName)
 
 QString GeneralDateTimeText(const QDateTime &when)
 {
-    const QString date = when.date().toString(QStringLiteral("dd-MM-yyyy"));
-    if (when.time() == QTime(0, 0))
-        return date;
-    return date + QLatin1Char(' ') + when.time().toString(QStringLiteral("HH:mm:ss"));
+    const QDate day = when.date();
+    const QTime time = when.time();
+    const bool withTime = time != QTime(0, 0);
+    if (!day.isValid() || day.year() < 0 || day.year() > 9999 || (withTime && !time.isValid())) {
+        const QString date = day.toString(QStringLiteral("dd-MM-yyyy"));
+        return withTime ? date + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss")) : date;
+    }
+    // Written digit by digit: every line of the pass's log has one.
+    char text[20];
+    auto two = [&text](int at, int value) {
+        text[at] = char('0' + value / 10);
+        text[at + 1] = char('0' + value % 10);
+    };
+    two(0, day.day());
+    text[2] = '-';
+    two(3, day.month());
+    text[5] = '-';
+    two(6, day.year() / 100);
+    two(8, day.year() % 100);
+    if (withTime) {
+        text[10] = ' ';
+        two(11, time.hour());
+        text[13] = ':';
+        two(14, time.minute());
+        text[16] = ':';
+        two(17, time.second());
+    }
+    return QString::fromLatin1(text, withTime ? 19 : 10);
 }
 
 TMeldingLogger::TMeldingLogger()

@@ -323,7 +323,17 @@ QString TAlgEdiFile::RawTag() const
         return m_segment.ElementCount() > 0 ? m_segment.GetElement(0) : QString();
     // Up to the first separator that is not released, without the release
     // characters: what splitting gives as component 0 of element 0 (and
-    // empty where splitting gives no element at all).
+    // empty where splitting gives no element at all). A tag without a
+    // release character (every real one) is the text's beginning.
+    const QChar *const text = m_unparsed.constData();
+    for (qsizetype i = 0; i < m_unparsed.size(); ++i) {
+        if (text[i] == QChar(EdiSeparators::kRelease))
+            break;
+        if (text[i] == QChar(EdiSeparators::kElement) || text[i] == QChar(EdiSeparators::kComponent))
+            return m_unparsed.left(i);
+        if (i + 1 == m_unparsed.size())
+            return m_unparsed;
+    }
     QString tag;
     bool released = false;
     for (const QChar c : std::as_const(m_unparsed)) {

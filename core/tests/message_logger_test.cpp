@@ -140,6 +140,10 @@ TEST_F(MessageLoggerTest, MidnightIsWrittenAsTheDateAlone)
 {
     EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2024, 1, 2), QTime(0, 0))), u"02-01-2024"_s);
     EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2024, 1, 2), QTime(0, 0, 1))), u"02-01-2024 00:00:01"_s);
+    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(999, 12, 31), QTime(23, 59, 58, 999))), u"31-12-0999 23:59:58"_s);
+    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2026, 11, 30), QTime(7, 5, 9))), u"30-11-2026 07:05:09"_s);
+    // A time within the first second after midnight is not midnight.
+    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2026, 11, 30), QTime(0, 0, 0, 1))), u"30-11-2026 00:00:00"_s);
 }
 
 }  // namespace

@@ -161,6 +161,24 @@ TEST_F(EdiFileTest, LongSegmentAcrossBlocksKeepsTheReleaseAtABlockEdge)
     EXPECT_TRUE(file.GetElement(1).endsWith(QStringLiteral("'B") + QString(1500, QLatin1Char('C'))));
 }
 
+// The tag of each segment, before and after the segment is split: the
+// first component of its first element, released characters taken as they
+// are, in capitals.
+TEST_F(EdiFileTest, ATagIsTheFirstComponentOfTheFirstElement)
+{
+    const char *const expected[] = {"UNH", "DTM", "LIN", "U+N", "U?N", "BG'M", ""};
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    ASSERT_TRUE(file.Open(Write("unh+1+X'DTM:137'LIN'U?+N+1'U??N'BG?'M:1'+2'"), false, false));
+    for (const char *tag : expected) {
+        ASSERT_FALSE(file.Eof()) << tag;
+        EXPECT_EQ(file.Tag(), QString::fromLatin1(tag));
+        file.ElementCount();  // the segment split
+        EXPECT_EQ(file.Tag(), QString::fromLatin1(tag));
+        file.NextSegment();
+    }
+}
+
 TEST_F(EdiFileTest, FindSegmentTestsTheCurrentSegmentFirst)
 {
     bool ok = false;
