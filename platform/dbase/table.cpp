@@ -1625,7 +1625,7 @@ void DbfTable::Post()
     m_eof = false;
     m_bof = false;
     if (m_index && m_tag >= 0)
-        IndexPositionOn(m_recno);
+        IndexPositionLater();
 }
 
 void DbfTable::WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace, MemoExtents &freed)

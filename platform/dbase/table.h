@@ -389,6 +389,10 @@ private:
     void IndexRecordChanged(uint32_t recno, const char *oldRecord, const char *newRecord);
     void IndexRebuild();
     void IndexPositionOn(uint32_t recno);
+    // The cursor goes onto the current record when it is next moved from it
+    // (Next, Prior); a seek or a move to an end places it anyway.
+    void IndexPositionLater();
+    void IndexPositionPending();
     // One step of the tag cursor, checked against the record count.
     bool IndexMove(const std::function<bool()> &move, uint32_t &recno);
     bool IndexFirst(uint32_t &recno);

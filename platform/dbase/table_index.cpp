@@ -358,8 +358,10 @@ void DbfTable::IndexRebuild()
             m_recordLength);
     });
     IndexEndWrite();
-    if (m_index->cursor && m_tag >= 0)
+    if (m_index->cursor && m_tag >= 0) {
         m_index->cursor = Translate([&] { return m_index->mdx->OpenCursor(m_tag); });
+        m_index->cursorPending = false;
+    }
 }
 
 // A post of a shared handle with an index: the index changes are made in
@@ -796,26 +798,31 @@ bool DbfTable::IndexMove(const std::function<bool()> &move, uint32_t &recno)
 
 bool DbfTable::IndexFirst(uint32_t &recno)
 {
+    m_index->cursorPending = false;
     return IndexMove([this] { return m_index->cursor->First(); }, recno);
 }
 
 bool DbfTable::IndexLast(uint32_t &recno)
 {
+    m_index->cursorPending = false;
     return IndexMove([this] { return m_index->cursor->Last(); }, recno);
 }
 
 bool DbfTable::IndexNext(uint32_t &recno)
 {
+    IndexPositionPending();
     return IndexMove([this] { return m_index->cursor->Next(); }, recno);
 }
 
 bool DbfTable::IndexPrior(uint32_t &recno)
 {
+    IndexPositionPending();
     return IndexMove([this] { return m_index->cursor->Prior(); }, recno);
 }
 
 bool DbfTable::IndexSeek(const QByteArray &key, uint32_t &recno)
 {
+    m_index->cursorPending = false;
     return IndexMove([this, &key] { return m_index->cursor->SeekGE(key); }, recno);
 }
 
@@ -838,8 +845,27 @@ void DbfTable::IndexPositionOn(uint32_t recno)
 {
     if (!m_index || m_tag < 0 || !m_index->cursor)
         return;
+    m_index->cursorPending = false;
     const QByteArray key = IndexKeyView(m_current.data());
     Translate([&] { return m_index->cursor->SeekEntry(key, recno); });
+}
+
+// A post or a change of index leaves the cursor to be placed on the record
+// when it is first moved from there: most are followed by a seek, or by
+// another post, which never need it there.
+void DbfTable::IndexPositionLater()
+{
+    if (m_index && m_tag >= 0 && m_index->cursor)
+        m_index->cursorPending = true;
+}
+
+void DbfTable::IndexPositionPending()
+{
+    if (!m_index || !m_index->cursorPending)
+        return;
+    m_index->cursorPending = false;
+    if (m_recno != 0 && m_recno <= m_count)
+        IndexPositionOn(m_recno);
 }
 
 // ---------------------------------------------------------------- public index calls
@@ -897,13 +923,18 @@ void DbfTable::SelectIndex(int tag)
         Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit first"));
     if (tag < 0) {
         m_tag = -1;
-        if (m_index)
+        if (m_index) {
             m_index->cursor.reset();
+            m_index->cursorPending = false;
+        }
         return;
     }
     if (!m_index || tag >= m_index->mdx->TagCount())
         Fail(ErrorCode::IndexNotFound, QStringLiteral("no index number %1").arg(tag));
     if (tag == m_tag && m_index->cursor && m_recno != 0 && m_recno <= m_count) {
+        // Selected already and still to be placed on the current record.
+        if (m_index->cursorPending)
+            return;
         // Selected already, its cursor on the current record's entry in the
         // index as it is: a new cursor would be placed on that same entry.
         const MdxFile::Cursor &cursor = *m_index->cursor;
@@ -912,9 +943,10 @@ void DbfTable::SelectIndex(int tag)
             return;
     }
     m_index->cursor = Translate([&] { return m_index->mdx->OpenCursor(tag); });
+    m_index->cursorPending = false;
     m_tag = tag;
     if (m_recno != 0 && m_recno <= m_count)
-        IndexPositionOn(m_recno);
+        IndexPositionLater();
 }
 
 void DbfTable::SelectIndex(const QString &name)

@@ -18,6 +18,9 @@ namespace plonix::dbase {
 struct DbfTable::IndexState {
     std::unique_ptr<MdxFile> mdx;
     std::unique_ptr<MdxFile::Cursor> cursor;
+    // The cursor is still to be placed on the current record
+    // (IndexPositionLater).
+    bool cursorPending = false;
     bool inUpdate = false;
 
     struct Batch {

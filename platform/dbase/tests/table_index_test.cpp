@@ -4,6 +4,7 @@
 // handle.
 
 #include "platform/dbase/table.h"
+#include "platform/dbase/table_batch.h"
 
 #include "testing/data_directory.h"
 
@@ -372,4 +373,65 @@ TEST(TableIndex, SelectingTheSelectedIndexAgainGoesOnFromTheCurrentRecord)
             other->Post();
         }
     }
+}
+
+// After a post, and after another index is selected, a step goes on from the
+// current record in the order of the selected index, in a batch as well.
+TEST(TableIndex, AStepAfterAPostOrAnotherIndexGoesOnFromTheCurrentRecord)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("STAP.DBF"));
+    DbfTable::Create(path, Relations());
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    Add(*table, QStringLiteral("Beer"), QStringLiteral("Lisse"), QStringLiteral("   5"));
+    Add(*table, QStringLiteral("Das"), QStringLiteral("Lisse"), QStringLiteral("   1"));
+    Add(*table, QStringLiteral("Fret"), QStringLiteral("Lisse"), QStringLiteral("   3"));
+    table->SelectIndex(0);
+    auto name = [&] { return table->GetString(0).trimmed(); };
+
+    Add(*table, QStringLiteral("Egel"), QStringLiteral("Lisse"), QStringLiteral("   4"));
+    ASSERT_TRUE(table->Next());
+    EXPECT_EQ(name(), QStringLiteral("Fret"));
+    Add(*table, QStringLiteral("Egel"), QStringLiteral("Urk"), QStringLiteral("   2"));
+    ASSERT_TRUE(table->Prior());
+    EXPECT_EQ(name(), QStringLiteral("Egel"));
+    EXPECT_EQ(table->GetString(1).trimmed(), QStringLiteral("Lisse"));
+
+    // A key changed to the end: no step forward, one back.
+    ASSERT_TRUE(table->SeekExact(QStringLiteral("DAS")));
+    table->Edit();
+    table->SetString(0, QStringLiteral("Zeeuw"));
+    table->Post();
+    EXPECT_FALSE(table->Next());
+    EXPECT_EQ(name(), QStringLiteral("Zeeuw"));
+    ASSERT_TRUE(table->Prior());
+    EXPECT_EQ(name(), QStringLiteral("Fret"));
+
+    // The number order from "Fret" (3): 4, then back to 3 and 2.
+    table->SelectIndex(1);
+    ASSERT_TRUE(table->Next());
+    EXPECT_EQ(table->GetString(2), QStringLiteral("   4"));
+    table->SelectIndex(1);
+    ASSERT_TRUE(table->Prior());
+    EXPECT_EQ(table->GetString(2), QStringLiteral("   3"));
+    ASSERT_TRUE(table->Prior());
+    EXPECT_EQ(table->GetString(2), QStringLiteral("   2"));
+
+    {
+        DbfBatch batch(*table);
+        table->SelectIndex(0);
+        Add(*table, QStringLiteral("Cor"), QStringLiteral("Lisse"), QStringLiteral("   6"));
+        ASSERT_TRUE(table->Next());
+        EXPECT_EQ(name(), QStringLiteral("Egel"));
+        Add(*table, QStringLiteral("Aap"), QStringLiteral("Lisse"), QStringLiteral("   7"));
+        EXPECT_FALSE(table->Prior());
+        EXPECT_EQ(name(), QStringLiteral("Aap"));
+        batch.Commit();
+    }
+    std::vector<QString> names;
+    for (const QString &n : Walk(*table, 0))
+        names.push_back(n.trimmed());
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Aap"), QStringLiteral("Beer"), QStringLiteral("Cor"),
+                                          QStringLiteral("Egel"), QStringLiteral("Egel"), QStringLiteral("Fret"),
+                                          QStringLiteral("Zeeuw")}));
 }
