@@ -484,6 +484,18 @@ void WriteListToFreeOrNewRecord(TDbfTb &table, const TStrList &list, int count, 
     }
     table.Post();
     // The new record is not free itself: the next look may be left out too.
-    if (noted && !keyBlank())
+    // A character field of the key that the list gave a text is not blank
+    // (the record was blank, and only spaces are written as spaces); other
+    // keys are read back.
+    auto keyGiven = [&] {
+        for (int k = 1; k <= KeyPartCount(keyFields); ++k) {
+            const int field = keyFields[std::size_t(k)];
+            if (field >= 1 && field <= last && engine.Kind(field - 1) == Kind::String &&
+                !IsBlank(list.Get(field).left(table.FieldWidth(field))))
+                return true;
+        }
+        return false;
+    };
+    if (noted && (keyGiven() || !keyBlank()))
         table.NoteNoFreeRecord(keyFields);
 }

@@ -137,6 +137,10 @@ TEST_F(RecordWritingTest, InABatchAFreedRecordIsStillTaken) {
         EXPECT_EQ(table->Engine().RecordCount(), 4u) << "the record freed in the batch is taken";
         write("A", "6");
         EXPECT_EQ(table->Engine().RecordCount(), 5u);
+        // A key whose text is blank within its field's width is a free record.
+        write("      cut", "    ");
+        write("A", "7");
+        EXPECT_EQ(table->Engine().RecordCount(), 6u) << "the record written with a blank key is taken";
         batch.Commit();
     }
     {
@@ -150,14 +154,14 @@ TEST_F(RecordWritingTest, InABatchAFreedRecordIsStillTaken) {
         plonix::dbase::DbfBatch batch(table->Engine());
         table->SetIndexNr(1);
         write("B", "1");
-        EXPECT_EQ(table->Engine().RecordCount(), 5u) << "the record another handle freed is taken";
+        EXPECT_EQ(table->Engine().RecordCount(), 6u) << "the record another handle freed is taken";
         write("B", "2");
         write("B", "3");
-        EXPECT_EQ(table->Engine().RecordCount(), 7u);
+        EXPECT_EQ(table->Engine().RecordCount(), 8u);
         batch.Commit();
     }
-    for (const auto &[first, second] : {std::pair{"A", "1"}, {"A", "4"}, {"A", "5"}, {"A", "6"}, {"B", "1"},
-                                        {"B", "2"}, {"B", "3"}})
+    for (const auto &[first, second] : {std::pair{"A", "1"}, {"A", "4"}, {"A", "5"}, {"A", "6"}, {"A", "7"},
+                                        {"B", "1"}, {"B", "2"}, {"B", "3"}})
         EXPECT_TRUE(has(first, second)) << first << second;
     EXPECT_FALSE(has("A", "2"));
     EXPECT_FALSE(has("A", "3"));
