@@ -276,12 +276,18 @@ bool TAlgEdiFile::ReadFromMemory(qint64 start, qint64 &end, QString &text)
         text = AnsiToText(bytes + start, position - start);
         return true;
     }
+    // Without the control characters (the line breaks between segments), a
+    // run of the others at a time.
     QByteArray kept;
     kept.reserve(position - start);
+    qint64 run = start;
     for (qint64 k = start; k < position; ++k) {
-        if (static_cast<unsigned char>(bytes[k]) > 31)
-            kept += bytes[k];
+        if (static_cast<unsigned char>(bytes[k]) <= 31) {
+            kept.append(bytes + run, k - run);
+            run = k + 1;
+        }
     }
+    kept.append(bytes + run, position - run);
     text = AnsiToText(kept);
     return true;
 }

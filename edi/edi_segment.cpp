@@ -1,5 +1,7 @@
 #include "edi/edi_segment.h"
 
+#include <utility>
+
 namespace {
 
 using namespace EdiSeparators;
@@ -47,9 +49,9 @@ void TEdiSegment::Parse(const QString &text)
         if (!escaped)
             piece = QString(pieceStart, pieceEnd - pieceStart);
         if (always || !piece.isEmpty())
-            SetComponent(element, component, piece);
+            SetComponent(element, component, std::move(piece));
         ++component;
-        piece.clear();
+        piece = QString();
         escaped = false;
     };
     for (; c != end; ++c) {
@@ -147,10 +149,20 @@ void TEdiSegment::SetElement(int i, const QString &text)
 
 void TEdiSegment::SetComponent(int i, int j, const QString &text)
 {
+    SetComponent(i, j, QString(text));
+}
+
+void TEdiSegment::SetComponent(int i, int j, QString &&text)
+{
     QStringList &components = ElementList(i);
+    // The next component of the element, the usual case, is added as it is.
+    if (components.size() == j) {
+        components.append(std::move(text));
+        return;
+    }
     while (components.size() <= j)
         components.append(QString());
-    components[j] = text;
+    components[j] = std::move(text);
 }
 
 const QStringList *TEdiSegment::PeekElement(int i) const

@@ -51,6 +51,7 @@ public:
     int ComponentCount(int i);
     void SetElement(int i, const QString &text);
     void SetComponent(int i, int j, const QString &text);
+    void SetComponent(int i, int j, QString &&text);
 
     // Tests and writers: element i as it is, without creating it.
     const QStringList *PeekElement(int i) const;

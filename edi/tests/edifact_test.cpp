@@ -131,6 +131,7 @@ TEST_F(EdiFileTest, LineBreaksBetweenAndInsideSegmentsAreDropped)
     const QStringList expected{QStringLiteral("UNB+UNOA:1'"), QStringLiteral("UNH+1'"), QStringLiteral("UNZ+1'")};
     EXPECT_EQ(Tags("UNB+UNOA:1'UNH+1'UNZ+1'"), expected);
     EXPECT_EQ(Tags("UNB+UNOA:1'\r\nUNH\r\n+1'\r\nUNZ+1'\r\n"), expected);
+    EXPECT_EQ(Tags("\r\nUNB+UNOA:1'\n\n\tUN\r\nH+\r\n1\r\n'UNZ+1\n'"), expected);
 }
 
 TEST_F(EdiFileTest, BytesAfterTheLastTerminatorAreNoSegment)
