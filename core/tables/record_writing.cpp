@@ -471,8 +471,9 @@ void WriteListToFreeOrNewRecord(TDbfTb &table, const TStrList &list, int count, 
         const QString text = list.Get(i);
         const Kind kind = engine.Kind(i - 1);
         if (kind == Kind::String) {
+            // What SetFieldText does with a character field.
             if (!text.isEmpty()) {
-                table.SetFieldText(i, text);
+                engine.SetString(i - 1, text);
             }
         } else if (kind == Kind::Integer || kind == Kind::SmallInt) {
             bool valid = false;
