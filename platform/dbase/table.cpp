@@ -1230,11 +1230,6 @@ bool DbfTable::IsEmpty()
 
 // ---------------------------------------------------------------- fields
 
-const FieldInfo &DbfTable::Field(int field) const
-{
-    CheckField(field);
-    return m_fields[size_t(field)];
-}
 
 int DbfTable::FieldIndex(const QString &name) const
 {
@@ -1249,16 +1244,9 @@ int DbfTable::RequireField(const QString &name) const
     return field;
 }
 
-void DbfTable::CheckField(int field) const
+void DbfTable::FailNoField(int field) const
 {
-    if (field < 0 || field >= int(m_fields.size()))
-        Fail(ErrorCode::FieldNotFound, QStringLiteral("no field number %1").arg(field));
-}
-
-FieldKind DbfTable::Kind(int field) const
-{
-    CheckField(field);
-    return m_kinds[size_t(field)];
+    Fail(ErrorCode::FieldNotFound, QStringLiteral("no field number %1").arg(field));
 }
 
 const char *DbfTable::RecordBuffer() const

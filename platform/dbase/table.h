@@ -176,9 +176,17 @@ public:
 
     // ---- fields (0-based numbers) ----
     int FieldCount() const { return int(m_fields.size()); }
-    const FieldInfo &Field(int field) const;
+    const FieldInfo &Field(int field) const
+    {
+        CheckField(field);
+        return m_fields[size_t(field)];
+    }
     int FieldIndex(const QString &name) const;  // -1 when absent; capitals ignored
-    FieldKind Kind(int field) const;
+    FieldKind Kind(int field) const
+    {
+        CheckField(field);
+        return m_kinds[size_t(field)];
+    }
     int RecordLength() const { return m_recordLength; }
 
     // ---- position ----
@@ -308,7 +316,13 @@ private:
 
     DbfTable();
     int RequireField(const QString &name) const;
-    void CheckField(int field) const;
+    // Every field access checks its number: inline, the failure apart.
+    void CheckField(int field) const
+    {
+        if (field < 0 || field >= int(m_fields.size()))
+            FailNoField(field);
+    }
+    [[noreturn]] void FailNoField(int field) const;
     [[noreturn]] void Fail(ErrorCode code, const QString &reason) const;
 
     // header and structure
