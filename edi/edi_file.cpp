@@ -332,14 +332,13 @@ QString TAlgEdiFile::RawTag() const
     // empty where splitting gives no element at all). A tag without a
     // release character (every real one) is the text's beginning.
     const QChar *const text = m_unparsed.constData();
-    for (qsizetype i = 0; i < m_unparsed.size(); ++i) {
-        if (text[i] == QChar(EdiSeparators::kRelease))
-            break;
-        if (text[i] == QChar(EdiSeparators::kElement) || text[i] == QChar(EdiSeparators::kComponent))
-            return m_unparsed.left(i);
-        if (i + 1 == m_unparsed.size())
-            return m_unparsed;
+    qsizetype plain = 0;
+    for (; plain < m_unparsed.size() && text[plain] != QChar(EdiSeparators::kRelease); ++plain) {
+        if (text[plain] == QChar(EdiSeparators::kElement) || text[plain] == QChar(EdiSeparators::kComponent))
+            return m_unparsed.left(plain);
     }
+    if (plain == m_unparsed.size())
+        return m_unparsed;
     QString tag;
     bool released = false;
     for (const QChar c : std::as_const(m_unparsed)) {

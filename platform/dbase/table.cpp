@@ -1230,7 +1230,6 @@ bool DbfTable::IsEmpty()
 
 // ---------------------------------------------------------------- fields
 
-
 int DbfTable::FieldIndex(const QString &name) const
 {
     return m_fieldByName.value(name.trimmed().toUpper(), -1);

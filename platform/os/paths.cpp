@@ -412,12 +412,9 @@ QString ResolveNameInResolvedFolder(const QString &path, bool *absent)
     if (!Stat(folder, st))
         return path;
     const QString found = FindEntryIgnoringCase(folder, name, &st);
-    if (found.isEmpty()) {
-        if (absent)
-            *absent = true;
-        return path;
-    }
-    if (found == name)
+    if (absent)
+        *absent = found.isEmpty();
+    if (found.isEmpty() || found == name)
         return path;
     if (folder == QLatin1String("/"))
         return QLatin1Char('/') + found;
