@@ -10,14 +10,21 @@
 // window. A figure that misses it is marked FAIL and the program exits with
 // 2; with --smoke (the test run on a busy machine) it only reports.
 //
+// Beside them, and not judged, a main window with menus and a status text
+// (the floor with --menus): its ratio to the empty window is what any window
+// that draws text pays on this machine before doing anything of its own, so
+// the part of the bar that is left for the program's own start is the bar
+// less that ratio.
+//
 //   startup_bench [--runs N] [--root FOLDER] [--smoke]
 //       FOLDER keeps the demo directory and the program copy between calls
 //       (made when missing); without it a temporary folder is used.
-//   startup_bench --child program FOLDER | --child empty
+//   startup_bench --child program FOLDER | --child empty | --child menus
 //       one start only, as the driver makes it (for timing from outside:
 //       the process becomes the program or the floor itself).
-// The floor is startup_bench_floor beside it: an empty main window, shown
-// maximised, in a program that links nothing but Qt.
+// The floors are startup_bench_floor beside it (startup_bench_floor.cpp): an
+// empty main window, or one with menus, shown maximised, in a program that
+// links nothing but Qt.
 
 #include "testing/demo_directory.h"
 #include "testing/program_copy.h"
@@ -120,6 +127,7 @@ bool Prepare(const QString &root, QString *error)
 // starts in the data directory, as the demo script starts it).
 struct TLaunch {
     QString program;
+    QStringList arguments;
     QProcessEnvironment environment;
     QString folder;
 };
@@ -139,6 +147,9 @@ TLaunch LaunchOf(const QString &kind, const QString &root)
         launch.folder = DataPath(root);
     } else {
         launch.program = FloorPath();
+        if (kind == QLatin1String("menus")) {
+            launch.arguments << QStringLiteral("--menus");
+        }
         launch.folder = QDir::currentPath();
     }
     return launch;
@@ -157,7 +168,8 @@ int ExecChild(const QString &kind, const QString &root)
         return 1;
     }
     QByteArray program = launch.program.toLocal8Bit();
-    char *arguments[] = {program.data(), nullptr};
+    QByteArray menus = launch.arguments.isEmpty() ? QByteArray() : launch.arguments.first().toLocal8Bit();
+    char *arguments[] = {program.data(), menus.isEmpty() ? nullptr : menus.data(), nullptr};
     execv(program.constData(), arguments);
     std::perror("execv");
     return 1;
@@ -175,6 +187,7 @@ std::optional<TStart> TimeStart(const QString &kind, const QString &root, QStrin
     const TLaunch launch = LaunchOf(kind, root);
     QProcess child;
     child.setProgram(launch.program);
+    child.setArguments(launch.arguments);
     child.setProcessEnvironment(launch.environment);
     child.setWorkingDirectory(launch.folder);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -237,7 +250,7 @@ int main(int argc, char **argv)
         return 1;
     }
     // One start of each first, not counted: the files come into the cache.
-    for (const QString &kind : {QStringLiteral("program"), QStringLiteral("empty")}) {
+    for (const QString &kind : {QStringLiteral("program"), QStringLiteral("empty"), QStringLiteral("menus")}) {
         if (!TimeStart(kind, root, &error)) {
             std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
             return 1;
@@ -249,11 +262,14 @@ int main(int argc, char **argv)
     std::vector<double> empty;
     std::vector<double> emptyLoad;
     std::vector<double> emptyExit;
+    std::vector<double> menus;
     std::vector<double> ratios;
+    std::vector<double> menuRatios;
     for (int r = 0; r < runs; ++r) {
         const std::optional<TStart> p = TimeStart(QStringLiteral("program"), root, &error);
         const std::optional<TStart> e = p ? TimeStart(QStringLiteral("empty"), root, &error) : std::nullopt;
-        if (!p || !e) {
+        const std::optional<TStart> m = e ? TimeStart(QStringLiteral("menus"), root, &error) : std::nullopt;
+        if (!p || !e || !m) {
             std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
             return 1;
         }
@@ -263,7 +279,9 @@ int main(int argc, char **argv)
         empty.push_back(e->window);
         emptyLoad.push_back(e->application);
         emptyExit.push_back(e->exit);
+        menus.push_back(m->window);
         ratios.push_back(p->window / std::max(e->window, 1e-6));
+        menuRatios.push_back(m->window / std::max(e->window, 1e-6));
     }
     const double ratio = Median(ratios);
     const bool holds = ratio <= kBar;
@@ -274,5 +292,8 @@ int main(int argc, char **argv)
     std::printf("  empty Qt main window               : %7.3f s (%.3f s, %.3f s)\n", Median(empty), Median(emptyLoad),
                 Median(emptyExit));
     std::printf("  ratio (median of the pairs)        : %7.2f  (bar: %.1f)%s\n", ratio, kBar, holds ? "" : "  FAIL");
+    std::printf("  not judged: a Qt main window with menus and a status text %.3f s,"
+                " %.2f times the empty one\n",
+                Median(menus), Median(menuRatios));
     return holds || smoke ? 0 : 2;
 }

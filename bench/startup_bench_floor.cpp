@@ -1,14 +1,50 @@
-// The floor of startup_bench: a Qt widgets program that shows an empty main
-// window, maximised, as the main program shows its own; nothing else is
-// linked in, so what it costs is what starting any such program costs.
+// The floors of startup_bench: Qt widgets programs that link nothing but Qt
+// and show a main window, maximised, as the main program shows its own.
+//
+//   startup_bench_floor            an empty main window: what starting any
+//                                  such program costs (the bar's floor)
+//   startup_bench_floor --menus    a main window with seven menus of ten
+//                                  items, an MDI work area and a status text:
+//                                  what any window that draws text costs on
+//                                  top of that (fontconfig's configuration,
+//                                  the first font engine, the layout of the
+//                                  text), before any work of its own
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <cstring>
+
+namespace {
+
+void AddMenusAndText(QMainWindow &window)
+{
+    for (int menu = 1; menu <= 7; ++menu) {
+        QMenu *items = window.menuBar()->addMenu(QStringLiteral("&Menu %1").arg(menu));
+        for (int item = 1; item <= 10; ++item) {
+            items->addAction(QStringLiteral("Onderdeel %1.%2").arg(menu).arg(item));
+        }
+    }
+    window.setCentralWidget(new QMdiArea(&window));
+    window.statusBar()->addWidget(new QLabel(QStringLiteral("Bedrijf 001 - locatie 1"), &window));
+    window.setWindowTitle(QStringLiteral("startup_bench_floor"));
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
+    const bool menus = argc > 1 && std::strcmp(argv[1], "--menus") == 0;
     QApplication app(argc, argv);
     QMainWindow window;
+    if (menus) {
+        AddMenusAndText(window);
+    }
     window.showMaximized();
     return app.exec();
 }
