@@ -4,7 +4,8 @@
 // run prints the median times and the ratio large/small, which should stay
 // within 12 for N = 10 M (each batch is found by its keys; nothing walks
 // the whole table per batch). Each of the R large runs lies between two
-// small ones, whose median is taken of the 2 R.
+// small ones, whose median is taken of the 2 R; one run of each comes first,
+// not counted.
 //
 //   day_statement_check_bench [--batches N] [--small M] [--earlier E] [--new K] [--repeats R] [--smoke]
 //
@@ -287,6 +288,12 @@ int main(int argc, char **argv)
     std::vector<double> smallTimes;
     std::vector<double> bigTimes;
     try {
+        // One run of each first, not counted: the first check in a process
+        // grows its heap and fills the engine's caches page by page, and took
+        // half as long again as the later ones (10.9 s against 6.4-7.8 s for
+        // 20,000 batches), which a median of three then rested on.
+        if (CheckOnce(small, options.small) < 0 || CheckOnce(big, options.batches) < 0)
+            return 1;
         // Each large run between two small ones: a small run takes a tenth of
         // the time, so a moment of the machine's own (another guest on the
         // host) moves its median most; twice the samples of it hold it.
