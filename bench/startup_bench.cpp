@@ -167,10 +167,16 @@ int ExecChild(const QString &kind, const QString &root)
         std::fprintf(stderr, "cannot go to %s\n", qPrintable(launch.folder));
         return 1;
     }
-    QByteArray program = launch.program.toLocal8Bit();
-    QByteArray menus = launch.arguments.isEmpty() ? QByteArray() : launch.arguments.first().toLocal8Bit();
-    char *arguments[] = {program.data(), menus.isEmpty() ? nullptr : menus.data(), nullptr};
-    execv(program.constData(), arguments);
+    std::vector<QByteArray> texts{launch.program.toLocal8Bit()};
+    for (const QString &argument : launch.arguments) {
+        texts.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char *> arguments;
+    for (QByteArray &text : texts) {
+        arguments.push_back(text.data());
+    }
+    arguments.push_back(nullptr);
+    execv(texts.front().constData(), arguments.data());
     std::perror("execv");
     return 1;
 }
