@@ -13,6 +13,7 @@
 #include "masters/table_use_p.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
+#include "platform/os/process.h"
 #include "platform/os/system_info.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QLockFile>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -171,6 +173,76 @@ QString FirstCompanyWithAccessCode(TDbfTb &companies, int accessField)
     return QString();
 }
 
+// The lines "FOUT: ..." that the client wrote into the log file from the
+// byte `from` on, without their time stamp and tag: why its run gave no
+// series.
+QStringList ClientFailures(const QString &logFile, qint64 from)
+{
+    QFile log(logFile);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(std::min(from, log.size()))) {
+        return {};
+    }
+    QStringList failures;
+    const QString tag = u" FOUT: "_s;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split(QRegularExpression(u"[\r\n]+"_s))) {
+        const qsizetype at = line.indexOf(tag);
+        if (line.startsWith(u" *"_s) && at >= 0) {
+            failures.append(line.mid(at + tag.size()).trimmed());
+        }
+    }
+    failures.removeAll(QString());
+    return failures;
+}
+
+// Starts the client with "RUN" and waits, keeping the window responsive,
+// until its result file is there, until the client has ended, or for the
+// client's time on the monotonic clock. The client is never stopped: one run
+// makes two calls of the service (its description, then the numbers), each
+// allowed 40 seconds, and a series the service hands out after the wait is
+// still written into the result file, which the next fetch imports. The
+// client writes that file whole (it takes its name at once), so a file that
+// exists is complete. Gives the reasons why no result file came.
+QStringList StartClientAndWait(const QString &program, const QString &resultFile, const QString &logFile)
+{
+    const qint64 logStart = QFileInfo(logFile).size();
+    qint64 pid = 0;
+    const plonix::os::OsStatus started = plonix::os::StartDetached(program, { u"RUN"_s }, QString(), &pid);
+    if (!started.IsOk()) {
+        WriteMessageToLogFile(started.Message());
+        return { started.Message() };
+    }
+    const QString startMark = plonix::os::ProcessStartMark(pid);
+    QElapsedTimer clock; // monotonic
+    clock.start();
+    bool running = true;
+    while (!QFileInfo::exists(resultFile) && clock.elapsed() < DeliveryNoteClientTimeout().count()) {
+        if (!running) {
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+        // Its end is seen once more after the last look at the file: a
+        // client that wrote the file and ended meanwhile still counts.
+        running = plonix::os::ProcessStillRuns(pid, startMark);
+    }
+    if (QFileInfo::exists(resultFile)) {
+        return {};
+    }
+    if (running) {
+        const QString text = u"Het briefnummerprogramma %1 heeft na %2 seconden nog geen briefnummers; wat het nog "
+                              "ontvangt, wordt bij het volgende ophalen ingelezen."_s
+                                 .arg(program)
+                                 .arg(DeliveryNoteClientTimeout().count() / 1000.0);
+        WriteMessageToLogFile(text);
+        return { text };
+    }
+    QStringList reasons = ClientFailures(logFile, logStart);
+    if (reasons.isEmpty()) {
+        reasons.append(u"Het briefnummerprogramma %1 is gestopt zonder briefnummers te schrijven."_s.arg(program));
+    }
+    return reasons;
+}
+
 } // namespace
 
 // ---- stored series ----
@@ -303,6 +375,7 @@ bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const
         return false;
     }
     const QString resultFile = InFolder(importDir, kResultFileName);
+    QStringList reasons;
     if (!QFileInfo::exists(resultFile)) {
         QString error;
         if (!WriteDeliveryNoteClientIni(
@@ -310,42 +383,19 @@ bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const
             ShowTimed(3, error, {}, 5, messages);
             return false;
         }
-        // The client is waited for, not only its result file: it appends
-        // line by line, and a file imported while it still writes would lose
-        // the lines that come after the import.
-        QProcess client;
-        client.setProgram(program);
-        client.setArguments({ u"RUN"_s });
-        client.setProcessChannelMode(QProcess::ForwardedChannels);
-        client.start();
-        if (client.waitForStarted(5000)) {
-            QElapsedTimer clock; // monotonic
-            clock.start();
-            while (client.state() != QProcess::NotRunning
-                && clock.elapsed() < DeliveryNoteClientTimeout().count()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                client.waitForFinished(50);
-            }
-            if (client.state() != QProcess::NotRunning) {
-                client.kill();
-                client.waitForFinished(5000);
-                WriteMessageToLogFile(
-                    u"Het briefnummerprogramma %1 is na %2 seconden gestopt."_s
-                        .arg(program)
-                        .arg(DeliveryNoteClientTimeout().count() / 1000));
-            }
-        } else {
-            WriteMessageToLogFile(u"Het programma %1 kon niet worden gestart: %2"_s.arg(program, client.errorString()));
-        }
+        reasons = StartClientAndWait(program, resultFile, logFile);
     }
     if (QFileInfo::exists(resultFile)) {
-        const bool imported = ImportDeliveryNoteNumberFile(owner, auctionCode, importDir);
-        if (imported) {
+        int stored = 0;
+        const bool imported = ImportDeliveryNoteNumberFile(owner, auctionCode, importDir, &stored);
+        if (imported && stored > 0) {
             ShowTimed(1, u"Het ophalen van nieuwe briefnummers is gelukt"_s, {}, 2, messages);
+            return true;
         }
-        return imported;
+        reasons = { imported ? u"Het bestand %1 bevat geen briefnummerreeks."_s.arg(resultFile)
+                             : u"Het bestand %1 kon niet worden ingelezen."_s.arg(resultFile) };
     }
-    ShowTimed(3, u"Het ophalen van nieuwe briefnummers is niet gelukt"_s, {}, 2, messages);
+    ShowTimed(3, u"Het ophalen van nieuwe briefnummers is niet gelukt"_s, reasons, 2, messages);
     return false;
 }
 
@@ -388,8 +438,11 @@ bool WriteDeliveryNoteClientIni(const QString &iniFile, const QString &supplierN
     return true;
 }
 
-bool ImportDeliveryNoteNumberFile(QObject *owner, const QString &auctionCode, const QString &importDir)
+bool ImportDeliveryNoteNumberFile(QObject *owner, const QString &auctionCode, const QString &importDir, int *stored)
 {
+    if (stored != nullptr) {
+        *stored = 0;
+    }
     TDbList list;
     if (!OpenDbfTbls(owner, { TableIdBRFREEKS }, true, list)) {
         return false;
@@ -404,8 +457,20 @@ bool ImportDeliveryNoteNumberFile(QObject *owner, const QString &auctionCode, co
         QDir().mkpath(processed);
     }
     const QString resultFile = InFolder(folder, kResultFileName);
+    if (!QFileInfo::exists(resultFile)) {
+        return false;
+    }
+    // The client's lock file: no client adds to the file between its
+    // reading here and its move into "Verwerkt", so no series is lost and
+    // none comes back after it was imported.
+    QLockFile lock(resultFile + u".lck"_s);
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(10000)) {
+        WriteMessageToLogFile(u"Het bestand %1 is in gebruik en kan niet worden ingelezen."_s.arg(resultFile));
+        return false;
+    }
     QFile file(resultFile);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
     // The file is ASCII as the client writes it; a line without its line end
@@ -428,6 +493,9 @@ bool ImportDeliveryNoteNumberFile(QObject *owner, const QString &auctionCode, co
         record.Put(kDateField, line.date);
         record.Put(kMaskField, line.mask);
         series->SaveListByKey(record, kMaskField, kSeriesKey);
+        if (stored != nullptr) {
+            ++*stored;
+        }
     }
 
     const QString archived = InFolder(processed, kResultFileName);

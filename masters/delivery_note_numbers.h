@@ -55,9 +55,12 @@ bool FetchDeliveryNoteNumbers(QObject *owner, TDbfTb *companyTable, const QStrin
 
 // Runs the client: unless a result file of an earlier run lies in the import
 // folder, writes the settings file, starts the client with "RUN" and waits
-// for it to end (45 seconds at most, on the monotonic clock; a client still
-// running then is stopped, so it cannot write into a file being imported).
-// Then imports the result file. True when a result file was imported.
+// for its result file (45 seconds at most, on the monotonic clock, and no
+// longer than the client runs). A client still running then is left to
+// finish: what it writes is imported by the next fetch. Then imports the
+// result file. True when a series was imported; otherwise "Het ophalen van
+// nieuwe briefnummers is niet gelukt" with the reason (the client's "FOUT:"
+// lines of the log, the wait that ran out, a file without series).
 bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const QString &supplierNumber,
     const QString &auctionCode, const QString &use, const QString &logFile, const QString &accessCode,
     const QString &count, bool messages = true);
@@ -72,10 +75,13 @@ bool WriteDeliveryNoteClientIni(const QString &iniFile, const QString &supplierN
 
 // Imports DREVON.TXT of the import folder into BRFREEKS for the auction and
 // moves it into the folder's subfolder "Verwerkt" (replacing an earlier
-// one). Every line counts, also a last one without a line end; lines of
-// neither known form, and lines whose number or date is unusable, are
-// skipped. True when the file was found and imported.
-bool ImportDeliveryNoteNumberFile(QObject *owner, const QString &auctionCode, const QString &importDir);
+// one), holding the client's lock file "DREVON.TXT.lck" meanwhile. Every
+// line counts, also a last one without a line end; lines of neither known
+// form, and lines whose number or date is unusable, are skipped. True when
+// the file was found and imported; `stored`, when given, gets the number of
+// series stored.
+bool ImportDeliveryNoteNumberFile(
+    QObject *owner, const QString &auctionCode, const QString &importDir, int *stored = nullptr);
 
 // ---- the client's settings ----
 

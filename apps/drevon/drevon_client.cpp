@@ -67,17 +67,22 @@ TFetchResult TDrevonClient::Fetch(int timeoutSeconds)
         for (const QString &line : parsed.logLines) {
             Log(line);
         }
-        if (parsed.append) {
+        if (parsed.append && parsed.lines.isEmpty()) {
+            // An answer without any number block (a web page where the
+            // service should be) gives nothing to import: a failure, with
+            // its reason in the log for the main program's message.
+            result.error = NoSeriesText(response.body);
+            Log(QStringLiteral("FOUT: ") + result.error);
+        } else if (parsed.append) {
             result.appended = AppendToDoelfile(m_settings.doelfile, parsed.lines);
-            if (!result.appended && !parsed.lines.isEmpty()) {
+            if (!result.appended) {
                 result.error = QStringLiteral("Het bestand %1 kon niet worden bijgewerkt.").arg(m_settings.doelfile);
                 Log(QStringLiteral("FOUT: ") + result.error);
             }
         }
     } else if (!result.error.isEmpty()) {
         // A call that got no answer at all leaves a trace in the log, also in
-        // a run without a window; the transport's own words for the cause
-        // beside it.
+        // a run without a window, with the transport's error number.
         Log(QStringLiteral("FOUT: ") + result.error
             + (response.cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(response.cause)));
     }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -36,41 +38,68 @@ struct THttpResult {
     long status = 0;
     QByteArray body;
     QString error; // transport failure, in Dutch
-    QString cause; // libcurl's own words for it, for the log
+    QString cause; // the transport's error number, for the log
 };
 
-// The reason a call got no answer, in the user's language; libcurl's own
-// text goes to the log beside it.
-QString TransportFailureText(CURLcode code, const QString &url, int timeoutSeconds)
+// The reason a call got no answer, in the user's language. libcurl's own
+// texts are English and never reach the user; its error number goes to the
+// log beside the reason.
+QString TransportFailureText(CURLcode code, const QString &url, int timeoutSeconds, int connectSeconds, bool connected,
+                             const QString &certificateFile)
 {
     const QString host = QUrl(url).host();
+    const QString service = QStringLiteral("Geen verbinding met de nummerservice %1: ").arg(url);
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
+        if (!connected) {
+            return service + QStringLiteral("de server %1 is niet binnen %2 seconden bereikt.").arg(host).arg(connectSeconds);
+        }
         return QStringLiteral("De nummerservice antwoordt niet binnen %1 seconden.").arg(timeoutSeconds);
     case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("Geen verbinding met de nummerservice %1: de server %2 is onbekend (controleer het adres "
-                              "en de internetverbinding).")
-            .arg(url, host);
+        return service + QStringLiteral("de server %1 is onbekend (controleer het adres en de internetverbinding).").arg(host);
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return QStringLiteral("Geen verbinding met de nummerservice %1: de proxyserver is onbekend.").arg(url);
+        return service + QStringLiteral("de proxyserver is onbekend.");
     case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Geen verbinding met de nummerservice %1: de server %2 neemt niet op.").arg(url, host);
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
+        return service + QStringLiteral("de server %1 neemt niet op.").arg(host);
     case CURLE_SSL_CACERT_BADFILE:
+        return service + QStringLiteral("het certificaatbestand %1 kan niet worden gelezen.").arg(certificateFile);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return service + QStringLiteral("het certificaat van de server is niet vertrouwd.");
+    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
-        return QStringLiteral("Geen verbinding met de nummerservice %1: het certificaat van de server is niet "
-                              "vertrouwd of de beveiligde verbinding mislukte.")
-            .arg(url);
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+        return service + QStringLiteral("de beveiligde verbinding met de server mislukte.");
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-        return QStringLiteral("Geen verbinding met de nummerservice %1: de verbinding werd verbroken.").arg(url);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return service + QStringLiteral("de verbinding werd verbroken voordat het antwoord binnen was.");
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return service + QStringLiteral("de server gaf een antwoord dat niet te lezen is.");
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
-        return QStringLiteral("Geen verbinding met de nummerservice %1: het adres is ongeldig.").arg(url);
+        return service + QStringLiteral("het adres is ongeldig.");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return service + QStringLiteral("de server stuurt steeds door naar een ander adres.");
+    case CURLE_OUT_OF_MEMORY:
+        return service + QStringLiteral("er is niet genoeg geheugen.");
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+        return service + QStringLiteral("het antwoord kon niet worden opgeslagen.");
     default:
-        return QStringLiteral("Geen verbinding met de nummerservice %1.").arg(url);
+        return service + QStringLiteral("de verbinding mislukte.");
     }
 }
 
@@ -87,7 +116,8 @@ THttpResult HttpRequest(const QString &url, const QByteArray *postBody, const QS
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl.get(), CURLOPT_URL, address.constData());
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, long(std::min(timeoutSeconds, 15)));
+    const int connectSeconds = std::min(timeoutSeconds, 15);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, long(connectSeconds));
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, long(timeoutSeconds));
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
@@ -112,12 +142,12 @@ THttpResult HttpRequest(const QString &url, const QByteArray *postBody, const QS
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, postBody->constData());
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, long(postBody->size()));
     }
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     const CURLcode code = curl_easy_perform(curl.get());
     if (code != CURLE_OK) {
-        result.cause = errorBuffer[0] != 0 ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
-        result.error = TransportFailureText(code, url, timeoutSeconds);
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_CONNECT_TIME_T, &connectTime);
+        result.cause = QStringLiteral("verbindingsfout %1").arg(int(code));
+        result.error = TransportFailureText(code, url, timeoutSeconds, connectSeconds, connectTime > 0, certificateFile);
         return result;
     }
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
@@ -363,22 +393,60 @@ TParsedResponse ParseNumberResponse(const QStringList &responseLines)
     return parsed;
 }
 
+QString NoSeriesText(const QByteArray &body)
+{
+    const QString text = QStringLiteral("Het antwoord van de nummerservice bevat geen briefnummers");
+    const QString start = QString::fromUtf8(body.left(4096)).toLower();
+    if (start.contains(QLatin1String("<html")) || start.contains(QLatin1String("<!doctype html"))) {
+        return text + QStringLiteral(": de server stuurde een webpagina in plaats van een SOAP-antwoord (controleer het "
+                                     "adres van de service).");
+    }
+    return text + QLatin1Char('.');
+}
+
 bool AppendToDoelfile(const QString &file, const QStringList &lines)
 {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        return false;
-    }
-    // One write of all lines, so the reader never meets half a line of a
-    // client that is still running.
-    QByteArray data;
+    QByteArray added;
     for (const QString &line : lines) {
         if (!line.isEmpty()) {
-            data += line.toUtf8() + "\r\n";
+            added += line.toUtf8() + "\r\n";
         }
     }
-    return out.write(data) == data.size() && out.flush();
+    if (added.isEmpty()) {
+        return true;
+    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QLockFile lock(file + QStringLiteral(".lck"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(10000)) {
+        return false;
+    }
+    QByteArray data;
+    QFile existing(file);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        data = existing.readAll();
+        if (existing.error() != QFileDevice::NoError) {
+            return false;
+        }
+        existing.close();
+        if (!data.isEmpty() && !data.endsWith('\n')) {
+            data += "\r\n";
+        }
+    }
+    data += added;
+    QSaveFile out(file);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (out.write(data) != data.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 bool WriteLogLine(const QString &file, const QString &text)

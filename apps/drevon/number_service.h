@@ -56,8 +56,8 @@ struct TNumberResponse {
     // Empty when the call succeeded; else the Dutch text of the failure (a
     // non-numeric supplier number, no connection, an HTTP error, a fault).
     QString error;
-    // For a call that got no answer: the transport's own (English) words for
-    // the cause, which belong in the log, not in the message.
+    // For a call that got no answer: the transport's error number
+    // ("verbindingsfout 7"), for the log beside the reason.
     QString cause;
 };
 
@@ -82,9 +82,19 @@ QString NormaliseSeries(const QString &series);
 // "<REEKS>" + series + "<DATUM>" + end date (logged as "Ophalen gelukt: ").
 TParsedResponse ParseNumberResponse(const QStringList &responseLines);
 QStringList ResponseLines(const QByteArray &body);
+// Why an answer that holds no number block gives no series: "Het antwoord
+// van de nummerservice bevat geen briefnummers", with what came in its
+// place when the server sent a web page instead of a SOAP answer.
+QString NoSeriesText(const QByteArray &body);
 
 // Appends every non-empty line followed by CR LF, creating the folder and
-// the file when missing. False when the file could not be written.
+// the file when missing. The file is written whole: what it held and the new
+// lines go into a file beside it that then takes its name, so the main
+// program never reads half of it. The lock file "<file>.lck", which the main
+// program's import takes too, keeps two clients (or a client and the
+// import) from working on it at once. False when the file could not be
+// written; it is then as it was. No lines: nothing is written, and a
+// missing file stays missing.
 bool AppendToDoelfile(const QString &file, const QStringList &lines);
 // Appends " *YYMMDD hhnnss <text>" and CR LF to the log file.
 bool WriteLogLine(const QString &file, const QString &text);

@@ -10,6 +10,7 @@
 #include "testing/build_paths.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include "masters_test_support.h"
 
@@ -178,6 +179,8 @@ protected:
     }
     void TearDown() override
     {
+        m_server.Stop();
+        EXPECT_TRUE(WaitForTheClientToEnd());
         SetDeliveryNoteClientFolder(QString());
         SetDeliveryNoteClientTimeout(std::chrono::seconds(45));
         NumberSeriesTest::TearDown();
@@ -195,6 +198,32 @@ protected:
             texts.append(item.text);
         }
         return texts.join(u"\n"_s);
+    }
+    QString ClientProgram() const { return m_client + u"Drevon"_s; }
+    // Whether a process runs the test's copy of the client (an ended one
+    // that waits to be collected has no program any more).
+    bool ClientRuns() const
+    {
+        const QString program = QFileInfo(ClientProgram()).canonicalFilePath();
+        for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            if (pid.front().isDigit() && QFile::symLinkTarget(u"/proc/"_s + pid + u"/exe"_s) == program) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A client left running ends before the test's folders go.
+    bool WaitForTheClientToEnd()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (ClientRuns()) {
+            if (clock.elapsed() > 20000) {
+                return false;
+            }
+            QThread::msleep(50);
+        }
+        return true;
     }
     QString ProcessingLog()
     {
@@ -256,21 +285,113 @@ TEST_F(NumberFetchTest, AFaultOrAnHttpErrorStoresNothing)
     EXPECT_TRUE(StoredSeries().isEmpty());
     EXPECT_EQ(GlyphTexts(),
         u"Het ophalen van nieuwe briefnummers is niet gelukt\nHet ophalen van nieuwe briefnummers is niet gelukt"_s);
+    // Each message with the client's reason.
+    const auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].details, QStringList({ u"ONBEKENDE TOEGANGSCODE"_s, u"KWEKER NIET GEVONDEN"_s }));
+    EXPECT_EQ(shown[1].details, QStringList({ u"De nummerservice gaf HTTP-fout 503."_s }));
     EXPECT_TRUE(ProcessingLog().contains(u"FOUT: ONBEKENDE TOEGANGSCODE"_s));
     EXPECT_TRUE(ProcessingLog().contains(u"HTTP-fout 503"_s));
 }
 
-TEST_F(NumberFetchTest, AClientThatHangsIsStoppedAtTheTimeOut)
+// The wait ends, the client does not: it is left to finish its call and to
+// log what came of it.
+TEST_F(NumberFetchTest, AClientStillWaitingAtTheEndOfTheWaitIsLeftToFinish)
 {
     AddCompany("HANG");
     SetDeliveryNoteClientTimeout(std::chrono::seconds(3));
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    EXPECT_GE(clock.elapsed(), 2900);
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_EQ(GlyphTexts(), u"Het ophalen van nieuwe briefnummers is niet gelukt"_s);
+    const auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Het ophalen van nieuwe briefnummers is niet gelukt"_s);
+    EXPECT_TRUE(shown[0].details.join(u"\n"_s).contains(u"wordt bij het volgende ophalen ingelezen"_s))
+        << shown[0].details.join(u"\n"_s).toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
     EXPECT_TRUE(StoredSeries().isEmpty());
+    EXPECT_TRUE(ClientRuns()) << "the client was stopped";
+
+    // The service goes away: the client, still there, logs why it got
+    // nothing, in Dutch, and ends.
+    m_server.Stop();
+    EXPECT_TRUE(WaitForTheClientToEnd());
+    const QString log = ProcessingLog();
+    EXPECT_TRUE(log.contains(u" FOUT: Geen verbinding met de nummerservice "_s)) << log.toStdString();
+    for (const char *english : { "Couldn't", "Failed", "Empty reply", "Connection", "connect to" }) {
+        EXPECT_FALSE(log.contains(QString::fromUtf8(english))) << log.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
+}
+
+// The number service at a tenth of the real times: the description and the
+// call each take 2.5 seconds (within the client's 40 seconds a request), the
+// main program waits 4.5: the series comes after the wait, as one of 25 + 25
+// seconds does after the 45 seconds. It is not lost: the next fetch imports
+// it without starting the client again.
+TEST_F(NumberFetchTest, ASeriesHandedOutAfterTheWaitIsImportedAtTheNextFetch)
+{
+    drevon_test::TNumberServiceServer slow(QString(), QString(), 2.5);
+    ASSERT_TRUE(slow.Running());
+    ASSERT_TRUE(plonix::ini::WriteIniString(
+        m_client + u"Drevon.ini"_s, u"Drevon_FH"_s, u"URLWebservice"_s, slow.DescriptionUrl())
+                    .IsOk());
+    AddCompany("GOED");
+    SetDeliveryNoteClientTimeout(std::chrono::milliseconds(4500));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    EXPECT_GE(clock.elapsed(), 4400);
+    EXPECT_TRUE(StoredSeries().isEmpty());
+    EXPECT_EQ(GlyphTexts(), u"Het ophalen van nieuwe briefnummers is niet gelukt"_s);
+
+    ASSERT_TRUE(WaitForTheClientToEnd());
+    EXPECT_GE(clock.elapsed(), 5000);
+    ASSERT_TRUE(QFileInfo::exists(m_import + u"DREVON.TXT"_s)) << ProcessingLog().toStdString();
+    EXPECT_TRUE(ProcessingLog().contains(u"Ophalen gelukt: <REEKS>12345A<DATUM>20250101"_s));
+
+    Shown().Clear();
+    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    EXPECT_EQ(StoredSeries(),
+        QStringList({ u"FH    |12345A|  759|01-01-25  |20250101|AAAAAL"_s,
+            u"FH    |78900A|  759|15-03-25  |20250315|AAAAAL"_s,
+            u"FH    |000100|  500|15-03-26  |20260315|AAACCC"_s }));
+    EXPECT_EQ(GlyphTexts(), u"Het ophalen van nieuwe briefnummers is gelukt"_s);
+    EXPECT_EQ(slow.Calls().size(), 1u); // no second client
+    EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
+}
+
+// An answer that gives no series is a failure, and the message says why:
+// the client's reason from the log, or the file that held none.
+TEST_F(NumberFetchTest, AnAnswerWithoutSeriesIsAFailureWithItsReason)
+{
+    AddCompany("HTML");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    EXPECT_LT(clock.elapsed(), 20000); // the client's end ends the wait
+    auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Het ophalen van nieuwe briefnummers is niet gelukt"_s);
+    EXPECT_EQ(shown[0].details,
+        QStringList({ u"Het antwoord van de nummerservice bevat geen briefnummers: de server stuurde een webpagina in "
+                        "plaats van een SOAP-antwoord (controleer het adres van de service)."_s }));
+    EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
+    EXPECT_TRUE(StoredSeries().isEmpty());
+
+    // A result file of an earlier run whose only block has no usable series.
+    Shown().Clear();
+    WriteResultFile("<BRIEFNUMMERS><REEKS>123</REEKS><EINDDATUM>20250101</EINDDATUM></BRIEFNUMMERS>\r\n");
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Het ophalen van nieuwe briefnummers is niet gelukt"_s);
+    EXPECT_EQ(shown[0].details,
+        QStringList({ u"Het bestand %1 bevat geen briefnummerreeks."_s.arg(m_import + u"DREVON.TXT"_s) }));
+    EXPECT_TRUE(QFileInfo::exists(m_import + u"Verwerkt/DREVON.TXT"_s)); // not read again and again
+    EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
 }
 
 TEST_F(NumberFetchTest, AResultFileLeftBehindIsImportedWithoutStartingTheClient)

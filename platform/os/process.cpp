@@ -249,6 +249,13 @@ bool ProcessStillRuns(qint64 pid, const QString &startMark)
         return false;
     if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
         return false;
+    // A process that has ended but whose parent has not collected it yet (a
+    // detached program waits for the system's first process to do that)
+    // still has an id: it has ended all the same.
+    const QByteArray stat = ReadSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close >= 0 && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X'))
+        return false;
     if (startMark.isEmpty())
         return true;
     const QString now = ProcessStartMark(pid);

@@ -66,8 +66,9 @@ QString ProcessStartMark(qint64 pid);
 // This process's id and start mark.
 qint64 CurrentProcessId();
 // False only when it is certain that the process of this host that was
-// recorded with (pid, startMark) has ended: no process with that id, or one
-// with another start mark (the id was handed out again). An empty mark
+// recorded with (pid, startMark) has ended: no process with that id, one
+// that has ended and waits to be collected by its parent, or one with
+// another start mark (the id was handed out again). An empty mark
 // checks the id alone.
 bool ProcessStillRuns(qint64 pid, const QString &startMark);
 

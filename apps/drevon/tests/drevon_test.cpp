@@ -91,6 +91,27 @@ TEST(RunFlags, ArgumentsAreSearchedInAnyCase)
     EXPECT_FALSE(ReadRunFlags({ u"/BACKGROUND"_s }).runMode);
 }
 
+// The result file is written whole: what it held stays, the new lines come
+// after it, and nothing is left under another name beside it.
+TEST(ResultFile, LinesAreAddedToWhatTheFileHeld)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"nieuw/DREVON.TXT"_s);
+    ASSERT_TRUE(AppendToDoelfile(file, {}));
+    EXPECT_FALSE(QFileInfo::exists(file)); // nothing to write, no file
+
+    ASSERT_TRUE(AppendToDoelfile(file, { u"<REEKS>12345A<DATUM>20250101"_s, QString() }));
+    {
+        QFile cut(file); // a last line without its line end
+        ASSERT_TRUE(cut.open(QIODevice::Append));
+        cut.write("<REEKS>22222A<DATUM>20250102");
+    }
+    ASSERT_TRUE(AppendToDoelfile(file, { u"<REEKS>78900A<DATUM>20250315"_s }));
+    EXPECT_EQ(ReadAll(file),
+        u"<REEKS>12345A<DATUM>20250101\r\n<REEKS>22222A<DATUM>20250102\r\n<REEKS>78900A<DATUM>20250315\r\n"_s);
+    EXPECT_EQ(QDir(dir.filePath(u"nieuw"_s)).entryList(QDir::Files | QDir::Hidden), QStringList({ u"DREVON.TXT"_s }));
+}
+
 class SettingsTest : public ::testing::Test {
 protected:
     void Write(const char *text)
@@ -216,7 +237,7 @@ TEST_F(ServiceTest, FailuresComeBackAsDutchTexts)
 }
 
 // The message a grower reads is Dutch throughout; libcurl's English words
-// for the cause come back apart, for the log.
+// never come back, its error number apart, for the log.
 TEST_F(ServiceTest, ATransportFailureIsToldInDutchWithTheCauseApart)
 {
     struct Case {
@@ -236,7 +257,7 @@ TEST_F(ServiceTest, ATransportFailureIsToldInDutchWithTheCauseApart)
             EXPECT_FALSE(response.error.contains(QString::fromUtf8(english), Qt::CaseInsensitive))
                 << response.error.toStdString();
         }
-        EXPECT_FALSE(response.cause.isEmpty()) << c.location;
+        EXPECT_TRUE(response.cause.startsWith(u"verbindingsfout "_s)) << response.cause.toStdString();
     }
 }
 
@@ -301,18 +322,45 @@ TEST_F(ProgramTest, AFaultAndALostConnectionAreLoggedAndAppendNothing)
     EXPECT_TRUE(log.contains(u"HTTP-fout 503"_s));
 }
 
-TEST_F(ProgramTest, AnUnknownServerIsLoggedInDutchWithTheTransportsCause)
+// Every "FOUT:" line a run leaves in the log is Dutch, the transport's
+// error number beside it; an answer without series is one of them and
+// leaves no result file.
+TEST_F(ProgramTest, EveryFailureIsLoggedInDutch)
 {
-    Settings("GOED");
-    plonix::ini::IniFile ini(m_dir.filePath(u"Drevon.ini"_s));
-    ini.WriteString(u"Drevon_FH"_s, u"URLWebservice"_s, u"http://dienst.invalid/CcxRbu/FHDrevon.asmx?wsdl"_s);
-    ini.UpdateFile();
-    EXPECT_EQ(Run({ u"RUN"_s }), 0);
-    const QString log = ReadAll(m_log);
-    EXPECT_TRUE(log.contains(u" FOUT: Geen verbinding met de nummerservice http://dienst.invalid/CcxRbu/FHDrevon.asmx?wsdl: "
-                             "de server dienst.invalid is onbekend"_s))
-        << log.toStdString();
-    EXPECT_TRUE(log.contains(u"(Could not resolve host: dienst.invalid)"_s)) << log.toStdString();
+    const struct {
+        const char *code;
+        const char *location; // blank: the local service
+        const char *line;
+    } cases[] = {
+        { "GOED", "http://dienst.invalid/CcxRbu/FHDrevon.asmx?wsdl",
+            " FOUT: Geen verbinding met de nummerservice http://dienst.invalid/CcxRbu/FHDrevon.asmx?wsdl: de server "
+            "dienst.invalid is onbekend (controleer het adres en de internetverbinding). (verbindingsfout 6)\r\n" },
+        { "GOED", "http://127.0.0.1:1/CcxRbu/FHDrevon.asmx?wsdl",
+            " FOUT: Geen verbinding met de nummerservice http://127.0.0.1:1/CcxRbu/FHDrevon.asmx?wsdl: de server "
+            "127.0.0.1 neemt niet op. (verbindingsfout 7)\r\n" },
+        { "HTML", "",
+            " FOUT: Het antwoord van de nummerservice bevat geen briefnummers: de server stuurde een webpagina in "
+            "plaats van een SOAP-antwoord (controleer het adres van de service).\r\n" },
+        { "LEEG", "", " FOUT: Het antwoord van de nummerservice bevat geen briefnummers.\r\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        QFile::remove(m_log);
+        Settings(c.code);
+        if (*c.location != 0) {
+            plonix::ini::IniFile ini(m_dir.filePath(u"Drevon.ini"_s));
+            ini.WriteString(u"Drevon_FH"_s, u"URLWebservice"_s, QString::fromUtf8(c.location));
+            ini.UpdateFile();
+        }
+        EXPECT_EQ(Run({ u"RUN"_s }), 0);
+        const QStringList log = ReadAll(m_log).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        ASSERT_EQ(log.size(), 2) << ReadAll(m_log).toStdString();
+        EXPECT_TRUE(QString(log[1] + u"\r\n"_s).endsWith(QString::fromUtf8(c.line))) << log[1].toStdString();
+        for (const char *english : { "Could", "Couldn't", "Failed", "resolve", "connect to", "host" }) {
+            EXPECT_FALSE(log[1].contains(QString::fromUtf8(english))) << log[1].toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(m_result));
+    }
 }
 
 TEST_F(ProgramTest, WithoutSettingsTheRunSavesDefaultsAndEnds)

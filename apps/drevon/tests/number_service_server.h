@@ -3,7 +3,9 @@
 // The stand-in number service of fixtures/number_service.py, started on
 // 127.0.0.1 for one test and stopped by its process id when the test ends.
 // Calls() gives the calls it received, one JSON object each. Given a
-// certificate and its key (PEM files) it serves HTTPS.
+// certificate and its key (PEM files) it serves HTTPS; given a delay, it
+// answers every request (the description and the call) that many seconds
+// late.
 
 #include "testing/build_paths.h"
 
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -19,9 +22,15 @@ namespace drevon_test {
 
 class TNumberServiceServer {
 public:
-    explicit TNumberServiceServer(const QString &certificate = QString(), const QString &key = QString())
+    explicit TNumberServiceServer(
+        const QString &certificate = QString(), const QString &key = QString(), double delaySeconds = 0)
         : m_scheme(certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
     {
+        if (delaySeconds > 0) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("NUMBER_SERVICE_DELAY"), QString::number(delaySeconds));
+            m_process.setProcessEnvironment(environment);
+        }
         m_log = m_dir.filePath(QStringLiteral("calls.jsonl"));
         m_process.setProgram(QStringLiteral("python3"));
         QStringList arguments
@@ -36,10 +45,14 @@ public:
             m_port = QString::fromLatin1(m_process.readLine()).trimmed().toInt();
         }
     }
-    ~TNumberServiceServer()
+    ~TNumberServiceServer() { Stop(); }
+    // Ends the service: a call it still holds gets its connection closed.
+    void Stop()
     {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
     TNumberServiceServer(const TNumberServiceServer &) = delete;
     TNumberServiceServer &operator=(const TNumberServiceServer &) = delete;

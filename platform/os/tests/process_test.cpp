@@ -14,6 +14,9 @@
 
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using plonix::os::ProcessResult;
 using plonix::testing::TempDataDirectory;
 
@@ -143,6 +146,18 @@ TEST(ProcessStillRuns, EndedOrReusedIdsAreGoneTheLivingOneRuns)
     EXPECT_FALSE(plonix::os::ProcessStillRuns(pid, childMark));
     EXPECT_TRUE(plonix::os::ProcessStartMark(pid).isEmpty());
     EXPECT_FALSE(plonix::os::ProcessStillRuns(0, QString()));
+
+    // A child that has ended but is not collected yet has ended.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    const QString endedMark = plonix::os::ProcessStartMark(ended);
+    for (int i = 0; i < 100 && plonix::os::ProcessStillRuns(ended, endedMark); ++i)
+        ::usleep(10000);
+    EXPECT_FALSE(plonix::os::ProcessStillRuns(ended, endedMark));
+    EXPECT_FALSE(plonix::os::ProcessStillRuns(ended, QString()));
+    ::waitpid(ended, nullptr, 0);
 }
 
 TEST(ShellOpen, MissingOpenerIsNotStarted)
