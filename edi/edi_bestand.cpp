@@ -3,6 +3,7 @@
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "edi/code_page.h"
+#include "edi/edifact_charset.h"
 #include "edi/edi_file.h"
 #include "platform/os/paths.h"
 
@@ -130,9 +131,9 @@ bool TEdiBestand::WriteSegment()
     const QString text = m_segment.ComposeSegment();
     try {
         if (m_lineLength == 0) {
-            WriteBytes(TextToAnsi(UpperCaseAsciiLetters(text)) + "\r\n");
+            WriteBytes(UnoaSegmentLine(text));
         } else if (m_lineLength < 0) {
-            WriteBytes(TextToAnsi(UpperCaseAsciiLetters(text)));
+            WriteBytes(TextToAnsi(ToUnoaText(text)));
         } else {
             m_pendingText += text;
             while (m_pendingText.size() > m_lineLength) {

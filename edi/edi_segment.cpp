@@ -1,5 +1,7 @@
 #include "edi/edi_segment.h"
 
+#include "edi/edifact_charset.h"
+
 #include <utility>
 
 namespace {
@@ -172,14 +174,4 @@ const QStringList *TEdiSegment::PeekElement(int i) const
     return &m_elements[static_cast<size_t>(i)];
 }
 
-QString FilterUnoaText(const QString &text)
-{
-    QString filtered = text;
-    for (QChar &c : filtered) {
-        const char16_t u = c.unicode();
-        const bool permitted = u == u' ' || (u >= u'!' && u <= u'?') || (u >= u'A' && u <= u'Z');
-        if (!permitted)
-            c = QLatin1Char(' ');
-    }
-    return filtered;
-}
+QString FilterUnoaText(const QString &text) { return ToUnoaText(text); }

@@ -21,10 +21,11 @@ inline constexpr char16_t kTerminator = u'\'';
 inline constexpr char16_t kRelease = u'?';
 } // namespace EdiSeparators
 
-// A free text in the characters of UNOA (capitals, digits, the space and
-// ! " # $ % & ' ( ) * + , - . / : ; < = > ?): every other character becomes
-// a blank, so the length stays. The separators among them are released when
-// the segment is composed.
+// A free text in the characters of UNOA (edi/edifact_charset.h: capitals,
+// digits, the space and . , - ( ) / = ! " % & * ; < > ' + : ?): accented
+// letters become their base letters, every other character outside the set
+// a blank. The separators among them are released when the segment is
+// composed.
 QString FilterUnoaText(const QString &text);
 
 class TEdiSegment {

@@ -7,6 +7,7 @@
 #include "core/settings_file.h"
 #include "core/trade_rules.h"
 #include "edi/code_page.h"
+#include "edi/edifact_charset.h"
 #include "edi/outbox_file.h"
 #include "masters/system_settings.h"
 #include "platform/os/paths.h"
@@ -127,7 +128,7 @@ void TFlowavEdiMkr::BeginInterchange(const QString &auctionCode, const QString &
     if (reference.size() > 14)
         LogMessage(u"Waarschuwing: applicatie-referentie is te lang. Hierdoor kan het bericht afgekeurd worden."_s,
                    10);
-    AddLine(u"UNB+UNOA:2+"_s + CleanText(SupplierNumber) + u":ZZ+"_s + RecipientCode + u":ZZ+"_s
+    AddLine(u"UNB+"_s + QLatin1String(kEdifactSyntaxIdentifier) + u":2+"_s + CleanText(SupplierNumber) + u":ZZ+"_s + RecipientCode + u":ZZ+"_s
             + now.toString(u"yyMMdd"_s) + QLatin1Char(':') + now.toString(u"HHmm"_s) + QLatin1Char('+')
             + QString::fromLatin1(kFlowavPlaceholder) + u"++"_s + reference + u"++"_s
             + (acknowledgementRequest ? u"1"_s : QString()) + u"++0'"_s);
@@ -203,7 +204,9 @@ int TFlowavEdiMkr::WriteFiles()
         for (const QString &line : std::as_const(m_lines)) {
             QString text = line;
             text.replace(placeholder, FileNumber);
-            bytes += TextToAnsi(text) + "\r\n";
+            // The mail header lines stand before the interchange as they
+            // are; every segment is written in the level its UNB declares.
+            bytes += text.startsWith(QLatin1Char('[')) ? TextToAnsi(text) + "\r\n" : UnoaSegmentLine(text);
         }
         QSaveFile file(plonix::os::ResolvePath(SendFolder + FileName));
         if (!file.open(QIODevice::WriteOnly)) {

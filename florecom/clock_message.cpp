@@ -11,6 +11,7 @@
 #include "edi/code_page.h"
 #include "edi/cycle/cycle_support.h"
 #include "edi/edi_segment.h"
+#include "edi/edifact_charset.h"
 #include "edi/outbox_file.h"
 #include "masters/auction_centres.h"
 #include "masters/auctions.h"
@@ -263,7 +264,7 @@ bool TEdiFEClockt37::Write(const QString &fileName, const QString &orderNumber)
 
 void TEdiFEClockt37::WriteCountedSegment(TMessage &message, const TEdiSegment &segment)
 {
-    message.payload += TextToAnsi(segment.ComposeSegment()) + "\r\n";
+    message.payload += UnoaSegmentLine(segment.ComposeSegment());
     ++message.segments;
 }
 
@@ -277,7 +278,7 @@ void TEdiFEClockt37::WriteHeader(TMessage &message)
         s.SetElement(0, QString::fromLatin1(tag));
     };
     segment("UNB");
-    s.SetComponent(1, 0, u"UNOA"_s);
+    s.SetComponent(1, 0, QString::fromLatin1(kEdifactSyntaxIdentifier));
     s.SetComponent(1, 1, u"2"_s);
     s.SetComponent(2, 0, ZeroPadded(m_companyEan, 13));
     s.SetComponent(2, 1, u"14"_s);

@@ -13,6 +13,7 @@
 #include "edi/code_page.h"
 #include "edi/cycle/cycle_support.h"
 #include "edi/edi_segment.h"
+#include "edi/edifact_charset.h"
 #include "edi/florecom_order_queries.h"
 #include "edi/message_processor.h"
 #include "edi/outbox_file.h"
@@ -124,7 +125,7 @@ public:
     }
     void Write()
     {
-        m_bytes += TextToAnsi(UpperCaseAsciiLetters(m_segment.ComposeSegment())) + "\r\n";
+        m_bytes += UnoaSegmentLine(m_segment.ComposeSegment());
         ++m_count;
     }
     // Begin, set element 1 component by component, write.
@@ -253,7 +254,7 @@ void TEdiFEOrdres::WriteHeader(TPayload &out, const QString &associationCode, co
     const bool lineLevel = header.lineLevelForm;
 
     out.Begin("UNB");
-    out.SetComponents(1, { u"UNOA"_s, u"2"_s });
+    out.SetComponents(1, { QString::fromLatin1(kEdifactSyntaxIdentifier), u"2"_s });
     out.SetComponents(2, { PadLeft(TrimBoth(companyEan), 13, QLatin1Char('0')), u"14"_s });
     out.SetComponents(3, { PadLeft(TrimBoth(header.senderGln), 13, QLatin1Char('0')), u"14"_s });
     out.SetComponents(4, { date.mid(2), time });

@@ -14,6 +14,7 @@
 #include "edi/code_page.h"
 #include "edi/cycle/cycle_support.h"
 #include "edi/edi_segment.h"
+#include "edi/edifact_charset.h"
 #include "edi/outbox_file.h"
 #include "logistics/currencies.h"
 #include "masters/auction_centres.h"
@@ -106,7 +107,7 @@ QString MessageUnit(const QString &unit)
 class TEdiFEAnbd31::TSegment {
 public:
     TEdiSegment segment;
-    QByteArray Bytes() const { return TextToAnsi(UpperCaseAsciiLetters(segment.ComposeSegment())) + "\r\n"; }
+    QByteArray Bytes() const { return UnoaSegmentLine(segment.ComposeSegment()); }
 };
 
 TEdiFEAnbd::~TEdiFEAnbd() = default;
@@ -332,7 +333,7 @@ void TEdiFEAnbd31::WriteHeader(const TStrList &header)
 
     s.Clear();
     s.SetElement(0, u"UNB"_s);
-    s.SetComponent(1, 0, u"UNOA"_s);
+    s.SetComponent(1, 0, QString::fromLatin1(kEdifactSyntaxIdentifier));
     s.SetComponent(1, 1, u"2"_s);
     s.SetComponent(2, 0, Gln13(m_companyGln));
     s.SetComponent(2, 1, u"14"_s);

@@ -4,6 +4,7 @@
 #include "edi/edi_bestand.h"
 #include "edi/edi_file.h"
 #include "edi/edi_segment.h"
+#include "edi/tests/unoa_checker.h"
 
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
@@ -410,10 +411,45 @@ TEST_F(EdiBestandTest, MissingFileIsLoggedAndBlankNameFailsQuietly)
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("  Niet gevonden")));
 }
 
-TEST_F(EdiBestandTest, CharactersOutsideTheCodePageBecomeBlanksNotReleases)
+// A segment file is UNOA: letters with marks become their base letters,
+// other characters outside it blanks, never "?" (which would release the
+// character after it).
+TEST_F(EdiBestandTest, CharactersOutsideUnoaBecomeBaseLettersOrBlanksNotReleases)
 {
-    const QByteArray bytes = Written(0, {QStringLiteral("FTX+AAA+\u0141\u00F3d\u017A \u20AC")});
-    EXPECT_EQ(bytes, QByteArray("FTX+AAA+ \xF3""D  \x80'\r\n"));
+    const QByteArray bytes = Written(0, {QStringLiteral("FTX+AAA+\u0141\u00F3d\u017A \u20AC#@_")});
+    EXPECT_EQ(bytes, QByteArray("FTX+AAA+LODZ     '\r\n"));
+}
+
+
+// The strict reader the writers' tests use refuses what a reader of UNOA
+// refuses, so a file it accepts is one.
+TEST(UnoaChecker, RefusesWhatTheLevelDoesNotHold)
+{
+    const QByteArray sound = "[recipient]a@b.nl\r\nUNB+UNOA:2+X:14+Y:14+260310:1200+R1'\r\n"
+                             "UNH+1+ORDRSP:D:02A:UN'\r\nFTX+ACB+++D?'ETE ?+ ROSE?: 1?? SS'\r\nUNT+3+1'\r\nUNZ+1+R1'\r\n";
+    const unoa_check::TInterchange read = unoa_check::Read(sound);
+    EXPECT_TRUE(read.faults.isEmpty()) << read.faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(read.Values(QStringLiteral("FTX")).contains(QStringLiteral("D'ETE + ROSE: 1? SS")));
+    const struct {
+        const char *what;
+        QByteArray from;
+        QByteArray to;
+    } faults[] = {
+        {"an accented letter", "ROSE", "ROS\xC9"},
+        {"a small letter", "ROSE", "RoSE"},
+        {"a sign outside the level", "ROSE", "RO#E"},
+        {"a release before an ordinary character", "?? SS", "?S SS"},
+        {"a released terminator at the end", "UNZ+1+R1'", "UNZ+1+R1?'"},
+        {"a line break inside a segment", "ROSE?:", "RO\r\nSE?:"},
+        {"a wrong segment count", "UNT+3+1", "UNT+4+1"},
+        {"another level declared", "UNOA", "UNOC"},
+        {"a last segment without terminator", "UNZ+1+R1'\r\n", "UNZ+1+R1"},
+    };
+    for (const auto &f : faults) {
+        QByteArray file = sound;
+        file.replace(f.from, f.to);
+        EXPECT_FALSE(unoa_check::Read(file).faults.isEmpty()) << f.what;
+    }
 }
 
 } // namespace

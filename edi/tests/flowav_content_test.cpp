@@ -4,6 +4,7 @@
 #include "edi/flowav_writer.h"
 
 #include "edi/tests/flowav_test_support.h"
+#include "edi/tests/unoa_checker.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,26 @@ TEST_F(FlowavContentTest, MinimalClockLetterByteForByte)
                                      "UNZ+1+0000000041'\r\n"_s)
                                     .toLatin1();
     EXPECT_EQ(ReadSendFile(u"AANVBR-0000000041.TXT"_s), expected);
+}
+
+// The file declares UNOA and holds nothing else: a strict reader of that
+// level accepts it, and the remarks and the product's characteristics come
+// through in UNOA's letters, their service characters blanks.
+TEST_F(FlowavContentTest, AStrictUnoaReaderAcceptsTheFile)
+{
+    const QString name = QString::fromUtf8(unoa_check::kAwkwardName);
+    m_letter.remark1 = name;
+    m_letter.remark2 = name;
+    m_letter.sortingCodes = {u"INF"_s, u"S99"_s, u"S20"_s};
+    m_letter.sortingValues = {name, name, name};
+    SetField(u"INSTEL"_s, 7, u"41"_s);
+    Message();
+    ASSERT_EQ(m_factory.GetMaker()->WriteFiles(), 1);
+    const unoa_check::TInterchange interchange = unoa_check::Read(ReadSendFile(u"AANVBR-0000000041.TXT"_s));
+    EXPECT_TRUE(interchange.faults.isEmpty()) << interchange.faults.join(u"\n"_s).toStdString();
+    const QString cleaned = QString::fromUtf8(unoa_check::kAwkwardNameCleaned);
+    EXPECT_EQ(interchange.Values(u"FTX"_s).count(cleaned), 2) << interchange.Values(u"FTX"_s).join(u"|"_s).toStdString();
+    EXPECT_EQ(interchange.Values(u"IMD"_s).count(cleaned), 3) << interchange.Values(u"IMD"_s).join(u"|"_s).toStdString();
 }
 
 TEST_F(FlowavContentTest, DeleteAndChangeMessagesCarryTheirFunctionCode)

@@ -7,6 +7,7 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "edi/edi_file.h"
 #include "edi/outbox_file.h"
+#include "edi/tests/unoa_checker.h"
 
 using namespace Qt::StringLiterals;
 
@@ -139,6 +140,37 @@ TEST_F(ClockMessageTest, TheOrderGoesToTheBuyerAsClockTransactions)
     };
     EXPECT_EQ(segments, expected);
     EXPECT_EQ(Counter(), u"42"_s);
+}
+
+// The file declares UNOA and holds nothing else: a strict reader of that
+// level accepts it; the buyer's reference comes through released, the
+// product texts with their service characters as blanks, both in UNOA's
+// letters.
+TEST_F(ClockMessageTest, AStrictUnoaReaderAcceptsTheFile)
+{
+    const QString name = QString::fromUtf8(unoa_check::kAwkwardName);
+    {
+        auto lines = Open(u"ORDREG"_s);
+        lines->SetIndexNr(0);
+        lines->First();
+        lines->SetFieldAndPost(8, name);
+        lines->SetFieldAndPost(9, name);
+        lines->SetFieldAndPost(86, name);
+    }
+    ASSERT_TRUE(CreateEktMessage(nullptr, 0, u"001"_s, u"123"_s)) << LoggedMessages().join(u"\n"_s).toStdString();
+    ASSERT_EQ(SentFiles(), QStringList{u"CLOCKT-0000000041.TXT"_s});
+    QFile file(m_send + u"CLOCKT-0000000041.TXT"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const unoa_check::TInterchange interchange = unoa_check::Read(file.readAll());
+    EXPECT_TRUE(interchange.faults.isEmpty()) << interchange.faults.join(u"\n"_s).toStdString();
+    // The reference as wide as its field holds it.
+    const int width = Open(u"ORDREG"_s)->FieldWidth(8);
+    EXPECT_TRUE(interchange.Values(u"RFF"_s).contains(
+        QString::fromUtf8(unoa_check::kAwkwardNameInUnoa).left(width).trimmed()))
+        << interchange.Values(u"RFF"_s).join(u"|"_s).toStdString();
+    const QString cleaned = QString::fromUtf8(unoa_check::kAwkwardNameCleaned);
+    EXPECT_TRUE(interchange.Values(u"IMD"_s).contains(cleaned + u" "_s + cleaned))
+        << interchange.Values(u"IMD"_s).join(u"|"_s).toStdString();
 }
 
 TEST_F(ClockMessageTest, KindsSalesMethodsAndMissingDataDecideWhatIsWritten)

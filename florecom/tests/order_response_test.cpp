@@ -10,6 +10,7 @@
 #include "edi/edi_file.h"
 #include "edi/florecom_order_queries.h"
 #include "edi/outbox_file.h"
+#include "edi/tests/unoa_checker.h"
 #include "florecom/order_response.h"
 #include "products/product_installation.h"
 
@@ -311,8 +312,9 @@ TEST_F(HeaderFormResponseTest, BuyerTextsWithSeparatorsOrOtherCharactersLeaveThe
     EXPECT_EQ(SegmentWith(segments, u"FTX+ACB+++LET"_s), u"FTX+ACB+++LET OP?: ?'A?+B?' ??'"_s);
     EXPECT_EQ(SegmentWith(segments, u"FTX+ACB+++NIET"_s), u"FTX+ACB+++NIET?: STAPELEN?+ ?'NAT?''"_s);
     EXPECT_EQ(SegmentWith(segments, u"CTA+IC+C1"_s), u"CTA+IC+C1:O?'BRIEN ?+ ZN?: OK??'"_s);
-    // Characters outside the syntax level become blanks in the description.
-    EXPECT_EQ(SegmentWith(segments, u"IMD+"_s), u"IMD+++100:161:86:ROOS    X  ROOD '"_s);
+    // In the description an accented letter becomes its base letter, other
+    // characters outside the syntax level blanks.
+    EXPECT_EQ(SegmentWith(segments, u"IMD+"_s), u"IMD+++100:161:86:ROOS E  X  ROOD '"_s);
     EXPECT_EQ(SegmentWith(segments, u"PIA+"_s), u"PIA+5+X?:1:SA:57:EXTRA'"_s) << "four components at most";
     EXPECT_EQ(SegmentWith(segments, u"RFF+ZZZ"_s), u"RFF+ZZZ:A?:B'"_s);
     EXPECT_EQ(SegmentWith(segments, u"RFF+ON"_s), u"RFF+ON:PO?:47'"_s);
@@ -401,6 +403,29 @@ TEST_F(OrderResponseTest, TwoOrdersOfOneRelationGetConsecutiveReferences)
     EXPECT_EQ(SegmentWith(Segments(Responses().last()), u"BGM+"_s), u"BGM+231:42:6+0000000002:1'"_s);
     EXPECT_EQ(SegmentWith(Segments(Responses().last()), u"LIN+"_s), u"LIN+1+24+123:CC:57:VBN'"_s);
     EXPECT_EQ(Fields(u"FEORD"_s, 30), (QStringList { u"J"_s, u"J"_s }));
+}
+
+// The file declares UNOA and holds nothing else: a strict reader of that
+// level accepts it, and the buyer's remarks, the contact and the
+// description come through released, in UNOA's letters.
+TEST_F(HeaderFormResponseTest, AStrictUnoaReaderAcceptsTheFile)
+{
+    const QString name = QString::fromUtf8(unoa_check::kAwkwardName);
+    AddOrder({ { 16, name } });
+    {
+        auto contacts = Open(u"FEORDC"_s);
+        contacts->First();
+        contacts->SetFieldAndPost(7, name);
+    }
+    AddLine(1, "G", { { 8, name }, { 23, name } });
+    EXPECT_TRUE(Answer()) << LoggedMessages().join(u" | "_s).toStdString();
+    ASSERT_EQ(Responses().size(), 1);
+    const unoa_check::TInterchange interchange = unoa_check::Read(Bytes(Responses().first()));
+    EXPECT_TRUE(interchange.faults.isEmpty()) << interchange.faults.join(u"\n"_s).toStdString();
+    const QString unoa = QString::fromUtf8(unoa_check::kAwkwardNameInUnoa);
+    EXPECT_EQ(interchange.Values(u"FTX"_s).count(unoa), 2) << interchange.Values(u"FTX"_s).join(u"|"_s).toStdString();
+    EXPECT_TRUE(interchange.Values(u"CTA"_s).contains(unoa)) << interchange.Values(u"CTA"_s).join(u"|"_s).toStdString();
+    EXPECT_TRUE(interchange.Values(u"IMD"_s).contains(unoa)) << interchange.Values(u"IMD"_s).join(u"|"_s).toStdString();
 }
 
 TEST_F(HeaderFormResponseTest, AnOrderThatCannotBeAnsweredWritesNothingAndEndsTheRun)
@@ -575,19 +600,35 @@ TEST_F(HeaderFormResponseTest, AHeaderFormLineCarriesItsPricesReferencesPackages
             u"RCS+999+012:161:VBN:X+D02'"_s }));
 }
 
-TEST(OrderResponseFilter, OnlyTheCapitalsDigitsSpaceAndTheSyntaxPunctuationStay)
+TEST(OrderResponseFilter, OnlyTheCharactersOfUnoaStay)
 {
-    QString all;
-    for (char16_t c = 0x20; c < 0x180; ++c)
-        all += QChar(c);
-    const QString filtered = TEdiFEOrdres::FilterText(all);
-    ASSERT_EQ(filtered.size(), all.size());
+    // Printable ASCII: the capitals, digits, space and the punctuation of
+    // UNOA stay, small letters are raised, the rest become blanks.
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        ascii += QChar(c);
+    const QString filtered = TEdiFEOrdres::FilterText(ascii);
+    ASSERT_EQ(filtered.size(), ascii.size());
     QString kept;
     for (QChar c : filtered) {
         if (c != QLatin1Char(' '))
             kept += c;
     }
-    EXPECT_EQ(kept, u"!\"#$%&'()*+,-./0123456789:;<=>?ABCDEFGHIJKLMNOPQRSTUVWXYZ"_s);
+    EXPECT_EQ(kept,
+        u"!\"%&'()*+,-./0123456789:;<=>?ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ"_s);
+
+    // Letters with marks become their base letters; letters without one are
+    // spelled; signs outside the level become blanks.
+    const struct {
+        const char *text;
+        const char *unoa;
+    } cases[] = {
+        { "ÀÉÎÕÜÇÑÝ", "AEIOUCNY" }, { "àéîõüçñÿ", "AEIOUCNY" }, { "ŁódźŠťě", "LODZSTE" },
+        { "Straße Æbelø Œuvre Þór", "STRASSE AEBELO OEUVRE THOR" }, { "€©°±§µ¤", "       " },
+        { "#$@_[]{}\\^`~|", "             " }, { "tab\tcr\rlf\n", "TAB CR LF " },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TEdiFEOrdres::FilterText(QString::fromUtf8(c.text)), QString::fromUtf8(c.unoa)) << c.text;
 }
 
 TEST_F(OrderResponseTest, TheSystemSettingDecidesWhetherResponsesAreMadeAndAStoppedRunMakesNone)

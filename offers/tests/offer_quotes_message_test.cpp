@@ -5,6 +5,7 @@
 #include "offers/tests/offer_test_support.h"
 
 #include "edi/outbox_file.h"
+#include "edi/tests/unoa_checker.h"
 #include "offers/offer_quotes_message.h"
 
 #include <QDir>
@@ -239,8 +240,26 @@ TEST_F(QuotesMessageTest, FreeTextsAreReleasedAndKeptToUnoa)
                          {offer_line_f::kRemark, u"Prijs: €0,35 [vast]"_s}});
     ASSERT_TRUE(Send());
     const QString name = OutboxFiles().value(0);
-    EXPECT_EQ(Segments(name, {u"IMD"_s}), QStringList{u"IMD+++1234:161:86:ROOS ?'AVALANCHE?' ?+ EXTRA?: WIT??   OK'"_s});
+    EXPECT_EQ(Segments(name, {u"IMD"_s}), QStringList{u"IMD+++1234:161:86:ROOS ?'AVALANCHE?' ?+ EXTRA?: WIT?? E OK'"_s});
     EXPECT_EQ(Segments(name, {u"FTX"_s}), QStringList{u"FTX+ACB+++PRIJS?:  0,35  VAST '"_s});
+}
+
+// The file declares UNOA and holds nothing else: a strict reader of that
+// level accepts it, and the product text and the remark come through
+// released, in UNOA's letters.
+TEST_F(QuotesMessageTest, AStrictUnoaReaderAcceptsTheFile)
+{
+    SetField(u"BEDRF"_s, 64, u"J"_s);
+    const QString name = QString::fromUtf8(unoa_check::kAwkwardName);
+    AddSendLine(u"1"_s, {{offer_line_f::kDescription, name}, {offer_line_f::kRemark, name}});
+    ASSERT_TRUE(Send());
+    QFile file(m_send + OutboxFiles().value(0));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const unoa_check::TInterchange interchange = unoa_check::Read(file.readAll());
+    EXPECT_TRUE(interchange.faults.isEmpty()) << interchange.faults.join(u"\n"_s).toStdString();
+    const QString unoa = QString::fromUtf8(unoa_check::kAwkwardNameInUnoa);
+    EXPECT_TRUE(interchange.Values(u"IMD"_s).contains(unoa)) << interchange.Values(u"IMD"_s).join(u"|"_s).toStdString();
+    EXPECT_TRUE(interchange.Values(u"FTX"_s).contains(unoa)) << interchange.Values(u"FTX"_s).join(u"|"_s).toStdString();
 }
 
 TEST_F(QuotesMessageTest, MissingMasterDataGivesTheSevenReasonsAndNothingIsWritten)
