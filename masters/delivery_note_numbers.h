@@ -105,6 +105,7 @@ QString DeliveryNoteClientIniFile();
 // The installation runs against the auction's test service when this folder
 // exists: "DrevonTest" in the data directory.
 QString DeliveryNoteTestEnvironmentFolder();
-// How long the client may take; 45 seconds unless set (tests).
+// How long a fetch waits for the client's result file; 45 seconds unless set
+// (tests). The client itself is never stopped.
 std::chrono::milliseconds DeliveryNoteClientTimeout();
 void SetDeliveryNoteClientTimeout(std::chrono::milliseconds timeout);

@@ -34,7 +34,9 @@ struct TNumberRequest {
     QString kweker; // converted to an integer for Aanvoerdernr
     QString softwarecode;
     QString toegangscode;
-    int timeoutSeconds = 40; // below the main program's 45 seconds of waiting
+    // For each of the two requests (the description, then the call); a run
+    // can outlast the main program's wait, whose next fetch imports it.
+    int timeoutSeconds = 40;
     // A PEM file of the certificate(s) HTTPS is checked against instead of
     // the system's; blank: the system's. A missing file fails the call.
     QString certificateFile;
