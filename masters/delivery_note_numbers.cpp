@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QRegularExpression>
 
+#include <map>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -194,36 +195,45 @@ QStringList ClientFailures(const QString &logFile, qint64 from)
     return failures;
 }
 
-// Starts the client with "RUN" and waits, keeping the window responsive,
-// until its result file is there, until the client has ended, or for the
-// client's time on the monotonic clock. The client is never stopped: one run
-// makes two calls of the service (its description, then the numbers), each
-// allowed 40 seconds, and a series the service hands out after the wait is
-// still written into the result file, which the next fetch imports. The
-// client writes that file whole (it takes its name at once), so a file that
-// exists is complete. Gives the reasons why no result file came.
-QStringList StartClientAndWait(const QString &program, const QString &resultFile, const QString &logFile)
-{
-    const qint64 logStart = QFileInfo(logFile).size();
+// A client of this program that was still running when its fetch stopped
+// waiting, by the result file it writes: the series it writes there belong
+// to the auction it was started for, whichever fetch finds the file.
+struct TPendingClient {
     qint64 pid = 0;
-    const plonix::os::OsStatus started = plonix::os::StartDetached(program, { u"RUN"_s }, QString(), &pid);
-    if (!started.IsOk()) {
-        WriteMessageToLogFile(started.Message());
-        return { started.Message() };
-    }
-    const QString startMark = plonix::os::ProcessStartMark(pid);
+    QString startMark;
+    QString auction;
+};
+
+std::map<QString, TPendingClient> &PendingClients()
+{
+    static std::map<QString, TPendingClient> pending;
+    return pending;
+}
+
+bool StillRuns(const TPendingClient &client) { return plonix::os::ProcessStillRuns(client.pid, client.startMark); }
+
+// Waits, keeping the window responsive, until the result file is there,
+// until the client has ended, or for the client's time on the monotonic
+// clock. The client is never stopped: one run makes two calls of the service
+// (its description, then the numbers), each allowed 40 seconds, and a series
+// the service hands out after the wait is still written into the result
+// file, which the next fetch imports. The client writes that file whole (it
+// takes its name at once), so a file that exists is complete. Gives the
+// reasons why no result file came; `running` tells whether the client is
+// still at work.
+QStringList WaitForClient(
+    const TPendingClient &client, const QString &program, const QString &resultFile, const QString &logFile,
+    qint64 logStart, bool &running)
+{
     QElapsedTimer clock; // monotonic
     clock.start();
-    bool running = true;
-    while (!QFileInfo::exists(resultFile) && clock.elapsed() < DeliveryNoteClientTimeout().count()) {
-        if (!running) {
-            break;
-        }
+    running = StillRuns(client);
+    while (running && !QFileInfo::exists(resultFile) && clock.elapsed() < DeliveryNoteClientTimeout().count()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(50);
         // Its end is seen once more after the last look at the file: a
         // client that wrote the file and ended meanwhile still counts.
-        running = plonix::os::ProcessStillRuns(pid, startMark);
+        running = StillRuns(client);
     }
     if (QFileInfo::exists(resultFile)) {
         return {};
@@ -375,17 +385,65 @@ bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const
         return false;
     }
     const QString resultFile = InFolder(importDir, kResultFileName);
+    const QString auction = AuctionKey(auctionCode);
+    auto &pending = PendingClients();
+    // Both auctions' clients write the same file: what a client started for
+    // the other auction left there is that auction's, and while it still
+    // runs no client is started for this one.
+    if (const auto other = pending.find(resultFile); other != pending.end() && other->second.auction != auction) {
+        const TPendingClient client = other->second;
+        if (QFileInfo::exists(resultFile)) {
+            pending.erase(other);
+            int stored = 0;
+            ImportDeliveryNoteNumberFile(owner, client.auction, importDir, &stored);
+            WriteMessageToLogFile(u"%1 briefnummerreeks(en) van veiling %2 ingelezen uit %3."_s
+                                      .arg(stored)
+                                      .arg(client.auction.trimmed(), resultFile));
+        } else if (StillRuns(client)) {
+            ShowTimed(3, u"Het ophalen van nieuwe briefnummers is niet gelukt"_s,
+                { u"Het briefnummerprogramma haalt nog briefnummers op voor veiling %1; probeer het later opnieuw."_s
+                        .arg(client.auction.trimmed()) },
+                2, messages);
+            return false;
+        } else {
+            pending.erase(other);
+        }
+    }
     QStringList reasons;
     if (!QFileInfo::exists(resultFile)) {
-        QString error;
-        if (!WriteDeliveryNoteClientIni(
-                DeliveryNoteClientIniFile(), supplierNumber, accessCode, count, resultFile, logFile, use, &error)) {
-            ShowTimed(3, error, {}, 5, messages);
-            return false;
+        const qint64 logStart = QFileInfo(logFile).size();
+        TPendingClient client;
+        if (const auto same = pending.find(resultFile); same != pending.end() && StillRuns(same->second)) {
+            // The client of an earlier fetch for this auction is still at
+            // work: its series is waited for, not asked for a second time.
+            client = same->second;
+        } else {
+            QString error;
+            if (!WriteDeliveryNoteClientIni(
+                    DeliveryNoteClientIniFile(), supplierNumber, accessCode, count, resultFile, logFile, use, &error)) {
+                ShowTimed(3, error, {}, 5, messages);
+                return false;
+            }
+            const plonix::os::OsStatus started
+                = plonix::os::StartDetached(program, { u"RUN"_s }, QString(), &client.pid);
+            if (!started.IsOk()) {
+                WriteMessageToLogFile(started.Message());
+                ShowTimed(3, u"Het ophalen van nieuwe briefnummers is niet gelukt"_s, { started.Message() }, 2, messages);
+                return false;
+            }
+            client.startMark = plonix::os::ProcessStartMark(client.pid);
+            client.auction = auction;
         }
-        reasons = StartClientAndWait(program, resultFile, logFile);
+        bool running = false;
+        reasons = WaitForClient(client, program, resultFile, logFile, logStart, running);
+        if (running) {
+            pending[resultFile] = client;
+        } else {
+            pending.erase(resultFile);
+        }
     }
     if (QFileInfo::exists(resultFile)) {
+        pending.erase(resultFile);
         int stored = 0;
         const bool imported = ImportDeliveryNoteNumberFile(owner, auctionCode, importDir, &stored);
         if (imported && stored > 0) {

@@ -58,7 +58,11 @@ bool FetchDeliveryNoteNumbers(QObject *owner, TDbfTb *companyTable, const QStrin
 // for its result file (45 seconds at most, on the monotonic clock, and no
 // longer than the client runs). A client still running then is left to
 // finish: what it writes is imported by the next fetch. Then imports the
-// result file. True when a series was imported; otherwise "Het ophalen van
+// result file. Both auctions' clients write the same file: a client still
+// running is remembered with its auction, its series are stored for that
+// auction whichever fetch finds them, no second client is started while it
+// runs, and none for the other auction. True when a series was imported;
+// otherwise "Het ophalen van
 // nieuwe briefnummers is niet gelukt" with the reason (the client's "FOUT:"
 // lines of the log, the wait that ran out, a file without series).
 bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const QString &supplierNumber,

@@ -10,9 +10,12 @@
 #include "testing/build_paths.h"
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QThread>
 
 #include "masters_test_support.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -361,6 +364,68 @@ TEST_F(NumberFetchTest, ASeriesHandedOutAfterTheWaitIsImportedAtTheNextFetch)
     EXPECT_EQ(GlyphTexts(), u"Het ophalen van nieuwe briefnummers is gelukt"_s);
     EXPECT_EQ(slow.Calls().size(), 1u); // no second client
     EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
+}
+
+// A fetch while the client of the last one is still at work waits for that
+// client's series instead of asking the service for another.
+TEST_F(NumberFetchTest, AFetchWhileTheClientStillRunsWaitsForItInsteadOfAskingAgain)
+{
+    drevon_test::TNumberServiceServer slow(QString(), QString(), 2.5);
+    ASSERT_TRUE(slow.Running());
+    ASSERT_TRUE(plonix::ini::WriteIniString(
+        m_client + u"Drevon.ini"_s, u"Drevon_FH"_s, u"URLWebservice"_s, slow.DescriptionUrl())
+                    .IsOk());
+    AddCompany("GOED");
+    SetDeliveryNoteClientTimeout(std::chrono::milliseconds(4500));
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    Shown().Clear();
+    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    EXPECT_EQ(StoredSeries().size(), 3);
+    EXPECT_EQ(GlyphTexts(), u"Het ophalen van nieuwe briefnummers is gelukt"_s);
+    EXPECT_TRUE(WaitForTheClientToEnd());
+    const auto calls = slow.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                  [](const QJsonObject &call) { return call[u"operation"_s].toString().startsWith(u"FH"_s); }),
+        1);
+}
+
+// Both auctions' clients write DREVON.TXT: a series that comes late for one
+// auction is stored for that auction, whichever fetch finds it, and no
+// client for the other auction writes into the file meanwhile.
+TEST_F(NumberFetchTest, ASeriesLateForOneAuctionIsNotTakenForTheOther)
+{
+    drevon_test::TNumberServiceServer slow(QString(), QString(), 2.5);
+    ASSERT_TRUE(slow.Running());
+    const QString ini = m_client + u"Drevon.ini"_s;
+    ASSERT_TRUE(plonix::ini::WriteIniString(ini, u"Drevon_FH"_s, u"URLWebservice"_s, slow.DescriptionUrl()).IsOk());
+    AddCompany("GOED");
+    AddRecord(u"BEDRF"_s,
+        { { 1, u"002"_s }, { 16, u" 500"_s }, { 22, m_receive }, { 110, u"  4321"_s }, { 111, u"GOED"_s },
+            { 92, m_import } });
+    SetDeliveryNoteClientTimeout(std::chrono::milliseconds(4500));
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+
+    // The client for "FH    " is still at work: none is started for "VRM   ".
+    Shown().Clear();
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"VRM   "_s, true));
+    auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].details,
+        QStringList({ u"Het briefnummerprogramma haalt nog briefnummers op voor veiling FH; probeer het later opnieuw."_s }));
+    ASSERT_TRUE(WaitForTheClientToEnd());
+    EXPECT_EQ(slow.Calls().size(), 1u);
+
+    // The next fetch for "VRM   " stores the late series for "FH    " and
+    // then fetches its own.
+    ASSERT_TRUE(plonix::ini::WriteIniString(ini, u"Drevon_FH"_s, u"URLWebservice"_s, m_server.DescriptionUrl()).IsOk());
+    Shown().Clear();
+    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"VRM   "_s, true));
+    const QStringList stored = StoredSeries();
+    EXPECT_EQ(stored.filter(u"FH    |"_s).size(), 3) << stored.join(u"\n"_s).toStdString();
+    EXPECT_EQ(stored.filter(u"VRM   |"_s).size(), 3) << stored.join(u"\n"_s).toStdString();
+    ASSERT_EQ(m_server.Calls().size(), 1u);
+    EXPECT_EQ(m_server.Calls()[0][u"Aanvoerdernr"_s].toString(), u"4321"_s);
+    EXPECT_EQ(GlyphTexts(), u"Het ophalen van nieuwe briefnummers is gelukt"_s);
 }
 
 // An answer that gives no series is a failure, and the message says why:
