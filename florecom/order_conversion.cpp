@@ -800,7 +800,7 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
         r.Put(lf::kLineNumber, number);
         r.Put(lf::kPosition, number);
         r.Put(lf::kDeliveryStamp, target.dateTimeKey);
-        r.Put(lf::kProduct, product);
+        r.Put(lf::kProduct, OrderLineProduct(product));
         r.Put(lf::kProductSearchCode, GetProductField31(products, product));
         r.Put(lf::kBuyerRemark, Cut(line.Get(46), width(lf::kBuyerRemark)));
         r.Put(lf::kDescription, GetProductDescription(products, product));

@@ -619,7 +619,9 @@ std::vector<TRelationReference> RelationReferences()
     // The relation's own references first: default carrier, supplier
     // relations at each auction, exchange relation.
     add("RELATIE", {45, 70, 71, 72, 73, 88, 90});
-    add("ORDER", {4, 5, 6, 7, 43});
+    // Buyer, transporters 1 and 2, distribution centre, transhipment,
+    // further relation, consignor, principal and payer.
+    add("ORDER", {4, 5, 6, 7, 43, 49, 72, 78, 79});
     add("ARCHIEF", {3, 18});
     // Not FEORD field 32: it is the order's test flag ("J"/"N").
     add("FEORD", {23, 50});

@@ -750,7 +750,10 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                                                            ? QString(perCartWidth, u' ')
                                                            : FormatFixed(packagesPerCart, perCartWidth, 0));
                 lots.SetFieldAndPost(kSalesMethod, Padded(lots, kSalesMethod, salesMethod));
-                lots.SetFieldAndPost(kCompanyLocation, Padded(lots, kCompanyLocation, companyLocation));
+                // The order's company location as it holds it: the per-location
+                // reports seek the batches by it next to BEDRFLOC's codes.
+                lots.SetFieldAndPost(kCompanyLocation,
+                                     companyLocation.leftJustified(lots.FieldSize(kCompanyLocation), u' ', true));
                 DistributeLotOverCrops(worker.Table(TableIdDAGTLT), lotCompany, lot, pieces, final, turnover,
                                        lotPieces);
                 lots.SetFieldAndPost(kMark, outcome.difference ? u"N"_s : u"J"_s);

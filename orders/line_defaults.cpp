@@ -495,7 +495,7 @@ bool FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int r
     const QString minimumPrices[3] = { prod(123), prod(124), prod(125) };
     const double composition = TextToFloat(prod(36));
 
-    row.SetField(lf::kProduct, number);
+    row.SetField(lf::kProduct, OrderLineProduct(number));
     row.SetField(lf::kProductSearchCode, prod(31));
     row.Accept(lf::kProductSearchCode);
     row.SetField(lf::kDescription, prod(3));

@@ -12,3 +12,9 @@ QString OrderKey(const QString &companyNumber, const QString &orderNumber)
     return PadLeft(companyNumber, order_fields::kCompanyWidth, QLatin1Char(' '))
         + PadOrderNumber(orderNumber);
 }
+
+QString OrderLineProduct(const QString &product)
+{
+    const QString number = product.trimmed();
+    return number.isEmpty() ? QString() : PadLeft(number, kLineProductWidth, QLatin1Char(' '));
+}

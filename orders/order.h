@@ -112,7 +112,7 @@ inline constexpr int kOrderNumber = 2; // ORID
 inline constexpr int kLineNumber = 3; // ORVNR, fixed for the life of the line
 inline constexpr int kPosition = 4; // ORREGNR, display sequence
 inline constexpr int kDeliveryStamp = 5; // ORIVDTM, yyyymmdd + hhmm
-inline constexpr int kProduct = 6; // ORPRD
+inline constexpr int kProduct = 6; // ORPRD, 8, right-aligned (OrderLineProduct)
 inline constexpr int kProductSearchCode = 7; // ORPRDZ
 inline constexpr int kBuyerRemark = 8; // ORKPROPM
 inline constexpr int kDescription = 9; // ORPROMS
@@ -191,3 +191,11 @@ inline constexpr int kTemplateLines = 12; // ORBVLK, ORID, ORVNR
 QString OrderKey(const QString &companyNumber, const QString &orderNumber);
 // An order number right-aligned with leading blanks in the width of OID.
 QString PadOrderNumber(const QString &orderNumber);
+
+// ORPRD as every writer stores it: the product number right-aligned in the
+// field's width (8), blank for a blank text; "1" is "       1". Lines kept
+// from before hold PROD's own form there ("      1 ": right-aligned in 7 and
+// a blank): every reader goes through StoredProductNumber (product.h) or
+// compares the numbers trimmed, so both forms stay good.
+inline constexpr int kLineProductWidth = 8;
+QString OrderLineProduct(const QString &product);

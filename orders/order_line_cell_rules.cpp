@@ -251,7 +251,7 @@ TCellExitResult TOrderLinesModel::ProductExit(TOrderLine &line, int row, TExitWa
         }
     }
     line = m_rows.Read(row);
-    line.Set(lf::kProduct, product);
+    line.Set(lf::kProduct, OrderLineProduct(product));
     line.SetAccepted(lf::kProductSearchCode, line.Get(lf::kProductSearchCode));
     line.SetAccepted(lf::kPackaging, line.Get(lf::kPackaging));
     result.advance = 2;
@@ -923,7 +923,7 @@ bool TOrderLinesModel::ReceiveChoice(int fieldOrCode, int row, TDbfTb *table, co
     case lf::kProductSearchCode:
         if (table != nullptr) {
             m_chosenProduct = table->GetFieldPadded(1);
-            line.Set(lf::kProduct, m_chosenProduct);
+            line.Set(lf::kProduct, OrderLineProduct(m_chosenProduct));
             line.Set(lf::kProductSearchCode, table->GetFieldPadded(31));
         }
         line.SetAccepted(lf::kProductSearchCode, QString());

@@ -120,6 +120,70 @@ bool FindKey(TDbfTb &table, std::initializer_list<QString> values, const TKeyFie
     return table.FindKeyFields(key, fields);
 }
 
+// The sort records of one line while the import replaces them. The stored
+// ones are read before they go; unless the line's own write commits the
+// change, the records written since are removed and the stored ones come
+// back, so a line that could not be written leaves its characteristics as
+// they were.
+class TLineSortsScope {
+public:
+    TLineSortsScope(TDbfTb &sorts, const QString (&key)[2], TBusyWorkerLog *progress)
+        : m_sorts(sorts)
+        , m_key { key[0], key[1] }
+        , m_progress(progress)
+    {
+    }
+    TLineSortsScope(const TLineSortsScope &) = delete;
+    TLineSortsScope &operator=(const TLineSortsScope &) = delete;
+    ~TLineSortsScope()
+    {
+        if (!m_removed || m_committed) {
+            return;
+        }
+        try {
+            m_sorts.BlankRecordsWithKey(m_key, kLineKey);
+            for (const TStrList &record : m_stored) {
+                m_sorts.SaveListByKey(record, sf::kFieldCount, kRecordKey);
+            }
+        } catch (const std::exception &error) {
+            ReportMessage(2,
+                QStringLiteral("De sorteerkenmerken van regel ") + TrimBoth(m_key[1])
+                    + QStringLiteral(" van order ") + TrimBoth(m_key[0].mid(of::kCompanyWidth))
+                    + QStringLiteral(" konden niet worden teruggezet: ")
+                    + QString::fromUtf8(error.what()),
+                m_progress);
+        }
+    }
+
+    void RemoveStored()
+    {
+        m_sorts.SetIndexNr(1);
+        m_sorts.FindKeyFields(m_key, kLineKey);
+        for (; !m_sorts.Eof() && PaddedField(m_sorts, sf::kOrderKey) == m_key[0]
+             && PaddedField(m_sorts, sf::kLineNumber) == m_key[1];
+             m_sorts.Next()) {
+            TStrList record;
+            for (int field = 1; field <= sf::kFieldCount; ++field) {
+                record.Put(field, PaddedField(m_sorts, field));
+            }
+            m_stored.push_back(record);
+        }
+        m_removed = true;
+        m_sorts.BlankRecordsWithKey(m_key, kLineKey);
+    }
+    void Commit() { m_committed = true; }
+
+private:
+    static inline const TKeyFields kLineKey { 2, sf::kOrderKey, sf::kLineNumber };
+    static inline const TKeyFields kRecordKey { 3, sf::kOrderKey, sf::kLineNumber, sf::kCode };
+    TDbfTb &m_sorts;
+    const QString m_key[2];
+    TBusyWorkerLog *m_progress;
+    std::vector<TStrList> m_stored;
+    bool m_removed = false;
+    bool m_committed = false;
+};
+
 // The order being filled: its key, running line count, expected line kind,
 // the lines stored for it and their cart sum.
 struct TCurrentOrder {
@@ -310,15 +374,18 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     if (!good) {
         return false;
     }
-    // 8. the product, made from its VBN code when it is missing
-    // Product numbers are stored right-aligned in the width of the product
-    // table, as the order lines window stores them.
-    field(5) = ImportNumber(field(5), kProductNumberWidth);
-    if (!FindKey(*m_t.products, { field(5) }, TKeyFields { 1, pf::kNumber })) {
-        QString product = field(5);
-        if (!CreateProductFromVbn(m_mainWindow, m_t.products, m_t.vbnProducts, product,
+    // 8. the product, made from its VBN code when it is missing; the line
+    // keeps the number right-aligned in ORPRD's own width (OrderLineProduct),
+    // PROD is looked up in its.
+    field(5) = ImportNumber(field(5), m_t.lines->FieldSize(lf::kProduct));
+    const QString productKey = StoredProductNumber(field(5));
+    if (productKey.isEmpty()
+        || !FindKey(*m_t.products, { productKey }, TKeyFields { 1, pf::kNumber })) {
+        QString product = productKey;
+        if (productKey.isEmpty()
+            || !CreateProductFromVbn(m_mainWindow, m_t.products, m_t.vbnProducts, product,
                 TrimBoth(field(5)), nullptr, false)
-            || !FindKey(*m_t.products, { field(5) }, TKeyFields { 1, pf::kNumber })) {
+            || !FindKey(*m_t.products, { productKey }, TKeyFields { 1, pf::kNumber })) {
             Refuse(input,
                 QStringLiteral("Productnummer ") + field(5) + QStringLiteral(" bestaat niet")
                     + kLineText + n,
@@ -437,10 +504,15 @@ void TOrderLineImport::Store(const QStringList &f)
     const double givenCart = FileNumber(field(15));
     const double totalUnits = packages * unitsPerPackage;
 
+    // A line that cannot be written leaves the cart count as it found it.
+    const double cartSumBefore = m_order.cartSum;
+    const double lastCartBefore = m_lastCart;
     m_order.cartSum += carts;
     double firstCart = 0;
     if (givenCart != 0) {
+        // The file's cart: the lines after it go on from its last cart.
         firstCart = givenCart;
+        m_lastCart = carts != 0 ? firstCart + carts - 1 : firstCart;
     } else if (m_lastCart == 0) {
         firstCart = 1;
         m_lastCart = carts;
@@ -452,14 +524,16 @@ void TOrderLineImport::Store(const QStringList &f)
     }
 
     // The product as stored.
-    FindKey(products, { field(5) }, TKeyFields { 1, pf::kNumber });
+    FindKey(products, { StoredProductNumber(field(5)) }, TKeyFields { 1, pf::kNumber });
     const QString vbnCode = PaddedField(products, pf::kVbnCode);
     const QString searchCode = PaddedField(products, pf::kSearchCode);
     const QString vatCode = PaddedField(products, pf::kVatCode);
 
-    // Sort characteristics: the file's four pairs and the fixed codes.
+    // Sort characteristics: the file's four pairs and the fixed codes. They
+    // replace the line's stored ones; when the line itself cannot be written
+    // the stored ones come back (TLineSortsScope).
     const QString sortKey[2] = { orderKey, lineNumber };
-    m_t.sorts->BlankRecordsWithKey(sortKey, TKeyFields { 2, sf::kOrderKey, sf::kLineNumber });
+    TLineSortsScope sortsScope(*m_t.sorts, sortKey, m_progress);
     int sortCount = 0;
     auto writeSort = [&](const QString &code, const QString &value) {
         TStrList sort;
@@ -473,17 +547,24 @@ void TOrderLineImport::Store(const QStringList &f)
             sort, sf::kFieldCount, TKeyFields { 3, sf::kOrderKey, sf::kLineNumber, sf::kCode });
         ++sortCount;
     };
-    for (int p = 0; p < 4; ++p) {
-        if (!IsBlank(field(22 + p))) {
-            writeSort(field(22 + p), field(26 + p));
-        }
-    }
     const std::pair<const char *, int> fixed[]
         = { { "K01", 30 }, { "K02", 31 }, { "P01", 32 }, { "P02", 33 }, { "P03", 34 } };
-    for (const auto &[code, index] : fixed) {
-        if (!IsBlank(field(index))) {
-            writeSort(QString::fromLatin1(code), field(index));
+    try {
+        sortsScope.RemoveStored();
+        for (int p = 0; p < 4; ++p) {
+            if (!IsBlank(field(22 + p))) {
+                writeSort(field(22 + p), field(26 + p));
+            }
         }
+        for (const auto &[code, index] : fixed) {
+            if (!IsBlank(field(index))) {
+                writeSort(QString::fromLatin1(code), field(index));
+            }
+        }
+    } catch (...) {
+        m_order.cartSum = cartSumBefore;
+        m_lastCart = lastCartBefore;
+        throw;
     }
 
     const double unitPrice
@@ -515,6 +596,8 @@ void TOrderLineImport::Store(const QStringList &f)
     line.Put(lf::kLayersPerCart, WholeNumber(FileNumber(field(12)), width(lf::kLayersPerCart)));
     line.Put(lf::kRemark3, field(35));
     line.Put(lf::kKind, field(4));
+    // Kept beside carts and layers; a line's cart count sets it to 0.
+    line.Put(lf::kThirdCount, WholeNumber(0, width(lf::kThirdCount)));
     line.Put(lf::kAuctionGroup, field(20));
     line.Put(lf::kLargeLot, field(16));
     line.Put(lf::kQuality, field(21));
@@ -543,8 +626,15 @@ void TOrderLineImport::Store(const QStringList &f)
         line.Put(92, Decimals(returned, 3, width(92)));
     }
     line.Put(93, Decimals(IsZeroPrice(third) ? 0.0 : third, 3, width(93)));
-    lines.SetIndexNr(1);
-    lines.SaveListByKey(line, lf::kFieldCount, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber });
+    try {
+        lines.SetIndexNr(1);
+        lines.SaveListByKey(line, lf::kFieldCount, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber });
+    } catch (...) {
+        m_order.cartSum = cartSumBefore;
+        m_lastCart = lastCartBefore;
+        throw;
+    }
+    sortsScope.Commit();
 
     m_order.storedLines.append(lineNumber);
     ++m_stored;
@@ -609,13 +699,15 @@ void TOrderLineImport::Run(const std::vector<TImportRecord> &records)
         const QString key = m_order.company + m_order.orderNumber;
         if (!m_accepted.contains(key)) {
             ++m_refused;
+            // A line stored before takes the file's photo, also none.
             const QString lineKey[2] = { OrderKey(m_order.company, m_order.orderNumber), f[2] };
             m_t.lines->SetIndexNr(1);
-            if (!IsBlank(f[36])
-                && m_t.lines->FindKeyFields(
+            if (m_t.lines->FindKeyFields(
                     lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
                 const QString photo = PhotoNumber(f[36]);
-                if (!photo.isEmpty()) {
+                if (PaddedField(*m_t.lines, lf::kPhoto)
+                    != PadRight(photo, std::uint16_t(m_t.lines->FieldSize(lf::kPhoto)),
+                        QLatin1Char(' '))) {
                     m_t.lines->EditWithRetry(2000);
                     m_t.lines->SetFieldText(lf::kPhoto, photo);
                     m_t.lines->Post();
@@ -663,11 +755,8 @@ void SetAuctionGroups(TLineImportTables &t, const TImportedOrderLines &imported)
         query.values = line.values;
         query.carts = line.carts;
         query.packages = line.packages;
+        // Without a rule the group is blank, whatever the file gave.
         const QString group = DetermineLineAuctionGroup(t.productGroups, query);
-        // Without a rule the line keeps the group the file gave it.
-        if (group.isEmpty()) {
-            continue;
-        }
         if (FindKey(*t.lines, { OrderKey(line.company, line.orderNumber), line.lineNumber },
                 TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
             t.lines->EditWithRetry(2000);

@@ -30,6 +30,10 @@ struct TMergeTable {
     int tableId;
     int field;
     int secondField = 0; // gets the target's search code
+    // The field keeps the number right-aligned in a width of its own (the
+    // order lines' ORPRD, 8); lines stored before hold PROD's form there,
+    // so a number is matched without its blanks.
+    bool ownWidth = false;
 };
 
 // Opens one table by id into its own list, on index 1; none when the
@@ -64,10 +68,13 @@ void RewriteTable(const TMergeTable &m, TDbfTb &t, TDbfTb &checker, const QStrin
     for (t.First(); !t.Eof(); t.Next()) {
         Interaction().ProgressStep(++position, total);
         const QString stored = PaddedField(t, m.field);
-        if (stored != PadRight(source, std::uint16_t(stored.size()), QLatin1Char(' ')) || IsBlank(source)) {
+        const bool isSource = m.ownWidth ? TrimBoth(stored) == TrimBoth(source)
+                                         : stored == PadRight(source, std::uint16_t(stored.size()), QLatin1Char(' '));
+        if (!isSource || IsBlank(source)) {
             continue;
         }
-        const QString newValue = target;
+        const QString newValue =
+            m.ownWidth ? PadLeft(TrimBoth(target), std::uint16_t(t.FieldSize(m.field)), QLatin1Char(' ')) : target;
         if (keyed) {
             std::vector<QString> key;
             for (int k = 1; k <= parts; ++k) {
@@ -169,7 +176,7 @@ bool MergeProducts(QObject *owner, TBusyWorkerLog *progress, const QString &targ
     }
     const std::vector<TMergeTable> order{
         {TableIdAANBR, 3},    {TableIdARCHIEF, 5}, {TableIdBSTRGL, 3},  {TableIdDAGPTY, 25},
-        {TableIdFEORDR, 7},   {TableIdFUST, 11},   {TableIdORDREG, 6, 7}, {TableIdOVERZS, 4},
+        {TableIdFEORDR, 7},   {TableIdFUST, 11},   {TableIdORDREG, 6, 7, true}, {TableIdOVERZS, 4},
         {TableIdPRDSRT, 1},   {TableIdPRDTLT, 1},  {TableIdPRODBEL, 1}, {TableIdRELPROD, 2},
         {TableIdSBLNRSEL, 4, 6}};
     const QString searchCode = GetProductField31(nullptr, target);

@@ -252,6 +252,9 @@ void TfrmMainPlonixKweker::ChooseCompany()
     request.top = 60;
     request.onResult = [this](const QStringList &answers) {
         m_state.CompanyChosen(TChosenCompany{answers.value(1), answers.value(2), answers.value(3), answers.value(101)});
+        // The status bar shows the new company's working date and lights
+        // now, not at the next tick of the timer.
+        CommInfoTimerTimer();
     };
     // Without a company nothing can be worked on: the program ends, once the
     // question window has gone.

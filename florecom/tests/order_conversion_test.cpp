@@ -181,6 +181,17 @@ TEST_F(OrderConversionTest, AcceptedLinesWithEqualDepartureAndPartiesShareOneSal
         EXPECT_EQ(line[58], u"J"_s) << "the buyer is no fixed location";
     }
     EXPECT_EQ(owners, (QStringList{first[2], first[2], second[2]}));
+    // The product as every writer of ORPRD stores it: right-aligned in its 8.
+    {
+        auto stored = Open(u"ORDREG"_s);
+        stored->SetIndexNr(0);
+        QStringList products;
+        for (stored->First(); !stored->Eof(); stored->Next()) {
+            if (!stored->GetFieldText(1).trimmed().isEmpty())
+                products << stored->GetFieldPadded(6);
+        }
+        EXPECT_EQ(products, (QStringList{u"     100"_s, u"     100"_s, u"     100"_s}));
+    }
     std::map<int, QString> firstLine = lines[0];
     EXPECT_EQ(firstLine[5], u"202603120800"_s);
 

@@ -127,6 +127,29 @@ TEST_F(RelationCleanupTest, MergeCarriesTheRelationLinesOfSavedOverviewSelection
     EXPECT_EQ(relationKeys, (QStringList{Num(1), Num(1), Num(3), Num(3)}));
 }
 
+// An order names relations beyond its buyer and transporters: the
+// transhipment (43), further relation (49), consignor (72), principal (78)
+// and payer (79). A relation used only in one of them is in use.
+TEST_F(RelationCleanupTest, ARelationUsedOnlyInAnOrdersOtherRelationFieldsStays)
+{
+    AddRelation(1, {{3, u"Koper"_s}});
+    AddRelation(2, {{3, u"Alleen afzender"_s}});
+    AddRelation(3, {{3, u"Alleen overslag"_s}});
+    AddRelation(4, {{3, u"Alleen vervolgrelatie"_s}});
+    AddRelation(5, {{3, u"Alleen opdrachtgever"_s}});
+    AddRelation(6, {{3, u"Alleen betaler"_s}});
+    AddRelation(7, {{3, u"Ongebruikt"_s}});
+    AddRecord(u"RELMEMO"_s, {{1, Num(2)}, {2, u"blijft"_s}});
+    AddOrder(100, {{4, Num(1)}, {72, Num(2)}});
+    AddOrder(101, {{4, Num(1)}, {43, Num(3)}, {49, Num(4)}, {78, Num(5)}, {79, Num(6)}});
+
+    const TRelationCleanupResult result = Run();
+    ASSERT_TRUE(result.ran);
+    EXPECT_EQ(result.deletedUnused, 1);
+    EXPECT_EQ(RelationNumbers(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
+    EXPECT_EQ(Rows(u"RELMEMO"_s, {1, 2}), QStringList{u"2|blijft"_s});
+}
+
 TEST_F(RelationCleanupTest, StoppedRunDeletesNothing)
 {
     AddRelation(1, {{3, u"Ongebruikt"_s}});

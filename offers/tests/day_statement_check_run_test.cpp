@@ -204,6 +204,24 @@ TEST_F(DayStatementCheckRunTest, WithoutAMatchedLineTheCartsOwnOrderLineIsPaid)
     EXPECT_EQ(Fields(u"ORDREG"_s, 55), (QStringList{u"B"_s, QString()}));
 }
 
+// The batch takes the order's company location (ORDER 75) as the order
+// holds it, right-aligned as BEDRFLOC keeps its codes: the per-location
+// reports look the batches up by (company, location, date).
+TEST_F(DayStatementCheckRunTest, TheBatchKeepsTheOrdersCompanyLocationAsTheOrderHoldsIt)
+{
+    SetField(u"ORDER"_s, 75, u"    1"_s);
+    RunPass(Statement("47"), u"dag1.edi"_s);
+    ASSERT_EQ(LotField(26), u"J"_s) << LotField(27).toStdString();
+    auto lots = Open(u"DAGPTY"_s);
+    lots->SetIndexNr(0);
+    QStringList locations;
+    for (lots->First(); !lots->Eof(); lots->Next()) {
+        if (!IsBlank(lots->GetFieldText(1)))
+            locations << lots->GetFieldPadded(53);
+    }
+    EXPECT_EQ(locations, QStringList{u"    1"_s});
+}
+
 // Every record of a table (all fields as stored), blank ones left out, sorted:
 // what a run left, whatever records it reused.
 QStringList Records(const QString &name)

@@ -239,7 +239,7 @@ TEST_F(LineFillTest, TakesTheProductsFieldsLoadAndTheBuyersOwnRecord)
     FillLineFromProduct(m_context, rows, 1, u"12"_s, true);
     ASSERT_EQ(rows.Count(), 1);
     const TOrderLineRow &row = rows.Rows[0];
-    EXPECT_EQ(row.Field(lf::kProduct), N(12, 7));
+    EXPECT_EQ(row.Field(lf::kProduct), N(12, 8));
     EXPECT_EQ(row.Field(lf::kProductSearchCode), row.Accepted(lf::kProductSearchCode));
     EXPECT_EQ(row.Field(lf::kDescription).trimmed(), u"Roos van de koper"_s);
     EXPECT_EQ(row.Field(lf::kUnitPrice).trimmed(), u"0.500"_s);

@@ -113,6 +113,37 @@ TEST_F(ProductMergeTest, MergeCarriesTheProductLinesOfSavedOverviewSelections)
     EXPECT_EQ(productKeys, (QStringList{Nr("15"), Nr("15"), Nr("20"), Nr("30")}));
 }
 
+// An order line keeps its product right-aligned in ORPRD's own width (8);
+// lines stored before keep PROD's form there (right-aligned in 7 and a
+// blank). The merge moves both to the target in the line's form, with the
+// target's search code, and leaves other products' lines alone.
+TEST_F(ProductMergeTest, MergeMovesOrderLinesOfEitherStoredFormToTheTargetInTheLinesForm)
+{
+    AddProduct(u"12"_s, {{31, u"OUD"_s}});
+    AddProduct(u"15"_s, {{31, u"NIEUW"_s}});
+    AddProduct(u"120"_s, {{31, u"ANDER"_s}});
+    auto addLine = [&](int line, const QString &product) {
+        AddRecord(u"ORDREG"_s, {{1, u"001     1"_s}, {2, u"     1"_s}, {3, Num(line, 3)}, {6, product}});
+    };
+    addLine(1, u"      12"_s);
+    addLine(2, Nr("12") + u" "_s);
+    addLine(3, u"     120"_s);
+
+    Shown().AddAnswers({kChoiceSecond});
+    ASSERT_TRUE(MergeProducts(nullptr, nullptr, Nr("15"), Nr("12")));
+
+    QStringList stored;
+    auto lines = OpenTable(u"ORDREG"_s);
+    for (lines->SetIndexNr(0), lines->First(); !lines->Eof(); lines->Next()) {
+        if (!IsBlank(lines->GetFieldPadded(1))) {
+            stored.append(lines->GetFieldPadded(3) + u"|"_s + lines->GetFieldPadded(6) + u"|"_s +
+                          lines->GetFieldPadded(7));
+        }
+    }
+    EXPECT_EQ(stored, (QStringList{u"  1|      15|NIEUW     "_s, u"  2|      15|NIEUW     "_s,
+                                   u"  3|     120|          "_s}));
+}
+
 TEST_F(ProductMergeTest, AMergeIntoAMissingOrTheSameProductIsRefusedWithAMessage)
 {
     AddProduct(u"12"_s);

@@ -191,17 +191,24 @@ void TDrukOpbrTltM2Basis::DoeAfdruk(int outputKind)
     StartPrint(outputKind);
     ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     QCoreApplication::processEvents();
-    ClearGathered();
     m_totalArea = 0;
     try {
         const QDate monday = WeekMonday(Answers().value(3));
         const QDate lastMonday = WeekMonday(Answers().value(4));
+        bool opened = false;
         if (!monday.isValid() || !lastMonday.isValid()) {
             ShowGlyphMessage(3, u"De weken van het overzicht zijn niet geldig (jjjj-ww)."_s, QStringList(), 0);
             SetAbortRequested(true);
         } else if (!PrepareOutputFile(outputKind)
             || !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
             SetAbortRequested(true);
+        } else {
+            opened = true;
+        }
+        // Opening the layout blanks the program values it prints: the values
+        // set from the selection at the start go in once it is open.
+        ClearGathered();
+        if (!opened) {
         } else if (!FormPrinter()->BeginDocument()) {
             SetAbortRequested(true);
             ShowGlyphMessage(3, u"Het overzicht kon niet worden afgedrukt: de printer neemt de opdracht niet aan."_s,

@@ -9,7 +9,11 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "masters/relation.h"
+#include "platform/dbase/table.h"
 #include "products/product.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QHash>
 
@@ -522,4 +526,72 @@ bool StatisticsWantsCropRows(const TPivotModel &model)
 {
     const TPivotArea area = model.FieldArea(model.FieldIndex(FieldName(TStatColumn::Teelt)));
     return area == TPivotArea::Row || area == TPivotArea::Column;
+}
+
+void WriteStatisticsTable(const std::vector<TStatRow> &rows, const QString &folder)
+{
+    using plonix::dbase::DbfTable;
+    using plonix::dbase::FieldDefinition;
+    using plonix::dbase::IndexDefinition;
+    using plonix::dbase::TableDefinition;
+    const QString path = folder + QString::fromLatin1(kStatTableFile);
+    // The files of an earlier refresh, in whatever case they were written.
+    const QDir directory(folder);
+    for (const QString &name : directory.entryList({ u"stat.dbf"_s, u"stat.mdx"_s, u"stat.dbt"_s }, QDir::Files)) {
+        if (!QFile::remove(directory.filePath(name)))
+            throw std::runtime_error(
+                QString(u"Het bestand "_s + directory.filePath(name) + u" kan niet worden verwijderd"_s)
+                    .toLocal8Bit()
+                    .toStdString());
+    }
+    auto integer = [](const char *name) { return FieldDefinition { QString::fromLatin1(name), 'N', 11, 0 }; };
+    auto text = [](const char *name, int width) { return FieldDefinition { QString::fromLatin1(name), 'C', width, 0 }; };
+    TableDefinition definition;
+    definition.fields = { integer("STATID"), { u"DATUM"_s, 'D', 8, 0 }, integer("WEEK"), integer("MAAND"),
+        integer("RELATIENR"), text("RELATIEZOE", 10), text("RELATIENAA", 40), text("PRODZOEKCD", 10),
+        integer("PRODNR"), text("PRODOMS", 35), text("VEILCENTR", 7), text("FUST", 4), text("KWAL", 2),
+        text("REGCD", 4), text("VERKWZ", 3), text("SORT1", 3), text("SORT2", 3), text("SORT3", 3),
+        text("SORT4", 3), text("TEELT", 8), integer("TEELTLOCAT"), integer("DECORUM"), integer("AANTAL"),
+        { u"OMZET"_s, 'N', 20, 4 } };
+    IndexDefinition index;
+    index.name = u"FIELD1INDE"_s;
+    index.expression = u"STATID"_s;
+    index.unique = true;
+    definition.indexes = { index };
+    DbfTable::Create(path, definition, true);
+    std::unique_ptr<DbfTable> table = DbfTable::Open(path, plonix::dbase::OpenMode::Exclusive);
+    for (const TStatRow &row : rows) {
+        table->Append();
+        int field = 0;
+        auto number = [&](double value) { table->SetDouble(field++, value); };
+        auto put = [&](const QString &value) { table->SetString(field++, value); };
+        number(row.StatId);
+        if (row.Datum.isValid())
+            table->SetDate(field, row.Datum);
+        ++field;
+        number(row.Datum.isValid() ? row.Datum.weekNumber() : 0);
+        number(row.Datum.isValid() ? row.Datum.month() : 0);
+        number(row.RelatieNr);
+        put(row.RelatieZoekCd);
+        put(row.RelatieNaam);
+        put(row.ProdZoekCd);
+        number(row.ProdNr);
+        put(row.ProdOms);
+        put(row.VeilCentr);
+        put(row.Fust);
+        put(row.Kwal);
+        put(row.RegCd);
+        put(row.VerkWz);
+        for (const QString &sort : row.Sort)
+            put(sort);
+        put(row.Teelt);
+        number(row.Teeltlocatie);
+        if (row.Decorum)
+            table->SetDouble(field, *row.Decorum);
+        ++field;
+        number(double(row.Aantal));
+        number(row.Omzet);
+        table->Post();
+    }
+    table->Close();
 }

@@ -6,9 +6,11 @@
 // the statistics window does with them: the pivot fields, their first
 // areas and the eight layouts of "Layout".
 //
-// Each window keeps its own rows in memory. (The statistics once went
-// through one temporary table per user, so a refresh in one window emptied
-// the table under every other window of that user.)
+// Every refresh also writes its rows anew as the temporary table STAT
+// ("Stat.dbf" in the user's temporary folder, WriteStatisticsTable), which
+// all statistics windows of the user share. Each window shows the rows of
+// its own last refresh, which it keeps in memory: a refresh in another
+// window recreates the file, never what this one shows.
 //
 // Numbers read as text are taken as the nearest whole number where a whole
 // number is asked, a half going to the even number. Errors of the table
@@ -107,6 +109,19 @@ bool OpenStatisticsTables(QObject *owner, TDbList &tables);
 // gegevens". The tables must be open (OpenStatisticsTables); when one is
 // not, std::runtime_error with a Dutch text.
 std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables);
+
+// Writes the rows as STAT: "Stat.dbf" with its production index "Stat.mdx"
+// in `folder` (with "/"), both deleted first when they exist and made anew,
+// the rows in their order. The columns are those of TStatColumn, in that
+// order: integers as numbers of 11 without decimals, Datum a date, Omzet a
+// number of 20 with 4 decimals, the texts in their widths; Decorum stays
+// blank. A dBASE IV name holds 10 characters, so RelatieZoekCd,
+// RelatieNaam and Teeltlocatie are kept as their first 10 ("RELATIEZOE",
+// "RELATIENAA", "TEELTLOCAT"), and the unique index on StatId as
+// "FIELD1INDE". The file is closed when this returns; what the engine
+// raises (a file another program holds, a full disk) reaches the caller.
+inline constexpr const char *kStatTableFile = "Stat.dbf";
+void WriteStatisticsTable(const std::vector<TStatRow> &rows, const QString &folder);
 
 // The message when a date of the period is missing.
 inline constexpr const char *kStatNoPeriod = "Geef eerst een datumbereik op.";

@@ -125,6 +125,31 @@ TEST_F(OrderLinesStoreWindowTest, TheWindowsSaveStoresItsRowsAndKeepsWhatItDoesN
     EXPECT_EQ(StoredLine(1, { 51, 53 }), u"N|N"_s);
 }
 
+// A product chosen by its search code is stored in ORPRD right-aligned in
+// the field's own width (8), as the import and the take-over store it.
+TEST_F(OrderLinesStoreWindowTest, TheLinesProductIsStoredRightAlignedInItsField)
+{
+    Add(u"PROD"_s, { { 1, u"   1234"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"AVA"_s } });
+    InstallOrderLinesStore();
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    lines->CurrentRow = 1;
+    lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 1, u"ava"_s);
+    int nextColumn = 0;
+    int nextRow = 0;
+    ASSERT_TRUE(lines->CellExit(lines->ColumnOf(lf::kProductSearchCode), 1, 1, nextColumn, nextRow));
+    CompleteLines(*lines);
+    lines->Model().RecomputeOrderLines();
+    ASSERT_TRUE(lines->SaveAll()) << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
+    auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
+    table->SetIndexNr(1);
+    const QString key[2] = { u"001     7"_s, N(1, 3) };
+    ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
+    EXPECT_EQ(table->GetFieldPadded(lf::kProduct), u"    1234"_s);
+    EXPECT_EQ(table->GetFieldPadded(lf::kProductSearchCode), u"AVA       "_s);
+}
+
 TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
 {
     InstallOrderLinesStore();

@@ -258,15 +258,20 @@ void TfrmDagPtyOverzicht::FormShow()
         if (OpenDbfTbls(nullptr, { TTableSpec(TableIdRELATIE) }, false, *m_tables))
             m_relations = m_tables->GetTable(TableIdRELATIE);
     }
-    // The list shows what the date fields say.
+    // The window opens on the consignments of today and tomorrow (what the
+    // grower is shipping now); the fields then offer the week so far for
+    // the next "Ververs".
+    const QDate today = ProgramToday();
+    cxdeDatumTM->setDate(today.addDays(1));
+    cxdeDatumVA->setDate(today);
+    aVerversExecute();
     QDate from;
     QDate to;
-    OverviewOpeningPeriod(ProgramToday(), from, to);
-    cxdeDatumVA->setDate(from);
+    OverviewOpeningPeriod(today, from, to);
     cxdeDatumTM->setDate(to);
+    cxdeDatumVA->setDate(from);
     // A restored layout may show the group-by box.
     aAdvanced->setChecked(cbxGroupBy->isVisible());
-    aVerversExecute();
 }
 
 void TfrmDagPtyOverzicht::aVerversExecute()

@@ -268,6 +268,24 @@ void TOvztmMut::Save()
     if (CurrentField() != 0) {
         LeaveField(CurrentField());
     }
+    // Every field's check also tests that the required fields (3, 4, 6, 5)
+    // are filled, the first field's already; their own checks fill a blank
+    // one (the working date's week, "K", "N"), so that is done first, or a
+    // week left blank would refuse the save instead of becoming this week.
+    for (int field : { kWeekFrom, kWeekTo }) {
+        if (IsBlank(GetFieldText(field))) {
+            SetFieldText(field, PerM2YearWeek(QString()));
+        }
+    }
+    if (m_kind == 1 && IsBlank(GetFieldText(kKind))) {
+        const TPerM2Kind rule = PerM2KindExit(QString());
+        SetFieldText(kKind, rule.kind);
+        SetFieldText(kLocationArea, rule.field5);
+        SetLocationAreaOpen(rule.field5Open);
+    }
+    if (m_kind == 1 && IsBlank(GetFieldText(kLocationArea))) {
+        SetFieldText(kLocationArea, u"N"_s);
+    }
     const int last = Model().PositionCount();
     for (int position = 1; position <= last; ++position) {
         const int field = Model().FieldAt(position);

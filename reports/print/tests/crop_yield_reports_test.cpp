@@ -65,15 +65,17 @@ protected:
         AddForm(u"OVZTM2"_s, u"ALG"_s,
             Text({ "Sleutel=PROGWAARDE,1", "St=PROGWAARDE,2", "Stm2=PROGWAARDE,7", "Oms=PROGWAARDE,20",
                 "Tot=PROGWAARDE,13", "Totm2=PROGWAARDE,16", "Datum=PROGWAARDE,21", "Groep=PROGWAARDE,22",
-                "Prijs=PROGWAARDE,24" }),
+                "Prijs=PROGWAARDE,24", "Van=PROGWAARDE,9", "Tm=PROGWAARDE,10", "Wkvan=PROGWAARDE,11",
+                "Wktm=PROGWAARDE,12", "Opp=PROGWAARDE,18", "Soort=PROGWAARDE,19" }),
             Text({ "//KOP", "Teeltopbrengst per m2", "//REGELS",
                 "K @1          st @2          m2 @3          oms @4", "//SLOT",
-                "Einde tot @5          m2 @6", "//BLOKBEGIN", "Datum @7", "//BLOKBEGIN",
-                "Groep st @8          prijs @9" }));
+                "Einde tot @5          m2 @6", "Totaal @10         @11         @12         @13         @14         @15", "//BLOKBEGIN", "Datum @7",
+                "//BLOKBEGIN", "Groep st @8          prijs @9" }));
         AddForm(u"OVZTM2WT"_s, u"ALG"_s,
             Text({ "Week=PROGWAARDE,6", "St=PROGWAARDE,7", "Cum=PROGWAARDE,8", "Bedr=PROGWAARDE,9",
-                "Cumbedr=PROGWAARDE,10", "Stm2=PROGWAARDE,13" }),
-            Text({ "//KOP", "Weektotalen", "//REGELS",
+                "Cumbedr=PROGWAARDE,10", "Stm2=PROGWAARDE,13", "Van=PROGWAARDE,1", "Tm=PROGWAARDE,2",
+                "Wkvan=PROGWAARDE,3", "Wktm=PROGWAARDE,4" }),
+            Text({ "//KOP", "Weektotalen @7         @8         week @9         @10", "//REGELS",
                 "W @1       st @2       cum @3       bedr @4          cumb @5          m2 @6", "//SLOT",
                 "Einde" }));
     }
@@ -195,7 +197,9 @@ TEST_F(CropYieldReportsTest, PerBuyerOverARangeOfLocationsAndWeeks)
 
     const QString text = PdfText();
     for (const QString &line : { u"K 5 st 150 m2 1.250 oms Bloemen BV"_s, u"K 4711 st 200 m2 0.667 oms Veilingkoper"_s,
-             u"K 9999 st 50 m2 0.167 oms\n"_s, u"Einde tot 400 m2 0.667"_s }) {
+             u"K 9999 st 50 m2 0.167 oms\n"_s, u"Einde tot 400 m2 0.667"_s,
+             // The closing section shows the selection: locations, weeks, area, kind.
+             u"Totaal 1 3 2026-05 2026-06 J K"_s }) {
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
     }
 }
@@ -265,6 +269,8 @@ TEST_F(CropYieldReportsTest, WeekTotalsOfTheChosenCropsWithRunningTotals)
     const QString text = PdfText();
     EXPECT_TRUE(text.contains(u"W 2026-05 st 100 cum 100 bedr 50.00 cumb 50.00 m2 0.10"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"W 2026-06 st 300 cum 400 bedr 90.00 cumb 140.00 m2 0.30"_s)) << text.toStdString();
+    // The heading shows the selection's locations (none) and weeks.
+    EXPECT_TRUE(text.contains(u"Weektotalen week 2026-05 2026-06"_s)) << text.toStdString();
 }
 
 TEST(SortValueRangeTest, ValuesCompareWithoutTheirPadding)

@@ -1,6 +1,7 @@
 #include "reports/statistics/ui/sales_statistics_window.h"
 
 #include "core/general/date_functions.h"
+#include "core/general/file_functions.h"
 #include "core/interaction.h"
 #include "core/tables/table_list.h"
 #include "dataforms/excel_exporter.h"
@@ -245,6 +246,8 @@ void TfrmVerkoopStatistiek::aVerversExecute()
         if (!m_tablesOpen && !(m_tablesOpen = OpenStatisticsTables(this, *m_tables)))
             return;
         std::vector<TStatRow> rows = CollectSalesStatistics(selection, *m_tables);
+        // STAT, the user's table of the statistics, holds this refresh's rows.
+        WriteStatisticsTable(rows, GetTempDirectory());
         m_model->SetData(StatPivotData(rows));
         m_rows = std::move(rows);
     } catch (const std::exception &error) {

@@ -205,6 +205,8 @@ TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorki
     // The working date is the program's; the computer's clock stays.
     EXPECT_EQ(ProgramToday(), QDate(2025, 1, 14));
     EXPECT_EQ(DateTimeToQDate(WorkingDate), QDate(2025, 1, 14));
+    // The status bar shows the date the program works with from then on.
+    EXPECT_EQ(m_window->StatusPanelText(0), u"Dinsdag 14 januari 2025"_s);
     EXPECT_TRUE(m_window->isVisible());
 }
 

@@ -78,12 +78,20 @@ protected:
     QStringList m_opened;
 };
 
-TEST_F(DayStatementOverviewWindowTest, OpensWithThePeriodItsFieldsShow)
+// The window opens on today's and tomorrow's consignments (of every
+// company) while its date fields offer Monday to today; "Ververs" then
+// lists the week so far.
+TEST_F(DayStatementOverviewWindowTest, OpensWithTodayAndTomorrowAndOffersTheWeekSoFar)
 {
     OpenWindow();
     EXPECT_EQ(m_window->cxdeDatumVA->date(), QDate(2026, 3, 9));
     EXPECT_EQ(m_window->cxdeDatumTM->date(), kToday);
-    // Monday to today of every company; not tomorrow's consignment.
+    QStringList opening = Numbers();
+    opening.sort();
+    EXPECT_EQ(opening, (QStringList { u"F1"_s, u"T1"_s }));
+    EXPECT_EQ(m_window->qryMain->rowCount(), 2);
+
+    m_window->aVervers->trigger();
     EXPECT_EQ(Numbers(), (QStringList { u"M1"_s, u"T1"_s }));
     EXPECT_EQ(m_window->qryMain->rowCount(), 2);
 
@@ -98,6 +106,8 @@ TEST_F(DayStatementOverviewWindowTest, OpensWithThePeriodItsFieldsShow)
 TEST_F(DayStatementOverviewWindowTest, GroupsOnlyInAdvancedMode)
 {
     OpenWindow();
+    // The week so far: Monday's consignment of 001 and today's of 002.
+    m_window->aVervers->trigger();
     m_window->GroupOn(ov::kCompany);
     EXPECT_TRUE(m_window->Groups().empty());
     EXPECT_FALSE(m_window->cbxGroupBy->isVisible());

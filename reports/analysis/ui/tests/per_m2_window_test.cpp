@@ -12,6 +12,8 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace printing_test;
@@ -105,6 +107,37 @@ TEST_F(PerM2WindowTest, WeeksAndLocationCodesAreCheckedAsTyped)
     EXPECT_EQ(Type(window, 1, u"A1"_s), window->Model().PositionOf(1));
     EXPECT_EQ(Type(window, 1, u"  2"_s), window->Model().PositionOf(2));
     EXPECT_EQ(Type(window, 1, QString()), window->Model().PositionOf(2));
+}
+
+// The weeks go by the program's working date, not the computer's: the
+// window opens on the week before it, and a week emptied with the keys
+// becomes the working date's own week, also when "Verder" stores it.
+TEST_F(PerM2WindowTest, BlankWeeksBecomeTheWeekOfTheWorkingDate)
+{
+    const TDateTime workingDate = WorkingDate;
+    const auto restore = qScopeGuard([&] {
+        ResetProgramClock();
+        WorkingDate = workingDate;
+    });
+    ASSERT_TRUE(SetSystemDate(u"15-01-2025"_s)); // a Wednesday of week 3
+    TOvztmMut *window = Open(1);
+    EXPECT_EQ(window->GetFieldText(3).trimmed(), u"2025-02"_s);
+    EXPECT_EQ(window->GetFieldText(4).trimmed(), u"2025-02"_s);
+    window->EnterField(3);
+    ASSERT_NE(window->ActiveEditor(), nullptr);
+    window->ActiveEditor()->clear();
+    QTest::keyClick(window->ActiveEditor(), Qt::Key_Return);
+    EXPECT_EQ(window->GetFieldText(3).trimmed(), u"2025-03"_s);
+    EXPECT_EQ(window->CurrentField(), 4);
+    ASSERT_NE(window->ActiveEditor(), nullptr);
+    window->ActiveEditor()->clear();
+    window->Save();
+    auto stored = OpenTable(u"OVZTM2"_s);
+    stored->First();
+    ASSERT_FALSE(stored->Eof());
+    EXPECT_EQ(stored->GetFieldPadded(3), u"2025-03   "_s);
+    EXPECT_EQ(stored->GetFieldPadded(4), u"2025-03   "_s);
+    EXPECT_TRUE(window->ReportWindow());
 }
 
 // "Verder" stores the record and starts the report with the fields as its

@@ -11,7 +11,10 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <typeinfo>
 
@@ -143,6 +146,16 @@ TEST_F(QuestionStartsSalesTest, FunctionSixFromTheQuestionWindowPrintsTheSalesOf
     AddRecord(u"ORDREG"_s,
         { { 1, u"001     1"_s }, { 3, u"  1"_s }, { 6, u"      12"_s }, { 7, u"ROOS"_s }, { 13, u"     750"_s },
             { 16, u"230.00"_s }, { 41, u"L"_s } });
+    // The report's scratch tables go to a temporary folder of the test's own.
+    QTemporaryDir temp;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restoreTemp = qScopeGuard([&] {
+        if (previousTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemp);
+    });
     AddForm(u"OV_V_REL"_s, u"ALG"_s, Text({ "Naam=PROGWAARDE,7", "Aantal=PROGWAARDE,11", "Prijs=PROGWAARDE,12" }),
         Text({ "//KOP", "Verkopen", "//REGELS", "Regel @1                 @2          @3", "//SLOT", "Einde" }));
     const QString pdf = m_dir.Root() + u"/verkopen.pdf"_s;
@@ -183,6 +196,10 @@ TEST_F(QuestionStartsSalesTest, FunctionSixFromTheQuestionWindowPrintsTheSalesOf
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // With the report and its question window gone, so are their selection
+    // tables and placeholders.
+    EXPECT_EQ(QDir(temp.path()).entryList({ u"RSL*"_s }, QDir::Files), QStringList())
+        << QDir(temp.path()).entryList(QDir::Files).join(u", "_s).toStdString();
 }
 
 } // namespace

@@ -34,6 +34,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -684,6 +687,71 @@ TEST_F(QuestionWindowTest, TheSelectionComesBackWhicheverWindowClosesFirst)
     Settle();
     EXPECT_TRUE(!question || question->IsClosing());
     EXPECT_FALSE(report);
+    UnregisterQuestionStart(20);
+}
+
+// The selection tables (RSL*.DBF, .MDX and the .tmp placeholder) live in
+// the temporary folder while a report or its question window holds them,
+// and are gone once both have ended, whichever closes first, and also when
+// the report could not be made.
+TEST_F(QuestionWindowTest, TheSelectionTablesAreGoneWhenTheReportAndItsWindowHaveEnded)
+{
+    QTemporaryDir temp;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restoreTemp = qScopeGuard([&] {
+        if (previousTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemp);
+    });
+    const auto left = [&] { return QDir(temp.path()).entryList({u"RSL*"_s}, QDir::Files); };
+    AddRecord(u"ORDER"_s, {{1, u"001"_s}, {2, u"   100"_s}});
+    bool fail = false;
+    RegisterQuestionStart(20, [&fail](TQuestionStartContext &context) {
+        return context.StartSelectionReport(
+            [&fail](TAlgChldVen *window, TQuestionReportArgs &args) -> TAlgWrkr * {
+                if (fail)
+                    throw std::runtime_error("Het overzicht kan niet worden gemaakt");
+                auto *report = new TSelectionReport(window, args.maker, args.top, args.title, args.answers, 1,
+                                                    std::move(args.selection));
+                report->ShowAsMdiChild();
+                return report;
+            },
+            1);
+    });
+    const auto run = [&](bool questionFirst, bool failing) {
+        fail = failing;
+        TVrgnMut *window = Open(20);
+        ASSERT_NE(window, nullptr);
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
+        ASSERT_TRUE(ok);
+        const QString key[] = {u"001"_s, u"   100"_s};
+        selection->ToggleSelection(key);
+        window->SetRecordSelection(std::move(selection));
+        EXPECT_FALSE(left().isEmpty());
+        window->Save();
+        QPointer<TAlgChldVen> report = window->Bzgven;
+        QPointer<TAlgChldVen> question = window->Venster;
+        EXPECT_EQ(bool(report), !failing);
+        if (report && !questionFirst) {
+            report->close();
+            Settle();
+        }
+        window->Model().SetModified(false);
+        question->close();
+        Settle();
+        if (report) {
+            report->close();
+            Settle();
+        }
+        EXPECT_EQ(left(), QStringList()) << (questionFirst ? "question first" : "report first")
+                                         << (failing ? ", failing" : "");
+    };
+    run(false, false);
+    run(true, false);
+    run(false, true);
     UnregisterQuestionStart(20);
 }
 

@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -103,6 +104,73 @@ TEST_F(SalesStatisticsWindowTest, TwoWindowsKeepTheirOwnRows)
     EXPECT_EQ(second.Model().rowCount(), 3); // header, Eindtotaal: an empty grid
     EXPECT_EQ(first.Rows().size(), 6u);
     EXPECT_DOUBLE_EQ(first.Model().Sum({}, {}), 500 + 200 + 50 + 60 + 120 + 30);
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'|').toStdString();
+}
+
+// STAT, read by Perl's XBase: the columns of a row, then one line per row
+// (the fields joined by "|", blanks kept), or the reader's complaint.
+QStringList ReadStatTable(const QString &file)
+{
+    QProcess perl;
+    perl.start(u"perl"_s,
+        { u"-MXBase"_s, u"-e"_s,
+            u"my $t = XBase->new($ARGV[0]) or die XBase->errstr; print join(',', $t->field_names), \"\\n\";"
+            " for my $i (0 .. $t->last_record) { my @r = $t->get_record($i); next if $r[0];"
+            " print join('|', map { defined $_ ? $_ : '' } @r[1 .. $#r]), \"\\n\"; }"_s,
+            file });
+    if (!perl.waitForFinished(10000))
+        return { u"perl hangt"_s };
+    QStringList lines = QString::fromLatin1(perl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (perl.exitCode() != 0)
+        lines << QString::fromLatin1(perl.readAllStandardError());
+    return lines;
+}
+
+// Every refresh makes the user's STAT anew in the temporary folder: the
+// columns in their order (dBASE IV keeps 10 characters of a name), the
+// rows numbered from 1. The user's windows share it; each keeps showing
+// its own rows.
+TEST_F(SalesStatisticsWindowTest, ARefreshWritesTheUsersStatTableInTheTemporaryFolder)
+{
+    PLONIX_REQUIRE_TOOL(QProcess::execute(u"perl"_s, { u"-MXBase"_s, u"-e"_s, u"1"_s }) == 0, "Perl XBase (libdbd-xbase-perl)");
+    QTemporaryDir temp;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restore = qScopeGuard([&] {
+        if (previous.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previous);
+    });
+    TfrmVerkoopStatistiek &first = Open();
+    TfrmVerkoopStatistiek &second = Open();
+    Refresh(first, QDate(2026, 3, 2), QDate(2026, 3, 8));
+    ASSERT_EQ(first.Rows().size(), 6u);
+    const QString file = temp.path() + u"/Stat.dbf"_s;
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(temp.path() + u"/Stat.mdx"_s));
+    QStringList stat = ReadStatTable(file);
+    ASSERT_EQ(stat.size(), 7) << stat.join(u'\n').toStdString();
+    EXPECT_EQ(stat[0], u"STATID,DATUM,WEEK,MAAND,RELATIENR,RELATIEZOE,RELATIENAA,PRODZOEKCD,PRODNR,PRODOMS,"
+                       "VEILCENTR,FUST,KWAL,REGCD,VERKWZ,SORT1,SORT2,SORT3,SORT4,TEELT,TEELTLOCAT,DECORUM,AANTAL,"
+                       "OMZET"_s);
+    double quantity = 0;
+    for (int row = 1; row <= 6; ++row) {
+        const QStringList fields = stat[row].split(u'|');
+        ASSERT_EQ(fields.size(), 24) << stat[row].toStdString();
+        EXPECT_EQ(fields[0].toInt(), row);
+        EXPECT_TRUE(fields[1].startsWith(u"202603"_s)) << fields[1].toStdString();
+        EXPECT_EQ(fields[21], QString()) << "Decorum stays empty";
+        quantity += fields[22].toDouble();
+    }
+    EXPECT_DOUBLE_EQ(quantity, 500 + 200 + 50 + 60 + 120 + 30);
+
+    // The other window's refresh makes the table anew with its rows (none);
+    // the first window keeps what it shows.
+    Refresh(second, QDate(2026, 4, 1), QDate(2026, 4, 2));
+    stat = ReadStatTable(file);
+    EXPECT_EQ(stat.size(), 1) << stat.join(u'\n').toStdString();
+    EXPECT_EQ(first.Rows().size(), 6u);
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'|').toStdString();
 }
 
