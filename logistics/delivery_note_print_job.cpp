@@ -35,6 +35,7 @@
 #include "orders/order_neighbours.h"
 #include "orders/order_routines.h"
 #include "printing/engine/layout_printer.h"
+#include "platform/dbase/dbase_error.h"
 #include "printing/engine/output_stage.h"
 #include "products/product.h"
 
@@ -188,13 +189,21 @@ bool TAvbrfDruk::Start()
         return false;
     }
     if (IsSendMode(m_mode)) {
-        SendLetters();
-        return true;
+        return SendLetters();
     }
     if (ImmediateOutputKind() != 0) {
         DoeAfdruk(ImmediateOutputKind());
+        return RunSucceeded();
     }
     return true;
+}
+
+bool TAvbrfDruk::RunSucceeded() const
+{
+    if (m_cancelled || m_lettersPrinted == 0) {
+        return false;
+    }
+    return m_outputKind != kAvbrfPrinter || m_copyPrint || m_committed;
 }
 
 void TAvbrfDruk::SetPdfFile(const QString &fileName)
@@ -240,6 +249,7 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     m_busy = true;
     m_commitList.Clear();
     m_lettersPrinted = 0;
+    m_committed = false;
     m_notPrinted.clear();
     m_copyPrint = false;
     m_cancelled = false;
@@ -767,7 +777,7 @@ void TAvbrfDruk::CommitCartLine(TDbfTb &carts, const QString &line)
     StampCartLetter(&carts, orderKey, cartSequence, mainLetter, u"A"_s, sequence, number);
 }
 
-void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
+bool TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
 {
     TDbfTb &lines = *Table(TableIdORDREG);
     const int keyWidth = lines.FieldSize(lf::kOrderKey);
@@ -779,7 +789,7 @@ void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
     const QString mainLetter = line.mid(9 + keyWidth + lineWidth, 6);
     if (!m_cartFilter.isEmpty()) {
         if (!AllCartsOfLineScanned(m_window, &carts, orderKey, lineNumber)) {
-            return;
+            return true;
         }
         GetLineLetterFromCarts(m_window, &carts, orderKey, sequence, number, lineNumber);
         m_answers.Put(60, u"J"_s);
@@ -787,9 +797,22 @@ void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
     lines.SetIndexNr(1);
     const QString key[2] = { orderKey, lineNumber };
     if (!lines.FindKeyFields(key, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
-        return;
+        return true;
     }
-    lines.EditWithRetry(2000);
+    // Written only in edit state: a line another workstation keeps beyond
+    // the retries keeps its stamps, and the run says so.
+    try {
+        lines.EditWithRetry(2000);
+    } catch (const plonix::dbase::DbaseError &error) {
+        const QString reason = IsRetryableDatabaseError(error)
+            ? u"de regel is in gebruik op een andere werkplek"_s
+            : error.Reason();
+        LogOrderMessage(u"Orderregel %1 van order %2 is niet bijgewerkt met aanvoerbrief %3: %4. De brieven van "
+                          "deze order worden niet verzonden en niet geexporteerd."_s
+                            .arg(lineNumber.trimmed(), orderKey.mid(of::kCompanyWidth).trimmed(), number.trimmed(),
+                                 reason));
+        return false;
+    }
     if (!IsBlank(mainLetter) && mainLetter.trimmed() == lines.GetFieldPadded(lf::kLetterNumber).trimmed()) {
         const int further = int(lines.GetFieldNumber(lf::kLetterField)) + 1;
         lines.SetFieldText(lf::kLetterField, QString::number(further));
@@ -804,6 +827,7 @@ void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
     const int companyWidth = Table(TableIdORDER)->FieldSize(of::kCompany);
     const int orderWidth = Table(TableIdORDER)->FieldSize(of::kOrderNumber);
     SetOrderLetterPrinted(Table(TableIdORDER), orderKey.left(companyWidth), orderKey.mid(companyWidth, orderWidth));
+    return true;
 }
 
 void TAvbrfDruk::Commit()
@@ -818,22 +842,40 @@ void TAvbrfDruk::Commit()
         return;
     }
     TDbfTb &carts = *Table(TableIdKARBEL);
+    // The orders with a line that could not be stamped: their letters are
+    // neither sent nor exported, so that no auction or outside
+    // administration gets a letter the order line does not know.
+    QStringList unstamped;
+    const int keyWidth = Table(TableIdORDREG)->FieldSize(lf::kOrderKey);
     for (int i = 0; i < m_commitList.Count(); ++i) {
         const QString line = m_commitList.Get(i);
         carts.SetIndexNr(1);
         if (line.startsWith(QLatin1Char('K'))) {
             CommitCartLine(carts, line);
-        } else if (line.startsWith(QLatin1Char('R'))) {
-            CommitOrderLine(carts, line);
+        } else if (line.startsWith(QLatin1Char('R')) && !CommitOrderLine(carts, line)) {
+            const QString orderKey = line.mid(9, keyWidth);
+            if (!unstamped.contains(orderKey)) {
+                unstamped << orderKey;
+            }
         }
     }
     if (m_cancelled) {
         return;
     }
-    if ((m_answers.Get(60).trimmed() == QLatin1String("J") || m_mode == 11) && m_mode != 18) {
-        SendLetters();
+    const QStringList allKeys = m_orderKeys;
+    m_orderKeys.removeIf([&unstamped](const QString &key) { return unstamped.contains(key); });
+    bool done = unstamped.isEmpty();
+    if (!m_orderKeys.isEmpty()) {
+        if ((m_answers.Get(60).trimmed() == QLatin1String("J") || m_mode == 11) && m_mode != 18) {
+            done = SendLetters() && done;
+        }
+        const bool exported = ExportDeliveryNotesFile(m_window, m_orderKeys);
+        if (!exported && !IsBlank(GetCompanyImportExportDir(Table(TableIdBEDRF), CurrentCompanyNumber))) {
+            done = false;
+        }
     }
-    ExportDeliveryNotesFile(m_window, m_orderKeys);
+    m_orderKeys = allKeys;
+    m_committed = done;
 }
 
 // ---- sending ----
@@ -907,21 +949,25 @@ TDeliveryNoteEktHook &DeliveryNoteEktHook()
     return hook;
 }
 
-void TAvbrfDruk::SendLetters()
+bool TAvbrfDruk::SendLetters()
 {
     TAvbrfVerzendInfoList list;
     BuildSendList(list);
+    bool sent = true;
     if (m_services.send) {
         m_services.send(list, m_mode);
     } else {
         TAvbrfVerzender sender(m_window, list, m_mode);
+        // Decorum deletions write no delivery-note file.
+        sent = !sender.Stopped()
+            && (list.empty() || m_mode == avbrf_mode::kImportDecorumDelete || !sender.WrittenFiles().isEmpty());
     }
     // The buyers who asked for them get the clock message of each sent
     // order once; a delete request sells nothing.
     const TDeliveryNoteEktHook &ekt = DeliveryNoteEktHook();
     if (!ekt || m_mode == avbrf_mode::kDeleteOne || m_mode == avbrf_mode::kDeleteList ||
         m_mode == avbrf_mode::kImportDelete) {
-        return;
+        return sent;
     }
     QStringList done;
     for (const TAvbrfVerzendInfo &info : list) {
@@ -938,6 +984,7 @@ void TAvbrfDruk::SendLetters()
             }
         }
     }
+    return sent;
 }
 
 // ---- installation ----

@@ -118,7 +118,9 @@ protected:
         TEdiPassContext context;
         context.tables = &tables;
         context.worker = &m_pass;
-        return TranslateReceivedMessages(context);
+        const bool result = TranslateReceivedMessages(context);
+        m_passFailed = context.errorFlag;
+        return result;
     }
 
     QString PdfText()
@@ -141,6 +143,7 @@ protected:
 
     QString m_receive;
     QString m_pdf;
+    bool m_passFailed = false;
     TReceiveImports m_savedImports;
     TInvisibleBzg m_pass { u"de achtergrondsverwerking"_s, 1 };
 };
@@ -163,6 +166,46 @@ TEST_F(ImportedOrdersPrintTest, AnImportedOrderHasItsDeliveryNotesPrintedQueuedA
     QFile exported(m_exchange + u"/AANVOERBRIEVEN.TXT"_s);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_TRUE(exported.readAll().startsWith("001   101"));
+}
+
+// The import files are in "Verwerkt" once the orders are stored: an order
+// whose letters then do not print is named in the pass's log, and the pass
+// counts as not (wholly) done instead of ending as if all went well. What
+// the imports said is in the log before the print.
+TEST_F(ImportedOrdersPrintTest, AnImportedOrderThatDoesNotPrintFailsThePassAndIsNamed)
+{
+    {
+        auto types = Open(u"BRFTYPE"_s);
+        types->SetIndexNr(0);
+        types->First();
+        types->SetFieldAndPost(12, QString()); // the letter type names no layout
+    }
+    WriteOrderFiles();
+    RunPass();
+    ASSERT_EQ(OrderRow(101, { 14 }), u"KLK"_s);
+    EXPECT_FALSE(QFile::exists(m_pdf));
+    EXPECT_EQ(LineRow(101, 1, { 45 }), u""_s);
+    const QString log = m_pass.LogLines().join(u"\n"_s);
+    EXPECT_TRUE(PassLogged(u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: order 101"_s))
+        << log.toStdString();
+    EXPECT_TRUE(m_passFailed) << log.toStdString();
+    EXPECT_LT(log.indexOf(u"Eind Importeren Orderregels"_s), log.indexOf(u"konden niet worden afgedrukt"_s));
+
+    // The same pass with the layout named prints, and does not fail on the
+    // print's account.
+    {
+        auto types = Open(u"BRFTYPE"_s);
+        types->SetIndexNr(0);
+        types->First();
+        types->SetFieldAndPost(12, u"TST"_s);
+    }
+    const qsizetype before = m_pass.LogLines().size();
+    WriteOrderFiles();
+    RunPass();
+    EXPECT_TRUE(PdfText().contains(u"Brief 000100"_s));
+    const QString second = m_pass.LogLines().mid(before).join(u"\n"_s);
+    EXPECT_TRUE(second.contains(u"Afdrukken aanvoerbrieven van 1 ingelezen order(s)"_s)) << second.toStdString();
+    EXPECT_FALSE(second.contains(u"konden niet worden"_s)) << second.toStdString();
 }
 
 TEST_F(ImportedOrdersPrintTest, WithTheOrderImportSwitchedOffNothingIsPrinted)
