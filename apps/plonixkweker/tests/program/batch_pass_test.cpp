@@ -5,11 +5,15 @@
 // pass that print, queue and export on: the order-line import with the
 // print of the imported orders (system setting 87), the FlorEcom export to
 // file (package switch 62), and with and without package switch 58 (print
-// only, no sending). The delivery notes print on the default queue of a
-// CUPS scheduler of the test's own. Each run ends with exit status 0 between
-// the two batch lines, stores the order and stamps its line, writes the
-// imports' summaries and the print's line into the pass's busy log, and
-// appends the line's record to AANVOERBRIEVEN.TXT.
+// only, no sending); and once as a host program runs it through the
+// library's entry points ("plonix_host background"). The delivery notes
+// print on the default queue of a CUPS scheduler of the test's own. Each run
+// ends with exit status 0 (the program's own between the two batch lines),
+// stores the order and stamps its line, writes the imports' summaries and
+// the print's line into the pass's busy log, and appends the line's record
+// to AANVOERBRIEVEN.TXT. With a letter type that names no layout nothing
+// prints: the run still ends well, the order is stored, and the logs name
+// the order and say that the pass was not wholly done.
 
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
@@ -75,6 +79,8 @@ QString ReadText(const QString &path)
 struct TPassCase {
     const char *name;
     bool printOnly; // package switch 58
+    bool hosted;    // through the host program and the library's Execute
+    bool noLayout;  // the letter type names no layout: nothing can print
 };
 
 class BatchPassTest : public ::testing::TestWithParam<TPassCase> {
@@ -84,8 +90,10 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         m_bin = m_root.filePath(u"programma"_s);
         m_program = plonix::testing::ProgramCopy(u"PlonixKweker"_s, m_bin);
+        m_host = plonix::testing::ProgramCopy(u"plonix_host"_s, m_bin);
         const QString tool = plonix::testing::ProgramCopy(u"Kalvor32"_s, m_bin);
-        PLONIX_REQUIRE_TOOL(!m_program.isEmpty() && !tool.isEmpty(), "PlonixKweker and Kalvor32 of this build");
+        PLONIX_REQUIRE_TOOL(!m_program.isEmpty() && !m_host.isEmpty() && !tool.isEmpty(),
+                            "PlonixKweker, plonix_host and Kalvor32 of this build");
         PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(u"pdftotext"_s).isEmpty(), "pdftotext (poppler-utils)");
         const QString cups = m_cups.Start();
         PLONIX_REQUIRE_TOOL(cups.isEmpty(), cups);
@@ -131,7 +139,8 @@ protected:
         add(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s }, { 4, u"klok@fh.nl"_s },
                             { 5, u"FLOWAV;WQK"_s } });
         add(u"LOCBDRBR"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"001"_s }, { 4, u"N"_s } });
-        add(u"BRFTYPE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 5, u"6"_s }, { 6, u"000100"_s }, { 12, u"TST"_s },
+        add(u"BRFTYPE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 5, u"6"_s }, { 6, u"000100"_s },
+                            { 12, GetParam().noLayout ? QString() : u"TST"_s },
                             { 17, u"AAACCC"_s }, { 21, u"   50"_s }, { 20, u"20991231"_s }, { 19, u"31-12-99"_s } });
         add(u"FORMLR"_s, { { 1, u"AVBRF"_s }, { 2, u"TST"_s },
                            { 6, Lines({ "Brief=PROGWAARDE,38", "Fust=PROGWAARDE,19" }) },
@@ -203,6 +212,7 @@ protected:
     printing_test::TCupsTestScheduler m_cups;
     QString m_bin;
     QString m_program;
+    QString m_host;
     QString m_data;
     QString m_import;
     QString m_exchange;
@@ -210,7 +220,7 @@ protected:
     QString m_receive;
 };
 
-TEST_P(BatchPassTest, ThePassPrintsTheImportedOrderAndEndsWell)
+TEST_P(BatchPassTest, TheImportedOrderIsPrintedQueuedAndExportedOrNamedWhenItCannotBe)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // No display, and no platform chosen for the program: it needs neither.
@@ -224,16 +234,31 @@ TEST_P(BatchPassTest, ThePassPrintsTheImportedOrderAndEndsWell)
     QProcess run;
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(m_program, { u"/BACKGROUND"_s, u"EDI=300"_s });
+    const bool hosted = GetParam().hosted;
+    if (hosted) {
+        run.start(m_host, { u"background"_s });
+    } else {
+        run.start(m_program, { u"/BACKGROUND"_s, u"EDI=300"_s });
+    }
     ASSERT_TRUE(run.waitForFinished(90000));
     const QString output = QString::fromUtf8(run.readAll());
-    const QString programLog = ReadText(m_bin + u"/Log/PlonixKweker.log"_s);
+    const QString programLog = ReadText(m_bin + (hosted ? u"/Log/plonix_host.log"_s : u"/Log/PlonixKweker.log"_s));
     const QString busyLog = ReadText(m_bin + u"/EDI_VERW.LOG"_s);
-    const std::string said = QString(output + u"\n--- log\n"_s + programLog + u"\n--- busy log\n"_s + busyLog).toStdString();
+    QString messages; // the message log of the user, beside the data directory
+    for (const QString &name : QDir(m_root.filePath(u"Bedrijf"_s)).entryList({ u"*.log"_s }, QDir::Files)) {
+        messages += ReadText(m_root.filePath(u"Bedrijf/"_s + name));
+    }
+    const std::string said = QString(output + u"\n--- log\n"_s + programLog + u"\n--- busy log\n"_s + busyLog
+                                     + u"\n--- messages\n"_s + messages)
+                                 .toStdString();
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << said;
     ASSERT_EQ(run.exitCode(), 0) << said;
-    EXPECT_TRUE(programLog.contains(u"Start batchverwerking"_s)) << said;
-    EXPECT_TRUE(programLog.contains(u"Einde batchverwerking"_s)) << said;
+    if (hosted) {
+        EXPECT_TRUE(programLog.contains(u"Einde verwerking"_s)) << said;
+    } else {
+        EXPECT_TRUE(programLog.contains(u"Start batchverwerking"_s)) << said;
+        EXPECT_TRUE(programLog.contains(u"Einde batchverwerking"_s)) << said;
+    }
 
     // The summaries of both imports and the print's line.
     for (const QString &line : { u"---> PlonixKweker Import --- Eind Importeren Verkooporders"_s,
@@ -242,13 +267,26 @@ TEST_P(BatchPassTest, ThePassPrintsTheImportedOrderAndEndsWell)
                                  u"Afdrukken aanvoerbrieven van 1 ingelezen order(s)"_s }) {
         EXPECT_TRUE(busyLog.contains(line)) << line.toStdString() << "\n" << said;
     }
-    EXPECT_FALSE(busyLog.contains(u"konden niet worden"_s)) << said;
-    EXPECT_FALSE(programLog.contains(u"niet (geheel) gelukt"_s)) << said;
-
-    // The order is stored and its line carries the letter, printed ("A"),
-    // and sent ("K") unless the pass prints only.
     const QString orderKey = u"001   101"_s;
     EXPECT_EQ(Field(u"ORDER"_s, { u"001"_s, N(101, 6) }, 14), u"KLK"_s);
+    const QString notComplete = u"Het behandelen van de ontvangen berichten is niet (geheel) gelukt of afgebroken"_s;
+    if (GetParam().noLayout) {
+        // The order is stored, its files are in "Verwerkt", and nothing was
+        // printed: the logs name the order and the pass says it is not
+        // wholly done.
+        EXPECT_TRUE(busyLog.contains(u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: order 101"_s))
+            << said;
+        EXPECT_TRUE(QString(busyLog + messages + programLog).contains(notComplete)) << said;
+        EXPECT_EQ(Field(u"ORDREG"_s, { orderKey, N(1, 3) }, 45), u" "_s);
+        EXPECT_FALSE(QFile::exists(m_exchange + u"/AANVOERBRIEVEN.TXT"_s));
+        EXPECT_FALSE(QFile::exists(m_cups.OutputFile(u"raw.out"_s)));
+        return;
+    }
+    EXPECT_FALSE(busyLog.contains(u"konden niet worden"_s)) << said;
+    EXPECT_FALSE(QString(busyLog + messages + programLog).contains(notComplete)) << said;
+
+    // The line carries the letter, printed ("A"), and sent ("K") unless the
+    // pass prints only.
     EXPECT_EQ(Field(u"ORDREG"_s, { orderKey, N(1, 3) }, 29), u"000100"_s);
     EXPECT_EQ(Field(u"ORDREG"_s, { orderKey, N(1, 3) }, 45), u"A"_s);
     EXPECT_EQ(Field(u"ORDREG"_s, { orderKey, N(1, 3) }, 57), GetParam().printOnly ? u" "_s : u"K"_s);
@@ -278,8 +316,10 @@ TEST_P(BatchPassTest, ThePassPrintsTheImportedOrderAndEndsWell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, BatchPassTest,
-                         ::testing::Values(TPassCase { "PrintQueueAndExport", false },
-                                           TPassCase { "PrintOnlyAndExport", true }),
+                         ::testing::Values(TPassCase { "PrintQueueAndExport", false, false, false },
+                                           TPassCase { "PrintOnlyAndExport", true, false, false },
+                                           TPassCase { "HostedPrintQueueAndExport", false, true, false },
+                                           TPassCase { "NoLayoutNothingPrintsAndThePassSaysSo", false, false, true }),
                          [](const ::testing::TestParamInfo<TPassCase> &info) {
                              return std::string(info.param.name);
                          });
