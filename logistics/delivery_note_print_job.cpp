@@ -34,8 +34,8 @@
 #include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
 #include "orders/order_routines.h"
-#include "printing/engine/layout_printer.h"
 #include "platform/dbase/dbase_error.h"
+#include "printing/engine/layout_printer.h"
 #include "printing/engine/output_stage.h"
 #include "products/product.h"
 
