@@ -55,6 +55,13 @@ namespace {
 
 bool IsBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
+// An order key with its parts trimmed, so that keys of the selection and of
+// the order record compare however they were padded.
+QString PlainOrderKey(const QString &key)
+{
+    return key.left(of::kCompanyWidth).trimmed() + QLatin1Char('|') + key.mid(of::kCompanyWidth).trimmed();
+}
+
 QString Item(const QStringList &list, int n) { return list.value(n); }
 
 bool IsFhOrVrm(const QString &auction)
@@ -224,6 +231,37 @@ void TAvbrfDruk::NoteNotPrinted(const QString &orderNumber, const QString &reaso
     }
 }
 
+void TAvbrfDruk::NoteReason(const QString &orderKey, const QString &reason)
+{
+    const QString plain = PlainOrderKey(orderKey);
+    if (!m_orderReasons.contains(plain)) {
+        m_orderReasons.insert(plain, reason);
+    }
+}
+
+void TAvbrfDruk::RefuseOrder(bool firstPass, const QString &orderKey, const QString &text)
+{
+    GlyphMessage(firstPass, 3, text);
+    NoteReason(orderKey, text);
+}
+
+QStringList TAvbrfDruk::NotPrinted() const
+{
+    QStringList lines;
+    for (const QString &key : m_orderKeys) {
+        const QString plain = PlainOrderKey(key);
+        if (IsBlank(key) || m_ordersWithLetters.contains(plain)) {
+            continue;
+        }
+        const QString line = u"Order "_s + key.mid(of::kCompanyWidth).trimmed() + u": "_s
+            + m_orderReasons.value(plain, u"er is geen aanvoerbrief van afgedrukt."_s);
+        if (!lines.contains(line)) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
 void TAvbrfDruk::GlyphMessage(bool firstPass, int kind, const QString &text)
 {
     if (firstPass) {
@@ -251,6 +289,8 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     m_lettersPrinted = 0;
     m_committed = false;
     m_notPrinted.clear();
+    m_orderReasons.clear();
+    m_ordersWithLetters.clear();
     m_copyPrint = false;
     m_cancelled = false;
     m_runFlag = true;
@@ -316,6 +356,7 @@ void TAvbrfDruk::DoeAfdruk(int kind)
             const QString values[2] = { key.left(of::kCompanyWidth),
                                         key.mid(of::kCompanyWidth, of::kOrderNumberWidth) };
             if (IsBlank(key) || !orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+                NoteReason(key, u"de order is niet gevonden."_s);
                 continue;
             }
             TStrList record;
@@ -427,24 +468,24 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         + orderNumber.rightJustified(of::kOrderNumberWidth, QLatin1Char(' '), true);
 
     if (Item(order, of::kIsTemplate).trimmed() == QLatin1String("J")) {
-        GlyphMessage(firstPass, 3, u"Van sjablonen kan geen aanvoerbrief worden afgedrukt."_s);
+        RefuseOrder(firstPass, orderKey, u"Van sjablonen kan geen aanvoerbrief worden afgedrukt."_s);
         return;
     }
     if (!IsPackageSwitchOn(Table(TableIdPAKKET), 24)
         && !CheckCartNumbersConsecutive(Table(TableIdKARBEL), company, orderNumber)) {
-        GlyphMessage(firstPass, 3,
-                     u"Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2."_s
-                         .arg(orderNumber.trimmed(), company.trimmed()));
+        RefuseOrder(firstPass, orderKey,
+                    u"Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2."_s
+                        .arg(orderNumber.trimmed(), company.trimmed()));
         return;
     }
     TCartPrintCount count;
     if (!CountCartsToPrint(m_window, Table(TableIdKARBEL), Table(TableIdORDREG), count,
                            IsBoxSalesMethod(Item(order, of::kSalesMethod)), !m_letter.Grouped, m_printNotLocal,
                            orderKey)) {
-        GlyphMessage(firstPass, 3,
-                     u"Geen regels af te drukken bij order "_s + orderNumber.trimmed()
-                         + u". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
-                             "productielocatie."_s);
+        RefuseOrder(firstPass, orderKey,
+                    u"Geen regels af te drukken bij order "_s + orderNumber.trimmed()
+                        + u". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
+                            "productielocatie."_s);
         return;
     }
     if (m_mode != 10) {
@@ -462,8 +503,10 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         warned = true;
     }
     if (count.toPrint <= 0 && m_outputKind != kAvbrfScreen) {
-        NoteNotPrinted(orderNumber, count.printed > 0 ? u"alle karren zijn al afgedrukt."_s
-                                                      : u"de order heeft geen karren (belading) om af te drukken."_s);
+        const QString reason = count.printed > 0 ? u"alle karren zijn al afgedrukt."_s
+                                                 : u"de order heeft geen karren (belading) om af te drukken."_s;
+        NoteNotPrinted(orderNumber, reason);
+        NoteReason(orderKey, reason);
         return;
     }
     m_companyNumber = company;
@@ -486,21 +529,21 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         }
     }
     if (IsBlank(m_adminNumber)) {
-        GlyphMessage(firstPass, 3, u"Administratienummer niet gevuld bij veiling: "_s + displayName);
+        RefuseOrder(firstPass, orderKey, u"Administratienummer niet gevuld bij veiling: "_s + displayName);
         m_runFlag = false;
         return;
     }
     m_letterTypeCode = GetLetterTypeCode(m_window, Table(TableIdLOCBDRBR), false, auctionCode, locationLetter, company);
     if (IsBlank(m_letterTypeCode)) {
-        GlyphMessage(firstPass, 3, u"Geen briefcode bij locatie: "_s + displayName + u" opgegeven."_s);
+        RefuseOrder(firstPass, orderKey, u"Geen briefcode bij locatie: "_s + displayName + u" opgegeven."_s);
         m_runFlag = false;
         return;
     }
     m_layoutCode = GetLetterTypeLayoutCode(Table(TableIdBRFTYPE), auctionCode, m_letterTypeCode);
     if (IsBlank(m_layoutCode)) {
-        GlyphMessage(firstPass, 3,
-                     u"Aanvoerbrief lay-out: '"_s + m_letterTypeCode + u"'niet opgegeven bij veiling: "_s
-                         + displayName);
+        RefuseOrder(firstPass, orderKey,
+                    u"Aanvoerbrief lay-out: '"_s + m_letterTypeCode + u"'niet opgegeven bij veiling: "_s
+                        + displayName);
         m_runFlag = false;
         return;
     }
@@ -523,8 +566,10 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     const bool printer = m_outputKind == kAvbrfPrinter;
     const QString lockItem = DeliveryNotePrintLockItem(auctionCode);
     if (printer && !TakePrintLock(lockItem)) {
-        LogOrderMessage(u"Afdrukken aanvoerbrieven is geblokkeerd. Probeer het later opnieuw. Verwijder desnoods "
-                          "het blokkeerbestand."_s);
+        const QString blocked = u"Afdrukken aanvoerbrieven is geblokkeerd. Probeer het later opnieuw. Verwijder "
+                                  "desnoods het blokkeerbestand."_s;
+        LogOrderMessage(blocked);
+        NoteReason(orderKey, blocked);
         return;
     }
     try {
@@ -535,10 +580,14 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
             const int before = m_lettersPrinted;
             BuildLettersOfOrder(order, m_copyPrint, firstPass, passLocation, m_letterTypeCode, locationLetter,
                                 auctionCode);
-            if (m_lettersPrinted == before && !m_cancelled) {
-                NoteNotPrinted(orderNumber, u"geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
-                                              "werkplek."_s
-                                                .arg(CurrentLocationCode.trimmed()));
+            if (m_lettersPrinted > before) {
+                m_ordersWithLetters << PlainOrderKey(orderKey);
+            } else if (!m_cancelled) {
+                const QString reason = u"geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
+                                         "werkplek."_s
+                                           .arg(CurrentLocationCode.trimmed());
+                NoteNotPrinted(orderNumber, reason);
+                NoteReason(orderKey, reason);
             }
         }
         if (printer && count.toPrint > 0 && !m_cancelled) {

@@ -25,6 +25,7 @@
 #include "logistics/delivery_note_assembly.h"
 #include "logistics/delivery_note_sender.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -159,6 +160,9 @@ public:
     bool Busy() const { return m_busy; }
     // The letters printed (or shown) by the last run.
     int LettersPrinted() const { return m_lettersPrinted; }
+    // The selected orders that got no letter in the last run, each as
+    // "Order 7: " and why, also when others did.
+    QStringList NotPrinted() const;
     const TStrList &CommitList() const { return m_commitList; }
     const TStrList &Answers() const { return m_answers; }
     TFrmlDrkr *Printer() const { return m_printer.get(); }
@@ -181,6 +185,11 @@ private:
     // Keeps why an order gave no letter, for the message of a run that
     // printed none.
     void NoteNotPrinted(const QString &orderNumber, const QString &reason);
+    // Keeps the first reason an order of the selection gave no letter.
+    void NoteReason(const QString &orderKey, const QString &reason);
+    // A refusal of the order checks: the message of the first pass, and the
+    // reason.
+    void RefuseOrder(bool firstPass, const QString &orderKey, const QString &text);
     // Takes over the window's Esc; true when the run is to stop.
     bool Stopped();
 
@@ -209,6 +218,10 @@ private:
     // the export its mode asks.
     bool m_committed = false;
     QStringList m_notPrinted;
+    // Per order key of the last run: the first reason it gave no letter,
+    // and the orders that got one.
+    QHash<QString, QString> m_orderReasons;
+    QStringList m_ordersWithLetters;
     TStrList m_commitList;
 
     // The order being printed.

@@ -75,9 +75,16 @@ bool PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStri
         Log(context, u"Afdrukken aanvoerbrieven van %1 ingelezen order(s)"_s.arg(keys.size()));
         TAvbrfDruk job(context.mainWindow, QString(), {}, keys, mode, JobAnswers(flag103),
                        u"Afdrukken aanvoerbrieven"_s);
-        if (!job.Start()) {
+        // Every imported order is to get its letters: one that got none is
+        // named with the reason, also when the others printed.
+        const bool printed = job.Start();
+        if (!printed) {
             Log(context, u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: "_s
                              + OrderNumbers(keys));
+            done = false;
+        }
+        for (const QString &reason : job.NotPrinted()) {
+            Log(context, u"Geen aanvoerbrief afgedrukt. "_s + reason);
             done = false;
         }
     }

@@ -12,8 +12,9 @@
 // ORDER fields 1 and 2, optionally behind a six-digit sort key; a queue-list
 // entry has no sort key. Both lists are emptied. Each run writes its line in
 // the pass's log; a run that did not print, queue or export what it was
-// given says so there, with the orders, and the answer is false. Window
-// thread only.
+// given, or an order of the print list that got no letter, is said there
+// with the orders (and the reason per order), and the answer is false.
+// Window thread only.
 
 #include <QStringList>
 
