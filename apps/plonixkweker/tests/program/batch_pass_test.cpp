@@ -36,7 +36,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <span>
 
@@ -79,8 +78,8 @@ QString ReadText(const QString &path)
 struct TPassCase {
     const char *name;
     bool printOnly; // package switch 58
-    bool hosted;    // through the host program and the library's Execute
-    bool noLayout;  // the letter type names no layout: nothing can print
+    bool hosted; // through the host program and the library's Execute
+    bool noLayout; // the letter type names no layout: nothing can print
 };
 
 class BatchPassTest : public ::testing::TestWithParam<TPassCase> {
@@ -93,7 +92,7 @@ protected:
         m_host = plonix::testing::ProgramCopy(u"plonix_host"_s, m_bin);
         const QString tool = plonix::testing::ProgramCopy(u"Kalvor32"_s, m_bin);
         PLONIX_REQUIRE_TOOL(!m_program.isEmpty() && !m_host.isEmpty() && !tool.isEmpty(),
-                            "PlonixKweker, plonix_host and Kalvor32 of this build");
+            "PlonixKweker, plonix_host and Kalvor32 of this build");
         PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(u"pdftotext"_s).isEmpty(), "pdftotext (poppler-utils)");
         const QString cups = m_cups.Start();
         PLONIX_REQUIRE_TOOL(cups.isEmpty(), cups);
@@ -131,20 +130,23 @@ protected:
         const auto add = [](const QString &table, const std::map<int, QString> &fields) {
             plonix::testing::AddDataRecord(table, fields);
         };
-        add(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s }, { 10, u"        41"_s },
-                          { 17, m_send + u"/"_s }, { 22, m_receive + u"/"_s }, { 23, u"4711"_s },
-                          { 67, m_exchange + u"/"_s }, { 92, m_import + u"/"_s } });
+        add(u"BEDRF"_s,
+            { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s }, { 10, u"        41"_s }, { 17, m_send + u"/"_s },
+                { 22, m_receive + u"/"_s }, { 23, u"4711"_s }, { 67, m_exchange + u"/"_s },
+                { 92, m_import + u"/"_s } });
         add(u"RELATIE"_s, { { 1, N(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s }, { 20, N(123, 6) } });
         add(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s } });
-        add(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s }, { 4, u"klok@fh.nl"_s },
-                            { 5, u"FLOWAV;WQK"_s } });
+        add(u"LOCATIE"_s,
+            { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s }, { 4, u"klok@fh.nl"_s },
+                { 5, u"FLOWAV;WQK"_s } });
         add(u"LOCBDRBR"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"001"_s }, { 4, u"N"_s } });
-        add(u"BRFTYPE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 5, u"6"_s }, { 6, u"000100"_s },
-                            { 12, GetParam().noLayout ? QString() : u"TST"_s },
-                            { 17, u"AAACCC"_s }, { 21, u"   50"_s }, { 20, u"20991231"_s }, { 19, u"31-12-99"_s } });
-        add(u"FORMLR"_s, { { 1, u"AVBRF"_s }, { 2, u"TST"_s },
-                           { 6, Lines({ "Brief=PROGWAARDE,38", "Fust=PROGWAARDE,19" }) },
-                           { 7, Lines({ "//KOP", "Brief @1", "//REGELS", "Fust @2", "//SLOT", "Einde" }) } });
+        add(u"BRFTYPE"_s,
+            { { 1, u"FH    "_s }, { 2, u"N"_s }, { 5, u"6"_s }, { 6, u"000100"_s },
+                { 12, GetParam().noLayout ? QString() : u"TST"_s }, { 17, u"AAACCC"_s }, { 21, u"   50"_s },
+                { 20, u"20991231"_s }, { 19, u"31-12-99"_s } });
+        add(u"FORMLR"_s,
+            { { 1, u"AVBRF"_s }, { 2, u"TST"_s }, { 6, Lines({ "Brief=PROGWAARDE,38", "Fust=PROGWAARDE,19" }) },
+                { 7, Lines({ "//KOP", "Brief @1", "//REGELS", "Fust @2", "//SLOT", "Einde" }) } });
         add(u"PROD"_s, { { 1, N(12, 7) }, { 2, u"  1234"_s }, { 3, u"Roos"_s }, { 4, u"P"_s } });
         add(u"FUST"_s, { { 1, N(575, 4) } });
         for (const char *code : { "K01", "K02", "P01", "P02", "P03" }) {
@@ -176,15 +178,15 @@ protected:
     void WriteImportFiles()
     {
         const QString date = QDate::currentDate().addDays(1).toString(u"yyyyMMdd"_s);
-        const std::map<int, QString> order = { { 1, u"001"_s }, { 2, u"000101"_s }, { 3, u"000123"_s },
-            { 4, u"KLK"_s }, { 5, u"FH"_s }, { 6, u"N"_s }, { 7, u"001"_s }, { 8, date }, { 9, u"06:00"_s },
-            { 10, date }, { 11, u"07:00"_s } };
+        const std::map<int, QString> order
+            = { { 1, u"001"_s }, { 2, u"000101"_s }, { 3, u"000123"_s }, { 4, u"KLK"_s }, { 5, u"FH"_s }, { 6, u"N"_s },
+                  { 7, u"001"_s }, { 8, date }, { 9, u"06:00"_s }, { 10, date }, { 11, u"07:00"_s } };
         Write(u"VERKOOPORDERS.TXT"_s, FixedLine(kSalesOrderImportWidths, order));
         Write(u"ORDERREGELS.TXT"_s,
-              FixedLine(kOrderLineImportWidths,
-                        { { 1, u"001"_s }, { 2, u"101"_s }, { 3, u"001"_s }, { 4, u"P"_s }, { 5, u"12"_s },
-                          { 8, u"575"_s }, { 9, u"10"_s }, { 10, u"50"_s }, { 11, u"5"_s }, { 12, u"4"_s },
-                          { 13, u"1"_s }, { 14, u"1"_s }, { 16, u"N"_s }, { 36, u"J"_s } }));
+            FixedLine(kOrderLineImportWidths,
+                { { 1, u"001"_s }, { 2, u"101"_s }, { 3, u"001"_s }, { 4, u"P"_s }, { 5, u"12"_s }, { 8, u"575"_s },
+                    { 9, u"10"_s }, { 10, u"50"_s }, { 11, u"5"_s }, { 12, u"4"_s }, { 13, u"1"_s }, { 14, u"1"_s },
+                    { 16, u"N"_s }, { 36, u"J"_s } }));
     }
     void Write(const QString &name, const QString &line)
     {
@@ -248,8 +250,8 @@ TEST_P(BatchPassTest, TheImportedOrderIsPrintedQueuedAndExportedOrNamedWhenItCan
     for (const QString &name : QDir(m_root.filePath(u"Bedrijf"_s)).entryList({ u"*.log"_s }, QDir::Files)) {
         messages += ReadText(m_root.filePath(u"Bedrijf/"_s + name));
     }
-    const std::string said = QString(output + u"\n--- log\n"_s + programLog + u"\n--- busy log\n"_s + busyLog
-                                     + u"\n--- messages\n"_s + messages)
+    const std::string said = QString(
+        output + u"\n--- log\n"_s + programLog + u"\n--- busy log\n"_s + busyLog + u"\n--- messages\n"_s + messages)
                                  .toStdString();
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << said;
     ASSERT_EQ(run.exitCode(), 0) << said;
@@ -262,9 +264,9 @@ TEST_P(BatchPassTest, TheImportedOrderIsPrintedQueuedAndExportedOrNamedWhenItCan
 
     // The summaries of both imports and the print's line.
     for (const QString &line : { u"---> PlonixKweker Import --- Eind Importeren Verkooporders"_s,
-                                 u"Alle regels zijn goedgekeurd en geimporteerd"_s,
-                                 u"---> Plonix Kweker Import --- Eind Importeren Orderregels"_s,
-                                 u"Afdrukken aanvoerbrieven van 1 ingelezen order(s)"_s }) {
+             u"Alle regels zijn goedgekeurd en geimporteerd"_s,
+             u"---> Plonix Kweker Import --- Eind Importeren Orderregels"_s,
+             u"Afdrukken aanvoerbrieven van 1 ingelezen order(s)"_s }) {
         EXPECT_TRUE(busyLog.contains(line)) << line.toStdString() << "\n" << said;
     }
     const QString orderKey = u"001   101"_s;
@@ -274,7 +276,8 @@ TEST_P(BatchPassTest, TheImportedOrderIsPrintedQueuedAndExportedOrNamedWhenItCan
         // The order is stored, its files are in "Verwerkt", and nothing was
         // printed: the logs name the order and the pass says it is not
         // wholly done.
-        EXPECT_TRUE(busyLog.contains(u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: order 101"_s))
+        EXPECT_TRUE(
+            busyLog.contains(u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: order 101"_s))
             << said;
         EXPECT_TRUE(QString(busyLog + messages + programLog).contains(notComplete)) << said;
         EXPECT_EQ(Field(u"ORDREG"_s, { orderKey, N(1, 3) }, 45), u" "_s);
@@ -316,12 +319,10 @@ TEST_P(BatchPassTest, TheImportedOrderIsPrintedQueuedAndExportedOrNamedWhenItCan
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, BatchPassTest,
-                         ::testing::Values(TPassCase { "PrintQueueAndExport", false, false, false },
-                                           TPassCase { "PrintOnlyAndExport", true, false, false },
-                                           TPassCase { "HostedPrintQueueAndExport", false, true, false },
-                                           TPassCase { "NoLayoutNothingPrintsAndThePassSaysSo", false, false, true }),
-                         [](const ::testing::TestParamInfo<TPassCase> &info) {
-                             return std::string(info.param.name);
-                         });
+    ::testing::Values(TPassCase { "PrintQueueAndExport", false, false, false },
+        TPassCase { "PrintOnlyAndExport", true, false, false },
+        TPassCase { "HostedPrintQueueAndExport", false, true, false },
+        TPassCase { "NoLayoutNothingPrintsAndThePassSaysSo", false, false, true }),
+    [](const ::testing::TestParamInfo<TPassCase> &info) { return std::string(info.param.name); });
 
 } // namespace
