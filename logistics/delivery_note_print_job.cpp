@@ -474,8 +474,8 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     if (!IsPackageSwitchOn(Table(TableIdPAKKET), 24)
         && !CheckCartNumbersConsecutive(Table(TableIdKARBEL), company, orderNumber)) {
         RefuseOrder(firstPass, orderKey,
-                    u"Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2."_s
-                        .arg(orderNumber.trimmed(), company.trimmed()));
+            u"Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2."_s.arg(
+                orderNumber.trimmed(), company.trimmed()));
         return;
     }
     TCartPrintCount count;
@@ -483,9 +483,9 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
                            IsBoxSalesMethod(Item(order, of::kSalesMethod)), !m_letter.Grouped, m_printNotLocal,
                            orderKey)) {
         RefuseOrder(firstPass, orderKey,
-                    u"Geen regels af te drukken bij order "_s + orderNumber.trimmed()
-                        + u". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
-                            "productielocatie."_s);
+            u"Geen regels af te drukken bij order "_s + orderNumber.trimmed()
+                + u". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
+                  "productielocatie."_s);
         return;
     }
     if (m_mode != 10) {
@@ -542,8 +542,7 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     m_layoutCode = GetLetterTypeLayoutCode(Table(TableIdBRFTYPE), auctionCode, m_letterTypeCode);
     if (IsBlank(m_layoutCode)) {
         RefuseOrder(firstPass, orderKey,
-                    u"Aanvoerbrief lay-out: '"_s + m_letterTypeCode + u"'niet opgegeven bij veiling: "_s
-                        + displayName);
+            u"Aanvoerbrief lay-out: '"_s + m_letterTypeCode + u"'niet opgegeven bij veiling: "_s + displayName);
         m_runFlag = false;
         return;
     }
@@ -567,7 +566,7 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     const QString lockItem = DeliveryNotePrintLockItem(auctionCode);
     if (printer && !TakePrintLock(lockItem)) {
         const QString blocked = u"Afdrukken aanvoerbrieven is geblokkeerd. Probeer het later opnieuw. Verwijder "
-                                  "desnoods het blokkeerbestand."_s;
+                                "desnoods het blokkeerbestand."_s;
         LogOrderMessage(blocked);
         NoteReason(orderKey, blocked);
         return;
@@ -584,8 +583,7 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
                 m_ordersWithLetters << PlainOrderKey(orderKey);
             } else if (!m_cancelled) {
                 const QString reason = u"geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
-                                         "werkplek."_s
-                                           .arg(CurrentLocationCode.trimmed());
+                                       "werkplek."_s.arg(CurrentLocationCode.trimmed());
                 NoteNotPrinted(orderNumber, reason);
                 NoteReason(orderKey, reason);
             }
@@ -853,13 +851,11 @@ bool TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
     try {
         lines.EditWithRetry(2000);
     } catch (const plonix::dbase::DbaseError &error) {
-        const QString reason = IsRetryableDatabaseError(error)
-            ? u"de regel is in gebruik op een andere werkplek"_s
-            : error.Reason();
+        const QString reason
+            = IsRetryableDatabaseError(error) ? u"de regel is in gebruik op een andere werkplek"_s : error.Reason();
         LogOrderMessage(u"Orderregel %1 van order %2 is niet bijgewerkt met aanvoerbrief %3: %4. De brieven van "
-                          "deze order worden niet verzonden en niet geexporteerd."_s
-                            .arg(lineNumber.trimmed(), orderKey.mid(of::kCompanyWidth).trimmed(), number.trimmed(),
-                                 reason));
+                        "deze order worden niet verzonden en niet geexporteerd."_s.arg(
+                            lineNumber.trimmed(), orderKey.mid(of::kCompanyWidth).trimmed(), number.trimmed(), reason));
         return false;
     }
     if (!IsBlank(mainLetter) && mainLetter.trimmed() == lines.GetFieldPadded(lf::kLetterNumber).trimmed()) {

@@ -79,8 +79,8 @@ bool PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStri
         // named with the reason, also when the others printed.
         const bool printed = job.Start();
         if (!printed) {
-            Log(context, u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: "_s
-                             + OrderNumbers(keys));
+            Log(context,
+                u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: "_s + OrderNumbers(keys));
             done = false;
         }
         for (const QString &reason : job.NotPrinted()) {
@@ -96,15 +96,16 @@ bool PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStri
         TAvbrfDruk job(context.mainWindow, QString(), {}, keys, avbrf_mode::kQueue, JobAnswers(flag103),
                        u"Klaarzetten voor verzending"_s);
         if (!job.Start()) {
-            Log(context, u"De aanvoerbrieven van de ingelezen orders konden niet worden klaargezet: "_s
-                             + OrderNumbers(keys));
+            Log(context,
+                u"De aanvoerbrieven van de ingelezen orders konden niet worden klaargezet: "_s + OrderNumbers(keys));
             done = false;
         }
         if (!ExportDeliveryNotesFile(context.mainWindow, keys)
             && !TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber)).isEmpty()) {
-            Log(context, u"De aanvoerbrieven van de ingelezen orders konden niet worden geexporteerd naar "
-                           "AANVOERBRIEVEN.TXT: "_s
-                             + OrderNumbers(keys));
+            Log(context,
+                u"De aanvoerbrieven van de ingelezen orders konden niet worden geexporteerd naar "
+                "AANVOERBRIEVEN.TXT: "_s
+                    + OrderNumbers(keys));
             done = false;
         }
     }

@@ -4,20 +4,19 @@
 // copy run that keeps its numbers, the template refusal, the print lock that
 // another workstation holds, the stock question and the send list.
 
-#include "logistics/delivery_note_print_job.h"
-#include "logistics/exit_check.h"
-
 #include "core/globals_qzt.h"
 #include "core/interaction.h"
-#include "logistics/ui/delivery_note_print_job_window.h"
-#include "windows/ui/busy_workers.h"
-#include "windows/ui/child_window.h"
 #include "core/tables/locks_counters.h"
+#include "logistics/delivery_note_print_job.h"
+#include "logistics/exit_check.h"
+#include "logistics/ui/delivery_note_print_job_window.h"
 #include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
 #include "orders/tests/order_test_support.h"
 #include "printing/engine/output_stage.h"
 #include "testing/required_tool.h"
+#include "windows/ui/busy_workers.h"
+#include "windows/ui/child_window.h"
 
 #include <QDir>
 #include <QFile>

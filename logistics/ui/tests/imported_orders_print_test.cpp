@@ -96,9 +96,9 @@ protected:
     // `withoutLines`, order 102 of the same buyer without lines as well.
     void WriteOrderFiles(bool withoutLines = false)
     {
-        std::map<int, QString> order = { { 1, u"001"_s }, { 2, u"000101"_s }, { 3, u"000123"_s },
-            { 4, u"KLK"_s }, { 5, u"FH"_s }, { 6, u"N"_s }, { 7, u"001"_s }, { 8, u"20261216"_s },
-            { 9, u"06:00"_s }, { 10, u"20261216"_s }, { 11, u"07:00"_s } };
+        std::map<int, QString> order
+            = { { 1, u"001"_s }, { 2, u"000101"_s }, { 3, u"000123"_s }, { 4, u"KLK"_s }, { 5, u"FH"_s }, { 6, u"N"_s },
+                  { 7, u"001"_s }, { 8, u"20261216"_s }, { 9, u"06:00"_s }, { 10, u"20261216"_s }, { 11, u"07:00"_s } };
         QStringList orders { FixedLine(kSalesOrderImportWidths, order) };
         if (withoutLines) {
             order[2] = u"000102"_s;
