@@ -34,6 +34,7 @@
 #include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
 #include "orders/order_routines.h"
+#include "platform/dbase/dbase_error.h"
 #include "printing/engine/layout_printer.h"
 #include "printing/engine/output_stage.h"
 #include "products/product.h"
@@ -53,6 +54,13 @@ namespace of = order_fields;
 namespace {
 
 bool IsBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+// An order key with its parts trimmed, so that keys of the selection and of
+// the order record compare however they were padded.
+QString PlainOrderKey(const QString &key)
+{
+    return key.left(of::kCompanyWidth).trimmed() + QLatin1Char('|') + key.mid(of::kCompanyWidth).trimmed();
+}
 
 QString Item(const QStringList &list, int n) { return list.value(n); }
 
@@ -188,13 +196,21 @@ bool TAvbrfDruk::Start()
         return false;
     }
     if (IsSendMode(m_mode)) {
-        SendLetters();
-        return true;
+        return SendLetters();
     }
     if (ImmediateOutputKind() != 0) {
         DoeAfdruk(ImmediateOutputKind());
+        return RunSucceeded();
     }
     return true;
+}
+
+bool TAvbrfDruk::RunSucceeded() const
+{
+    if (m_cancelled || m_lettersPrinted == 0) {
+        return false;
+    }
+    return m_outputKind != kAvbrfPrinter || m_copyPrint || m_committed;
 }
 
 void TAvbrfDruk::SetPdfFile(const QString &fileName)
@@ -213,6 +229,37 @@ void TAvbrfDruk::NoteNotPrinted(const QString &orderNumber, const QString &reaso
     if (!m_notPrinted.contains(text)) {
         m_notPrinted << text;
     }
+}
+
+void TAvbrfDruk::NoteReason(const QString &orderKey, const QString &reason)
+{
+    const QString plain = PlainOrderKey(orderKey);
+    if (!m_orderReasons.contains(plain)) {
+        m_orderReasons.insert(plain, reason);
+    }
+}
+
+void TAvbrfDruk::RefuseOrder(bool firstPass, const QString &orderKey, const QString &text)
+{
+    GlyphMessage(firstPass, 3, text);
+    NoteReason(orderKey, text);
+}
+
+QStringList TAvbrfDruk::NotPrinted() const
+{
+    QStringList lines;
+    for (const QString &key : m_orderKeys) {
+        const QString plain = PlainOrderKey(key);
+        if (IsBlank(key) || m_ordersWithLetters.contains(plain)) {
+            continue;
+        }
+        const QString line = u"Order "_s + key.mid(of::kCompanyWidth).trimmed() + u": "_s
+            + m_orderReasons.value(plain, u"er is geen aanvoerbrief van afgedrukt."_s);
+        if (!lines.contains(line)) {
+            lines << line;
+        }
+    }
+    return lines;
 }
 
 void TAvbrfDruk::GlyphMessage(bool firstPass, int kind, const QString &text)
@@ -240,7 +287,10 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     m_busy = true;
     m_commitList.Clear();
     m_lettersPrinted = 0;
+    m_committed = false;
     m_notPrinted.clear();
+    m_orderReasons.clear();
+    m_ordersWithLetters.clear();
     m_copyPrint = false;
     m_cancelled = false;
     m_runFlag = true;
@@ -306,6 +356,7 @@ void TAvbrfDruk::DoeAfdruk(int kind)
             const QString values[2] = { key.left(of::kCompanyWidth),
                                         key.mid(of::kCompanyWidth, of::kOrderNumberWidth) };
             if (IsBlank(key) || !orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+                NoteReason(key, u"de order is niet gevonden."_s);
                 continue;
             }
             TStrList record;
@@ -417,24 +468,24 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         + orderNumber.rightJustified(of::kOrderNumberWidth, QLatin1Char(' '), true);
 
     if (Item(order, of::kIsTemplate).trimmed() == QLatin1String("J")) {
-        GlyphMessage(firstPass, 3, u"Van sjablonen kan geen aanvoerbrief worden afgedrukt."_s);
+        RefuseOrder(firstPass, orderKey, u"Van sjablonen kan geen aanvoerbrief worden afgedrukt."_s);
         return;
     }
     if (!IsPackageSwitchOn(Table(TableIdPAKKET), 24)
         && !CheckCartNumbersConsecutive(Table(TableIdKARBEL), company, orderNumber)) {
-        GlyphMessage(firstPass, 3,
-                     u"Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2."_s
-                         .arg(orderNumber.trimmed(), company.trimmed()));
+        RefuseOrder(firstPass, orderKey,
+            u"Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2."_s.arg(
+                orderNumber.trimmed(), company.trimmed()));
         return;
     }
     TCartPrintCount count;
     if (!CountCartsToPrint(m_window, Table(TableIdKARBEL), Table(TableIdORDREG), count,
                            IsBoxSalesMethod(Item(order, of::kSalesMethod)), !m_letter.Grouped, m_printNotLocal,
                            orderKey)) {
-        GlyphMessage(firstPass, 3,
-                     u"Geen regels af te drukken bij order "_s + orderNumber.trimmed()
-                         + u". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
-                             "productielocatie."_s);
+        RefuseOrder(firstPass, orderKey,
+            u"Geen regels af te drukken bij order "_s + orderNumber.trimmed()
+                + u". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
+                  "productielocatie."_s);
         return;
     }
     if (m_mode != 10) {
@@ -452,8 +503,10 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         warned = true;
     }
     if (count.toPrint <= 0 && m_outputKind != kAvbrfScreen) {
-        NoteNotPrinted(orderNumber, count.printed > 0 ? u"alle karren zijn al afgedrukt."_s
-                                                      : u"de order heeft geen karren (belading) om af te drukken."_s);
+        const QString reason = count.printed > 0 ? u"alle karren zijn al afgedrukt."_s
+                                                 : u"de order heeft geen karren (belading) om af te drukken."_s;
+        NoteNotPrinted(orderNumber, reason);
+        NoteReason(orderKey, reason);
         return;
     }
     m_companyNumber = company;
@@ -476,21 +529,20 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         }
     }
     if (IsBlank(m_adminNumber)) {
-        GlyphMessage(firstPass, 3, u"Administratienummer niet gevuld bij veiling: "_s + displayName);
+        RefuseOrder(firstPass, orderKey, u"Administratienummer niet gevuld bij veiling: "_s + displayName);
         m_runFlag = false;
         return;
     }
     m_letterTypeCode = GetLetterTypeCode(m_window, Table(TableIdLOCBDRBR), false, auctionCode, locationLetter, company);
     if (IsBlank(m_letterTypeCode)) {
-        GlyphMessage(firstPass, 3, u"Geen briefcode bij locatie: "_s + displayName + u" opgegeven."_s);
+        RefuseOrder(firstPass, orderKey, u"Geen briefcode bij locatie: "_s + displayName + u" opgegeven."_s);
         m_runFlag = false;
         return;
     }
     m_layoutCode = GetLetterTypeLayoutCode(Table(TableIdBRFTYPE), auctionCode, m_letterTypeCode);
     if (IsBlank(m_layoutCode)) {
-        GlyphMessage(firstPass, 3,
-                     u"Aanvoerbrief lay-out: '"_s + m_letterTypeCode + u"'niet opgegeven bij veiling: "_s
-                         + displayName);
+        RefuseOrder(firstPass, orderKey,
+            u"Aanvoerbrief lay-out: '"_s + m_letterTypeCode + u"'niet opgegeven bij veiling: "_s + displayName);
         m_runFlag = false;
         return;
     }
@@ -513,8 +565,10 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     const bool printer = m_outputKind == kAvbrfPrinter;
     const QString lockItem = DeliveryNotePrintLockItem(auctionCode);
     if (printer && !TakePrintLock(lockItem)) {
-        LogOrderMessage(u"Afdrukken aanvoerbrieven is geblokkeerd. Probeer het later opnieuw. Verwijder desnoods "
-                          "het blokkeerbestand."_s);
+        const QString blocked = u"Afdrukken aanvoerbrieven is geblokkeerd. Probeer het later opnieuw. Verwijder "
+                                "desnoods het blokkeerbestand."_s;
+        LogOrderMessage(blocked);
+        NoteReason(orderKey, blocked);
         return;
     }
     try {
@@ -525,10 +579,13 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
             const int before = m_lettersPrinted;
             BuildLettersOfOrder(order, m_copyPrint, firstPass, passLocation, m_letterTypeCode, locationLetter,
                                 auctionCode);
-            if (m_lettersPrinted == before && !m_cancelled) {
-                NoteNotPrinted(orderNumber, u"geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
-                                              "werkplek."_s
-                                                .arg(CurrentLocationCode.trimmed()));
+            if (m_lettersPrinted > before) {
+                m_ordersWithLetters << PlainOrderKey(orderKey);
+            } else if (!m_cancelled) {
+                const QString reason = u"geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
+                                       "werkplek."_s.arg(CurrentLocationCode.trimmed());
+                NoteNotPrinted(orderNumber, reason);
+                NoteReason(orderKey, reason);
             }
         }
         if (printer && count.toPrint > 0 && !m_cancelled) {
@@ -767,7 +824,7 @@ void TAvbrfDruk::CommitCartLine(TDbfTb &carts, const QString &line)
     StampCartLetter(&carts, orderKey, cartSequence, mainLetter, u"A"_s, sequence, number);
 }
 
-void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
+bool TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
 {
     TDbfTb &lines = *Table(TableIdORDREG);
     const int keyWidth = lines.FieldSize(lf::kOrderKey);
@@ -779,7 +836,7 @@ void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
     const QString mainLetter = line.mid(9 + keyWidth + lineWidth, 6);
     if (!m_cartFilter.isEmpty()) {
         if (!AllCartsOfLineScanned(m_window, &carts, orderKey, lineNumber)) {
-            return;
+            return true;
         }
         GetLineLetterFromCarts(m_window, &carts, orderKey, sequence, number, lineNumber);
         m_answers.Put(60, u"J"_s);
@@ -787,9 +844,20 @@ void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
     lines.SetIndexNr(1);
     const QString key[2] = { orderKey, lineNumber };
     if (!lines.FindKeyFields(key, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
-        return;
+        return true;
     }
-    lines.EditWithRetry(2000);
+    // Written only in edit state: a line another workstation keeps beyond
+    // the retries keeps its stamps, and the run says so.
+    try {
+        lines.EditWithRetry(2000);
+    } catch (const plonix::dbase::DbaseError &error) {
+        const QString reason
+            = IsRetryableDatabaseError(error) ? u"de regel is in gebruik op een andere werkplek"_s : error.Reason();
+        LogOrderMessage(u"Orderregel %1 van order %2 is niet bijgewerkt met aanvoerbrief %3: %4. De brieven van "
+                        "deze order worden niet verzonden en niet geexporteerd."_s.arg(
+                            lineNumber.trimmed(), orderKey.mid(of::kCompanyWidth).trimmed(), number.trimmed(), reason));
+        return false;
+    }
     if (!IsBlank(mainLetter) && mainLetter.trimmed() == lines.GetFieldPadded(lf::kLetterNumber).trimmed()) {
         const int further = int(lines.GetFieldNumber(lf::kLetterField)) + 1;
         lines.SetFieldText(lf::kLetterField, QString::number(further));
@@ -804,6 +872,7 @@ void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
     const int companyWidth = Table(TableIdORDER)->FieldSize(of::kCompany);
     const int orderWidth = Table(TableIdORDER)->FieldSize(of::kOrderNumber);
     SetOrderLetterPrinted(Table(TableIdORDER), orderKey.left(companyWidth), orderKey.mid(companyWidth, orderWidth));
+    return true;
 }
 
 void TAvbrfDruk::Commit()
@@ -818,22 +887,40 @@ void TAvbrfDruk::Commit()
         return;
     }
     TDbfTb &carts = *Table(TableIdKARBEL);
+    // The orders with a line that could not be stamped: their letters are
+    // neither sent nor exported, so that no auction or outside
+    // administration gets a letter the order line does not know.
+    QStringList unstamped;
+    const int keyWidth = Table(TableIdORDREG)->FieldSize(lf::kOrderKey);
     for (int i = 0; i < m_commitList.Count(); ++i) {
         const QString line = m_commitList.Get(i);
         carts.SetIndexNr(1);
         if (line.startsWith(QLatin1Char('K'))) {
             CommitCartLine(carts, line);
-        } else if (line.startsWith(QLatin1Char('R'))) {
-            CommitOrderLine(carts, line);
+        } else if (line.startsWith(QLatin1Char('R')) && !CommitOrderLine(carts, line)) {
+            const QString orderKey = line.mid(9, keyWidth);
+            if (!unstamped.contains(orderKey)) {
+                unstamped << orderKey;
+            }
         }
     }
     if (m_cancelled) {
         return;
     }
-    if ((m_answers.Get(60).trimmed() == QLatin1String("J") || m_mode == 11) && m_mode != 18) {
-        SendLetters();
+    const QStringList allKeys = m_orderKeys;
+    m_orderKeys.removeIf([&unstamped](const QString &key) { return unstamped.contains(key); });
+    bool done = unstamped.isEmpty();
+    if (!m_orderKeys.isEmpty()) {
+        if ((m_answers.Get(60).trimmed() == QLatin1String("J") || m_mode == 11) && m_mode != 18) {
+            done = SendLetters() && done;
+        }
+        const bool exported = ExportDeliveryNotesFile(m_window, m_orderKeys);
+        if (!exported && !IsBlank(GetCompanyImportExportDir(Table(TableIdBEDRF), CurrentCompanyNumber))) {
+            done = false;
+        }
     }
-    ExportDeliveryNotesFile(m_window, m_orderKeys);
+    m_orderKeys = allKeys;
+    m_committed = done;
 }
 
 // ---- sending ----
@@ -907,21 +994,25 @@ TDeliveryNoteEktHook &DeliveryNoteEktHook()
     return hook;
 }
 
-void TAvbrfDruk::SendLetters()
+bool TAvbrfDruk::SendLetters()
 {
     TAvbrfVerzendInfoList list;
     BuildSendList(list);
+    bool sent = true;
     if (m_services.send) {
         m_services.send(list, m_mode);
     } else {
         TAvbrfVerzender sender(m_window, list, m_mode);
+        // Decorum deletions write no delivery-note file.
+        sent = !sender.Stopped()
+            && (list.empty() || m_mode == avbrf_mode::kImportDecorumDelete || !sender.WrittenFiles().isEmpty());
     }
     // The buyers who asked for them get the clock message of each sent
     // order once; a delete request sells nothing.
     const TDeliveryNoteEktHook &ekt = DeliveryNoteEktHook();
     if (!ekt || m_mode == avbrf_mode::kDeleteOne || m_mode == avbrf_mode::kDeleteList ||
         m_mode == avbrf_mode::kImportDelete) {
-        return;
+        return sent;
     }
     QStringList done;
     for (const TAvbrfVerzendInfo &info : list) {
@@ -938,6 +1029,7 @@ void TAvbrfDruk::SendLetters()
             }
         }
     }
+    return sent;
 }
 
 // ---- installation ----

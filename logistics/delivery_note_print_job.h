@@ -25,6 +25,7 @@
 #include "logistics/delivery_note_assembly.h"
 #include "logistics/delivery_note_sender.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -107,7 +108,12 @@ public:
 
     // What the constructor of the window does after building: a send mode
     // sends; modes 10, 11, 16, 18 print on the printer and 15 on the screen.
-    // False when the tables could not be opened.
+    // False when the tables could not be opened, and when the mode's work
+    // did not happen: a send that was stopped or wrote none of the letters
+    // it was given, a print run that printed (or showed) no letter, was
+    // cancelled, or whose letters were not stamped, sent or exported as the
+    // mode asks (RunSucceeded). A mode that shows the output menu answers
+    // true once the menu is up.
     bool Start();
     // The part of Start before any run: the tables, and for the print modes
     // the layout printer. False when the tables could not be opened.
@@ -131,7 +137,14 @@ public:
                           const QString &companyNumber);
     void CheckMinimumStock(const QString &auctionCode, const QString &letterTypeCode, const QString &companyNumber);
     void BuildSendList(TAvbrfVerzendInfoList &list);
-    void SendLetters();
+    // False when the sender was stopped, or was given letters and wrote no
+    // file for them.
+    bool SendLetters();
+    // Whether the last DoeAfdruk did its whole work: letters printed (or
+    // shown) and not cancelled; for a printer run that is not a copy also
+    // every line and cart stamped, the letters sent when the run sends, and
+    // the export file written when the company has an export folder.
+    bool RunSucceeded() const;
 
     // The letters of one order: walks its carts (KARBEL on cart number),
     // places each cart that takes part and prints every finished letter,
@@ -147,6 +160,9 @@ public:
     bool Busy() const { return m_busy; }
     // The letters printed (or shown) by the last run.
     int LettersPrinted() const { return m_lettersPrinted; }
+    // The selected orders that got no letter in the last run, each as
+    // "Order 7: " and why, also when others did.
+    QStringList NotPrinted() const;
     const TStrList &CommitList() const { return m_commitList; }
     const TStrList &Answers() const { return m_answers; }
     TFrmlDrkr *Printer() const { return m_printer.get(); }
@@ -161,12 +177,19 @@ private:
     void PrintOrder(const QStringList &orderRecord, bool firstPass, const QString &passLocation, bool &warned);
     void Commit();
     void CommitCartLine(TDbfTb &carts, const QString &line);
-    void CommitOrderLine(TDbfTb &carts, const QString &line);
+    // False, with the line left as it was, when its record could not be put
+    // in edit state (another workstation holds it beyond the retries).
+    bool CommitOrderLine(TDbfTb &carts, const QString &line);
     void FlushLetter(bool final, bool decided);
     void GlyphMessage(bool firstPass, int kind, const QString &text);
     // Keeps why an order gave no letter, for the message of a run that
     // printed none.
     void NoteNotPrinted(const QString &orderNumber, const QString &reason);
+    // Keeps the first reason an order of the selection gave no letter.
+    void NoteReason(const QString &orderKey, const QString &reason);
+    // A refusal of the order checks: the message of the first pass, and the
+    // reason.
+    void RefuseOrder(bool firstPass, const QString &orderKey, const QString &text);
     // Takes over the window's Esc; true when the run is to stop.
     bool Stopped();
 
@@ -191,7 +214,14 @@ private:
     bool m_runFlag = true;
     bool m_printNotLocal = false;
     int m_lettersPrinted = 0;
+    // The commit of the last run wrote every stamp and did the sending and
+    // the export its mode asks.
+    bool m_committed = false;
     QStringList m_notPrinted;
+    // Per order key of the last run: the first reason it gave no letter,
+    // and the orders that got one.
+    QHash<QString, QString> m_orderReasons;
+    QStringList m_ordersWithLetters;
     TStrList m_commitList;
 
     // The order being printed.

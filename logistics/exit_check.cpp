@@ -421,5 +421,8 @@ bool PrintExitCheckCart(QObject *window, const TExitCheckPrintRequest &request, 
         + request.orderNumber.trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '));
     TAvbrfDruk job(window, QString(), { request.cartNumber.trimmed() }, { key }, avbrf_mode::kExitCheckPrint,
                    request.answers, caption);
-    return job.Start() && !job.Cancelled() && job.LettersPrinted() > 0;
+    // Printed is what the print server asks: a letter that came out but
+    // could not be sent yet (the sender said why) is not printed again.
+    job.Start();
+    return !job.Cancelled() && job.LettersPrinted() > 0;
 }

@@ -1,5 +1,6 @@
 #include "logistics/imported_orders_print.h"
 
+#include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/invisible_busy_task.h"
 #include "core/lists.h"
@@ -31,6 +32,16 @@ TStrList JobAnswers(const QString &thirdOrderSwitch)
 
 void Log(const TEdiPassContext &context, const QString &text) { ReportMessage(2, text, context.worker); }
 
+// "order 101, 102" for the log.
+QString OrderNumbers(const QStringList &keys)
+{
+    QStringList numbers;
+    for (const QString &key : keys) {
+        numbers << key.mid(order_fields::kCompanyWidth).trimmed();
+    }
+    return (numbers.size() == 1 ? u"order "_s : u"orders "_s) + numbers.join(u", "_s);
+}
+
 } // namespace
 
 QStringList ImportedOrderKeys(const QStringList &entries)
@@ -46,8 +57,9 @@ QStringList ImportedOrderKeys(const QStringList &entries)
     return keys;
 }
 
-void PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStringList &queueList)
+bool PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStringList &queueList)
 {
+    bool done = true;
     QString flag68;
     QString flag69;
     QString flag103;
@@ -63,8 +75,17 @@ void PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStri
         Log(context, u"Afdrukken aanvoerbrieven van %1 ingelezen order(s)"_s.arg(keys.size()));
         TAvbrfDruk job(context.mainWindow, QString(), {}, keys, mode, JobAnswers(flag103),
                        u"Afdrukken aanvoerbrieven"_s);
-        if (!job.Start()) {
-            Log(context, u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt"_s);
+        // Every imported order is to get its letters: one that got none is
+        // named with the reason, also when the others printed.
+        const bool printed = job.Start();
+        if (!printed) {
+            Log(context,
+                u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: "_s + OrderNumbers(keys));
+            done = false;
+        }
+        for (const QString &reason : job.NotPrinted()) {
+            Log(context, u"Geen aanvoerbrief afgedrukt. "_s + reason);
+            done = false;
         }
     }
 
@@ -75,8 +96,18 @@ void PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStri
         TAvbrfDruk job(context.mainWindow, QString(), {}, keys, avbrf_mode::kQueue, JobAnswers(flag103),
                        u"Klaarzetten voor verzending"_s);
         if (!job.Start()) {
-            Log(context, u"De aanvoerbrieven van de ingelezen orders konden niet worden klaargezet"_s);
+            Log(context,
+                u"De aanvoerbrieven van de ingelezen orders konden niet worden klaargezet: "_s + OrderNumbers(keys));
+            done = false;
         }
-        ExportDeliveryNotesFile(context.mainWindow, keys);
+        if (!ExportDeliveryNotesFile(context.mainWindow, keys)
+            && !TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber)).isEmpty()) {
+            Log(context,
+                u"De aanvoerbrieven van de ingelezen orders konden niet worden geexporteerd naar "
+                "AANVOERBRIEVEN.TXT: "_s
+                    + OrderNumbers(keys));
+            done = false;
+        }
     }
+    return done;
 }

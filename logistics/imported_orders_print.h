@@ -11,13 +11,16 @@
 // A print-list entry is company number + order number in the widths of
 // ORDER fields 1 and 2, optionally behind a six-digit sort key; a queue-list
 // entry has no sort key. Both lists are emptied. Each run writes its line in
-// the pass's log. Window thread only.
+// the pass's log; a run that did not print, queue or export what it was
+// given, or an order of the print list that got no letter, is said there
+// with the orders (and the reason per order), and the answer is false.
+// Window thread only.
 
 #include <QStringList>
 
 struct TEdiPassContext;
 
-void PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStringList &queueList);
+bool PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStringList &queueList);
 
 // The ORDER keys (company + order number) of the entries, in the entries'
 // order; the six-digit sort key in front of a longer entry is skipped.

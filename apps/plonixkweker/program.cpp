@@ -511,6 +511,28 @@ void ApplyHostOwner(QWidget &window)
     }
 }
 
+// The application object of a batch run. What the pass prints, measures or
+// writes as PDF (the delivery notes of imported orders with their QR codes,
+// the mailed documents) is drawn with the fonts and painters of a GUI
+// application, and a process that touches them without one is ended by Qt.
+// The pass never shows a window, so it runs on the offscreen platform
+// whatever display the environment names: no display is needed, none is
+// touched, and the programs the pass starts keep the environment as it was.
+// The object gets an argument list of its own (the strings of argv, which
+// must outlive it), so the caller's argc and argv stay as they were.
+std::unique_ptr<QCoreApplication> MakeBatchApplication(int argc, char **argv)
+{
+    static char platformOption[] = "-platform";
+    static char platformName[] = "offscreen";
+    static std::vector<char *> arguments;
+    static int count = 0;
+    arguments.assign(argv, argv + argc);
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), {platformOption, platformName});
+    count = int(arguments.size());
+    arguments.push_back(nullptr);
+    return std::make_unique<QApplication>(count, arguments.data());
+}
+
 // A batch run: no display at all, the messages go to the log file.
 int RunBackground(bool handHeld, const QString &orderText, bool hosted)
 {
@@ -579,9 +601,8 @@ int RunMainBlock(int argc, char **argv)
     ApplicationTitle = QString::fromUtf8(kProgramTitle);
 
     if (background) {
-        QCoreApplication app(argc, argv);
+        const std::unique_ptr<QCoreApplication> app = MakeBatchApplication(argc, argv);
         QCoreApplication::setApplicationName(ApplicationTitle);
-        SetProgramArguments(ArgumentList(argc, argv));
         return RunBackground(handHeld, orderText, false);
     }
 
@@ -687,7 +708,7 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
     static char *argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) {
         if (background) {
-            ownApplication = std::make_unique<QCoreApplication>(argc, argv);
+            ownApplication = MakeBatchApplication(argc, argv);
         } else {
             ownApplication = std::make_unique<QApplication>(argc, argv);
         }

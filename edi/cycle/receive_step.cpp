@@ -81,7 +81,10 @@ void RunImport(const Step &step, TEdiPassContext &context)
 }
 
 // The readers and imports under "EDIVERWERKER_BZG"; false when one failed.
-bool RunReadersAndImports(TEdiPassContext &context, const QString &receive, const QString &options, bool &result)
+// `printed` becomes false when the imported orders were not all printed,
+// queued and exported.
+bool RunReadersAndImports(TEdiPassContext &context, const QString &receive, const QString &options, bool &result,
+                          bool &printed)
 {
     bool success = true;
     const TReceiveImports &imports = ReceiveImports();
@@ -97,11 +100,17 @@ bool RunReadersAndImports(TEdiPassContext &context, const QString &receive, cons
     if (imports.orderLines) {
         imports.orderLines(context, printList);
     }
+    // What the imports said is in the busy log before anything is printed.
+    AppendAndClearLog(context);
     // The imported orders are printed (or queued) only while the automatic
-    // order import of the system settings is on.
+    // order import of the system settings is on. Their files are in
+    // "Verwerkt" by now: a print that did not happen makes the step fail,
+    // so the pass reports it instead of ending as if all was done.
+    printed = true;
     if (imports.printImportedOrders && (!printList.isEmpty() || !queueList.isEmpty())) {
         if (IsOrderLineImportOn(nullptr)) {
-            imports.printImportedOrders(context, printList, queueList);
+            printed = imports.printImportedOrders(context, printList, queueList);
+            AppendAndClearLog(context);
         } else {
             Log(context, QStringLiteral("De aanvoerbrieven van de ingelezen orders worden niet afgedrukt: het "
                                         "automatisch verwerken van orderregels staat uit (systeeminstellingen)"));
@@ -216,6 +225,7 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
 {
     bool result = false;
     bool success = false;
+    bool printed = true;
     context.errorFlag = false;
     context.abortFlag = false;
     const int windowId = NewLockWindowId();
@@ -245,7 +255,7 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
             const int readerWindow = NewLockWindowId();
             if (TakeStepItem(context, readerWindow, QStringLiteral("EDIVERWERKER_BZG"))) {
                 try {
-                    success = RunReadersAndImports(context, receive, options, result);
+                    success = RunReadersAndImports(context, receive, options, result, printed);
                 } catch (const std::exception &error) {
                     LogError(context, QString::fromUtf8(error.what()));
                     success = false;
@@ -258,6 +268,6 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
         }
         LockTableItem(windowId, QStringLiteral("EDIVERWERKEN_MAIN"), kLockRelease, false);
     }
-    context.errorFlag = !success || context.abortFlag;
-    return result && success && !context.abortFlag;
+    context.errorFlag = !success || !printed || context.abortFlag;
+    return result && success && printed && !context.abortFlag;
 }

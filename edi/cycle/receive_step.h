@@ -73,8 +73,9 @@ struct TReceiveImports {
     std::function<void(TEdiPassContext &, QStringList &printList)> orderLines;
     // Prints and queues the imported orders (the delivery-note print job
     // installs it); called only while the automatic order import of the
-    // system settings (INSTEL field 87) is on.
-    std::function<void(TEdiPassContext &, QStringList &printList, QStringList &queueList)> printImportedOrders;
+    // system settings (INSTEL field 87) is on. False when it did not print,
+    // queue or export all it was given: the step then counts as failed.
+    std::function<bool(TEdiPassContext &, QStringList &printList, QStringList &queueList)> printImportedOrders;
     std::function<void(TEdiPassContext &)> stockImport;
 };
 TReceiveImports &ReceiveImports();

@@ -64,9 +64,17 @@ bool TMtmlDrkr::SendDocument(const QString &recipientName, const QString &addres
     (void)reserved;
     // The mark moves only once the mail is on its way: a refused mail keeps
     // its pages for the next try.
+    // The answer is whether a mail went out: the callers count the document
+    // as sent (an order answered, a recipient mailed) on true, so a document
+    // without pages, or an aborted job, answers false.
+    if (abort != nullptr && *abort) {
+        return false;
+    }
     const QStringList pages = GetScriptPages(false);
-    if (pages.isEmpty() || (abort != nullptr && *abort)) {
-        return true;
+    if (pages.isEmpty()) {
+        Interaction().ShowOkBox(TOkBoxKind::Warning, QStringLiteral("Er is niets verstuurd naar ") + address +
+                                                         QStringLiteral(": het document heeft geen pagina's."));
+        return false;
     }
     if (m_mailFolder.isEmpty() || !QFileInfo(m_mailFolder).isDir()) {
         m_mailFolder = MakePrivateFolder();

@@ -11,8 +11,10 @@
 // (SendMapiMail, core/mail/simple_mapi.h) with the subject. Only when the
 // mail system took the message are the file removed and the mark moved; after
 // a refusal both stay, so that the next SendDocument sends the same pages
-// again. No pages, or an abort, sends nothing and counts as done. The folder
-// goes with the printer.
+// again. SendDocument answers true only when the mail system took the
+// message: no pages (said in a warning), an abort, a file that cannot be
+// written or a refusal answer false, so that no caller counts a document as
+// sent that never went. The folder goes with the printer.
 
 #include "printing/engine/layout_printer.h"
 

@@ -74,8 +74,6 @@ TEST_F(MailPrinterTest, EachDocumentIsMailedAsHtmlAndTheFileRemoved)
         printer.FinishDocument(5, false, false);
         EXPECT_TRUE(printer.SendDocument(QString::fromUtf8(name), u"klant@example.nl"_s, nullptr, true, QString(), u"Orderbevestiging"_s));
     }
-    // Nothing new since the mark: nothing is sent.
-    EXPECT_TRUE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Leeg"_s));
     printer.EndDocument();
 
     ASSERT_EQ(m_sent.size(), 2u);
@@ -107,9 +105,39 @@ TEST_F(MailPrinterTest, AnAbortSendsNothing)
     printer.PrintSection(1);
     printer.FinishDocument(5, false, false);
     const bool abort = true;
-    EXPECT_TRUE(printer.SendDocument(u"x"_s, u"a@b.nl"_s, &abort, true, QString(), u"s"_s));
+    EXPECT_FALSE(printer.SendDocument(u"x"_s, u"a@b.nl"_s, &abort, true, QString(), u"s"_s))
+        << "an aborted document was not sent";
     printer.EndDocument();
     EXPECT_TRUE(m_sent.empty());
+}
+
+// The callers count a document as sent on true (the web-shop confirmation
+// marks its order answered, the offers and order confirmations note the
+// recipient): a document without pages is not sent, answers false and says
+// why, whether it never had a page or its pages went with an earlier mail.
+TEST_F(MailPrinterTest, ADocumentWithoutPagesIsNotSentAndSaysSo)
+{
+    AddForm(u"BEVEST"_s, u"ALG"_s, QString(), Text({"//KOP", "Tekst"}));
+    TMtmlDrkr printer;
+    bool busy = false;
+    ASSERT_TRUE(printer.OpenLayout(u"BEVEST"_s, u"ALG"_s, busy, nullptr, TMtmlDrkr::kMailOutputKind));
+    ASSERT_TRUE(printer.BeginDocument());
+    printer.MarkScriptPosition();
+    EXPECT_FALSE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Leeg"_s))
+        << "nothing printed yet";
+    printer.PrintSection(1);
+    printer.FinishDocument(5, false, false);
+    EXPECT_TRUE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Vol"_s));
+    EXPECT_FALSE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Leeg"_s))
+        << "nothing new since the mark";
+    printer.EndDocument();
+    ASSERT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(m_sent[0].message.subject, u"Vol"_s);
+    const std::vector<TShownItem> warnings = Shown().ShownOf(TShownItem::What::OkBox);
+    ASSERT_EQ(warnings.size(), 2u);
+    for (const TShownItem &warning : warnings) {
+        EXPECT_EQ(warning.text, u"Er is niets verstuurd naar klant@example.nl: het document heeft geen pagina's."_s);
+    }
 }
 
 // A refused mail is not sent: its file and its pages stay, private to the
@@ -147,7 +175,7 @@ TEST_F(MailPrinterTest, ARefusedMailKeepsItsFileAndPagesAndTheRetrySendsThem)
     EXPECT_EQ(m_sent.back().attachment, m_sent[0].attachment);
     EXPECT_FALSE(QFile::exists(kept));
     // Sent now: the mark moved and nothing goes twice.
-    EXPECT_TRUE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Orderbevestiging"_s));
+    EXPECT_FALSE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Orderbevestiging"_s));
     EXPECT_EQ(m_sent.size(), offered + 1);
     printer.EndDocument();
 }

@@ -116,6 +116,22 @@ TEST_F(WebshopConfirmationTest, TheConfirmationMailReachesTheServerAndOnlyThenIs
     EXPECT_EQ(server.Count(), 1);
 }
 
+// A layout whose sections print nothing gives a document without pages: no
+// mail goes out, so the order stays unanswered, and the warning says why.
+TEST_F(WebshopConfirmationTest, ADocumentWithoutPagesIsNotSentAndTheOrderStaysUnanswered)
+{
+    SmtpServer server;
+    PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
+    UseServer(server.Port());
+    SetField(u"FORMLR"_s, 7, printing_test::Text({ "//KOP", "//REGELS", "//SLOT" }));
+
+    Answer();
+    EXPECT_EQ(server.Count(), 0);
+    EXPECT_EQ(Answered(), u"N"_s);
+    EXPECT_TRUE(Messages().contains(u"Er is niets verstuurd naar shop@jansen.nl: het document heeft geen pagina's."_s))
+        << Messages().join(u'\n').toStdString();
+}
+
 TEST_F(WebshopConfirmationTest, AServerThatIsDownLeavesTheOrderUnansweredForTheNextRun)
 {
     QTcpServer probe;

@@ -4,21 +4,21 @@
 // copy run that keeps its numbers, the template refusal, the print lock that
 // another workstation holds, the stock question and the send list.
 
-#include "logistics/delivery_note_print_job.h"
-#include "logistics/exit_check.h"
-
 #include "core/globals_qzt.h"
 #include "core/interaction.h"
-#include "logistics/ui/delivery_note_print_job_window.h"
-#include "windows/ui/busy_workers.h"
-#include "windows/ui/child_window.h"
 #include "core/tables/locks_counters.h"
+#include "logistics/delivery_note_print_job.h"
+#include "logistics/exit_check.h"
+#include "logistics/ui/delivery_note_print_job_window.h"
 #include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
 #include "orders/tests/order_test_support.h"
 #include "printing/engine/output_stage.h"
 #include "testing/required_tool.h"
+#include "windows/ui/busy_workers.h"
+#include "windows/ui/child_window.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -152,11 +152,12 @@ TEST_F(DeliveryNotePrintJobTest, PrinterRunTakesOneNumberPerLetterAndStampsAfter
     EXPECT_EQ(Column(u"ORDREG"_s, 83), QStringList({ u"1"_s, u"1"_s, u"1"_s }));
     EXPECT_EQ(Column(u"ORDER"_s, 40), QStringList({ u"A"_s }));
 
-    // Printed carts are not printed again.
+    // Printed carts are not printed again, and a run that printed nothing
+    // does not answer as if it had.
     m_interaction->Get().Clear();
     auto again = Job(avbrf_mode::kPrintNow, { Key(7) });
     QFile::remove(m_pdf);
-    ASSERT_TRUE(again->Start());
+    EXPECT_FALSE(again->Start());
     EXPECT_EQ(NextNumber(), u"000103"_s);
     EXPECT_TRUE(Questions().isEmpty());
 }
@@ -176,7 +177,7 @@ TEST_F(DeliveryNotePrintJobTest, RunWithoutLettersSaysWhyPerOrder)
 
     m_interaction->Get().Clear();
     QFile::remove(m_pdf);
-    ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) })->Start());
+    EXPECT_FALSE(Job(avbrf_mode::kPrintNow, { Key(7) })->Start());
     EXPECT_FALSE(QFile::exists(m_pdf));
     EXPECT_EQ(lastMessage(), QStringList({ u"Er zijn geen aanvoerbrieven afgedrukt."_s,
                                            u"Order 7: alle karren zijn al afgedrukt."_s }));
@@ -186,7 +187,7 @@ TEST_F(DeliveryNotePrintJobTest, RunWithoutLettersSaysWhyPerOrder)
     Add(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, CurrentLocationCode }, { 10, u"J"_s } });
     AddClockOrder(9, 1);
     m_interaction->Get().Clear();
-    ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(9) })->Start());
+    EXPECT_FALSE(Job(avbrf_mode::kPrintNow, { Key(9) })->Start());
     EXPECT_FALSE(QFile::exists(m_pdf));
     EXPECT_EQ(lastMessage(), QStringList({ u"Er zijn geen aanvoerbrieven afgedrukt."_s,
                                            u"Order 9: geen van de karren is nog af te drukken bij teeltlocatie "_s
@@ -198,7 +199,7 @@ TEST_F(DeliveryNotePrintJobTest, NoAtTheClosingQuestionStampsNothingButTheNumber
     AddClockOrder(7, 2);
     m_interaction->Get().AddAnswers({ kChoiceSecond });
     auto job = Job(avbrf_mode::kPrintNow, { Key(7) });
-    ASSERT_TRUE(job->Start());
+    EXPECT_FALSE(job->Start()) << "nothing was stamped";
     EXPECT_EQ(Questions(), QStringList({ u"Zijn alle brieven goed afgedrukt?"_s }));
     EXPECT_TRUE(PdfText().contains(u"Brief 000101"_s));
     EXPECT_EQ(NextNumber(), u"000102"_s);
@@ -268,7 +269,7 @@ TEST_F(DeliveryNotePrintJobTest, PrintLockHeldElsewhereIsRetriedForSixtySeconds)
         now += qint64(seconds * 1000);
         ++waits;
     };
-    ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) }, services)->Start());
+    EXPECT_FALSE(Job(avbrf_mode::kPrintNow, { Key(7) }, services)->Start());
     EXPECT_EQ(waits, 60);
     EXPECT_EQ(NextNumber(), u"000100"_s);
     EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u""_s }));
@@ -299,7 +300,7 @@ TEST_F(DeliveryNotePrintJobTest, ShortStockAsksAndAbortingPrintsNothing)
     types.reset();
     m_interaction->Get().AddAnswers({ kChoiceFirst }); // "Afdrukken afbreken"
     auto job = Job(avbrf_mode::kPrintNow, { Key(7) });
-    ASSERT_TRUE(job->Start());
+    EXPECT_FALSE(job->Start());
     EXPECT_EQ(Questions(), QStringList({ u"Wilt u TOCH doorgaan?"_s }));
     EXPECT_TRUE(job->Cancelled());
     EXPECT_EQ(NextNumber(), u"000100"_s);
@@ -419,6 +420,54 @@ TEST_F(DeliveryNotePrintJobTest, QueueModeSendsThePrintedUnsentLettersOfTheOrder
     EXPECT_EQ(sent[1].letterNumber, u"000101"_s);
     EXPECT_EQ(sent[1].letterSequence, u" 1"_s);
     EXPECT_EQ(sent[1].orderNumber, u"     7"_s);
+}
+
+// The commit writes an order line only in edit state. A line another
+// workstation keeps locked beyond the edit's retries keeps its stamps, the
+// run says so and answers false, and the letters of that order are neither
+// sent nor exported; the other order of the run is stamped, sent and
+// exported as usual.
+TEST_F(DeliveryNotePrintJobTest, AnOrderLineLockedElsewhereIsNotWrittenAndItsOrderIsNeitherSentNorExported)
+{
+    const QString exchange = m_dir.Root() + u"/uitwissel/"_s;
+    ASSERT_TRUE(QDir().mkpath(exchange));
+    {
+        auto companies = Open(u"BEDRF"_s);
+        companies->Edit();
+        companies->SetFieldText(67, exchange);
+        companies->Post();
+    }
+    AddClockOrder(7, 1);
+    AddClockOrder(8, 1);
+    auto other = Open(u"ORDREG"_s);
+    const QString key[2] = { Key(7), N(1, 3) };
+    ASSERT_TRUE(other->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
+    other->Edit(); // another workstation's edit holds the record
+
+    TAvbrfVerzendInfoList sent;
+    TAvbrfDrukServices services;
+    services.send = [&](const TAvbrfVerzendInfoList &list, int) { sent = list; };
+    auto job = Job(avbrf_mode::kImportPrint, { Key(7), Key(8) }, services);
+    bool started = true;
+    EXPECT_NO_THROW(started = job->Start());
+    EXPECT_FALSE(started);
+    other->Cancel();
+    other.reset();
+
+    EXPECT_TRUE(PdfText().contains(u"Brief 000101"_s));
+    EXPECT_EQ(Column(u"ORDREG"_s, 29), QStringList({ u""_s, u"000101"_s }));
+    EXPECT_EQ(Column(u"ORDREG"_s, 45), QStringList({ u""_s, u"A"_s }));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].OrderKey(), Key(8));
+    QFile exported(exchange + u"AANVOERBRIEVEN.TXT"_s);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = exported.readAll().split('\n');
+    ASSERT_EQ(records.size(), 2) << "one record and the end of the file";
+    EXPECT_TRUE(records[0].startsWith(Key(8).toLatin1()));
+    EXPECT_TRUE(Logged().join(u"\n"_s).contains(
+        u"Orderregel 1 van order 7 is niet bijgewerkt met aanvoerbrief 000100: de regel is in gebruik op een "
+        "andere werkplek."_s))
+        << Logged().join(u"\n"_s).toStdString();
 }
 
 } // namespace

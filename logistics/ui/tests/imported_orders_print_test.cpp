@@ -92,13 +92,19 @@ protected:
         ImportTest::TearDown();
     }
 
-    // Order 101 of buyer 5 at FH Naaldwijk with one line of one cart.
-    void WriteOrderFiles()
+    // Order 101 of buyer 5 at FH Naaldwijk with one line of one cart; with
+    // `withoutLines`, order 102 of the same buyer without lines as well.
+    void WriteOrderFiles(bool withoutLines = false)
     {
-        const std::map<int, QString> order = { { 1, u"001"_s }, { 2, u"000101"_s }, { 3, u"000123"_s },
-            { 4, u"KLK"_s }, { 5, u"FH"_s }, { 6, u"N"_s }, { 7, u"001"_s }, { 8, u"20261216"_s },
-            { 9, u"06:00"_s }, { 10, u"20261216"_s }, { 11, u"07:00"_s } };
-        WriteImport(u"VERKOOPORDERS.TXT"_s, { FixedLine(kSalesOrderImportWidths, order) });
+        std::map<int, QString> order
+            = { { 1, u"001"_s }, { 2, u"000101"_s }, { 3, u"000123"_s }, { 4, u"KLK"_s }, { 5, u"FH"_s }, { 6, u"N"_s },
+                  { 7, u"001"_s }, { 8, u"20261216"_s }, { 9, u"06:00"_s }, { 10, u"20261216"_s }, { 11, u"07:00"_s } };
+        QStringList orders { FixedLine(kSalesOrderImportWidths, order) };
+        if (withoutLines) {
+            order[2] = u"000102"_s;
+            orders << FixedLine(kSalesOrderImportWidths, order);
+        }
+        WriteImport(u"VERKOOPORDERS.TXT"_s, orders);
         WriteImport(u"ORDERREGELS.TXT"_s,
             { FixedLine(kOrderLineImportWidths,
                 { { 1, u"001"_s }, { 2, u"101"_s }, { 3, u"001"_s }, { 4, u"P"_s }, { 5, u"12"_s },
@@ -118,7 +124,9 @@ protected:
         TEdiPassContext context;
         context.tables = &tables;
         context.worker = &m_pass;
-        return TranslateReceivedMessages(context);
+        const bool result = TranslateReceivedMessages(context);
+        m_passFailed = context.errorFlag;
+        return result;
     }
 
     QString PdfText()
@@ -141,6 +149,7 @@ protected:
 
     QString m_receive;
     QString m_pdf;
+    bool m_passFailed = false;
     TReceiveImports m_savedImports;
     TInvisibleBzg m_pass { u"de achtergrondsverwerking"_s, 1 };
 };
@@ -163,6 +172,63 @@ TEST_F(ImportedOrdersPrintTest, AnImportedOrderHasItsDeliveryNotesPrintedQueuedA
     QFile exported(m_exchange + u"/AANVOERBRIEVEN.TXT"_s);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_TRUE(exported.readAll().startsWith("001   101"));
+}
+
+// The import files are in "Verwerkt" once the orders are stored: an order
+// whose letters then do not print is named in the pass's log, and the pass
+// counts as not (wholly) done instead of ending as if all went well. What
+// the imports said is in the log before the print.
+TEST_F(ImportedOrdersPrintTest, AnImportedOrderThatDoesNotPrintFailsThePassAndIsNamed)
+{
+    {
+        auto types = Open(u"BRFTYPE"_s);
+        types->SetIndexNr(0);
+        types->First();
+        types->SetFieldAndPost(12, QString()); // the letter type names no layout
+    }
+    WriteOrderFiles();
+    RunPass();
+    ASSERT_EQ(OrderRow(101, { 14 }), u"KLK"_s);
+    EXPECT_FALSE(QFile::exists(m_pdf));
+    EXPECT_EQ(LineRow(101, 1, { 45 }), u""_s);
+    const QString log = m_pass.LogLines().join(u"\n"_s);
+    EXPECT_TRUE(PassLogged(u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt: order 101"_s))
+        << log.toStdString();
+    EXPECT_TRUE(m_passFailed) << log.toStdString();
+    EXPECT_LT(log.indexOf(u"Eind Importeren Orderregels"_s), log.indexOf(u"konden niet worden afgedrukt"_s));
+
+    // The same pass with the layout named prints, and does not fail on the
+    // print's account.
+    {
+        auto types = Open(u"BRFTYPE"_s);
+        types->SetIndexNr(0);
+        types->First();
+        types->SetFieldAndPost(12, u"TST"_s);
+    }
+    const qsizetype before = m_pass.LogLines().size();
+    WriteOrderFiles();
+    RunPass();
+    EXPECT_TRUE(PdfText().contains(u"Brief 000100"_s));
+    const QString second = m_pass.LogLines().mid(before).join(u"\n"_s);
+    EXPECT_TRUE(second.contains(u"Afdrukken aanvoerbrieven van 1 ingelezen order(s)"_s)) << second.toStdString();
+    EXPECT_FALSE(second.contains(u"konden niet worden"_s)) << second.toStdString();
+}
+
+// An imported order that gets no letter while another one prints is named
+// with the reason, and the pass counts as not wholly done.
+TEST_F(ImportedOrdersPrintTest, AnImportedOrderWithoutLettersBesideOneThatPrintsIsNamed)
+{
+    WriteOrderFiles(true);
+    RunPass();
+    ASSERT_EQ(OrderRow(102, { 14 }), u"KLK"_s);
+    EXPECT_TRUE(PdfText().contains(u"Brief 000100"_s));
+    EXPECT_EQ(LineRow(101, 1, { 29, 45 }), u"000100|A"_s);
+    const QString log = m_pass.LogLines().join(u"\n"_s);
+    EXPECT_TRUE(PassLogged(u"Afdrukken aanvoerbrieven van 2 ingelezen order(s)"_s)) << log.toStdString();
+    // Named with the reason of the job's check that refused it.
+    EXPECT_TRUE(PassLogged(u"Geen aanvoerbrief afgedrukt. Order 102: "_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"Order 101:"_s)) << log.toStdString();
+    EXPECT_TRUE(m_passFailed);
 }
 
 TEST_F(ImportedOrdersPrintTest, WithTheOrderImportSwitchedOffNothingIsPrinted)
