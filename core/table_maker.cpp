@@ -1266,6 +1266,32 @@ bool TDbfsMkr::ListAccessTables(const QString &databaseFile, QStringList &list, 
 
 // ---- repair of a damaged table ----
 
+namespace {
+
+// The engine's failure in Dutch only: the user reads the code's text, the
+// technical reason (English) stays out of the box.
+QString DutchEngineReason(const DbaseError &error)
+{
+    return table_messages::EngineReasonText(DbaseError(error.Code(), error.File(), QString()));
+}
+
+// The block a memo field of the current record points to, as stored.
+QString MemoBlockText(const DbfTable &table, int field)
+{
+    const QByteArray raw = table.RawField(field);
+    if (table.Field(field).length == 4 && raw.size() == 4) {
+        const auto *p = reinterpret_cast<const unsigned char *>(raw.constData());
+        return QString::number(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+    }
+    return QString::fromLatin1(raw).trimmed();
+}
+
+// At most this many damaged memos are named one by one in the closing
+// message; the rest are counted.
+constexpr int kNamedDamages = 20;
+
+} // namespace
+
 bool TDbfsMkr::RepairTable(const QString &source, const QString &target)
 {
     const QString sourcePath = ResolveFile(plonix::os::ToSlashes(source));
@@ -1275,40 +1301,98 @@ bool TDbfsMkr::RepairTable(const QString &source, const QString &target)
         return false;
     }
     TRun run(*this);
-    const QString sourceIndex = ResolveFile(DbfTable::IndexPathFor(sourcePath));
-    if (IsFile(sourceIndex))
-        QFile::remove(sourceIndex);
+    // The source is read as it is (without its index, every whole record of
+    // a file cut short) and changed only once the copy is safe in the
+    // target: a failed copy leaves it as the user had it.
+    QStringList damages;
+    int unnamedDamages = 0;
+    QString shortFile;
+    bool indexMark = false;
     try {
-        std::unique_ptr<DbfTable> src;
-        try {
-            src = DbfTable::Open(sourcePath, OpenMode::ReadOnly);
-        } catch (const DbaseError &error) {
-            if (error.Code() != ErrorCode::IndexMissing)
-                throw;
-            ShowGlyphMessage(2, QStringLiteral("Index is niet aangetroffen. Bron DBF-bestand wordt nu gepatched."),
-                             QStringList(), 0);
-            DbfTable::ClearProductionIndexFlag(sourcePath);
-            src = DbfTable::Open(sourcePath, OpenMode::ReadOnly);
-        }
+        std::unique_ptr<DbfTable> src = DbfTable::OpenToSalvage(sourcePath);
+        indexMark = src->HasProductionIndex();
+        if (src->HeaderRecordCount() > src->RecordCount())
+            shortFile = QStringLiteral("Het bronbestand is ingekort: de kop telt %1 records maar het bestand bevat er "
+                                       "maar %2.")
+                            .arg(src->HeaderRecordCount())
+                            .arg(src->RecordCount());
         std::unique_ptr<DbfTable> dst = DbfTable::Open(targetPath, OpenMode::Exclusive);
+        const quint32 before = dst->RecordCount();
         const int fields = std::min(src->FieldCount(), dst->FieldCount());
         const quint32 total = src->RecordCount();
         quint32 position = 0;
+        quint32 copied = 0;
         std::vector<TFieldCounters> counters(static_cast<std::size_t>(fields));
         for (src->First(); !src->Eof(); src->Next()) {
             dst->Append();
-            for (int f = 0; f < fields; ++f)
-                CopyField(*src, f, *dst, f, counters[std::size_t(f)]);
+            for (int f = 0; f < fields; ++f) {
+                try {
+                    CopyField(*src, f, *dst, f, counters[std::size_t(f)]);
+                } catch (const DbaseError &error) {
+                    // A memo that cannot be read is left blank in the copy;
+                    // the record and the records after it are saved.
+                    const bool memo = IsMemoType(src->Field(f).type);
+                    if (!memo || (error.Code() != ErrorCode::MemoDamaged && error.Code() != ErrorCode::IoError))
+                        throw;
+                    if (damages.size() < kNamedDamages)
+                        damages.append(QStringLiteral("record %1, veld %2: het memo (blok %3) is onleesbaar en is "
+                                                      "leeg gekopieerd")
+                                           .arg(src->RecNo())
+                                           .arg(src->Field(f).name, MemoBlockText(*src, f)));
+                    else
+                        ++unnamedDamages;
+                }
+            }
             dst->Post();
+            ++copied;
             // The bar steps with every record, and the window's messages run.
             if (m_progress)
                 m_progress->ProgressStep(++position, total);
         }
-        dst->Flush();
+        dst->Close();
+        dst.reset();
+        src.reset();
+        // Safe: the target holds every record copied.
+        const quint32 written = DbfTable::Open(targetPath, OpenMode::ReadOnly, true)->RecordCount();
+        if (written != before + copied)
+            throw DbaseError(ErrorCode::IoError, targetPath,
+                             QStringLiteral("%1 records written of %2").arg(written - before).arg(copied));
     } catch (const DbaseError &error) {
-        Interaction().ShowOkBox(TOkBoxKind::Error, QStringLiteral("Repareren is niet gelukt: ") + error.File() +
-                                                       QStringLiteral(" (") + error.Reason() + QLatin1Char(')'));
+        Interaction().ShowOkBox(TOkBoxKind::Error,
+                                QStringLiteral("Repareren is niet gelukt: ") + error.File() + QStringLiteral(" (") +
+                                    DutchEngineReason(error) +
+                                    QStringLiteral("). Het bronbestand is niet gewijzigd."));
         return false;
+    }
+    // The source's lost or doubtful index goes, and with it the header's
+    // mark, so that the table opens again and can be rebuilt.
+    const QString sourceIndex = ResolveFile(DbfTable::IndexPathFor(sourcePath));
+    if (IsFile(sourceIndex) && !QFile::remove(sourceIndex)) {
+        Interaction().ShowOkBox(TOkBoxKind::Error, QStringLiteral("Het indexbestand ") + sourceIndex +
+                                                       QStringLiteral(" kan niet verwijderd worden."));
+        return false;
+    }
+    if (indexMark) {
+        ShowGlyphMessage(2, QStringLiteral("Index is niet aangetroffen. Bron DBF-bestand wordt nu gepatched."),
+                         QStringList(), 0);
+        try {
+            DbfTable::ClearProductionIndexFlag(sourcePath);
+        } catch (const DbaseError &error) {
+            Interaction().ShowOkBox(TOkBoxKind::Error, QStringLiteral("Repareren is niet gelukt: ") + error.File() +
+                                                           QStringLiteral(" (") + DutchEngineReason(error) +
+                                                           QLatin1Char(')'));
+            return false;
+        }
+    }
+    if (!shortFile.isEmpty() || !damages.isEmpty()) {
+        QStringList lines;
+        if (!shortFile.isEmpty())
+            lines.append(shortFile);
+        lines += damages;
+        if (unnamedDamages > 0)
+            lines.append(QStringLiteral("en nog %1 memo's die onleesbaar zijn en leeg zijn gekopieerd").arg(unnamedDamages));
+        Interaction().ShowOkBox(TOkBoxKind::Warning,
+                                QStringLiteral("Niet alles kon gelezen worden:\n") + lines.join(QLatin1Char('\n')));
     }
     Interaction().ShowOkBox(TOkBoxKind::Information, QStringLiteral("Repareren is voltooid."));
     return true;

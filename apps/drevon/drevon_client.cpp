@@ -17,6 +17,14 @@ TRunFlags ReadRunFlags(const QStringList &arguments)
 
 QString MissingSettingsText() { return QStringLiteral("Geen of niet alle gegevens zijn in de ini-file aangetroffen."); }
 
+QString MissingSettingsText(const QString &file, const QStringList &keys)
+{
+    return MissingSettingsText() + QStringLiteral("\nBestand: %1, sectie [Drevon_FH]").arg(file)
+        + QStringLiteral("\nOntbrekende sleutels: %1").arg(keys.join(QStringLiteral(", ")))
+        + QStringLiteral("\nDe ontbrekende sleutels zijn met een standaardwaarde in het bestand gezet; vul ze in en "
+                         "start Drevon opnieuw.");
+}
+
 TDrevonClient::TDrevonClient(QString settingsFile) : m_settingsFile(std::move(settingsFile)) { }
 
 bool TDrevonClient::Initialise(QString &error)
@@ -26,8 +34,8 @@ bool TDrevonClient::Initialise(QString &error)
         return false;
     }
     if (!m_settings.Complete()) {
+        error = MissingSettingsText(m_settingsFile, m_settings.MissingKeys());
         m_settings.FillDefaults();
-        error = MissingSettingsText();
         if (!Save()) {
             error += QLatin1Char('\n') + IniAccessError();
         }

@@ -23,6 +23,9 @@ TRunFlags ReadRunFlags(const QStringList &arguments);
 
 // "Geen of niet alle gegevens zijn in de ini-file aangetroffen."
 QString MissingSettingsText();
+// The same, followed by the settings file, its section and the required keys
+// it lacks, and what became of them.
+QString MissingSettingsText(const QString &file, const QStringList &keys);
 
 struct TFetchResult {
     QStringList responseLines; // the memo after reading the answer

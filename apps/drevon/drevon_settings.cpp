@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace drevon {
 
 namespace {
@@ -23,14 +25,20 @@ bool ToInteger(const QString &text, int &value)
 
 } // namespace
 
-bool TDrevonSettings::Complete() const
+bool TDrevonSettings::Complete() const { return MissingKeys().isEmpty(); }
+
+QStringList TDrevonSettings::MissingKeys() const
 {
-    for (const QString *value : { &kweker, &aantal, &softwareleverancier, &wachtwoord, &doelfile, &logfile }) {
+    const std::pair<const QString *, const char *> required[] = { { &kweker, "Kweker" }, { &aantal, "Aantal" },
+        { &softwareleverancier, "Softwareleverancier" }, { &wachtwoord, "Wachtwoord" }, { &doelfile, "Doelfile" },
+        { &logfile, "Logfile" } };
+    QStringList keys;
+    for (const auto &[value, key] : required) {
         if (value->isEmpty()) {
-            return false;
+            keys.append(QString::fromLatin1(key));
         }
     }
-    return true;
+    return keys;
 }
 
 void TDrevonSettings::FillDefaults()

@@ -13,6 +13,7 @@
 // readable by its owner only, and neither value is ever logged.
 
 #include <QString>
+#include <QStringList>
 
 namespace drevon {
 
@@ -36,6 +37,8 @@ struct TDrevonSettings {
     // All of "Kweker", "Aantal", "Softwareleverancier", "Wachtwoord",
     // "Doelfile" and "Logfile" are filled.
     bool Complete() const;
+    // The keys of the required values that are empty, in the file's order.
+    QStringList MissingKeys() const;
     // Fills the empty required values with their defaults ("0", "100",
     // "<leeg>") and selects the test operation.
     void FillDefaults();

@@ -3,12 +3,16 @@
 // Without switches the main window starts (ui/main_form.h); "/BACKGROUND"
 // runs with no display and ends.
 //
+// "--data DIR" starts the main window on the definitions (DBFS.DBF) of that
+// directory; the main program starts the tool so, on its data directory.
+//
 // "--create-data DIR" makes a new data directory from the default data
 // dictionary without any display: the folder tree around it, DBFS.DBF and
 // every table. It never overwrites an existing data directory. Exit code 0 on
 // success; otherwise the reason is written to stderr.
 
 #include "apps/kalvor32/ui/main_form.h"
+#include "apps/shell/program_help.h"
 #include "apps/shell/program_shell.h"
 #include "core/background_interaction.h"
 #include "core/interaction.h"
@@ -79,10 +83,29 @@ int CreateData(int argc, char **argv, int at)
     return 0;
 }
 
+const char *const kHelp
+    = "Gebruik: Kalvor32 [--data DATADIRECTORY]\n"
+      "         Kalvor32 --create-data DATADIRECTORY\n"
+      "\n"
+      "Kalvor32 onderhoudt de tabellen van een datadirectory: het gegevenswoordenboek\n"
+      "(DBFS.DBF), aanmaken, herstructureren, herindexeren en repareren van tabellen,\n"
+      "de inhoud van tabellen, selecties en layouts. Zonder schakelaars opent het\n"
+      "venster op de definitiedirectory uit Kalvor32.INI (of vraagt het naar DBFS.DBF).\n"
+      "\n"
+      "  --data DATADIRECTORY         opent het venster op DBFS.DBF in die map; zo start\n"
+      "                               het hoofdprogramma Kalvor32 op zijn datadirectory\n"
+      "  --create-data DATADIRECTORY  maakt een nieuwe datadirectory zonder venster: de\n"
+      "                               mappen eromheen, DBFS.DBF uit het standaard\n"
+      "                               gegevenswoordenboek en alle tabellen; een bestaande\n"
+      "                               datadirectory wordt nooit overschreven\n"
+      "  --help, -h                   toont deze tekst\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (plonix::apps::AsksForHelp(argc, argv))
+        return plonix::apps::PrintHelp(kHelp);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--create-data") == 0)
             return CreateData(argc, argv, i);

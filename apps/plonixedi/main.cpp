@@ -3,6 +3,7 @@
 #include "apps/plonixedi/start_up.h"
 #include "apps/plonixedi/termination.h"
 #include "apps/plonixedi/ui/main_window.h"
+#include "apps/shell/program_help.h"
 #include "apps/shell/program_icon.h"
 #include "apps/shell/program_shell.h"
 #include "apps/shell/qt_texts.h"
@@ -13,8 +14,34 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+namespace {
+
+const char *const kHelp
+    = "Gebruik: PlonixEDI [/BACKGROUND [POSTBUSCODE]]\n"
+      "         PlonixEDI --create-settings\n"
+      "\n"
+      "PlonixEDI, het EDI-postbusprogramma, verstuurt en haalt de berichtbestanden\n"
+      "per mail. Zonder schakelaars start het in het systeemvak en werkt het volgens\n"
+      "zijn weekschema. De instellingen staan in de instellingendatabase die\n"
+      "PlonixEDI.INI naast het programma noemt.\n"
+      "\n"
+      "  /BACKGROUND        één volledige verzend- en ontvangstronde zonder venster,\n"
+      "                     daarna einde (telt ook ergens in een argument, in hoofd-\n"
+      "                     of kleine letters)\n"
+      "  POSTBUSCODE        een ander argument: met /BACKGROUND alleen de postbus met\n"
+      "                     deze code; zonder code alle actieve postbussen\n"
+      "  /MEMCHECK          wordt genegeerd (een lekcontrole van de vorige versie)\n"
+      "  --create-settings  maakt eenmalig een lege instellingendatabase (en een\n"
+      "                     INI-bestand wanneer dat ontbreekt) naast het programma;\n"
+      "                     daarna vult u de postbussen in \"Instellingen\" in\n"
+      "  --help, -h         toont deze tekst\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (plonix::apps::AsksForHelp(argc, argv))
+        return plonix::apps::PrintHelp(kHelp);
     using namespace plonix::edimail;
     const QString title = QString::fromLatin1(kProgramTitle);
     TStartHooks hooks;

@@ -22,6 +22,7 @@
 #include "masters/company.h"
 #include "platform/dbase/table.h"
 #include "platform/os/paths.h"
+#include "platform/os/process.h"
 #include "platform/os/system_info.h"
 #include "platform/os/trash.h"
 #include "products/florecom_updates.h"
@@ -770,8 +771,22 @@ bool StartTool(QObject *owner, int tool)
         return false;
     }
     QString error;
-    if (ShellOpenCommand(owner, path, &error))
+    if (tool == 1) {
+        const plonix::os::OsStatus status
+            = plonix::os::StartDetached(path, ToolProgramArguments(tool), QFileInfo(path).absolutePath());
+        if (status.IsOk())
+            return true;
+        error = status.Message();
+    } else if (ShellOpenCommand(owner, path, &error)) {
         return true;
+    }
     ShowError(error.isEmpty() ? QString::fromUtf8(kProgramNotFoundText).arg(path) : error);
     return false;
+}
+
+QStringList ToolProgramArguments(int tool)
+{
+    if (tool == 1 && !DataDirectory.isEmpty())
+        return {QStringLiteral("--data"), DataDirectory};
+    return {};
 }

@@ -209,6 +209,10 @@ QString ToolProgramPath(int tool);
 // Starts the tool; "Het programma is niet aangetroffen: %s" when it is not
 // installed. True when it started.
 bool StartTool(QObject *owner, int tool);
+// The arguments the tool is started with: Kalvor32 "--data" and this
+// program's data directory, so that it opens the dictionary the program
+// works with; TeamViewer none.
+QStringList ToolProgramArguments(int tool);
 
 // ---- texts ----
 inline const char *const kLockTableDeletedText = "Het blokeerbestand is verwijderd.";

@@ -120,7 +120,20 @@ QString SettleDataDirectory(const QString &configured, const QString &programFol
         return WithSlash(plonix::os::ResolvePath(folder));
     if (HoldsDictionary(programFolder))
         return WithSlash(programFolder);
+    return DefaultDataDirectory(programFolder);
+}
+
+QString DefaultDataDirectory(const QString &programFolder)
+{
     return WithSlash(plonix::os::ResolvePath(WithSlash(programFolder) + QStringLiteral("Data")));
+}
+
+QString CreateDataHint(const QString &dataDirectory)
+{
+    return QStringLiteral("Een nieuwe datadirectory maakt ZunoComm zelf: start \"ZunoComm --create-data\" eenmaal "
+                          "(of \"ZunoComm --create-data MAP\" voor een andere map); dat maakt %1 met DBFS.DBF en "
+                          "alle tabellen, waarna ZunoComm start.")
+        .arg(dataDirectory);
 }
 
 QString FileUpdateMarkerPath(const QString &dataDirectory, const QString &versionText)

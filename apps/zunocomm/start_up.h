@@ -50,6 +50,13 @@ bool WriteIni(const QString &path, const TZunoCommSettings &settings, TMainWindo
 // A drive-letter path from a Windows settings file is reported and not used.
 // Ends with "/".
 QString SettleDataDirectory(const QString &configured, const QString &programFolder);
+// The folder "Data" beside the program (with a trailing "/"): the data
+// directory a first start looks in, and the one "--create-data" makes when
+// it is given no folder.
+QString DefaultDataDirectory(const QString &programFolder);
+// Names the switch that makes a data directory, for the message of a start
+// that finds no DBFS.DBF.
+QString CreateDataHint(const QString &dataDirectory);
 
 // "Ver" + the version without its dots, in the data directory.
 QString FileUpdateMarkerPath(const QString &dataDirectory, const QString &versionText);

@@ -638,6 +638,179 @@ TEST_F(TableMakerTest, RepairPatchesTheIndexMarkAndCopiesEveryRecord)
     EXPECT_EQ(m_interaction->MessageTexts().last(), QStringLiteral("Gekozen bestand(en) is/zijn niet aangetroffen."));
 }
 
+// The repair reads every record a damaged source holds: a header that counts
+// more records than the file has, a file cut short in a record, a memo that
+// cannot be read (it stays blank and is named). The source is changed only
+// after the copy: its .MDX goes and its index mark is cleared then.
+struct TDamage {
+    const char *name;
+    std::function<void(const QString &dbf)> damage;
+    int copied;              // live records in the copy
+    int blankMemoNumber;     // the customer whose memo is blank in the copy, -1 none
+    const char *warning;     // the beginning of the warning box (Dutch), nullptr for none
+};
+
+// Header length, record length and the offset of a field in the record.
+struct TLayout {
+    qint64 header = 0;
+    qint64 record = 0;
+    qint64 noteOffset = 0;
+};
+
+TLayout LayoutOf(const QString &dbf)
+{
+    auto table = DbfTable::Open(dbf, OpenMode::ReadOnly, true);
+    QFile file(dbf);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(12);
+    TLayout layout;
+    layout.header = quint8(head[8]) | quint8(head[9]) << 8;
+    layout.record = table->RecordLength();
+    layout.noteOffset = table->Field(table->FieldIndex(QStringLiteral("NOTITIE"))).offset;
+    return layout;
+}
+
+void WriteAt(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(at));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray Le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+class RepairTest : public TableMakerTest, public ::testing::WithParamInterface<TDamage> {
+protected:
+    QString MakeTarget()
+    {
+        const QString target = m_dir.Root() + QStringLiteral("/doel/KLANT.DBF");
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        plonix::dbase::TableDefinition definition;
+        EXPECT_TRUE(FieldDefsFromDictionary(QStringLiteral("KLANT"), definition.fields));
+        DbfTable::Create(target, definition, true);
+        return target;
+    }
+};
+
+TEST_P(RepairTest, EveryReadableRecordIsCopiedBeforeTheSourceIsTouched)
+{
+    const TDamage &c = GetParam();
+    MakeFilledCustomers();
+    GetParam().damage(CustomerPath());
+    const QString target = MakeTarget();
+    TDbfsMkr maker(TMakerProgram::Tool);
+    EXPECT_TRUE(maker.RepairTable(CustomerPath(), target));
+    const QStringList shown = m_interaction->MessageTexts();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.last(), QStringLiteral("Repareren is voltooid."));
+    if (c.warning)
+        EXPECT_TRUE(shown.at(shown.size() - 2).startsWith(QString::fromUtf8(c.warning))) << shown.join(u'|').toStdString();
+    else
+        EXPECT_FALSE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("Niet alles")));
+    // The source opens again: no index file, no index mark.
+    EXPECT_FALSE(QFileInfo::exists(DbfTable::IndexPathFor(CustomerPath())));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Index is niet aangetroffen. Bron DBF-bestand wordt nu gepatched.")));
+    {
+        // Byte 28 of the header: the production-index flag.
+        QFile source(CustomerPath());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        EXPECT_EQ(source.read(32).at(28), '\0');
+    }
+
+    auto copy = DbfTable::Open(target, OpenMode::ReadOnly);
+    ASSERT_EQ(copy->RecordCount(), quint32(c.copied));
+    int i = 1;  // customer 0 was deleted
+    for (copy->First(); !copy->Eof(); copy->Next(), ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy->GetString(0), Number(i));
+        EXPECT_EQ(QString::fromLatin1(copy->RawField(1)), Name(i).leftJustified(20));
+        EXPECT_EQ(copy->GetMemoText(3), i == c.blankMemoNumber ? QString() : Note(i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, RepairTest,
+    ::testing::Values(
+        TDamage{"HeaderCountsMoreRecordsThanTheFileHolds",
+                [](const QString &dbf) { WriteAt(dbf, 4, Le32(kRecords + 5)); }, kRecords - 1, -1,
+                "Niet alles kon gelezen worden:\nHet bronbestand is ingekort: de kop telt 305 records maar het "
+                "bestand bevat er maar 300."},
+        TDamage{"FileCutShortInsideARecord",
+                [](const QString &dbf) {
+                    const TLayout layout = LayoutOf(dbf);
+                    QFile file(dbf);
+                    ASSERT_TRUE(file.resize(layout.header + 200 * layout.record + 7));
+                },
+                199, -1,
+                "Niet alles kon gelezen worden:\nHet bronbestand is ingekort: de kop telt 300 records maar het "
+                "bestand bevat er maar 200."},
+        TDamage{"AMemoPointerPastTheEndOfTheMemoFile",
+                [](const QString &dbf) {
+                    const TLayout layout = LayoutOf(dbf);
+                    // Record 6 holds customer 5.
+                    WriteAt(dbf, layout.header + 5 * layout.record + layout.noteOffset, QByteArray("     99999"));
+                },
+                kRecords - 1, 5,
+                "Niet alles kon gelezen worden:\nrecord 6, veld NOTITIE: het memo (blok 99999) is onleesbaar en is "
+                "leeg gekopieerd"},
+        TDamage{"AMemoBlockWithoutItsHeaderOrEndMark",
+                [](const QString &dbf) {
+                    const TLayout layout = LayoutOf(dbf);
+                    QFile file(dbf);
+                    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                    // The last record's memo, the last in the memo file.
+                    ASSERT_TRUE(file.seek(layout.header + (kRecords - 1) * layout.record + layout.noteOffset));
+                    const quint32 block = file.read(10).trimmed().toUInt();
+                    file.close();
+                    ASSERT_GT(block, 0u);
+                    QFile memo(DbfTable::MemoPathFor(dbf));
+                    ASSERT_TRUE(memo.open(QIODevice::ReadWrite));
+                    ASSERT_TRUE(memo.seek(20));
+                    const QByteArray size = memo.read(2);
+                    const qint64 at = qint64(block) * (quint8(size[0]) | quint8(size[1]) << 8);
+                    ASSERT_LT(at, memo.size());
+                    ASSERT_TRUE(memo.seek(at));
+                    memo.write(QByteArray(int(memo.size() - at), 'x'));
+                },
+                kRecords - 1, kRecords - 1,
+                "Niet alles kon gelezen worden:\nrecord 300, veld NOTITIE: het memo (blok "},
+        TDamage{"NoDamageButTheIndexFileLost",
+                [](const QString &dbf) { ASSERT_TRUE(QFile::remove(DbfTable::IndexPathFor(dbf))); },
+                kRecords - 1, -1, nullptr}),
+    [](const ::testing::TestParamInfo<TDamage> &p) { return std::string(p.param.name); });
+
+TEST_F(TableMakerTest, ARepairThatCannotWriteItsTargetLeavesTheSourceAsItWas)
+{
+    MakeFilledCustomers();
+    const QString target = m_dir.Root() + QStringLiteral("/DOEL.DBF");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("geen tabel");
+    }
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray dbf = bytes(CustomerPath());
+    const QByteArray mdx = bytes(DbfTable::IndexPathFor(CustomerPath()));
+    ASSERT_FALSE(mdx.isEmpty());
+    TDbfsMkr maker(TMakerProgram::Tool);
+    EXPECT_FALSE(maker.RepairTable(CustomerPath(), target));
+    EXPECT_EQ(m_interaction->MessageTexts().last(),
+              QStringLiteral("Repareren is niet gelukt: ") + target +
+                  QStringLiteral(" (Het bestand is beschadigd of ingekort). Het bronbestand is niet gewijzigd."));
+    EXPECT_EQ(bytes(CustomerPath()), dbf);
+    EXPECT_EQ(bytes(DbfTable::IndexPathFor(CustomerPath())), mdx);
+}
+
 // ---- a new data directory ----
 
 QString Python()

@@ -353,9 +353,20 @@ void DbfTable::Create(const QString &path, const TableDefinition &definition, bo
 // ---------------------------------------------------------------- open / close
 
 
+std::unique_ptr<DbfTable> DbfTable::OpenToSalvage(const QString &path)
+{
+    return OpenTable(path, OpenMode::ReadOnly, true, true);
+}
+
 std::unique_ptr<DbfTable> DbfTable::Open(const QString &path, OpenMode mode, bool withoutIndex)
 {
+    return OpenTable(path, mode, withoutIndex, false);
+}
+
+std::unique_ptr<DbfTable> DbfTable::OpenTable(const QString &path, OpenMode mode, bool withoutIndex, bool salvage)
+{
     std::unique_ptr<DbfTable> table(new DbfTable());
+    table->m_salvage = salvage;
     table->m_path = ResolveCaseInsensitive(path);
     table->m_mode = mode;
     table->m_file = FileHandle::Open(table->m_path, mode == OpenMode::ReadOnly ? FileHandle::Access::ReadOnly
@@ -468,6 +479,9 @@ void DbfTable::ParseHeader(const QByteArray &bytes, int64_t fileSize)
     m_kinds.clear();
     for (const FieldInfo &field : m_fields)
         m_kinds.push_back(KindOf(field));
+    m_headerCount = m_count;
+    if (m_salvage && int64_t(m_headerLength) + int64_t(m_count) * m_recordLength > fileSize)
+        m_count = uint32_t((fileSize - m_headerLength) / m_recordLength);
     if (int64_t(m_headerLength) + int64_t(m_count) * m_recordLength > fileSize)
         Fail(ErrorCode::TableDamaged,
              QStringLiteral("the header counts %1 records but the file holds only %2")
@@ -821,7 +835,8 @@ void DbfTable::CheckRecordRead(uint32_t recno, const char *record)
 
 void DbfTable::CheckForChanges(bool force)
 {
-    if (m_mode == OpenMode::Exclusive)
+    // A table opened to salvage keeps the count it settled at open.
+    if (m_mode == OpenMode::Exclusive || m_salvage)
         return;
     // A batch holds the write lock: nobody else changes the table, and the
     // header in the file is the one from before the batch.

@@ -125,6 +125,12 @@ public:
     // production index is not opened (to repair or recreate it).
     static std::unique_ptr<DbfTable> Open(const QString &path, OpenMode mode = OpenMode::Shared,
                                           bool withoutIndex = false);
+    // Opens a damaged table to save what it holds: read-only, without its
+    // production index, and a header that counts more records than the file
+    // holds (a file cut short) gives the whole records there are instead of
+    // TableDamaged; HeaderRecordCount() keeps what the header said. Nothing
+    // is ever written through the handle.
+    static std::unique_ptr<DbfTable> OpenToSalvage(const QString &path);
 
     // Creates a table (and its .DBT and .MDX when it has memo columns or
     // indexes). Refused with AlreadyExists unless `replace`; with `replace` an
@@ -192,6 +198,9 @@ public:
     // ---- position ----
     // Records in the file, deleted ones included (the header's count).
     uint32_t RecordCount() const { return m_count; }
+    // The record count the header gave at open (more than RecordCount() for
+    // a table opened to salvage from a file cut short).
+    uint32_t HeaderRecordCount() const { return m_headerCount; }
     // True when no record is visible (every one deleted, or none at all).
     bool IsEmpty();
     uint32_t RecNo() const { return m_recno; }  // 0 when there is no current record
@@ -315,6 +324,7 @@ private:
     };
 
     DbfTable();
+    static std::unique_ptr<DbfTable> OpenTable(const QString &path, OpenMode mode, bool withoutIndex, bool salvage);
     int RequireField(const QString &name) const;
     // Every field access checks its number: inline, the failure apart.
     void CheckField(int field) const
@@ -433,6 +443,8 @@ private:
     int m_headerLength = 0;
     int m_recordLength = 0;
     uint32_t m_count = 0;
+    uint32_t m_headerCount = 0;
+    bool m_salvage = false;
     uint32_t m_changeCounter = 0;
     uint8_t m_languageDriver = 0;
     bool m_productionIndex = false;

@@ -163,7 +163,12 @@ TEST_F(SettingsTest, MissingSettingsAreFilledWithDefaultsAndTheRunEnds)
     TDrevonClient client(m_file);
     QString error;
     EXPECT_FALSE(client.Initialise(error));
-    EXPECT_EQ(error, MissingSettingsText());
+    // The message names the file and every required key that is missing.
+    EXPECT_EQ(error,
+        u"Geen of niet alle gegevens zijn in de ini-file aangetroffen.\nBestand: "_s + m_file
+            + u", sectie [Drevon_FH]\nOntbrekende sleutels: Aantal, Softwareleverancier, Wachtwoord, Doelfile, "
+              "Logfile\nDe ontbrekende sleutels zijn met een standaardwaarde in het bestand gezet; vul ze in en "
+              "start Drevon opnieuw."_s);
     plonix::ini::IniFile ini(m_file);
     EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Kweker"_s, u""_s), u"1234"_s);
     EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Aantal"_s, u""_s), u"100"_s);

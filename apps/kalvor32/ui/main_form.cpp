@@ -13,6 +13,7 @@
 #include "apps/shell/qt_texts.h"
 #include "core/about_info.h"
 #include "core/background_interaction.h"
+#include "core/colour.h"
 #include "core/globals.h"
 #include "core/interaction.h"
 #include "core/message_routing.h"
@@ -30,8 +31,10 @@
 #include "platform/os/paths.h"
 #include "platform/os/same_directory.h"
 #include "platform/os/single_instance.h"
+#include "apps/kalvor32/ui/busy_scope.h"
 #include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
+#include "windows/window_colours.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,6 +46,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -335,6 +339,8 @@ bool TMainForm::Startup()
     if (m_settings.width && m_settings.height && *m_settings.width > 0 && *m_settings.height > 0)
         resize(*m_settings.width, *m_settings.height);
     ShowHistory();
+    if (!StartDirectory.trimmed().isEmpty())
+        m_settings.definitionsDirectory = StartDirectory;
 
     if (!OpenDefinitionsDirectory(false, false, m_settings.definitionsDirectory))
         return false;
@@ -349,8 +355,9 @@ bool TMainForm::Startup()
 bool TMainForm::OpenDefinitionsDirectory(bool addToHistory, bool rereadDirectoryKinds, const QString &directory)
 {
     QString taken;
+    QString given;
     if (!directory.trimmed().isEmpty()) {
-        const QString given = DirectoryWithSlash(directory);
+        given = DirectoryWithSlash(directory);
         if (HoldsDictionary(given))
             taken = plonix::os::ResolvePath(given);
         else
@@ -359,7 +366,9 @@ bool TMainForm::OpenDefinitionsDirectory(bool addToHistory, bool rereadDirectory
     if (taken.isEmpty()) {
         TFileRequest request;
         request.title = u"Definitie Bestand"_s;
-        request.directory = DataDirectory;
+        // Before any dictionary is open, the dialog begins in the directory
+        // that was named (not in the program's folder).
+        request.directory = DataDirectory.isEmpty() ? given : DataDirectory;
         request.fileName = kDictionaryFile;
         request.filter = u"Bestandsdefinities ("_s + kDictionaryFile + u')';
         const QString chosen = ChooseFile ? ChooseFile(request) : QString();
@@ -380,7 +389,7 @@ bool TMainForm::OpenDefinitionsDirectory(bool addToHistory, bool rereadDirectory
         if (!ok)
             TheDictionaryTable.reset();
         if (TheDictionaryTable) {
-            setWindowTitle(m_title + u"  -  "_s + DataDirectory.toLower());
+            setWindowTitle(m_title + u"  -  "_s + DataDirectory);
             TheDictionaryTable->SetIndexNr(1);
         }
     }
@@ -389,7 +398,7 @@ bool TMainForm::OpenDefinitionsDirectory(bool addToHistory, bool rereadDirectory
         if (!DirectoryKeys)
             DirectoryKeys = std::make_unique<TStrList>();
         DirectoryKeys->Clear();
-        TListingBusyScope busy(this);
+        TKalvorBusyScope busy(this);
         TDbfsMkr maker(TMakerProgram::Tool, this);
         result = maker.ReadDirectoryKinds(*DirectoryKeys, DataDirectory);
     }
@@ -534,21 +543,21 @@ void TMainForm::N11Click(int entry)
 
 void TMainForm::MaakGwzBestandenClick()
 {
-    TListingBusyScope busy(this);
+    TKalvorBusyScope busy(this);
     TDbfsMkr maker(TMakerProgram::Tool, this);
     maker.CreateChangedTables();
 }
 
 void TMainForm::MaakAlleBestandenClick()
 {
-    TListingBusyScope busy(this);
+    TKalvorBusyScope busy(this);
     TDbfsMkr maker(TMakerProgram::Tool, this);
     maker.CreateAllTables(true, true, true);
 }
 
 void TMainForm::HerIndAlleBestandenClick()
 {
-    TListingBusyScope busy(this);
+    TKalvorBusyScope busy(this);
     TDbfsMkr maker(TMakerProgram::Tool, this);
     maker.ReindexTables();
 }
@@ -613,7 +622,7 @@ void TMainForm::BestDirs1Click()
     if (!DirectoryKeys)
         DirectoryKeys = std::make_unique<TStrList>();
     {
-        TListingBusyScope busy(this);
+        TKalvorBusyScope busy(this);
         TDbfsMkr maker(TMakerProgram::Tool, this);
         maker.ReadDirectoryKinds(*DirectoryKeys, QString());
     }
@@ -710,6 +719,17 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 // ---- the program block ----
 
+void ApplyKalvorSearchColours()
+{
+    constexpr TColor kWindow = 0xFFFFFF;
+    constexpr TColor kWindowText = 0x000000;
+    constexpr TColor kHighlight = MakeColour(0x00, 0x78, 0xD7);
+    constexpr TColor kHighlightText = 0xFFFFFF;
+    SearchRowColours = ColourQuad { kWindow, kWindowText, kWindowText, kWindow };
+    SearchCurrentRowColours = ColourQuad { kHighlight, kHighlightText, kHighlightText, kHighlight };
+    TakeWindowColoursFromGlobalColourSet();
+}
+
 int RunKalvor32(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -717,12 +737,17 @@ int RunKalvor32(int argc, char **argv)
     plonix::apps::SetProgramIcon();
     plonix::apps::InstallQtDutchTexts();
     KalvorGlobalsInitialization();
+    ApplyKalvorSearchColours();
     SetFontInstalledCheck(
         [](const QString &family) { return QFontDatabase::families().contains(family, Qt::CaseInsensitive); });
     SetInteraction(std::make_unique<TQtInteraction>());
     InstallMessageRouting();
     InstallKalvorPrinting();
     auto window = std::make_unique<TMainForm>();
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype data = arguments.indexOf(u"--data"_s);
+    if (data > 0 && data + 1 < arguments.size())
+        window->StartDirectory = arguments.at(data + 1);
     auto *dialogs = new TGlobVens(window.get());
     dialogs->hide();
     SetInteraction(std::make_unique<TQtInteraction>(window.get()));

@@ -51,6 +51,10 @@ public:
     // False when the program is to end (another instance runs, or no
     // dictionary could be opened).
     bool Startup();
+    // A definitions directory named on the command line ("--data DIR", as
+    // the main program starts the tool on its data directory): Startup opens
+    // it in the place of the one the INI file names.
+    QString StartDirectory;
     // True when a dictionary is open afterwards.
     bool OpenDefinitionsDirectory(bool addToHistory, bool rereadDirectoryKinds, const QString &directory);
 
@@ -143,6 +147,12 @@ private:
 // The program block: the application, the main window, the shared dialogs
 // and the about box; the message loop only when Startup succeeds.
 int RunKalvor32(int argc, char **argv);
+
+// The rows of the search and choice windows (the table list of the table
+// operations among them) as the main program shows them: white rows, the
+// current one in the highlight colour. Without it the current row is the
+// only white one, and every other row looks chosen.
+void ApplyKalvorSearchColours();
 
 // ---- templates ----
 

@@ -15,6 +15,8 @@
 #include "platform/os/paths.h"
 #include "platform/os/same_directory.h"
 #include "printing/layout_copy.h"
+#include "apps/kalvor32/ui/busy_scope.h"
+#include "apps/kalvor32/ui/table_grid.h"
 #include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
@@ -164,7 +166,7 @@ TDoener::TDoener(TAlgChldVen *owner, QWidget *maker, int top, int left, int tabl
         AddSearchButtons(fields);
     }
     if (m_code == 1 || m_code == 3 || m_code == 6 || m_code == 7) {
-        TListingBusyScope busy(Eignr.data());
+        TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker_(TMakerProgram::Tool, this);
         maker_.ListDefinedTables(m_tables);
     }
@@ -244,7 +246,7 @@ bool TDoener::CheckRow(int field)
                 return false;
             if (!SameDirectory(directory, m_sourceDirectory)) {
                 m_sourceTables.clear();
-                TListingBusyScope busy(Eignr.data());
+                TKalvorBusyScope busy(Eignr.data());
                 TDbfsMkr maker(TMakerProgram::Tool, this);
                 if (!maker.ListDefinedTablesIn(directory, m_sourceTables))
                     return false;
@@ -272,7 +274,7 @@ bool TDoener::CheckRow(int field)
                 return false;
             // Microsoft Access databases cannot be read here: the maker says
             // so, and nothing can be chosen from the file.
-            TListingBusyScope busy(Eignr.data());
+            TKalvorBusyScope busy(Eignr.data());
             TDbfsMkr maker(TMakerProgram::Tool, this);
             const bool listed = maker.ListAccessTables(file, m_accessTables, kAccessNameWidth);
             if (!m_accessTables.contains(GetFieldText(2).leftJustified(kAccessNameWidth, u' ').toUpper()))
@@ -620,7 +622,7 @@ void TDoener::RunOperation()
     const QString name = RowText(m_code == 4 ? 2 : 1).toUpper();
     switch (m_code) {
     case 1: {
-        TListingBusyScope busy(Eignr.data());
+        TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.ReindexTable(name);
         CloseDialog();
@@ -638,7 +640,7 @@ void TDoener::RunOperation()
         CloseDialog();
         return;
     case 3: {
-        TListingBusyScope busy(Eignr.data());
+        TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.RestructureTable(name);
         CloseDialog();
@@ -647,23 +649,31 @@ void TDoener::RunOperation()
     case 4: {
         if (ConfirmDataCorrect(Venster.data()) != kChoiceFirst)
             break;
-        TListingBusyScope busy(Eignr.data());
+        TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.CopyDefinition(WithSlash(RowText(1)), name, true);
         break;
     }
     case 5: {
-        TListingBusyScope busy(Eignr.data());
+        TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.CreateDictionaryFile(WithSlash(RowText(1)));
         CloseDialog();
         return;
     }
     case 6:
-        OpenRecordBrowser();
+        // The browser comes in front of the dialog: the dialog keeps the
+        // focus no longer, or it would lie over the browser's header.
+        if (TAlgChldVen *browser = OpenRecordBrowser()) {
+            Model().SetModified(false);
+            BringChildWindowToFront(browser);
+            if (auto *grid = dynamic_cast<TSpcTbl *>(browser->Werker))
+                grid->ShowEditor();
+            return;
+        }
         break;
     case 7: {
-        TListingBusyScope busy(Eignr.data());
+        TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.DeleteEmptyRecords(name);
         CloseDialog();
@@ -683,7 +693,7 @@ void TDoener::RunOperation()
         }
         if (ConfirmDataCorrect(Venster.data()) != kChoiceFirst)
             break;
-        TListingBusyScope busy(Eignr.data());
+        TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
         maker.DefinitionFromTable(RowText(1), table);
         break;
@@ -710,7 +720,7 @@ void TDoener::RunOperation()
         EnterField(CurrentField() != 0 ? CurrentField() : 1);
 }
 
-void TDoener::OpenRecordBrowser()
+TAlgChldVen *TDoener::OpenRecordBrowser()
 {
     const QString name = RowText(1).toUpper();
     SetSlotTable(TableIdDBVDB, name);
@@ -738,4 +748,5 @@ void TDoener::OpenRecordBrowser()
     }
     if (opened == nullptr)
         ShowGlyphMessage(3, u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), 5);
+    return opened;
 }

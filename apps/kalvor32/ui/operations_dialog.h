@@ -82,7 +82,7 @@ private:
     bool ChooseFromList(int field, const QString &title, const QStringList &items, const std::vector<int> &widths);
     QString ChooseFile(const TFileRequest &request);
     void RunOperation();
-    void OpenRecordBrowser();
+    TAlgChldVen *OpenRecordBrowser();
     void CloseDialog();
 
     int m_code = 0;

@@ -180,6 +180,7 @@ void TSpcTbl::BuildControls()
     int left = 0;
     m_previousIndex = AddButton(Venster, m_indexPanel, QStringLiteral("Vorige Index"), 90, 22, left);
     m_nextIndex = AddButton(Venster, m_indexPanel, QStringLiteral("Volgende Index"), 90, 22, left);
+    m_indexPanel->resize(left, 24);
     m_previousIndex->show();
     m_nextIndex->show();
     connect(m_previousIndex, &QPushButton::clicked, this, [this] {
@@ -200,10 +201,17 @@ void TSpcTbl::BuildControls()
         const int caret = m_search->cursorPosition();
         m_search->setText(text.toUpper());
         m_search->setCursorPosition(caret);
+        // The lines are refilled from the found record; the typing goes on
+        // in the search field, so the editor is placed over line 1 without
+        // taking the focus (a key typed there would land in a key cell).
         bool found = false;
         Guarded([&] { return found = m_lines->Search(m_search->text()); });
-        if (found)
-            ShowEditor();
+        if (found) {
+            RedrawCells();
+            PlaceEditor();
+        }
+        if (m_searchActive)
+            m_search->setFocus();
     });
     m_scroller = new TSTblScroller(panel, [this](int x) { DropSplit(x); });
     m_frozen = new QWidget(panel);
@@ -377,8 +385,17 @@ bool TSpcTbl::BuildWindow(int left, int top)
     LayoutCells();
     m_search->setGeometry(60, m_gridTop - int(2.5 * m_gridRowHeight) + m_gridRowHeight, 18 * m_widthB, m_gridRowHeight);
     m_search->show();
-    m_indexPanel->setGeometry(m_search->geometry().right() + 4, m_search->y() - 3, 190, 24);
+    m_indexPanel->setGeometry(
+        m_search->geometry().right() + 4, m_search->y() - 3, std::max(190, m_indexPanel->width()), 24);
     m_indexPanel->show();
+    // The header labels are texts under the controls: the search field and
+    // the index buttons lie over them and take the clicks.
+    for (TLftRgtLabel *label : m_headers) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->lower();
+    }
+    m_search->raise();
+    m_indexPanel->raise();
     for (int column = 0; column < m_lines->ColumnCount; ++column) {
         CellLabel(column, 0)->setText(m_lines->ColumnCaption.value(column));
         CellLabel(column, 0)->setToolTip(m_lines->ColumnHint.value(column));

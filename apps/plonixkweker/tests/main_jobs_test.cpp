@@ -579,6 +579,9 @@ TEST(ToolProgramsTest, OnlyTheInstalledProgramsAreStarted)
         EXPECT_TRUE(path.startsWith(plonix::os::ProgramDirectory())) << path.toStdString();
     }
     EXPECT_TRUE(ToolProgramPath(3).isEmpty());
+    // Kalvor32 opens the data directory this program works with.
+    EXPECT_EQ(ToolProgramArguments(1), (QStringList{QStringLiteral("--data"), dir.DataDir()}));
+    EXPECT_TRUE(ToolProgramArguments(2).isEmpty());
     TInteractionScope<TScriptedInteraction> interaction;
     if (path.isEmpty()) {
         EXPECT_FALSE(StartTool(nullptr, 1));

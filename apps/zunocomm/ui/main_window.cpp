@@ -23,6 +23,8 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
+#include "core/tables/table_messages.h"
+#include "platform/os/paths.h"
 #include "platform/os/single_instance.h"
 #include "core/about_info.h"
 #include "core/ui/about_window.h"
@@ -358,6 +360,13 @@ bool TfrmMainZunoComm::Startup()
     connect(m_registration.get(), &plonix::os::InstanceRegistration::RaiseRequested, this,
             [this] { RestoreFromTray(); });
 
+    // Without a data dictionary the message names the switch that makes it.
+    const QString dictionary = plonix::os::ResolvePath(DataDirectory, u"DBFS.DBF"_s);
+    if (!QFileInfo(dictionary).isFile()) {
+        table_messages::ShowMessageWindow(u"Bestand "_s + dictionary + u" Niet Gevonden !"_s, 10,
+                          QStringList{zunocomm::CreateDataHint(DataDirectory)});
+        return false;
+    }
     bool ok = false;
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, zunocomm::kTableDBFS, ok);
     if (!ok)

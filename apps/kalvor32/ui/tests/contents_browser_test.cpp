@@ -3,6 +3,7 @@
 // on it. Two browsers side by side each keep their own table's definition;
 // on the demo directory the records of RELATIE show in the window.
 
+#include "apps/kalvor32/ui/main_form.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/record_browser.h"
 #include "apps/kalvor32/ui/tests/grid_test_support.h"
@@ -12,9 +13,13 @@
 #include "platform/dbase/table.h"
 #include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/choice_list.h"
+#include "windows/ui/search_row_controls.h"
+#include "windows/window_colours.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/search_worker.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -172,6 +177,73 @@ TEST_F(ContentsBrowserTest, TheRecordsOfRelatieShowOnTheDemo)
     sub->showMaximized();
     kalvor_test::FlushEvents();
     expectRowsShown("maximised");
+}
+
+// The browser opens in front of its dialog, the active window with the
+// focus in its editor: nothing covers its caption row or its first line.
+TEST_F(ContentsBrowserTest, TheBrowserOpensInFrontOfItsDialog)
+{
+    QString data;
+    ASSERT_NO_FATAL_FAILURE(kalvor_test::OpenCopyOfToolData(m_dir, data));
+    Start();
+    m_main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_main));
+    TDoener *dialog = OpenContentsDialog();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<TDbvrTbl> browser = Browse(dialog, u"VOLGNR"_s);
+    ASSERT_TRUE(browser);
+    kalvor_test::FlushEvents();
+    auto *sub = qobject_cast<QMdiSubWindow *>(browser->Venster->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(m_main.activeSubWindow(), sub);
+    EXPECT_TRUE(browser->Venster->isAncestorOf(QApplication::focusWidget()));
+    for (const int row : { 0, 1 }) {
+        SCOPED_TRACE(row);
+        QLabel *cell = browser->CellLabel(0, row);
+        ASSERT_NE(cell, nullptr);
+        QWidget *viewport = m_main.viewport();
+        QWidget *top = viewport->childAt(cell->mapTo(viewport, cell->rect().center()));
+        EXPECT_TRUE(top == cell || sub->isAncestorOf(top));
+    }
+}
+
+// The table list offered at once: with the tool's colours the current row
+// is the one drawn in the highlight colour, every other row white.
+TEST_F(ContentsBrowserTest, TheTableListHighlightsOnlyTheCurrentRow)
+{
+    QString data;
+    ASSERT_NO_FATAL_FAILURE(kalvor_test::OpenCopyOfToolData(m_dir, data));
+    const auto saved = GlobalColourSet;
+    ApplyKalvorSearchColours();
+    Start();
+    TAlgChldVen *window = OpenWorkerWindow<TDoener>(
+        &m_main, &m_main, 0, 0, TableIdDBFS, 0, QString(), QStringList(), quint16(6), TOnChosen());
+    ASSERT_NE(window, nullptr);
+    auto *dialog = dynamic_cast<TDoener *>(window->Werker);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Helper && dynamic_cast<TKiezer *>(dialog->Helper->Werker); }));
+    auto *chooser = dynamic_cast<TKiezer *>(dialog->Helper->Werker);
+    kalvor_test::FlushEvents();
+    const QColor highlight(0x00, 0x78, 0xD7);
+    // The rows' colours, the current one (at the start the first, after a
+    // step down the second) as "H", the others as "W".
+    const auto colours = [&] {
+        QString shown;
+        for (int r = 1; chooser->Row(r) != nullptr && chooser->Row(r)->isVisible(); ++r) {
+            TZkRgl *row = chooser->Row(r);
+            const QColor painted = row->grab().toImage().pixelColor(row->width() - 3, row->height() / 2);
+            shown += painted == highlight ? u'H' : painted == QColor(Qt::white) ? u'W' : u'?';
+        }
+        return shown;
+    };
+    const QString start = colours();
+    ASSERT_GT(start.size(), 5);
+    EXPECT_EQ(start, u'H' + QString(start.size() - 1, u'W'));
+    chooser->LineScroll(2);
+    kalvor_test::FlushEvents();
+    EXPECT_EQ(colours(), u"WH"_s + QString(start.size() - 2, u'W'));
+    GlobalColourSet = saved;
+    TakeWindowColoursFromGlobalColourSet();
 }
 
 } // namespace

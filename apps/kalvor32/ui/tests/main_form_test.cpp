@@ -32,6 +32,7 @@
 #include "windows/ui/child_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +43,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -49,6 +51,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 
@@ -175,7 +178,8 @@ TEST_F(MainFormTest, ADirectoryWithoutDictionaryAsksAndCancellingEndsTheProgram)
     ASSERT_TRUE(form.Startup());
     EXPECT_EQ(DataDirectory, Data(u"A"_s));
     ASSERT_TRUE(TheDictionaryTable);
-    EXPECT_EQ(form.windowTitle(), u"Kalvor32  -  "_s + Data(u"A"_s).toLower());
+    // The path as it is: folder names differ by their capitals here.
+    EXPECT_EQ(form.windowTitle(), u"Kalvor32  -  "_s + Data(u"A"_s));
     ASSERT_TRUE(DirectoryKeys);
     EXPECT_EQ(DirectoryKeys->Values(u"L"_s), Data(u"A"_s));
 }
@@ -690,6 +694,70 @@ TEST_F(MainFormTest, ClosingWritesTheSettings)
     EXPECT_EQ(ini.ReadString(u"BestDirs"_s, u"L"_s, QString()), Data(u"B"_s));
     EXPECT_TRUE(ini.ValueExists(u"Fonts"_s, u"MutFont"_s));
     EXPECT_TRUE(ini.ValueExists(u"MainWindow"_s, u"Width"_s));
+}
+
+// Ctrl+F4 closes the active child window, pressed where the focus is, in
+// each kind of window the menu opens.
+TEST_F(MainFormTest, CtrlF4ClosesTheActiveChildWindow)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (const QString &item : { u"Bestanden/Muteren Bestandsdefinities"_s, u"Bestanden/Inhoud van Bestanden"_s,
+             u"LayOut's/Formulier LayOut"_s, u"Selecties uit Bestanden/Invoeren / Wijzigen Selectie"_s,
+             u"Herindexeren Bestanden/Bestand Kiezen"_s }) {
+        SCOPED_TRACE(item.toStdString());
+        QAction *action = form.ActionNamed(item);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        Flush();
+        const qsizetype before = form.MdiArea()->subWindowList().size();
+        ASSERT_GT(before, 0);
+        QMdiSubWindow *active = form.MdiArea()->activeSubWindow();
+        ASSERT_NE(active, nullptr);
+        // Keys go to the focus widget, without one to the active window.
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_F4, Qt::ControlModifier);
+        Flush();
+        EXPECT_LT(form.MdiArea()->subWindowList().size(), before);
+        // What else the item opened (a chooser) goes too.
+        while (QMdiSubWindow *left = form.MdiArea()->activeSubWindow()) {
+            left->close();
+            Flush();
+            if (form.MdiArea()->subWindowList().contains(left))
+                break;
+        }
+    }
+}
+
+// Started with "--data" (as the main program starts it) the tool opens that
+// directory whatever its INI file names, and the title keeps the path's
+// capitals; a named directory without a dictionary asks for one, beginning
+// in that directory.
+TEST_F(MainFormTest, TheDirectoryOfTheCommandLineOpensWithItsCapitals)
+{
+    WriteIni(u"[BestDefs]\nDirectory="_s + Data(u"B"_s) + u'\n');
+    TMainForm &form = MakeForm();
+    form.StartDirectory = Data(u"A"_s);
+    ASSERT_TRUE(form.Startup());
+    EXPECT_EQ(DataDirectory, Data(u"A"_s));
+    EXPECT_TRUE(m_requests.empty());
+    EXPECT_EQ(form.windowTitle(), u"Kalvor32  -  "_s + Data(u"A"_s));
+    EXPECT_TRUE(Data(u"A"_s).contains(u"/Bedrijf/Data/"_s));
+    m_form.reset();
+    Flush();
+    TheDictionaryTable.reset();
+    DataDirectory.clear();
+
+    const QString empty = m_dir.filePath(u"Leeg/Data/"_s);
+    ASSERT_TRUE(QDir().mkpath(empty));
+    TMainForm &asking = MakeForm(Data(u"A"_s) + u"DBFS.DBF"_s);
+    asking.StartDirectory = empty;
+    ASSERT_TRUE(asking.Startup());
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_EQ(m_requests.front().directory, empty);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "apps/kalvor32/ui/record_browser.h"
 #include "apps/kalvor32/ui/tests/grid_test_support.h"
 #include "core/tables/locks_counters.h"
+#include "platform/dbase/table.h"
 #include "testing/required_tool.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
@@ -23,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -533,6 +535,118 @@ TEST_F(RecordBrowserTest, ClosingReleasesTheWindowsLocksAlsoWhenItShowsTheLockTa
         Flush();
         EXPECT_EQ(LockRecords(holder), 0);
     }
+}
+
+// The raw texts of fields 1 and 2 of every record, in record order.
+QStringList RawCodesAndTexts(const QString &path)
+{
+    auto table = plonix::dbase::DbfTable::Open(path, plonix::dbase::OpenMode::ReadOnly);
+    QStringList rows;
+    for (table->First(); !table->Eof(); table->Next())
+        rows.append(QString::fromLatin1(table->RawField(0)) + u'|' + QString::fromLatin1(table->RawField(1)));
+    return rows;
+}
+
+// A key typed as a user types it: to whatever has the focus, one key at a
+// time with the pause of a quick typist between them.
+void TypeAtSpeed(const QString &text)
+{
+    for (QChar c : text) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1(), Qt::NoModifier, 60);
+        QApplication::processEvents();
+    }
+}
+
+void PressAtFocus(Qt::Key key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key);
+    QApplication::processEvents();
+}
+
+// Searching types into the search field only: the lines are refilled from
+// the found record, the focus stays in the search field, and no record is
+// changed, also not by the move that follows.
+TEST_F(RecordBrowserTest, TypingASearchAtSpeedFindsAndChangesNoRecord)
+{
+    for (const auto &[code, text] : { std::pair { "A001", "een" }, std::pair { "A100", "honderd" },
+             std::pair { "AANB", "aanbod" }, std::pair { "B200", "twee" } })
+        AddRecord(QStringLiteral("BRWSR"), { QString::fromLatin1(code), QString::fromLatin1(text) });
+    const QString path = m_dir.FilePath(QStringLiteral("BRWSR.DBF"));
+    const QStringList before = RawCodesAndTexts(path);
+    ASSERT_EQ(before,
+        (QStringList { QStringLiteral("A001|een     "), QStringLiteral("A100|honderd "), QStringLiteral("AANB|aanbod  "),
+            QStringLiteral("B200|twee    ") }));
+    TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
+    ASSERT_NE(browser, nullptr);
+    m_main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_main));
+    browser->ShowEditor();
+    ASSERT_EQ(QApplication::focusWidget(), browser->Editor());
+
+    // Esc: to the search field.
+    PressAtFocus(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), browser->SearchField());
+    TypeAtSpeed(QStringLiteral("a1"));
+    EXPECT_EQ(QApplication::focusWidget(), browser->SearchField());
+    EXPECT_EQ(browser->SearchField()->text(), QStringLiteral("A1"));
+    EXPECT_EQ(browser->Lines().StoredText(0, 1), QStringLiteral("A100"));
+    EXPECT_EQ(RawCodesAndTexts(path), before);
+
+    // A second search, then a move: nothing is stored on the way.
+    browser->SearchField()->clear();
+    TypeAtSpeed(QStringLiteral("aanb"));
+    EXPECT_EQ(browser->SearchField()->text(), QStringLiteral("AANB"));
+    EXPECT_EQ(browser->Lines().StoredText(0, 1), QStringLiteral("AANB"));
+    PressAtFocus(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), browser->Editor());
+    PressAtFocus(Qt::Key_Up);
+    EXPECT_EQ(RawCodesAndTexts(path), before);
+    EXPECT_EQ(RecordCount(QStringLiteral("BRWSR")), 4);
+}
+
+// The search field and the three index buttons are the topmost widgets at
+// their places (nothing covers them), and a click there acts.
+TEST_F(RecordBrowserTest, TheSearchFieldAndTheIndexButtonsLieOnTopAndTakeClicks)
+{
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001"), QStringLiteral("een") });
+    TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
+    ASSERT_NE(browser, nullptr);
+    QWidget *window = browser->Venster.data();
+    Flush();
+    const auto topmostAt = [window](QWidget *control) {
+        return window->childAt(control->mapTo(window, control->rect().center()));
+    };
+    const auto clickOn = [&](QWidget *control) {
+        QWidget *hit = topmostAt(control);
+        ASSERT_NE(hit, nullptr);
+        const QPoint at = hit->mapFrom(window, control->mapTo(window, control->rect().center()));
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, at);
+        Flush();
+    };
+    for (QWidget *control : std::initializer_list<QWidget *> { browser->SearchField(), browser->PreviousIndexButton(),
+             browser->IndexSearchButton(), browser->NextIndexButton() }) {
+        SCOPED_TRACE(control->objectName().toStdString() + " " + control->metaObject()->className());
+        EXPECT_TRUE(control->isVisibleTo(window));
+        EXPECT_EQ(topmostAt(control), control);
+    }
+    // "Vorige Index": the natural order; "Volgende Index": index 1 again.
+    clickOn(browser->PreviousIndexButton());
+    EXPECT_EQ(browser->Lines().CurrentIndex, 0);
+    EXPECT_EQ(browser->HeaderLabel(2)->GetLeftText(), QStringLiteral("Zonder Index "));
+    clickOn(browser->NextIndexButton());
+    EXPECT_EQ(browser->Lines().CurrentIndex, 1);
+    // "Index Zoeken": the dictionary's index records to choose from.
+    clickOn(browser->IndexSearchButton());
+    EXPECT_FALSE(browser->Helper.isNull());
+    // The search field: a click empties and activates it.
+    browser->SearchField()->setText(QStringLiteral("OUD"));
+    clickOn(browser->SearchField());
+    EXPECT_TRUE(browser->SearchActive());
+    EXPECT_TRUE(browser->SearchField()->text().isEmpty());
 }
 
 } // namespace

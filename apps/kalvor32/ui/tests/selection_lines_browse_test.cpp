@@ -393,6 +393,61 @@ TEST_F(SelectionLinesBrowseTest, SortKeysOnlyOnDatabaseFieldsWithAPageBreakOfJOr
     EXPECT_EQ(NonBlankRecords(u'S'), 2);
 }
 
+// Enter on the last column of a filled row goes to the first column of the
+// next row, with the keys a clerk presses, in each of the three kinds.
+TEST_F(SelectionLinesBrowseTest, EnterOnTheLastColumnGoesToTheNextRow)
+{
+    for (const int kind : { 1, 2, 3 }) {
+        SCOPED_TRACE(kind);
+        TSelDefTbl *browse = Open(kind);
+        ASSERT_NE(browse, nullptr);
+        // The definition lines hold rows 1 to 5; criteria and sort keys none.
+        const int row = kind == 1 ? 6 : 1;
+        const int last = browse->ShownColumns - 1;
+        GoTo(browse, kSelLineNumber, row);
+        Enter(browse, kind == 1 ? u"6"_s : u"1"_s);
+        for (int column = 0; column < last; ++column)
+            if (browse->GetCell(column, row).trimmed().isEmpty())
+                browse->SetCell(column, row, kind == 2 && column == 0 ? u"ALS"_s : u"="_s);
+        GoTo(browse, browse->ColumnField.Get(last), row);
+        ASSERT_EQ(browse->CurrentColumn, last);
+        Enter(browse, kind == 3 ? u"J"_s : u"WAARDE"_s);
+        EXPECT_EQ(browse->CurrentRow, row + 1);
+        EXPECT_EQ(browse->CurrentColumn, 0);
+        // A stored row left unchanged: Enter alone, from the last column of
+        // row 1, with the keys going where the focus is.
+        if (kind == 1) {
+            m_main.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_main));
+            GoTo(browse, browse->ColumnField.Get(last), 1);
+            browse->ActiveEditor()->setFocus();
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+            EXPECT_EQ(browse->CurrentRow, 2);
+            EXPECT_EQ(browse->CurrentColumn, 1);
+        }
+        browse->Modified = false;
+        m_window->close();
+        kalvor_test::FlushEvents();
+    }
+    // On the last visible row the lines scroll: the cursor stands on the
+    // new row below the one it left.
+    for (int key = 1; key <= 30; ++key)
+        Criterion(key, key == 1 ? u"ALS"_s : u"EN"_s, 1, u"="_s, u"W%1"_s.arg(key));
+    TSelDefTbl *browse = Open(2);
+    ASSERT_NE(browse, nullptr);
+    const int bottom = browse->VisibleRows;
+    GoTo(browse, kSelText, bottom);
+    const QString left = Cell(browse, kSelText, bottom);
+    QTest::keyClick(browse->ActiveEditor(), Qt::Key_Return);
+    EXPECT_EQ(browse->CurrentRow, bottom);
+    EXPECT_EQ(browse->CurrentColumn, 0);
+    EXPECT_EQ(Cell(browse, kSelText, bottom - 1), left);
+    EXPECT_EQ(Cell(browse, kSelText, bottom), u"W%1"_s.arg(bottom + 1));
+}
+
 // Definition lines: the field chooser offers the scanned table's fields
 // and those of the tables it reaches, breadth first; a chosen field names
 // the line after its table and makes a database-field line of it. A second

@@ -4,6 +4,7 @@
 // "A&fsluiten", "STARTSEND" at each activation and the log viewer.
 
 #include "apps/zunocomm/ui/tests/main_window_fixture.h"
+#include "core/message_routing.h"
 
 #include <QLabel>
 
@@ -432,6 +433,28 @@ TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
 
 // (A company without its settings record no longer ends the start: see
 // ACompanyWithoutSettingsOpensTheSettingsWindowInsteadOfEndingTheProgram.)
+// A start with no data folder yet: the message names the dictionary it
+// looked for and the switch that makes the folder, and the start ends.
+TEST_F(ZunoCommMainWindowTest, AStartWithoutADataFolderNamesTheSwitchThatMakesIt)
+{
+    QFile::remove(GetWindowsDirectory() + u"ZunoComm.INI"_s);
+    // The table layer's messages reach the screen as in the program.
+    InstallMessageRouting();
+    const bool started = Make().Startup();
+    RemoveMessageRouting();
+    EXPECT_FALSE(started);
+    const QString data = m_dir.filePath(u"bin/Data/"_s);
+    bool named = false;
+    for (const TShownItem &item : m_interaction->Shown()) {
+        if (item.text == u"Bestand "_s + data + u"DBFS.DBF Niet Gevonden !"_s) {
+            named = true;
+            EXPECT_TRUE(item.details.join(u' ').contains(u"\"ZunoComm --create-data\""_s))
+                << item.details.join(u' ').toStdString();
+        }
+    }
+    EXPECT_TRUE(named) << m_interaction->MessageTexts().join(u'|').toStdString();
+}
+
 TEST_F(ZunoCommMainWindowTest, AStartWithoutTheSettingsTableEndsAndABlankCompanyAsksForOne)
 {
     // Without the settings table the start ends with its message.

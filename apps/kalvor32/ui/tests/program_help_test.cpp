@@ -1,0 +1,12 @@
+// "--help" and "-h" of the built program, run from a copy in a fresh folder.
+
+#include "apps/shell/help_test_support.h"
+
+namespace {
+
+TEST(ProgramHelpTest, TheSwitchesArePrintedInDutchAndNothingIsLeft)
+{
+    plonix::apps::testing::ExpectHelpOfProgram(QStringLiteral("Kalvor32"), { QStringLiteral("--data DATADIRECTORY"), QStringLiteral("--create-data DATADIRECTORY") });
+}
+
+} // namespace
