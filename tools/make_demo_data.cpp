@@ -1,8 +1,8 @@
 // make_demo_data DATADIRECTORY IMPORTFILES: fills a data directory that the
 // table maintenance tool has just made with a small grower's office: company
 // 001 with one location, its system settings and package switches, the
-// auction centre Naaldwijk with its letter type and a number series, the VAT
-// codes, the choice lists of sales methods and cart types, the countries,
+// auction centre Naaldwijk with its letter type and a number series, the
+// workbook templates of the revenue overview, the VAT codes, the choice lists of sales methods and cart types, the countries,
 // relation types, VBN products and sort characteristics the imports check
 // against; then the relations, packaging, products (grown under the
 // registration code of location 1), sales orders and order lines through the program's own text imports, from the
@@ -27,6 +27,7 @@
 #include "core/background_interaction.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
+#include "core/globals_qzt.h"
 #include "core/interaction.h"
 #include "core/invisible_busy_task.h"
 #include "core/lists.h"
@@ -38,6 +39,7 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
+#include "dataforms/excel_exporter.h"
 #include "logistics/delivery_note_print_job.h"
 #include "masters/auction_centres.h"
 #include "masters/company_letter_types.h"
@@ -62,8 +64,10 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -419,6 +423,34 @@ bool WriteCompany(const QString &root)
     return true;
 }
 
+// The workbook templates of the revenue overview's kinds (INSTEL 42 to 46,
+// 58, 76, 83 and 84): an empty workbook each in the installation's Excel
+// folder, so that the overview offers its two exports. False, with the
+// reason on stderr, when one cannot be written.
+bool AddRevenueTemplates()
+{
+    const QString folder = TGlobalsQZT(DataDirectory).ExcelDir;
+    if (!QDir().mkpath(folder)) {
+        Print(stderr, u"De map "_s + folder + u" kan niet gemaakt worden"_s);
+        return false;
+    }
+    const std::pair<int, const char *> templates[] = {{42, "OPR"}, {43, "ORL"}, {44, "VPR"}, {45, "VRC"}, {46, "VRL"},
+                                                      {58, "2JR"}, {76, "2JP"}, {83, "2JC"}, {84, "PW"}};
+    for (const auto &[field, kind] : templates) {
+        const QString file = QDir(folder).filePath(u"Opbrengst "_s + QString::fromUtf8(kind) + u".xlsx"_s);
+        try {
+            if (!QFileInfo::exists(file)) {
+                TOLEExcelExporter(QString()).SaveAs(file);
+            }
+        } catch (const std::exception &error) {
+            Print(stderr, u"Het sjabloon "_s + file + u" kan niet geschreven worden: "_s + QString::fromUtf8(error.what()));
+            return false;
+        }
+        SetSystemSetting(nullptr, field, file);
+    }
+    return true;
+}
+
 // The greenhouse the demo products grow in: registration code "KAS1" at
 // company location 1. A line typed in the order lines window takes its
 // cultivation location from its product's registration code; without it the
@@ -637,6 +669,9 @@ int Run(const QString &dataDir, const QString &demoFiles)
     }
     if (!WriteCompany(root)) {
         Print(stderr, u"Het brieftype van de veiling kan niet bewaard worden"_s);
+        return 1;
+    }
+    if (!AddRevenueTemplates()) {
         return 1;
     }
     const QString importFolder = root + u"/Bedrijf/Import/"_s;
