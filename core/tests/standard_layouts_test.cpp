@@ -137,7 +137,7 @@ TEST_F(StandardLayoutsTest, EveryDocumentAndReportHasItsLayout)
         "OVZTM2WT|ALG", "DAGAFS|ALG", "DAGAFFP|ALG", "OV_AFG_DGF|ALG", "AANB|ALG", "AANB_FX|ALG",
         "OVZSAMENST|ORL", "OVZSAMENST|VRL", "OVZSAMENST|REL", "OVZSAMENST|OPR", "OVZSAMENST|VPR", "OVZSAMENST|PRO",
         "OVZSAMENST|ORC", "OVZSAMENST|VRC", "OVZSAMENST|RC ", "OVZSAMENST|PW ", "OVZSAMENST|2JR", "OVZSAMENST|2JP",
-        "OVZSAMENST|2JC", "BESTEL|ALG", "BESTELFX|ALG"};
+        "OVZSAMENST|2JC", "BESTEL|ALG", "BESTELFX|ALG", "OV_DCSAL|ALG", "OV_TR_PL|ALG", "OV_TR_PL|FAX", "IBS|EML"};
     for (const char *key : expected) {
         EXPECT_TRUE(keys.contains(QString::fromUtf8(key))) << key;
     }

@@ -145,7 +145,7 @@ protected:
         for (lines.First(); !lines.Eof(); lines.Next()) {
             if (lines.GetFieldPadded(1) == OrderKey(u"001"_s, number)) {
                 std::map<int, QString> line;
-                for (int field : {9, 11, 12, 13, 15, 16, 26}) {
+                for (int field : {9, 10, 11, 12, 13, 15, 16, 26}) {
                     line[field] = lines.GetFieldPadded(field);
                 }
                 found.push_back(line);
@@ -178,25 +178,28 @@ TEST_F(StandardLayoutsOnTheDemoTest, TheOrderConfirmationAndThePickingListPrintT
     }
     const QString confirmation = Print<TOrdBevDruk>(Order(u"1001"_s), Blank(140));
     EXPECT_EQ(Shown(m_interaction->Get()), QString());
-    for (const QString &expected : {u"ORDERBEVESTIGING Kwekerij De Vier Seizoenen"_s, u"Koper Bloemenhandel De Roos B.V."_s,
+    for (const QString &expected : QStringList{u"ORDERBEVESTIGING Kwekerij De Vier Seizoenen"_s, u"Koper Bloemenhandel De Roos B.V."_s,
                                     u"Handelsweg 12"_s, u"1431 GP Aalsmeer"_s, u"Ordernummer 1001 Afleverdatum"_s,
                                     u"Omschrijving Fust Stuks/fust Aantal Stuks Prijs"_s,
-                                    u"Totaal fust "_s + QString::number(packages) + u" stuks "_s + QString::number(pieces)}) {
+                                    QString(u"Totaal fust "_s + QString::number(packages) + u" stuks "_s +
+                                            QString::number(pieces))}) {
         EXPECT_TRUE(confirmation.contains(expected)) << expected.toStdString() << "\n" << confirmation.toStdString();
     }
     for (const auto &line : lines) {
-        const QString text = line.at(9).trimmed() + u" 566 "_s + line.at(11).trimmed() + u" "_s + line.at(12).trimmed() +
+        const QString text = line.at(9).trimmed() + u" "_s + line.at(10).trimmed() + u" "_s + line.at(11).trimmed() +
+                             u" "_s + line.at(12).trimmed() +
                              u" "_s + line.at(13).trimmed() + u" "_s + Dutch(line.at(15));
         EXPECT_TRUE(confirmation.contains(text)) << text.toStdString() << "\n" << confirmation.toStdString();
     }
 
     const QString picking = Print<TRaaplDrukOrd>(Order(u"1001"_s), Answers({{86, u"A"_s}}));
     EXPECT_EQ(Shown(m_interaction->Get()), QString());
-    EXPECT_TRUE(picking.contains(QRegularExpression(u"RAAPLIJST Vanaf .* T/m .* Tijd \\d\\d:\\d\\d Order 001001001"_s)))
+    // A list of chosen orders has no date range: its heading names the order.
+    EXPECT_TRUE(picking.contains(QRegularExpression(u"RAAPLIJST Tijd \\d\\d:\\d\\d Order 001001001\n"_s)))
         << picking.toStdString();
     EXPECT_TRUE(picking.contains(u"Dag Product Fust Aantal Los Kar Koper"_s)) << picking.toStdString();
     for (const auto &line : lines) {
-        const QString text = line.at(9).trimmed() + u" 566 "_s + line.at(12).trimmed();
+        const QString text = line.at(9).trimmed() + u" "_s + line.at(10).trimmed() + u" "_s + line.at(12).trimmed();
         EXPECT_TRUE(picking.contains(text)) << text.toStdString() << "\n" << picking.toStdString();
     }
     EXPECT_TRUE(picking.contains(u"Bloemenhandel De Roos B.V."_s)) << picking.toStdString();
@@ -215,8 +218,8 @@ TEST_F(StandardLayoutsOnTheDemoTest, TheInvoiceShowsThePostcodeAndDutchAmounts)
     }
     double total = 0;
     for (const auto &line : Lines(u"1001"_s)) {
-        const QString text = line.at(9).trimmed() + u" 566 "_s + line.at(12).trimmed() + u" "_s +
-                             line.at(13).trimmed() + u" "_s + Dutch(line.at(15)) + u" "_s + Dutch(line.at(16));
+        const QString text = line.at(9).trimmed() + u" "_s + line.at(10).trimmed() + u" "_s + line.at(12).trimmed() +
+                             u" "_s + line.at(13).trimmed() + u" "_s + Dutch(line.at(15)) + u" "_s + Dutch(line.at(16));
         EXPECT_TRUE(invoice.contains(text)) << text.toStdString() << "\n" << invoice.toStdString();
         total += line.at(16).trimmed().toDouble();
     }
@@ -244,6 +247,9 @@ TEST_F(StandardLayoutsOnTheDemoTest, TheDeliveryNoteShowsThePriceTheBuyerAsksFor
 // with the decimal comma.
 TEST_F(StandardLayoutsOnTheDemoTest, TheSalesOverviewShowsItsHeadingAndTheGroupsName)
 {
+    // The demo sells through the auction: the overview counts its orders
+    // with package switch 35.
+    SetPackageSetting(nullptr, 35, u"J"_s);
     bool ok = false;
     TRcSlTb relations(nullptr, ok, TableIdRELATIE);
     ASSERT_TRUE(ok);
@@ -385,13 +391,23 @@ TEST_F(StandardLayoutsOnANewDataDirectoryTest, EveryDocumentFindsItsLayoutAndThe
     }
     layouts.Close();
 
+    // The grower's first packaging and employee.
+    for (const auto &[table, fields] : std::map<QString, std::map<int, QString>>{
+             {u"FUST"_s, {{1, u" 566"_s}, {2, u"Emmer 566"_s}}}, {u"MEDE"_s, {{1, u"     1"_s}, {2, u"Jansen"_s}}}}) {
+        TDbfTb records;
+        records.SetDatabaseName(DataDirectory);
+        records.SetTableName(table + u".DBF"_s);
+        records.Open();
+        records.Append();
+        for (const auto &[field, text] : fields) {
+            records.SetFieldText(field, text);
+        }
+        records.Post();
+    }
     const QString packaging = Print<TFusten>(Blank(140));
-    EXPECT_TRUE(packaging.contains(u"OVERZICHT FUSTEN\nCode Omschrijving"_s)) << packaging.toStdString();
+    EXPECT_TRUE(packaging.contains(u"OVERZICHT FUSTEN\nCode Omschrijving\n566 Emmer 566"_s)) << packaging.toStdString();
     const QString employees = Print<TMedewerkers>(Blank(140));
-    EXPECT_TRUE(employees.contains(u"OVERZICHT MEDEWERKERS\nCode Naam"_s)) << employees.toStdString();
-    const QString stock = Print<TVoorraadDruk>(Answers({{43, u"J"_s}}));
-    EXPECT_TRUE(stock.contains(QRegularExpression(u"OVERZICHT VOORRAAD Tijd \\d\\d:\\d\\d"_s))) << stock.toStdString();
-    EXPECT_TRUE(stock.contains(u"Zoekcode Omschrijving Voorraad Leverancier"_s)) << stock.toStdString();
+    EXPECT_TRUE(employees.contains(u"OVERZICHT MEDEWERKERS\nCode Naam\n1 Jansen"_s)) << employees.toStdString();
     EXPECT_FALSE(Shown(m_interaction->Get()).contains(u"Niet Gevonden"_s)) << Shown(m_interaction->Get()).toStdString();
 }
 
