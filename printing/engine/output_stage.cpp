@@ -497,18 +497,20 @@ QString PageNumberText(const QString &text)
         ++at;
     }
     int point = -1;
-    int digits = 0;
+    int before = 0;
+    int after = 0;
     for (; at <= last; ++at) {
         const QChar c = text[at];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            ++digits;
+            ++(point < 0 ? before : after);
         } else if (c == QLatin1Char('.') && point < 0) {
             point = at;
         } else {
             return text;
         }
     }
-    if (point < 0 || digits == 0) {
+    // Digits on both sides: "12." numbers a group, it holds no decimals.
+    if (point < 0 || before == 0 || after == 0) {
         return text;
     }
     QString shown = text;

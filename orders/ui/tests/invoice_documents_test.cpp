@@ -218,7 +218,7 @@ TEST_F(OrderDocumentTest, PdfInvoicesTakeConsecutiveNumbersAndPrintTheirVatClass
         { "Regel Rozen", "Regel Tulpen", "Tekst Met zorg gekweekt", "Fust", "Korting 3,00",
             "Heffing 0,49", "BTW 21,00 netto 98,49 btw 20,68", "BTW 9,00 netto 54,00 btw 4,86",
             "BTW 0,00 netto 0,00 btw 0,00", "Totaal 178,03 btw 25,54",
-            "BTW 21.00 netto 10.00 btw 2.10", "Totaal 12.10 btw 2.10" }) {
+            "BTW 21,00 netto 10,00 btw 2,10", "Totaal 12,10 btw 2,10" }) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     }
     EXPECT_EQ(text.count(u"Heffing"_s), 1);
