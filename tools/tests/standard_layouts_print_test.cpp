@@ -55,7 +55,11 @@ QString PdfText(const QString &file)
             lines << line.simplified();
         }
     }
-    return lines.join(u'\n');
+    const QString text = lines.join(u'\n');
+    // A definition the engine cannot resolve prints its warning ("BESTAND
+    // REGCD ???", "ALS  ???") on the page.
+    EXPECT_FALSE(text.contains(u"???"_s)) << file.toStdString() << "\n" << text.toStdString();
+    return text;
 }
 
 QStringList Blank(int count)

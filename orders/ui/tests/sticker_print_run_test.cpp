@@ -263,6 +263,7 @@ TEST_F(StandardStickerPrintRunTest, EachKindPrintsItsHeadingCartAndLines)
     for (int kind = 0; kind < 3; ++kind) {
         const QString text = Joined(m_printed.documents[std::size_t(kind)]);
         EXPECT_TRUE(text.contains(QString::fromUtf8(headings[kind]))) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"???"_s)) << text.toStdString();
         for (const char *line : {"Kar 1", "Kar 2", "Koper Bloemenhandel", "Order 1 Woensdag 16-12-26"}) {
             EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
         }
