@@ -2,6 +2,7 @@
 
 #include "core/data_version_update.h"
 #include "core/rights_catalogue.h"
+#include "core/standard_layouts.h"
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
@@ -1531,7 +1532,7 @@ bool WriteDefaultRightsFile(const QString &directory, const QString &fileName)
 }  // namespace
 
 bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionaryFolder, QString *error,
-                         TMakerProgram program)
+                         TMakerProgram program, bool standardLayouts)
 {
     QString directory;
     try {
@@ -1594,6 +1595,11 @@ bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionary
     if (!SeedDeliveryTermCodes(directory))
         return Fail(error, QStringLiteral("De leveringscondities kunnen niet worden vastgelegd in ") + directory +
                                QStringLiteral("EDIDEF.DBF"));
+    if (standardLayouts) {
+        QString layoutError;
+        if (!InstallStandardLayouts(directory, dictionaryFolder, &layoutError))
+            return Fail(error, layoutError);
+    }
     for (const QString &rightsFile : {QStringLiteral("PlonixKweker.URG"), QStringLiteral("PlonixKweker_PDA.URG")}) {
         if (!WriteDefaultRightsFile(directory, rightsFile))
             return Fail(error, QStringLiteral("Het rechtenbestand ") + rightsFile +

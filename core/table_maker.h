@@ -230,5 +230,8 @@ private:
 // the answer is false with the Dutch reason. DataDirectory and
 // TheDictionaryTable are set for the run and put back afterwards. The tables
 // get the main program's language driver, the program the data is for.
+// With `standardLayouts` FORMLR also gets the standard layouts of the
+// dictionary folder ("*.lay", core/standard_layouts.h), as an installation
+// does; the bare tables are what tests build their own layouts on.
 bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionaryFolder, QString *error,
-                         TMakerProgram program = TMakerProgram::MainProgram);
+                         TMakerProgram program = TMakerProgram::MainProgram, bool standardLayouts = false);

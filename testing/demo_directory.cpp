@@ -40,6 +40,16 @@ bool FillDemoDataDirectory(const QString &data, const QString &programs, QString
                       error);
 }
 
+QString MakeNewDataDirectory(const QString &root, QString *error)
+{
+    const QString data = root + QStringLiteral("/Bedrijf/Data");
+    if (!RunProgram(QStringLiteral("Kalvor32"), root + QStringLiteral("/programs"),
+                    {QStringLiteral("--create-data"), data}, error)) {
+        return QString();
+    }
+    return data;
+}
+
 QString MakeDemoDataDirectory(const QString &root, QString *error)
 {
     const QString data = root + QStringLiteral("/Bedrijf/Data");

@@ -15,6 +15,11 @@ namespace plonix::testing {
 // string, with the reason in *error, when a program is not built or fails.
 QString MakeDemoDataDirectory(const QString &root, QString *error);
 
+// Makes a new data directory at root/Bedrijf/Data as an installation makes
+// it (Kalvor32 --create-data: the tables and the standard layouts, no
+// records) and answers its path; empty, with the reason, on failure.
+QString MakeNewDataDirectory(const QString &root, QString *error);
+
 // Fills an existing, empty data directory with the demo's records.
 bool FillDemoDataDirectory(const QString &data, const QString &programs, QString *error);
 

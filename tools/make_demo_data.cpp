@@ -2,8 +2,7 @@
 // table maintenance tool has just made with a small grower's office: company
 // 001 with one location, its system settings and package switches, the
 // auction centre Naaldwijk with its letter type and a number series, the
-// layouts of the delivery note, the delivery docket and the invoice, the VAT
-// codes, the choice lists of sales methods and cart types, the countries,
+// workbook templates of the revenue overview, the VAT codes, the choice lists of sales methods and cart types, the countries,
 // relation types, VBN products and sort characteristics the imports check
 // against; then the relations, packaging, products (grown under the
 // registration code of location 1), sales orders and order lines through the program's own text imports, from the
@@ -15,6 +14,11 @@
 // with its sent record of the sales check; the others stay as imported.
 // Last, a FlorEcom order of buyer 100 waits in the receive folder.
 //
+// The layouts of the documents and reports are the standard layouts every
+// new data directory gets (the "*.lay" files beside the dictionary, which
+// Kalvor32 --create-data installs); a data directory made without them gets
+// them here, and a layout the directory already holds is left alone.
+//
 // A data directory that already holds a company, relation, product or order
 // is left exactly as it is (exit code 0, a line on stdout). Exit code 1 when
 // an import refused a line or a table could not be opened; the import's
@@ -23,16 +27,19 @@
 #include "core/background_interaction.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
+#include "core/globals_qzt.h"
 #include "core/interaction.h"
 #include "core/invisible_busy_task.h"
 #include "core/lists.h"
 #include "core/message_logger.h"
 #include "core/settings_file.h"
+#include "core/standard_layouts.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
+#include "dataforms/excel_exporter.h"
 #include "logistics/delivery_note_print_job.h"
 #include "masters/auction_centres.h"
 #include "masters/company_letter_types.h"
@@ -47,6 +54,7 @@
 #include "products/packaging_import.h"
 #include "products/product_import.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDate>
 #include <QDir>
@@ -56,8 +64,10 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -153,335 +163,6 @@ void AddRecord(const QString &name, const std::map<int, QString> &fields)
 }
 
 QString Right(const QString &text, int width) { return text.rightJustified(width, QLatin1Char(' ')); }
-
-// The layout of the A4 delivery note: the sender (the company name may take
-// its whole 40 characters, so its auction number stands on a line of its
-// own), letter number, buyer, and carrier at the top, a line per batch, the packages at the foot.
-void AddDeliveryNoteLayout()
-{
-    const QStringList definitions{u"Brief=PROGWAARDE,38"_s,  u"Afzender=PROGWAARDE,55"_s, u"Adres=PROGWAARDE,56"_s,
-                                  u"Plaats=PROGWAARDE,58"_s, u"Admin=PROGWAARDE,62"_s,    u"Koper=PROGWAARDE,9"_s,
-                                  u"Vervoer=PROGWAARDE,12"_s, u"Partij=PROGWAARDE,18"_s,  u"Fust=PROGWAARDE,19"_s,
-                                  u"Vbn=PROGWAARDE,20"_s,     u"Oms=ORDREG,9"_s,           u"Stuks=PROGWAARDE,32"_s,
-                                  u"Totaal=PROGWAARDE,30"_s,  u"Kopie=PROGWAARDE,41"_s};
-    const QStringList lines{u"//KOP"_s,
-                            u"AANVOERBRIEF  Royal FloraHolland Naaldwijk                 @14"_s,
-                            u""_s,
-                            u"Aanvoerder  @2"_s,
-                            u"            @3"_s,
-                            u"            @4"_s,
-                            u"Aanv.nr.    @5"_s,
-                            u""_s,
-                            u"Briefnummer @1"_s,
-                            u"Koper       @6"_s,
-                            u"Vervoerder  @7"_s,
-                            u""_s,
-                            u"Partij  Fust     VBN    Omschrijving                         Stuks"_s,
-                            u"//REGELS"_s,
-                            u"@8      @9    @10     @11                                  @12"_s,
-                            u"//SLOT"_s,
-                            u""_s,
-                            u"Totaal fust @13"_s};
-    AddRecord(u"FORMLR"_s, {{1, u"AVBRF"_s},
-                            {2, u"A4F"_s},
-                            {3, u"Aanvoerbrief A4 FloraHolland"_s},
-                            {6, definitions.join(u"\r\n"_s) + u"\r\n"_s},
-                            {7, lines.join(u"\r\n"_s) + u"\r\n"_s}});
-}
-
-void AddLayout(const char *form, const char *layoutCode, const char *description, const QStringList &definitions,
-               const QStringList &lines)
-{
-    AddRecord(u"FORMLR"_s, {{1, QString::fromUtf8(form)},
-                            {2, QString::fromUtf8(layoutCode)},
-                            {3, QString::fromUtf8(description)},
-                            {6, definitions.join(u"\r\n"_s) + u"\r\n"_s},
-                            {7, lines.join(u"\r\n"_s) + u"\r\n"_s}});
-}
-
-// The other documents the order window starts: the delivery docket of an
-// order ("Afleverbon") and its invoice ("Factuur Afdrukken"), each for the
-// printer and the screen (layout code ALG) and for a PDF file (PDF). Both
-// name the order, so a docket or invoice can be told apart from another.
-void AddOrderDocumentLayouts()
-{
-    // The docket: sections 2 a product line, 6 another line, 7 a cart, 8 a
-    // text line of the cart, 5 the closing part with the totals (program
-    // values 4 carts, 5 layers, 7 packages, 8 pieces, 9 the contact).
-    const QStringList docketDefinitions{
-        u"Order=ORDER,2"_s,     u"Koper=RELATIE,3"_s,   u"Adres=RELATIE,4"_s,   u"Plaats=RELATIE,6"_s,
-        u"Datum=ORDER,18"_s,    u"Tav=PROGWAARDE,9"_s,  u"Oms=ORDREG,9"_s,      u"Fust=ORDREG,10"_s,
-        u"Stf=ORDREG,11"_s,     u"Afu=ORDREG,12"_s,     u"Stuks=ORDREG,13"_s,   u"Karren=PROGWAARDE,4"_s,
-        u"Lagen=PROGWAARDE,5"_s, u"Totfu=PROGWAARDE,7"_s, u"Totst=PROGWAARDE,8"_s, u"Kar=PROGWAARDE,3"_s,
-        u"Bedrijf=BEDRF,2"_s};
-    const QStringList docketLines{u"//KOP"_s,
-                                  u"AFLEVERBON                                   @17"_s,
-                                  u""_s,
-                                  u"Ordernummer  @1"_s,
-                                  u"Afleverdatum @5"_s,
-                                  u""_s,
-                                  u"Koper        @2"_s,
-                                  u"             @3"_s,
-                                  u"             @4"_s,
-                                  u"             @6"_s,
-                                  u""_s,
-                                  u"Omschrijving                         Fust   Stuks/fust     Fust       Stuks"_s,
-                                  u"//REGELS"_s,
-                                  u"@7                                   @8     @9             @10        @11"_s,
-                                  u"//SLOT"_s,
-                                  u""_s,
-                                  u"Karren @12      Lagen @13      Fust @14         Stuks @15"_s,
-                                  u"//BLOKBEGIN"_s,
-                                  u"@7"_s,
-                                  u"//BLOKBEGIN"_s,
-                                  u"Kar @16"_s,
-                                  u"//BLOKBEGIN"_s,
-                                  u"@7"_s};
-    AddLayout("AFBON", "ALG", "Afleverbon", docketDefinitions, docketLines);
-    AddLayout("AFBON", "PDF", "Afleverbon PDF", docketDefinitions, docketLines);
-
-    // The invoice: 14 the heading (1 date, 2 number), 2 a product line, 9 a
-    // VAT class (4 percentage, 5 net, 6 VAT), 11 the totals (7 total, 8
-    // VAT), 5 the closing part; the other blocks stay as short as they can.
-    const QStringList invoiceDefinitions{
-        u"Datum=PROGWAARDE,1"_s, u"Nummer=PROGWAARDE,2"_s, u"Order=ORDER,2"_s,       u"Koper=RELATIE,3"_s,
-        u"Adres=RELATIE,4"_s,    u"Plaats=RELATIE,6"_s,    u"Oms=ORDREG,9"_s,        u"Afu=ORDREG,12"_s,
-        u"Stuks=ORDREG,13"_s,    u"Prijs=ORDREG,15"_s,     u"Bedrag=ORDREG,16"_s,    u"Perc=PROGWAARDE,4"_s,
-        u"Netto=PROGWAARDE,5"_s, u"Btw=PROGWAARDE,6"_s,    u"Totaal=PROGWAARDE,7"_s, u"TotBtw=PROGWAARDE,8"_s,
-        u"Tav=PROGWAARDE,9"_s,   u"Bedrijf=BEDRF,2"_s,     u"Tekst=PROGWAARDE,22"_s};
-    const QStringList invoiceLines{u"//KOP"_s,
-                                   u"FACTUUR                                      @18"_s,
-                                   u"//REGELS"_s,
-                                   u"@7                                   @8         @9          @10         @11"_s,
-                                   u"//SLOT"_s,
-                                   u""_s,
-                                   u"Betaling binnen 14 dagen onder vermelding van het factuurnummer."_s,
-                                   // 6 the buyer's product note, 7 and 8 (nothing), 9 a VAT class
-                                   u"//BLOKBEGIN"_s,
-                                   u"@7"_s,
-                                   u"//BLOKBEGIN"_s,
-                                   u"//BLOKBEGIN"_s,
-                                   u"//BLOKBEGIN"_s,
-                                   u"BTW @12         netto @13           btw @14"_s,
-                                   // 10 packaging (nothing), 11 totals, 12 levy, 13 discount
-                                   u"//BLOKBEGIN"_s,
-                                   u"//BLOKBEGIN"_s,
-                                   u"Totaal @15           waarvan btw @16"_s,
-                                   u"//BLOKBEGIN"_s,
-                                   u"Heffing"_s,
-                                   u"//BLOKBEGIN"_s,
-                                   u"Korting"_s,
-                                   // 14 the heading, 15 a text line, 16 an F-line
-                                   u"//BLOKBEGIN"_s,
-                                   u""_s,
-                                   u"Factuurnummer @2          Factuurdatum @1"_s,
-                                   u"Ordernummer   @3"_s,
-                                   u""_s,
-                                   u"Koper         @4"_s,
-                                   u"              @5"_s,
-                                   u"              @6"_s,
-                                   u"              @17"_s,
-                                   u""_s,
-                                   u"Omschrijving                         Fust       Stuks       Prijs       Bedrag"_s,
-                                   u"//BLOKBEGIN"_s,
-                                   u"@7"_s,
-                                   u"//BLOKBEGIN"_s,
-                                   u"@19                                                          @14"_s};
-    AddLayout("FACTUUR", "ALG", "Factuur", invoiceDefinitions, invoiceLines);
-    AddLayout("FACTUUR", "PDF", "Factuur PDF", invoiceDefinitions, invoiceLines);
-}
-
-// The layouts of the lists and overviews the menu "Management >
-// Overzichten" prints; without them each of these reports stops at
-// "Formulier ... met LayOutcode ALG Niet Gevonden". The sections are those
-// each report prints: 1 the page heading, 2 a line, 5 the closing part and
-// from 6 on the blocks of the report's own.
-void AddReportLayouts()
-{
-    // The sales overviews: definitions 1 to 13 are the program values (1
-    // the time, 2 and 3 the period, 4 the split, 5 the date kind; a line 6
-    // period, 7 name, 8 sales method, 9 auction, 11 quantity, 12 price, 13
-    // amount), 14 and 15 the group's code and name; sections 6 the group,
-    // 7 the period total, 8 the group total, 9 the grand total.
-    struct Sales {
-        const char *form;
-        const char *title;
-        const char *groupCode;
-        const char *groupName;
-    };
-    for (const Sales &sales : {Sales{"OV_V_REL", "Verkopen per Relatie", "RELATIE,2", "RELATIE,3"},
-                               Sales{"OV_V_PROD", "Verkopen per Product", "PROD,31", "PROD,3"},
-                               Sales{"OV_V_VBNP", "Verkopen per VBN Product", "VBNPROD,1", "VBNPROD,3"}}) {
-        QStringList definitions;
-        for (int value = 1; value <= 13; ++value) {
-            definitions << u"W"_s + QString::number(value) + u"=PROGWAARDE,"_s + QString::number(value);
-        }
-        definitions << u"Code="_s + QString::fromUtf8(sales.groupCode) << u"Naam="_s + QString::fromUtf8(sales.groupName);
-        const QStringList lines{
-            u"//KOP"_s,
-            u"OVERZICHT "_s + QString::fromUtf8(sales.title).toUpper() + u"          Tijd @1"_s,
-            u"Vanaf @2    T/m @3    Splitsing @4    Datum @5"_s,
-            u""_s,
-            u"Periode   Naam                            Wijze  Veiling     Aantal      Prijs       Bedrag"_s,
-            u"//REGELS"_s,
-            u"@6        @7                              @8     @9          @11         @12         @13"_s,
-            u"//SLOT"_s,
-            u""_s,
-            u"//BLOKBEGIN"_s,
-            u"@14 @15"_s,
-            u"//BLOKBEGIN"_s,
-            u"                                          Subtotaal          @11         @12         @13"_s,
-            u"//BLOKBEGIN"_s,
-            u"                                          Totaal             @11         @12         @13"_s,
-            u""_s,
-            u"//BLOKBEGIN"_s,
-            u"                                          Eindtotaal         @11         @12         @13"_s};
-        AddLayout(sales.form, "ALG", sales.title, definitions, lines);
-    }
-
-    // The master-data lists: a line (section 2) per record, the closing
-    // part (5); the products per kind also 4 ("//KOP2") the end of a kind,
-    // 7 the kind heading (values 1 the code, 2 its description) and, with
-    // details asked, 6 and 8.
-    AddLayout("OV_PROD", "ALG", "Producten",
-              {u"Soort=PROGWAARDE,1"_s, u"SoortOms=PROGWAARDE,2"_s, u"Zoek=PROD,31"_s, u"Oms=PROD,3"_s,
-               u"Nummer=PROD,1"_s},
-              {u"//KOP"_s, u"OVERZICHT PRODUCTEN"_s, u""_s, u"Nummer  Zoekcode        Omschrijving"_s,
-               u"//REGELS"_s, u"@5      @3              @4"_s, u"//SLOT"_s, u""_s, u"//KOP2"_s, u""_s,
-               u"//BLOKBEGIN"_s, u""_s, u"//BLOKBEGIN"_s, u"Productsoort @1 @2"_s, u"//BLOKBEGIN"_s, u""_s});
-    AddLayout("OV_FUSTEN", "ALG", "Overzicht Fusten", {u"Code=FUST,1"_s, u"Oms=FUST,2"_s},
-              {u"//KOP"_s, u"OVERZICHT FUSTEN"_s, u""_s, u"Code  Omschrijving"_s, u"//REGELS"_s, u"@1   @2"_s,
-               u"//SLOT"_s, u""_s});
-    AddLayout("OV_MEDW", "ALG", "Overzicht Medewerkers", {u"Code=MEDE,1"_s, u"Naam=MEDE,2"_s},
-              {u"//KOP"_s, u"OVERZICHT MEDEWERKERS"_s, u""_s, u"Code  Naam"_s, u"//REGELS"_s, u"@1   @2"_s,
-               u"//SLOT"_s, u""_s});
-    const QStringList relationDefinitions{u"Datum=PROGWAARDE,1"_s, u"Nummer=RELATIE,1"_s, u"Zoek=RELATIE,2"_s,
-                                          u"Naam=RELATIE,3"_s};
-    const QStringList relationLines{u"//REGELS"_s, u"@2      @3          @4"_s,
-                                    u"//SLOT"_s, u""_s};
-    AddLayout("RELRELTP", "ALG", "Relaties per Relatietype", relationDefinitions,
-              QStringList{u"//KOP"_s, u"RELATIES PER RELATIETYPE                      @1"_s, u""_s} + relationLines);
-    AddLayout("RELMCD", "ALG", "Relaties per Mailingcode", relationDefinitions,
-              QStringList{u"//KOP"_s, u"RELATIES PER MAILINGCODE                      @1"_s, u""_s} + relationLines);
-}
-
-// A layout whose first `values` definitions are the program values 1 to
-// `values` (so marker @n prints value n), followed by fields of tables; its
-// sections by number: 1 the page heading, 2 the line, 5 the closing part,
-// from 6 on the report's own blocks (a block left out stays empty).
-void AddSectionLayout(const char *form, const char *description, int values, const QStringList &fields,
-                      const std::map<int, QStringList> &sections)
-{
-    QStringList definitions;
-    for (int value = 1; value <= values; ++value) {
-        definitions << u"W"_s + QString::number(value) + u"=PROGWAARDE,"_s + QString::number(value);
-    }
-    definitions << fields;
-    auto section = [&sections](int number) {
-        const auto found = sections.find(number);
-        return found == sections.end() ? QStringList() : found->second;
-    };
-    QStringList lines;
-    lines << u"//KOP"_s << section(1) << u"//REGELS"_s << section(2) << u"//SLOT"_s << section(5);
-    const int last = sections.empty() ? 0 : sections.rbegin()->first;
-    for (int block = 6; block <= last; ++block) {
-        lines << u"//BLOKBEGIN"_s << section(block);
-    }
-    AddLayout(form, "ALG", description, definitions, lines);
-}
-
-// The layouts of the other reports of the menu: the sales per registration
-// code, the stock list and the sales overview, the yields per square metre,
-// the day statements and their rejected and not-approved consignments, and
-// the offer lists. Each prints its program values and, where the report
-// positions a table on its record, that record's fields, in every section
-// the report prints.
-void AddMoreReportLayouts()
-{
-    // Sales per registration code: the family's values 1 to 13, 15 and 16
-    // the quantity and amount per square metre, the code and its name.
-    AddSectionLayout("OV_V_RC", "Verkopen per Registratiecode", 16, {u"Code=REGCD,1"_s, u"Naam=REGCD,3"_s},
-                     {{1, {u"OVERZICHT VERKOPEN PER REGISTRATIECODE      Tijd @1"_s,
-                           u"Vanaf @2    T/m @3    Splitsing @4    Datum @5"_s, u""_s,
-                           u"Periode   Naam                            Wijze  Veiling     Aantal      Prijs       Bedrag"_s}},
-                      {2, {u"@6        @7                              @8     @9          @11         @12         @13"_s}},
-                      {5, {u""_s}},
-                      {6, {u"@17 @18"_s}},
-                      {7, {u"                                          Subtotaal          @11         @12         @13"_s}},
-                      {8, {u"                                          Totaal             @11         @12         @13"_s}},
-                      {9, {u"                                          Eindtotaal         @11         @12         @13"_s}},
-                      {10, {u"                                          Per m2             @15         @16"_s}},
-                      {11, {u""_s}},
-                      {12, {u"                                          Totaal per m2      @15         @16"_s}}});
-    // The stock list: a product with its supplier.
-    AddSectionLayout("VOORRD", "Overzicht Voorraad", 1,
-                     {u"Zoek=PROD,31"_s, u"Oms=PROD,3"_s, u"Voorraad=PROD,27"_s, u"Leverancier=RELATIE,3"_s},
-                     {{1, {u"OVERZICHT VOORRAAD                          Tijd @1"_s, u""_s,
-                           u"Zoekcode        Omschrijving                   Voorraad  Leverancier"_s}},
-                      {2, {u"@2              @3                             @4        @5"_s}},
-                      {5, {u""_s}}});
-    // The sales overview: an order line of the period with its order and
-    // buyer; block 6 closes a search code's group.
-    AddSectionLayout("VERKOVZ", "Verkoopoverzicht", 3,
-                     {u"Zoek=ORDREG,7"_s, u"Order=ORDER,2"_s, u"Koper=RELATIE,3"_s, u"Oms=ORDREG,9"_s,
-                      u"Stuks=ORDREG,13"_s},
-                     {{1, {u"VERKOOPOVERZICHT   Vanaf @1 T/m @2            Tijd @3"_s, u""_s,
-                           u"Zoekcode        Order   Koper                      Omschrijving               Stuks"_s}},
-                      {2, {u"@4              @5      @6                         @7                         @8"_s}},
-                      {5, {u""_s}},
-                      {6, {u""_s}}});
-    // The yields per square metre: values 1 to 26 (a key's line 1 to 20, a
-    // sale date 21, its total 22 to 26); the week totals 1 to 16.
-    AddSectionLayout("OVZTM2", "Overzicht teeltopbrengst per m2", 26, {},
-                     {{1, {u"OVERZICHT TEELTOPBRENGST PER M2   Locatie @1 - @2   Week @3 - @4"_s, u""_s}},
-                      {2, {u"@5 @6 @7 @8 @13 @14 @15 @16 @17 @20"_s}},
-                      {5, {u"Totaal @9 @10 @11 @12 @18 @19"_s}},
-                      {6, {u"Verkoopdatum @21"_s}},
-                      {7, {u"Totaal datum @22 @23 @24 @25 @26"_s}}});
-    AddSectionLayout("OVZTM2WT", "Teelt weektotalen overzicht per m2", 16, {},
-                     {{1, {u"TEELT WEEKTOTALEN PER M2   Locatie @1 - @2   Week @3 - @4"_s, u""_s,
-                           u"Week     Stelen  Cumulatief  Bedrag  Cumulatief  Per steel"_s}},
-                      {2, {u"@6 @7 @8 @9 @10 @11 @12 @13 @14 @15 @16"_s}},
-                      {5, {u""_s}}});
-    // The day statements: per date (6), centre and price instrument (7), a
-    // consignment (2) with its buyer lines (8 and 11), group (9) and date
-    // (10) totals.
-    const QStringList consignment{u"Partij=DAGPTY,1"_s, u"Brief=DAGPTY,2"_s, u"Datum=DAGPTY,4"_s,
-                                  u"Vbn=DAGPTY,10"_s, u"Stuks=DAGPTY,11"_s};
-    AddSectionLayout("DAGAFS", "Dagafschriften", 21, consignment + QStringList{u"Koper=RELATIE,3"_s, u"Omzet=DAGBUY,5"_s},
-                     {{1, {u"DAGAFSCHRIFTEN"_s, u""_s}},
-                      {2, {u"@22 @23 @25 @26 @13 @3 @8 @9 @14 @15 @16"_s}},
-                      {6, {u"Veildatum @24"_s}},
-                      {7, {u"Veiling @2"_s}},
-                      {8, {u"     @27 @28 @3 @4"_s}},
-                      {9, {u"Subtotaal @5 @6 @7 @17"_s}},
-                      {10, {u"Totaal datum @18 @19 @20 @21"_s}},
-                      {11, {u"     @27 @28 @13 @8 @9 @14 @15 @16"_s}}});
-    AddSectionLayout("DAGAFFP", "Afgekeurde partijen", 22, consignment,
-                     {{1, {u"AFGEKEURDE PARTIJEN   Vanaf @1 T/m @2"_s, u""_s}},
-                      {2, {u"@23 @24 @25 @3 @5 @6 @7 @8 @9 @10 @11 @22"_s}},
-                      {5, {u""_s}}});
-    AddSectionLayout("OV_AFG_DGF", "Overzicht afgekeurde Aanvoerbrieven", 0, consignment,
-                     {{1, {u"OVERZICHT AFGEKEURDE AANVOERBRIEVEN"_s, u""_s,
-                           u"Partij          Brief   Veildatum   VBN       Stuks"_s}},
-                      {2, {u"@1 @2 @3 @4 @5"_s}},
-                      {5, {u""_s}}});
-    // The offer lists: a line (2) with its prices (7), remark (6), sort
-    // values (8), photo (11) and closing (12); the price conditions (9, 10).
-    AddSectionLayout("AANB", "Aanbieding", 6,
-                     {u"Aanbod=AANB,2"_s, u"Datum=AANB,3"_s, u"Relatie=RELATIE,3"_s, u"Oms=AANBR,4"_s,
-                      u"Aantal=AANBR,5"_s, u"Opm=AANBR,15"_s, u"Voorwaarde=KEUZE,3"_s},
-                     {{1, {u"AANBIEDING @7   Datum @8"_s, u"Aan @9"_s, u""_s}},
-                      {2, {u"@10                                      @11   @1"_s}},
-                      {5, {u""_s}},
-                      {6, {u"  @12"_s}},
-                      {7, {u"  Prijs @3  @2"_s}},
-                      {8, {u"  @4"_s}},
-                      {9, {u""_s, u"Leveringsvoorwaarden"_s}},
-                      {10, {u"  @13"_s}},
-                      {11, {u""_s}},
-                      {12, {u""_s}}});
-}
 
 // The choice lists a new order is checked against: the sales methods of
 // the auction FH (the demo orders sell "BB "), the cart types (the demo
@@ -621,6 +302,7 @@ bool WriteCompany(const QString &root)
     SetPackageSetting(nullptr, 3, u"J"_s);  // search in orders
     SetPackageSetting(nullptr, 6, u"J"_s);  // order lines may be changed
     SetPackageSetting(nullptr, 8, u"J"_s);  // invoice button in orders
+    SetPackageSetting(nullptr, 38, u"J"_s); // the revenue overview of a saved overview selection
 
     // The auction centre Naaldwijk, its letter type and number series. The
     // series run a year: a demo made today still prints next month.
@@ -667,10 +349,6 @@ bool WriteCompany(const QString &root)
     if (!companyLetterTypes.Save(nullptr, {{u"001"_s, u"K"_s}})) {
         return false;
     }
-    AddDeliveryNoteLayout();
-    AddOrderDocumentLayouts();
-    AddReportLayouts();
-    AddMoreReportLayouts();
     AddChoiceLists();
 
     // Countries, relation types, the VBN products, sort characteristics and
@@ -742,6 +420,34 @@ bool WriteCompany(const QString &root)
     AddRecord(u"VALUTA"_s, {{1, u"EUR"_s}, {2, u"Euro"_s}, {3, u"EUR"_s}});
     AddRecord(u"KWAL"_s, {{1, u"A1"_s}, {2, u"Eerste kwaliteit"_s}});
     AddRecord(u"KWAL"_s, {{1, u"A2"_s}, {2, u"Tweede kwaliteit"_s}});
+    return true;
+}
+
+// The workbook templates of the revenue overview's kinds (INSTEL 42 to 46,
+// 58, 76, 83 and 84): an empty workbook each in the installation's Excel
+// folder, so that the overview offers its two exports. False, with the
+// reason on stderr, when one cannot be written.
+bool AddRevenueTemplates()
+{
+    const QString folder = TGlobalsQZT(DataDirectory).ExcelDir;
+    if (!QDir().mkpath(folder)) {
+        Print(stderr, u"De map "_s + folder + u" kan niet gemaakt worden"_s);
+        return false;
+    }
+    const std::pair<int, const char *> templates[] = {{42, "OPR"}, {43, "ORL"}, {44, "VPR"}, {45, "VRC"}, {46, "VRL"},
+                                                      {58, "2JR"}, {76, "2JP"}, {83, "2JC"}, {84, "PW"}};
+    for (const auto &[field, kind] : templates) {
+        const QString file = QDir(folder).filePath(u"Opbrengst "_s + QString::fromUtf8(kind) + u".xlsx"_s);
+        try {
+            if (!QFileInfo::exists(file)) {
+                TOLEExcelExporter(QString()).SaveAs(file);
+            }
+        } catch (const std::exception &error) {
+            Print(stderr, u"Het sjabloon "_s + file + u" kan niet geschreven worden: "_s + QString::fromUtf8(error.what()));
+            return false;
+        }
+        SetSystemSetting(nullptr, field, file);
+    }
     return true;
 }
 
@@ -847,6 +553,12 @@ QStringList FilesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+// The standard layouts lie beside the program, with the default dictionary.
+QString StandardLayoutFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"dictionary"_s);
+}
+
 // Prints the delivery notes of one order on the printer, here a PDF file,
 // as the order lines window's print action does; `queue` also hands the
 // printed letters to the sender. False, with what was shown on stderr,
@@ -946,8 +658,20 @@ int Run(const QString &dataDir, const QString &demoFiles)
             return 1;
         }
     }
+    QString layoutError;
+    int layoutsAdded = 0;
+    if (!InstallStandardLayouts(DataDirectory, StandardLayoutFolder(), &layoutError, &layoutsAdded)) {
+        Print(stderr, layoutError);
+        return 1;
+    }
+    if (layoutsAdded > 0) {
+        Print(stdout, u"Standaardlay-outs: "_s + QString::number(layoutsAdded) + u" toegevoegd"_s);
+    }
     if (!WriteCompany(root)) {
         Print(stderr, u"Het brieftype van de veiling kan niet bewaard worden"_s);
+        return 1;
+    }
+    if (!AddRevenueTemplates()) {
         return 1;
     }
     const QString importFolder = root + u"/Bedrijf/Import/"_s;

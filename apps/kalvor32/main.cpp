@@ -7,8 +7,8 @@
 // directory; the main program starts the tool so, on its data directory.
 //
 // "--create-data DIR" makes a new data directory from the default data
-// dictionary without any display: the folder tree around it, DBFS.DBF and
-// every table. It never overwrites an existing data directory. Exit code 0 on
+// dictionary without any display: the folder tree around it, DBFS.DBF,
+// every table and the standard layouts of the printed documents. It never overwrites an existing data directory. Exit code 0 on
 // success; otherwise the reason is written to stderr.
 
 #include "apps/kalvor32/ui/main_form.h"
@@ -75,7 +75,9 @@ int CreateData(int argc, char **argv, int at)
     TInteractionScope<TConsoleInteraction> interaction;
     QString error;
     const QString directory = QString::fromLocal8Bit(argv[at + 1]);
-    if (!CreateDataDirectory(directory, DictionaryFolder(), &error)) {
+    // A new installation prints from the first day: the standard layouts
+    // beside the dictionary go into its FORMLR.
+    if (!CreateDataDirectory(directory, DictionaryFolder(), &error, TMakerProgram::MainProgram, true)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 1;
     }

@@ -480,18 +480,60 @@ void TDrkrOutput::EndColumnPass()
     m_columnFile.EndCollecting();
 }
 
-void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
+QString PageNumberText(const QString &text)
+{
+    // Only a value that is one number with a decimal point: codes, dates
+    // ("17-12-26"), texts and whole numbers stay as they are.
+    int first = 0;
+    while (first < text.size() && text[first] == QLatin1Char(' ')) {
+        ++first;
+    }
+    int last = int(text.size()) - 1;
+    while (last >= first && text[last] == QLatin1Char(' ')) {
+        --last;
+    }
+    int at = first;
+    if (at <= last && text[at] == QLatin1Char('-')) {
+        ++at;
+    }
+    int point = -1;
+    int before = 0;
+    int after = 0;
+    for (; at <= last; ++at) {
+        const QChar c = text[at];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            ++(point < 0 ? before : after);
+        } else if (c == QLatin1Char('.') && point < 0) {
+            point = at;
+        } else {
+            return text;
+        }
+    }
+    // Digits on both sides: "12." numbers a group, it holds no decimals.
+    if (point < 0 || before == 0 || after == 0) {
+        return text;
+    }
+    QString shown = text;
+    shown[point] = QLatin1Char(',');
+    return shown;
+}
+
+void TDrkrOutput::TextOut(const QString &value, int anchor, double x, double y)
 {
     if (HideLevel > 0) {
         return;
     }
     if (m_columnFile.Collecting()) {
-        m_columnFile.Collect(CurrentMarker, text);
+        m_columnFile.Collect(CurrentMarker, value);
         return;
     }
     if (FileActive) {
-        m_columnFile.PutText(CurrentMarker, int(RoundToInteger(y * Lpi)), text);
+        m_columnFile.PutText(CurrentMarker, int(RoundToInteger(y * Lpi)), value);
     }
+    // The files keep the number as the program holds it; on the page (the
+    // printer, the screen's script, the archived copy) a marker's number
+    // reads as a Dutch reader writes it.
+    const QString text = CurrentMarker >= 0 ? PageNumberText(value) : value;
     // Measuring shapes the text as drawing does: a text is measured once,
     // and only when its anchor or Kalvor32's running position needs it.
     std::optional<double> measured;
@@ -517,7 +559,7 @@ void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
         } else if (anchor == 2) {
             column -= int(RoundToInteger(0.5 * double(text.size())));
         }
-        m_dbPrinter.PutText(column, int(RoundToInteger(y * Lpi)), text);
+        m_dbPrinter.PutText(column, int(RoundToInteger(y * Lpi)), value);
     }
     if (ScriptActive) {
         m_script.WriteText(text, anchor, x, y);

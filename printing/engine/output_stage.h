@@ -193,6 +193,10 @@ private:
 // QVariant); a null image for none.
 QImage PictureImage(const QVariant &picture);
 
+// A number with a decimal point ("  2730.00", "-0.45") as printed for a
+// Dutch reader ("  2730,00", "-0,45"); every other text unchanged.
+QString PageNumberText(const QString &text);
+
 class TDrkrOutput {
 public:
     // Makes the device for a printer definition (item 0 the printer code,
@@ -232,6 +236,10 @@ public:
     void NewPage();
     virtual void EndDocument();
 
+    // Places a text on every active target. A marker's value (CurrentMarker
+    // 0 or more) that is a number with a decimal point is shown with the
+    // decimal comma on the page targets (printer, script, archive) and
+    // kept as it is in the file targets.
     virtual void TextOut(const QString &text, int anchor, double x, double y);
     // A field that starts at x and is as many cells wide as the text: cut
     // to the maximum width (inches, when above 0.001), then placed by anchor.

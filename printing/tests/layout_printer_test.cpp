@@ -82,7 +82,7 @@ TEST_F(LayoutPrinterTest, LiteralsAndValuesKeepTheirColumns)
                                     u"  1CT  0.125  1.167Mid"_s,
                                     u"  1LT  0.250  1.167Jan"_s,
                                     u"  1LT  0.000  1.333Bedrag "_s,
-                                    u"  1RT  0.917  1.33312.5"_s,
+                                    u"  1RT  0.917  1.33312,5"_s,
                                     u"  1LT  0.250  1.500ingesprongen"_s,
                                 }));
 }
@@ -126,16 +126,16 @@ TEST_F(PageBreakTest, ContinuationFooterFollowOnHeaderAndClosingFooter)
                                           u"  1RT  1.083  0.000  1"_s,
                                           u"  1LT  0.000  0.167Regel "_s,
                                           u"  1LT  0.500  0.1671"_s,
-                                          u"  1LT  0.750  0.167    1.00"_s,
+                                          u"  1LT  0.750  0.167    1,00"_s,
                                           u"  1LT  0.000  0.333Regel "_s,
                                           u"  1LT  0.500  0.3332"_s,
-                                          u"  1LT  0.750  0.333    2.00"_s,
+                                          u"  1LT  0.750  0.333    2,00"_s,
                                           u"  1LT  0.000  0.500Regel "_s,
                                           u"  1LT  0.500  0.5003"_s,
-                                          u"  1LT  0.750  0.500    3.00"_s,
+                                          u"  1LT  0.750  0.500    3,00"_s,
                                           u"  1LT  0.000  0.667Regel "_s,
                                           u"  1LT  0.500  0.6674"_s,
-                                          u"  1LT  0.750  0.667    4.00"_s,
+                                          u"  1LT  0.750  0.667    4,00"_s,
                                           u"  1LT  0.000  0.833Transport"_s,
                                           u"  2PG  8.000  1.000"_s,
                                           u"  2FGCourier New,10,Normaal"_s,
@@ -143,9 +143,9 @@ TEST_F(PageBreakTest, ContinuationFooterFollowOnHeaderAndClosingFooter)
                                           u"  2RT  0.917  0.000  2"_s,
                                           u"  2LT  0.000  0.167Regel "_s,
                                           u"  2LT  0.500  0.1675"_s,
-                                          u"  2LT  0.750  0.167    5.00"_s,
+                                          u"  2LT  0.750  0.167    5,00"_s,
                                           u"  2LT  0.000  0.833Totaal "_s,
-                                          u"  2RT  1.417  0.833     15.00"_s,
+                                          u"  2RT  1.417  0.833     15,00"_s,
                                       }));
 }
 
@@ -159,7 +159,7 @@ TEST_F(PageBreakTest, WithoutFillTheFooterFollowsTheLastDetail)
     const QStringList records = Records(printer);
     ASSERT_FALSE(records.isEmpty());
     EXPECT_EQ(records.mid(records.size() - 2),
-              (QStringList{u"  1LT  0.000  0.333Totaal "_s, u"  1RT  1.417  0.333      1.00"_s}));
+              (QStringList{u"  1LT  0.000  0.333Totaal "_s, u"  1RT  1.417  0.333      1,00"_s}));
 }
 
 TEST_F(PageBreakTest, ASecondDocumentStartsOnANewPageWithItsOwnTotals)
@@ -175,8 +175,8 @@ TEST_F(PageBreakTest, ASecondDocumentStartsOnANewPageWithItsOwnTotals)
     EXPECT_TRUE(records.contains(u"  2PG  8.000  1.000"_s));
     // The page number starts again and the total holds the second document only.
     EXPECT_TRUE(records.contains(u"  2RT  1.083  0.000  1"_s));
-    EXPECT_TRUE(records.contains(u"  2RT  1.417  0.833      7.00"_s));
-    EXPECT_TRUE(records.contains(u"  1RT  1.417  0.833      3.00"_s));
+    EXPECT_TRUE(records.contains(u"  2RT  1.417  0.833      7,00"_s));
+    EXPECT_TRUE(records.contains(u"  1RT  1.417  0.833      3,00"_s));
 }
 
 // A job keeping lines together asks for the break before its next line:

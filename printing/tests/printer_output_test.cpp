@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 using namespace printing_test;
@@ -46,6 +48,22 @@ QByteArray ReadAll(const QString &path)
 }
 
 }  // namespace
+
+// A marker's number on the page reads with the decimal comma; codes,
+// dates, whole numbers, a group's number ("1.") and texts that hold a
+// point stay as they are.
+TEST(PageNumberText, OnlyANumberWithADecimalPointTakesTheComma)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"   2730.00", "   2730,00"}, {"-0.45", "-0,45"},   {"0.350   ", "0,350   "}, {"12", "12"},
+        {"17-12-26", "17-12-26"},     {"1.2.3", "1.2.3"},   {"v1.2", "v1.2"},         {"2730.00 EUR", "2730.00 EUR"},
+        {".", "."},                   {"-", "-"},           {"", ""},                 {"     ", "     "},
+        {"  1.", "  1."},             {".5", ".5"},
+    };
+    for (const auto &[stored, shown] : cases) {
+        EXPECT_EQ(PageNumberText(QString::fromUtf8(stored)), QString::fromUtf8(shown)) << stored;
+    }
+}
 
 TEST(CupsOptions, StoredDeviceSettingsBecomeJobOptions)
 {

@@ -215,10 +215,10 @@ TEST_F(OrderDocumentTest, PdfInvoicesTakeConsecutiveNumbersAndPrintTheirVatClass
     EXPECT_TRUE(text.contains(u"Factuur 00000058"_s)) << text.toStdString();
     // Order 1: 98.00 + levy 0.49 high, 49.00 + one-way packaging 5.00 low.
     for (const char *expected :
-        { "Regel Rozen", "Regel Tulpen", "Tekst Met zorg gekweekt", "Fust", "Korting 3.00",
-            "Heffing 0.49", "BTW 21.00 netto 98.49 btw 20.68", "BTW 9.00 netto 54.00 btw 4.86",
-            "BTW 0.00 netto 0.00 btw 0.00", "Totaal 178.03 btw 25.54",
-            "BTW 21.00 netto 10.00 btw 2.10", "Totaal 12.10 btw 2.10" }) {
+        { "Regel Rozen", "Regel Tulpen", "Tekst Met zorg gekweekt", "Fust", "Korting 3,00",
+            "Heffing 0,49", "BTW 21,00 netto 98,49 btw 20,68", "BTW 9,00 netto 54,00 btw 4,86",
+            "BTW 0,00 netto 0,00 btw 0,00", "Totaal 178,03 btw 25,54",
+            "BTW 21,00 netto 10,00 btw 2,10", "Totaal 12,10 btw 2,10" }) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     }
     EXPECT_EQ(text.count(u"Heffing"_s), 1);
@@ -267,7 +267,7 @@ TEST_F(OrderDocumentTest, PdfInvoicesTakeConsecutiveNumbersAndPrintTheirVatClass
     delete m_window.data();
     const QString again = PdfText(reprint);
     EXPECT_TRUE(again.contains(u"Factuur 00000057"_s)) << again.toStdString();
-    EXPECT_TRUE(again.contains(u"Totaal 178.03 btw 25.54"_s));
+    EXPECT_TRUE(again.contains(u"Totaal 178,03 btw 25,54"_s));
     EXPECT_FALSE(again.contains(u"00000058"_s));
 }
 
@@ -314,9 +314,9 @@ TEST_F(OrderDocumentTest, ACollectiveInvoicePutsTheOrdersOnOneNumberWithADiscoun
     EXPECT_LT(text.indexOf(u"Regel Lelies"_s), text.indexOf(u"Regel Rozen"_s))
         << text.toStdString();
     EXPECT_EQ(text.count(u"Factuur 00000057"_s), 2);
-    for (const char *expected : { "Korting 0.30", "Korting 3.00", "Kortingtotaal 3.30",
-             "Heffing 0.49", "BTW 21.00 netto 108.19 btw 22.72", "BTW 9.00 netto 54.00 btw 4.86",
-             "Totaal 189.77 btw 27.58" }) {
+    for (const char *expected : { "Korting 0,30", "Korting 3,00", "Kortingtotaal 3,30",
+             "Heffing 0,49", "BTW 21,00 netto 108,19 btw 22,72", "BTW 9,00 netto 54,00 btw 4,86",
+             "Totaal 189,77 btw 27,58" }) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     }
     EXPECT_EQ(text.count(u"Einde"_s), 1);
@@ -367,7 +367,7 @@ TEST_F(OrderDocumentTest, TheDateIsAskedPerOrderAndStoredPercentagesAreKept)
     EXPECT_EQ(OrderField(2, order_fields::kInvoiceDate), yesterday);
     EXPECT_EQ(OrderField(3, order_fields::kInvoiceDate), yesterday);
     const QString text = PdfText(pdf);
-    EXPECT_TRUE(text.contains(u"BTW 19.00 netto 10.00 btw 1.90"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"BTW 19,00 netto 10,00 btw 1,90"_s)) << text.toStdString();
     EXPECT_EQ(OrderField(2, order_fields::kVatHigh), u"   19"_s);
     // An order without lines is numbered and invoiced at 0.00.
     EXPECT_EQ(OrderField(3, order_fields::kInvoiceNumber), u"00000058"_s);

@@ -199,11 +199,11 @@ TEST_F(DeliveryNoteOverviewTest, ListsEveryLineOfTheRangeWithItsDeliveryNoteData
         // Packages and price too wide for their column; the sort values of
         // the VBN positions without their leading zeros, then K01 and K02.
         u"R 16-12 NLD G20 000100 1 2 Rozen"_s,
-        u"S 60 5 ABC ### 10 15000 ### 1875.00"_s,
+        u"S 60 5 ABC ### 10 15000 ### 1875,00"_s,
         u"T KWEKER20 555 KLK KOPER 1 A123"_s,
         u"U 7788 2 6 0575"_s,
         u"R 16-12 NLD G21 000101 1 Tulpen"_s,
-        u"S 20 10 200 0.450 90.00"_s,
+        u"S 20 10 200 0,450 90,00"_s,
         u"T KWEKER21 555 KLK KOPER 1 A123"_s,
         u"U 7788 0580"_s,
         // The other buyer's order, at Aalsmeer.

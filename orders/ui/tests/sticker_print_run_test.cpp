@@ -1,12 +1,15 @@
 // The sticker print run: stickers to paper with their printed quantities,
 // a reprint of only what changed (a mutation notice for a changed pick
 // line), the screen changing nothing, and faxing by mail: one workbook and
-// envelope per sticker in the send folder, never over a fax still waiting.
+// envelope per sticker in the send folder, never over a fax still waiting;
+// and the standard sticker layouts of a new data directory.
 
 #include "orders/ui/sticker_print_run.h"
 
+#include "core/standard_layouts.h"
 #include "orders/order_lines_actions.h"
 #include "orders/ui/tests/document_test_support.h"
+#include "testing/build_paths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +32,18 @@ protected:
     void SetUp() override
     {
         OrderDocumentsTest::SetUp();
+        AddLayouts();
+        AddOrder(1, u"20261216"_s);
+        AddLine(1, 1, {{6, N(10, 7)}, {9, u"Rozen"_s}, {11, u"  50"_s}, {12, u"   3"_s}, {13, u"     150"_s},
+                       {26, u"P"_s}, {41, u"L"_s}});
+        AddLine(1, 2, {{6, N(11, 7)}, {9, u"Tulpen"_s}, {11, u"  10"_s}, {12, u"   2"_s}, {13, u"      20"_s},
+                       {26, u"P"_s}, {41, u"L"_s}});
+        AddCart(1, 1, 1);
+        AddCart(2, 2, 2);
+    }
+    // The test's own sticker layouts, one line a part.
+    virtual void AddLayouts()
+    {
         AddForm(u"RAKSTICKER"_s, u"RAA"_s,
                 Text({"Kar=PROGWAARDE,2", "Nr=PROGWAARDE,14", "Oms=ORDREG,9", "Fu=PROGWAARDE,7",
                       "Oud=PROGWAARDE,12", "Nw=PROGWAARDE,13"}),
@@ -40,13 +55,6 @@ protected:
                       "Opmerking @3", "//BLOKBEGIN", "-", "//BLOKBEGIN", "-", "//BLOKBEGIN", "Begin kar @1      "}));
         AddForm(u"RAKSTICKER"_s, u"TRS"_s, Text({"Kar=PROGWAARDE,2"}),
                 Text({"//KOP", "//REGELS", "Transport kar @1      ", "//SLOT", "Einde transport"}));
-        AddOrder(1, u"20261216"_s);
-        AddLine(1, 1, {{6, N(10, 7)}, {9, u"Rozen"_s}, {11, u"  50"_s}, {12, u"   3"_s}, {13, u"     150"_s},
-                       {26, u"P"_s}, {41, u"L"_s}});
-        AddLine(1, 2, {{6, N(11, 7)}, {9, u"Tulpen"_s}, {11, u"  10"_s}, {12, u"   2"_s}, {13, u"      20"_s},
-                       {26, u"P"_s}, {41, u"L"_s}});
-        AddCart(1, 1, 1);
-        AddCart(2, 2, 2);
     }
     void AddCart(int cart, int part, int line)
     {
@@ -231,6 +239,41 @@ TEST_F(StickerPrintRunTest, TheScreenChangesNothing)
     EXPECT_TRUE(m_printed.documents.empty());
     EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), u""_s);
     EXPECT_EQ(OrderField(67).trimmed(), u""_s);
+}
+
+// The stickers of a new data directory: the standard layouts beside the
+// dictionary print each kind with its cart and its buyer, the pick and
+// cart stickers with their lines.
+class StandardStickerPrintRunTest : public StickerPrintRunTest {
+protected:
+    void AddLayouts() override
+    {
+        QString error;
+        ASSERT_TRUE(InstallStandardLayouts(DataDirectory, plonix::testing::SourcePath(u"dictionary"_s), &error))
+            << error.toStdString();
+    }
+};
+
+TEST_F(StandardStickerPrintRunTest, EachKindPrintsItsHeadingCartAndLines)
+{
+    Run("N", TRaapAflvKarStickDruk::kPrinterKind);
+    delete m_window.data();
+    ASSERT_EQ(m_printed.documents.size(), 3u);
+    const char *headings[3] = {"RAAPSTICKER", "KARSTICKER", "TRANSPORT"};
+    for (int kind = 0; kind < 3; ++kind) {
+        const QString text = Joined(m_printed.documents[std::size_t(kind)]);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(headings[kind]))) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"???"_s)) << text.toStdString();
+        for (const char *line : {"Kar 1", "Kar 2", "Koper Bloemenhandel", "Order 1 Woensdag 16-12-26"}) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+        }
+        // The pick and cart stickers name their lines: packages times units.
+        if (kind < 2) {
+            EXPECT_TRUE(text.contains(u"Rozen 3 x 50"_s)) << text.toStdString();
+            EXPECT_TRUE(text.contains(u"Tulpen 3 x 10"_s)) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), u"150"_s);
 }
 
 TEST_F(StickerPrintRunTest, TheLinesWindowsStickersRunOverItsOrderWithThePreferences)

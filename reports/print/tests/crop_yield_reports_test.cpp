@@ -196,8 +196,8 @@ TEST_F(CropYieldReportsTest, PerBuyerOverARangeOfLocationsAndWeeks)
     EXPECT_DOUBLE_EQ(gathered.at(QString(6, QLatin1Char(' ')) + N(9999, 6)).amount, 20.0);
 
     const QString text = PdfText();
-    for (const QString &line : { u"K 5 st 150 m2 1.250 oms Bloemen BV"_s, u"K 4711 st 200 m2 0.667 oms Veilingkoper"_s,
-             u"K 9999 st 50 m2 0.167 oms\n"_s, u"Einde tot 400 m2 0.667"_s,
+    for (const QString &line : { u"K 5 st 150 m2 1,250 oms Bloemen BV"_s, u"K 4711 st 200 m2 0,667 oms Veilingkoper"_s,
+             u"K 9999 st 50 m2 0,167 oms\n"_s, u"Einde tot 400 m2 0,667"_s,
              // The closing section shows the selection: locations, weeks, area, kind.
              u"Totaal 1 3 2026-05 2026-06 J K"_s }) {
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
@@ -227,19 +227,19 @@ TEST_F(CropYieldReportsTest, PerCropDividesByThePhaseAreaOrTheCompanysTotalArea)
     EXPECT_DOUBLE_EQ(byPhase.at(u"TULP"_s.leftJustified(10)).stemsPerM2, 0.0);
     EXPECT_DOUBLE_EQ(byPhase.at(QString(10, QLatin1Char('*'))).stems, 10.0);
     QString text = PdfText();
-    EXPECT_TRUE(text.contains(u"K ROOS st 300 m2 6.000 oms Rozen kas 1"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"K ROOS st 300 m2 6,000 oms Rozen kas 1"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"K TULP st 40 m2 oms Tulpen"_s)) << text.toStdString();
 
     job = RunYields(Answers({ { 5, "J" }, { 6, "T" }, { 7, "J" } }));
     EXPECT_DOUBLE_EQ(job->Gathered().at(u"20260130"_s + u"ROOS"_s.leftJustified(10)).stemsPerM2, 0.2);
     text = PdfText();
     const int first = text.indexOf(u"Datum 26-01-26"_s);
-    const int firstGroup = text.indexOf(u"Groep st 100 prijs 0.50"_s);
+    const int firstGroup = text.indexOf(u"Groep st 100 prijs 0,50"_s);
     const int second = text.indexOf(u"Datum 30-01-26"_s);
-    const int secondGroup = text.indexOf(u"Groep st 250 prijs 0.44"_s);
+    const int secondGroup = text.indexOf(u"Groep st 250 prijs 0,44"_s);
     EXPECT_TRUE(first >= 0 && first < firstGroup && firstGroup < second && second < secondGroup)
         << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Einde tot 350 m2 0.350"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Einde tot 350 m2 0,350"_s)) << text.toStdString();
 }
 
 // Weekly totals of the chosen crops within a sort-value range, with running
@@ -267,8 +267,8 @@ TEST_F(CropYieldReportsTest, WeekTotalsOfTheChosenCropsWithRunningTotals)
     EXPECT_DOUBLE_EQ(weeks.at(u"2026-05"_s).stems, 100.0);
     EXPECT_DOUBLE_EQ(weeks.at(u"2026-06"_s).amount, 90.0);
     const QString text = PdfText();
-    EXPECT_TRUE(text.contains(u"W 2026-05 st 100 cum 100 bedr 50.00 cumb 50.00 m2 0.10"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"W 2026-06 st 300 cum 400 bedr 90.00 cumb 140.00 m2 0.30"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"W 2026-05 st 100 cum 100 bedr 50,00 cumb 50,00 m2 0,10"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"W 2026-06 st 300 cum 400 bedr 90,00 cumb 140,00 m2 0,30"_s)) << text.toStdString();
     // The heading shows the selection's locations (none) and weeks.
     EXPECT_TRUE(text.contains(u"Weektotalen week 2026-05 2026-06"_s)) << text.toStdString();
 }

@@ -224,8 +224,8 @@ TEST_F(DayStatementPrintTest, AClockConsignmentPrintsItsBuyersAndTheTotalsInEigh
     ExpectInOrder(text,
         { u"Dagafschriften van 14 december 2026 t/m 31 december 2026"_s, u"Datum 14-12-26"_s, u"Centrum Naaldwijk"_s,
             u"Partij 000100 Roos Avalanche steh 50 s1 40"_s, u"Koper steh 50 tijd 07:11 naam Bloemen BV"_s,
-            u"Koper steh 50 tijd 07:12 naam Plantenhandel"_s, u"Subtotaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s,
-            u"Totaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s });
+            u"Koper steh 50 tijd 07:12 naam Plantenhandel"_s, u"Subtotaal eh 15 st 750 bedrag 230,00 prijs 0,30667"_s,
+            u"Totaal eh 15 st 750 bedrag 230,00 prijs 0,30667"_s });
     TPrgWrds &values = job->FormPrinter()->ProgramValues();
     EXPECT_EQ(values.Get(6), u"      15"_s);
     EXPECT_EQ(values.Get(7), u"     750"_s);
@@ -248,8 +248,8 @@ TEST_F(DayStatementPrintTest, HiddenBuyerLinesStillCountAndABuyerFilterRemovesTh
         bool plant;
     };
     const Case cases[] = {
-        { "hidden buyers", QString(), u"N"_s, u"Subtotaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s, false, false },
-        { "buyer filter", N(5, 6).trimmed(), u"J"_s, u"Subtotaal eh 10 st 500 bedrag 150.00 prijs 0.30000"_s, true,
+        { "hidden buyers", QString(), u"N"_s, u"Subtotaal eh 15 st 750 bedrag 230,00 prijs 0,30667"_s, false, false },
+        { "buyer filter", N(5, 6).trimmed(), u"J"_s, u"Subtotaal eh 10 st 500 bedrag 150,00 prijs 0,30000"_s, true,
             false },
     };
     for (const Case &c : cases) {
@@ -280,11 +280,11 @@ TEST_F(DayStatementPrintTest, GroupsByDateAndPriceInstrumentWithSubtotalsAndDate
     const QString text = PdfText();
     ExpectInOrder(text,
         { u"Datum 14-12-26"_s, u"Partij 000100 Roos Avalanche steh 50"_s,
-            u"Subtotaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s, u"Centrum Naaldwijk"_s,
+            u"Subtotaal eh 15 st 750 bedrag 230,00 prijs 0,30667"_s, u"Centrum Naaldwijk"_s,
             u"Bemiddeling 000200 <<Onbekend Product>> steh 20 koper Plantenhandel"_s,
-            u"Subtotaal eh 4 st 80 bedrag 40.00 prijs 0.50000"_s, u"Totaal eh 19 st 830 bedrag 270.00 prijs 0.32530"_s,
-            u"Datum 15-12-26"_s, u"Subtotaal eh 0 st 0 bedrag 0.00 prijs\n"_s,
-            u"Totaal eh 0 st 0 bedrag 0.00 prijs"_s });
+            u"Subtotaal eh 4 st 80 bedrag 40,00 prijs 0,50000"_s, u"Totaal eh 19 st 830 bedrag 270,00 prijs 0,32530"_s,
+            u"Datum 15-12-26"_s, u"Subtotaal eh 0 st 0 bedrag 0,00 prijs\n"_s,
+            u"Totaal eh 0 st 0 bedrag 0,00 prijs"_s });
     // P3 has no buyer line: its stems per unit are empty, not P1's 50.
     EXPECT_TRUE(text.contains(u"Partij 000300 Roos Avalanche steh s1"_s)) << text.toStdString();
     for (const QString &outside : { u"000400"_s, u"000500"_s, u"000600"_s }) {
@@ -344,7 +344,7 @@ TEST_F(DayStatementPrintTest, APrinterRunReachesTheQueueAndMarksTheStatement)
     m_pdf = cups.OutputFile(u"doc.out"_s);
     const QString text = PdfText();
     EXPECT_TRUE(text.contains(u"Partij 000100 Roos Avalanche"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Totaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Totaal eh 15 st 750 bedrag 230,00 prijs 0,30667"_s)) << text.toStdString();
     EXPECT_EQ(PrintedMark(u"P1"_s), u"J"_s);
 }
 
@@ -435,7 +435,7 @@ TEST_F(DayStatementPrintTest, ThePriceInstrumentAnswerTakesOnlyThoseConsignments
     EXPECT_TRUE(text.contains(u"Bemiddeling 000200 Roos Avalanche steh 20 koper Plantenhandel"_s))
         << text.toStdString();
     EXPECT_FALSE(text.contains(u"000100"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Totaal eh 4 st 80 bedrag 40.00 prijs 0.50000"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Totaal eh 4 st 80 bedrag 40,00 prijs 0,50000"_s)) << text.toStdString();
     EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
     EXPECT_EQ(PrintedMark(u"P2"_s), u"J"_s);
 

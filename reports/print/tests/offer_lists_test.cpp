@@ -234,8 +234,8 @@ TEST_F(OfferListsTest, PricesInTheOffersCurrencyRemarksAndConditionsPrint)
     job->DoeAfdruk(TAnbdDruk::kPrinterKind);
     const QString text = PdfText(m_pdf);
     int from = 0;
-    for (const QString &line : { u"Aanbieding 1 aan Jansen Bloemen"_s, u"Regel 3.00"_s, u"Prijsregel 2.70 opm Rozen"_s,
-             u"Prijsregel 2.40 opm\n"_s, u"Einde regel"_s, u"Regel 3.00"_s, u"Opmerking Zonder prijsregels"_s,
+    for (const QString &line : { u"Aanbieding 1 aan Jansen Bloemen"_s, u"Regel 3,00"_s, u"Prijsregel 2,70 opm Rozen"_s,
+             u"Prijsregel 2,40 opm\n"_s, u"Einde regel"_s, u"Regel 3,00"_s, u"Opmerking Zonder prijsregels"_s,
              u"Einde regel"_s, u"Prijscondities"_s, u"Conditie Af kwekerij"_s, u"Conditie Franco huis"_s,
              u"Einde aanbieding"_s }) {
         const int at = text.indexOf(line, from);
@@ -288,7 +288,7 @@ TEST_F(OfferListsTest, EachOfferGoesToEachRelationOfTheMailingCodeAsAMailOfItsOw
         const QString page = QString::fromUtf8(
             QByteArray::fromBase64(attachments[0].toObject().value(u"data"_s).toString().toLatin1()));
         EXPECT_TRUE(page.contains(names[relation])) << page.toStdString();
-        EXPECT_TRUE(page.contains(u"2.00"_s)) << page.toStdString();
+        EXPECT_TRUE(page.contains(u"2,00"_s)) << page.toStdString();
         EXPECT_TRUE(page.contains(offer == 1 ? u"Rozen"_s : u"Tulpen"_s)) << page.toStdString();
         EXPECT_FALSE(page.contains(offer == 1 ? u"Tulpen"_s : u"Rozen"_s)) << "only this part";
         EXPECT_EQ(page.count(u"Einde aanbieding"_s), 1) << page.toStdString();
@@ -382,7 +382,7 @@ TEST_F(OfferListsTest, AProductPhotoPrintsOnlyWhenItsFileIsThere)
     job->DoeAfdruk(TAnbdDruk::kPrinterKind);
     const QString text = PdfText(m_pdf);
     EXPECT_EQ(text.count(u"Foto"_s), 1) << text.toStdString();
-    EXPECT_LT(text.indexOf(u"Foto"_s), text.indexOf(u"Regel 2.00"_s)) << text.toStdString();
+    EXPECT_LT(text.indexOf(u"Foto"_s), text.indexOf(u"Regel 2,00"_s)) << text.toStdString();
 }
 
 // Esc while the first relation's fax is being composed: that fax is not

@@ -551,14 +551,14 @@ TEST_F(SalesOverviewTest, ThePrintedOverviewShowsGroupsLinesAndTotals)
     for (const QString &expected : {
              u"Overzicht 14-12-2026 t/m 31-12-2026"_s,
              u"Groep Bloemen BV"_s,
-             u"Regel 14-12-26 Roos Avalanche KLK 750 0.307 230.00"_s,
-             u"Subtotaal 750 0.307 230.00"_s,
-             u"Regel 15-12-26 Roos Avalanche FAC 100 0.500 50.00"_s,
-             u"Regel 16-12-26 Roos Avalanche FAC 10 0.500 5.00"_s,
-             u"Groeptotaal 860 0.331 285.00"_s,
+             u"Regel 14-12-26 Roos Avalanche KLK 750 0,307 230,00"_s,
+             u"Subtotaal 750 0,307 230,00"_s,
+             u"Regel 15-12-26 Roos Avalanche FAC 100 0,500 50,00"_s,
+             u"Regel 16-12-26 Roos Avalanche FAC 10 0,500 5,00"_s,
+             u"Groeptotaal 860 0,331 285,00"_s,
              // Relation 99 no longer exists: an empty group header.
-             u"Regel 17-12-26 Tulp Strong FAC 4 0.500 2.00"_s,
-             u"Totaal 864 0.332 287.00"_s,
+             u"Regel 17-12-26 Tulp Strong FAC 4 0,500 2,00"_s,
+             u"Totaal 864 0,332 287,00"_s,
          }) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     }
@@ -826,8 +826,8 @@ TEST_F(SalesPerRegistrationCodeTest, EachSaleIsDividedByTheSurfaceOfItsOwnDate)
     EXPECT_EQ(values.Get(18), u"       0.248"_s);
     EXPECT_EQ(values.Get(19), u"       400"_s);
     const QString text = PdfText();
-    EXPECT_TRUE(text.contains(u"Per m2 2.00 0.70"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Bedrijf 0.825 0.248 opp 400"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Per m2 2,00 0,70"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Bedrijf 0,825 0,248 opp 400"_s)) << text.toStdString();
 }
 
 // Without answer 81 "J" nothing is looked up and section 11 follows each

@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
+#include "core/tests/template_data_directory.h"
 #include "testing/build_paths.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,9 @@ namespace kalvor_test {
 inline QString ToolProgram() { return plonix::testing::BinaryDir() + QStringLiteral("/bin/Kalvor32"); }
 
 // The data directory "<root>/Bedrijf/Data/" made by the tool; empty with the
-// reason in `error` when that failed.
+// reason in `error` when that failed. The tests write the layouts they work
+// on themselves: FORMLR is the bare table of the dictionary, without the
+// standard layouts the tool installs.
 inline QString MakeToolDataDirectory(const QString &root, QString *error)
 {
     const QString data = root + QStringLiteral("/Bedrijf/Data/");
@@ -36,6 +39,16 @@ inline QString MakeToolDataDirectory(const QString &root, QString *error)
     if (!tool.waitForFinished(120000) || tool.exitCode() != 0) {
         *error = QString::fromUtf8(tool.readAllStandardError()) + ToolProgram();
         return QString();
+    }
+    const QString bare = plonix::testing::TemplateDataDirectory(error);
+    if (bare.isEmpty())
+        return QString();
+    for (const char *file : { "FORMLR.DBF", "FORMLR.DBT", "FORMLR.MDX" }) {
+        const QString name = QString::fromLatin1(file);
+        if (!QFile::remove(data + name) || !QFile::copy(bare + name, data + name)) {
+            *error = QStringLiteral("FORMLR not replaced: ") + name;
+            return QString();
+        }
     }
     return data;
 }

@@ -386,7 +386,7 @@ TEST_F(OverviewSelectionWindowTest, TheOlderJobPrintsTheInvoiceOrdersThroughTheO
             printed << line.simplified();
         }
     }
-    EXPECT_EQ(printed, QStringList{u"Regel 1234 Roos Avalanche 70 35.00"_s});
+    EXPECT_EQ(printed, QStringList{u"Regel 1234 Roos Avalanche 70 35,00"_s});
 }
 
 } // namespace

@@ -216,16 +216,16 @@ TEST_F(RevenueOverviewJobTest, PrintedOutputFollowsTheLayoutContract)
         u"Kolommen PM RC"_s,
         u"Groep 1. 5101 BLOEMEN BV tot"_s,
         // One period: no previous figures, so "   -" in both change columns.
-        u"Regel 1234 Roos Avalanche 10 10.00 1.000 1.000 11.1 - -"_s,
-        u"Regel 1234 Roos Avalanche 20 20.00 1.000 1.000 22.2 - -"_s,
+        u"Regel 1234 Roos Avalanche 10 10,00 1,000 1,000 11,1 - -"_s,
+        u"Regel 1234 Roos Avalanche 20 20,00 1,000 1,000 22,2 - -"_s,
         u"Meer regels"_s,
-        u"Groepstotaal 60 90.00 1.500 85.7"_s,
+        u"Groepstotaal 60 90,00 1,500 85,7"_s,
         u"Groep 2. 5102 PLANTENHANDEL tot"_s,
         // The one line of a group: the overall average price (105 / 65) and
         // the share of the overall amount.
-        u"Regel 2345 Tulp Strong Gold 5 15.00 3.000 1.615 14.3 - -"_s,
+        u"Regel 2345 Tulp Strong Gold 5 15,00 3,000 1,615 14,3 - -"_s,
         u"Einde groep van een regel"_s,
-        u"Totaal 65 105.00"_s,
+        u"Totaal 65 105,00"_s,
     };
     int from = 0;
     for (const QString &line : expected) {
@@ -256,15 +256,15 @@ TEST_F(RevenueOverviewJobTest, GroupHeaderAtTheFootOfAPageMovesToTheNextPageWith
     // The first group ends the page; the layout's footer (its closing
     // section, no totals yet) stands below it.
     ASSERT_GE(pages[0].size(), 2) << first.toStdString();
-    EXPECT_TRUE(pages[0][pages[0].size() - 2].startsWith(u"Groepstotaal 60 90.00"_s)) << first.toStdString();
+    EXPECT_TRUE(pages[0][pages[0].size() - 2].startsWith(u"Groepstotaal 60 90,00"_s)) << first.toStdString();
     EXPECT_FALSE(first.contains(u"Groep 2."_s)) << first.toStdString();
     // The new page: the follow-on header, then the header with its line.
     ASSERT_GE(pages[1].size(), 4) << second.toStdString();
     EXPECT_EQ(pages[1][0], u"Kolommen PM RC"_s) << second.toStdString();
     EXPECT_EQ(pages[1][1], u"Groep 2. 5102 PLANTENHANDEL tot"_s);
-    EXPECT_TRUE(pages[1][2].startsWith(u"Regel 2345 Tulp Strong Gold 5 15.00"_s)) << second.toStdString();
+    EXPECT_TRUE(pages[1][2].startsWith(u"Regel 2345 Tulp Strong Gold 5 15,00"_s)) << second.toStdString();
     EXPECT_EQ(pages[1][3], u"Einde groep van een regel"_s);
-    EXPECT_TRUE(second.contains(u"Totaal 65 105.00"_s)) << second.toStdString();
+    EXPECT_TRUE(second.contains(u"Totaal 65 105,00"_s)) << second.toStdString();
 }
 
 TEST_F(RevenueOverviewJobTest, SheetOfTheCondensedRelationLayout)

@@ -183,7 +183,7 @@ TEST_F(QuestionStartsSalesTest, FunctionSixFromTheQuestionWindowPrintsTheSalesOf
     text.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
     ASSERT_TRUE(text.waitForFinished(10000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-    EXPECT_TRUE(printed.contains(u"Regel Roos Avalanche 750 0.307"_s)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(u"Regel Roos Avalanche 750 0,307"_s)) << printed.toStdString();
     for (QMdiSubWindow *sub : main.subWindowList()) {
         if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget())) {
             if (auto *worker = dynamic_cast<TAlgMut *>(child->Werker)) {

@@ -1,0 +1,184 @@
+#include "core/standard_layouts.h"
+
+#include "core/tables/dbf_table.h"
+#include "platform/dbase/dbase_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <array>
+#include <exception>
+
+namespace {
+
+bool Fail(QString *error, const QString &text)
+{
+    if (error != nullptr)
+        *error = text;
+    return false;
+}
+
+void DropTrailingEmptyLines(QStringList &lines)
+{
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+}
+
+// Reads one file into `layouts`; false with the reason.
+bool ReadLayoutFile(const QString &path, std::vector<TStandardLayout> &layouts, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(error, QStringLiteral("Het lay-outbestand ") + path + QStringLiteral(" kan niet gelezen worden."));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(file.readAll());
+    if (utf8.hasError())
+        return Fail(error, QStringLiteral("Het lay-outbestand ") + path + QStringLiteral(" is geen UTF-8-tekst."));
+    QStringList all = text.split(QLatin1Char('\n'));
+    enum class Part { None, Head, Definitions, Lines } part = Part::None;
+    TStandardLayout *current = nullptr;
+    auto where = [&path](int line) -> QString { return path + QLatin1Char(':') + QString::number(line); };
+    for (int i = 0; i < all.size(); ++i) {
+        QString line = all[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1String("==="))) {
+            const QStringList words = line.mid(3).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() < 3 || words[0] != QLatin1String("LAYOUT") || words[1].size() > 10 || words[2].size() > 3)
+                return Fail(error, QStringLiteral("Ongeldige lay-outkop in ") + where(i + 1) + QStringLiteral(": ") + line);
+            TStandardLayout layout;
+            layout.formCode = words[1];
+            layout.layoutCode = QString(words[2]).replace(QLatin1Char('_'), QLatin1Char(' '));
+            layout.description = words.mid(3).join(QLatin1Char(' '));
+            layout.source = where(i + 1);
+            layouts.push_back(layout);
+            current = &layouts.back();
+            part = Part::Head;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("---"))) {
+            const QString name = line.mid(3).trimmed();
+            if (current == nullptr || (name != QLatin1String("VELDEN") && name != QLatin1String("REGELS")))
+                return Fail(error, QStringLiteral("Ongeldige regel in ") + where(i + 1) + QStringLiteral(": ") + line);
+            part = name == QLatin1String("VELDEN") ? Part::Definitions : Part::Lines;
+            continue;
+        }
+        switch (part) {
+        case Part::None:
+        case Part::Head: {
+            const QString trimmed = line.trimmed();
+            if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+                break;
+            const int is = trimmed.indexOf(QLatin1Char('='));
+            const QString key = trimmed.left(is).trimmed().toUpper();
+            const QString value = trimmed.mid(is + 1).trimmed();
+            if (part == Part::None || is < 0)
+                return Fail(error, QStringLiteral("Ongeldige regel in ") + where(i + 1) + QStringLiteral(": ") + line);
+            if (key == QLatin1String("CPI"))
+                current->cpi = value;
+            else if (key == QLatin1String("LPI"))
+                current->lpi = value;
+            else if (key == QLatin1String("PRINTERKOLOM"))
+                current->printerColumn = value;
+            else if (key == QLatin1String("OMSCHRIJVING"))
+                current->description = value;
+            else
+                return Fail(error, QStringLiteral("Onbekende instelling in ") + where(i + 1) + QStringLiteral(": ") + line);
+            break;
+        }
+        case Part::Definitions:
+            current->definitions.append(line);
+            break;
+        case Part::Lines:
+            current->lines.append(line);
+            break;
+        }
+    }
+    return true;
+}
+
+QString MemoText(const QStringList &lines)
+{
+    return lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+}  // namespace
+
+std::vector<TStandardLayout> ReadStandardLayouts(const QString &folder, QString *error)
+{
+    std::vector<TStandardLayout> layouts;
+    const QDir dir(folder);
+    QSet<QString> keys;
+    for (const QString &name : dir.entryList({QStringLiteral("*.lay")}, QDir::Files, QDir::Name)) {
+        std::vector<TStandardLayout> read;
+        if (!ReadLayoutFile(dir.filePath(name), read, error))
+            return {};
+        for (TStandardLayout &layout : read) {
+            DropTrailingEmptyLines(layout.definitions);
+            DropTrailingEmptyLines(layout.lines);
+            const QString key = layout.formCode + QLatin1Char('|') + layout.layoutCode;
+            if (keys.contains(key)) {
+                Fail(error, QStringLiteral("De lay-out ") + layout.formCode + QLatin1Char(' ') + layout.layoutCode +
+                                QStringLiteral(" staat twee keer in de standaardlay-outs (") + layout.source +
+                                QStringLiteral(")."));
+                return {};
+            }
+            keys.insert(key);
+            layouts.push_back(std::move(layout));
+        }
+    }
+    return layouts;
+}
+
+bool InstallStandardLayouts(const QString &dataDirectory, const QString &folder, QString *error, int *added)
+{
+    if (added != nullptr)
+        *added = 0;
+    QString readError;
+    const std::vector<TStandardLayout> layouts = ReadStandardLayouts(folder, &readError);
+    if (!readError.isEmpty())
+        return Fail(error, readError);
+    if (layouts.empty())
+        return true;
+    try {
+        TDbfTb table;
+        table.SetDatabaseName(dataDirectory);
+        table.SetTableName(QStringLiteral("FORMLR.DBF"));
+        table.Open();
+        if (table.FieldCount() < 8)
+            return Fail(error, QStringLiteral("Het bestand FORMLR heeft een oude bestandsopbouw; de standaardlay-outs zijn "
+                                              "niet geïnstalleerd."));
+        table.SetIndexNr(1);
+        for (const TStandardLayout &layout : layouts) {
+            const std::array<QString, 2> key{layout.formCode.leftJustified(table.FieldSize(1), QLatin1Char(' ')),
+                                             layout.layoutCode.leftJustified(table.FieldSize(2), QLatin1Char(' '))};
+            if (table.FindKeyValues(key))
+                continue;
+            table.Append();
+            table.SetFieldText(1, layout.formCode);
+            table.SetFieldText(2, layout.layoutCode);
+            table.SetFieldText(3, layout.description);
+            if (!layout.printerColumn.isEmpty())
+                table.SetFieldText(4, layout.printerColumn);
+            if (!layout.cpi.isEmpty())
+                table.SetFieldText(5, layout.cpi);
+            table.SetFieldText(6, MemoText(layout.definitions));
+            table.SetFieldText(7, MemoText(layout.lines));
+            if (!layout.lpi.isEmpty())
+                table.SetFieldText(8, layout.lpi);
+            table.Post();
+            if (added != nullptr)
+                ++*added;
+        }
+        table.Close();
+    } catch (const plonix::dbase::DbaseError &e) {
+        return Fail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + e.File() +
+                               QStringLiteral("."));
+    } catch (const std::exception &) {
+        return Fail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + dataDirectory +
+                               QStringLiteral("FORMLR.DBF."));
+    }
+    return true;
+}
