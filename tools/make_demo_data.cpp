@@ -320,7 +320,7 @@ void AddReportLayouts()
         const QStringList lines{
             u"//KOP"_s,
             u"OVERZICHT "_s + QString::fromUtf8(sales.title).toUpper() + u"          Tijd @1"_s,
-            u"Vanaf @2    T/m @3    Splitsing @4    Datum @5"_s,
+            u"Vanaf @2          T/m @3          Splitsing @4    Datum @5"_s,
             u""_s,
             u"Periode   Naam                            Wijze  Veiling     Aantal      Prijs       Bedrag"_s,
             u"//REGELS"_s,
@@ -402,7 +402,7 @@ void AddMoreReportLayouts()
     // the quantity and amount per square metre, the code and its name.
     AddSectionLayout("OV_V_RC", "Verkopen per Registratiecode", 16, {u"Code=REGCD,1"_s, u"Naam=REGCD,3"_s},
                      {{1, {u"OVERZICHT VERKOPEN PER REGISTRATIECODE      Tijd @1"_s,
-                           u"Vanaf @2    T/m @3    Splitsing @4    Datum @5"_s, u""_s,
+                           u"Vanaf @2          T/m @3          Splitsing @4    Datum @5"_s, u""_s,
                            u"Periode   Naam                            Wijze  Veiling     Aantal      Prijs       Bedrag"_s}},
                       {2, {u"@6        @7                              @8     @9          @11         @12         @13"_s}},
                       {5, {u""_s}},
@@ -415,7 +415,7 @@ void AddMoreReportLayouts()
                       {12, {u"                                          Totaal per m2      @15         @16"_s}}});
     // The stock list: a product with its supplier.
     AddSectionLayout("VOORRD", "Overzicht Voorraad", 1,
-                     {u"Zoek=PROD,31"_s, u"Oms=PROD,3"_s, u"Voorraad=PROD,27"_s, u"Leverancier=RELATIE,3"_s},
+                     {u"Zoek=PROD,31"_s, u"Oms=PROD,3 L:=30"_s, u"Voorraad=PROD,27"_s, u"Leverancier=RELATIE,3"_s},
                      {{1, {u"OVERZICHT VOORRAAD                          Tijd @1"_s, u""_s,
                            u"Zoekcode        Omschrijving                   Voorraad  Leverancier"_s}},
                       {2, {u"@2              @3                             @4        @5"_s}},
@@ -423,9 +423,9 @@ void AddMoreReportLayouts()
     // The sales overview: an order line of the period with its order and
     // buyer; block 6 closes a search code's group.
     AddSectionLayout("VERKOVZ", "Verkoopoverzicht", 3,
-                     {u"Zoek=ORDREG,7"_s, u"Order=ORDER,2"_s, u"Koper=RELATIE,3"_s, u"Oms=ORDREG,9"_s,
+                     {u"Zoek=ORDREG,7"_s, u"Order=ORDER,2"_s, u"Koper=RELATIE,3 L:=26"_s, u"Oms=ORDREG,9 L:=26"_s,
                       u"Stuks=ORDREG,13"_s},
-                     {{1, {u"VERKOOPOVERZICHT   Vanaf @1 T/m @2            Tijd @3"_s, u""_s,
+                     {{1, {u"VERKOOPOVERZICHT   Vanaf @1          T/m @2          Tijd @3"_s, u""_s,
                            u"Zoekcode        Order   Koper                      Omschrijving               Stuks"_s}},
                       {2, {u"@4              @5      @6                         @7                         @8"_s}},
                       {5, {u""_s}},
@@ -458,7 +458,7 @@ void AddMoreReportLayouts()
                       {10, {u"Totaal datum @18 @19 @20 @21"_s}},
                       {11, {u"     @27 @28 @13 @8 @9 @14 @15 @16"_s}}});
     AddSectionLayout("DAGAFFP", "Afgekeurde partijen", 22, consignment,
-                     {{1, {u"AFGEKEURDE PARTIJEN   Vanaf @1 T/m @2"_s, u""_s}},
+                     {{1, {u"AFGEKEURDE PARTIJEN   Vanaf @1          T/m @2"_s, u""_s}},
                       {2, {u"@23 @24 @25 @3 @5 @6 @7 @8 @9 @10 @11 @22"_s}},
                       {5, {u""_s}}});
     AddSectionLayout("OV_AFG_DGF", "Overzicht afgekeurde Aanvoerbrieven", 0, consignment,
