@@ -39,6 +39,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QTest>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -56,6 +60,62 @@ constexpr int of_template = order_fields::kTemplateNumber;
 namespace {
 
 class OrderLinesWindowTest : public order_window_test::OrderLinesWindowFixture { };
+
+TEST_F(OrderLinesWindowTest, AltAndTheUnderlinedLetterPressTheWindowsButtonNotTheMainMenu)
+{
+    // The main window's menu bar over the MDI area, as the program has it.
+    QWidget frame;
+    frame.resize(1400, 950);
+    QMenuBar bar(&frame);
+    int menuOpened = 0;
+    QMenu *sales = bar.addMenu(u"&Verkoop"_s);
+    sales->addAction(u"Orders"_s);
+    QObject::connect(sales, &QMenu::aboutToShow, [&] { ++menuOpened; });
+    m_main.setParent(&frame);
+    m_main.move(0, 30);
+    const auto detach = qScopeGuard([this] {
+        m_main.setParent(nullptr);
+        m_main.show();
+    });
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    QPushButton *preview = nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->text() == u"Afdruk&voorbeeld"_s) {
+            preview = button;
+        }
+    }
+    ASSERT_NE(preview, nullptr);
+    int pressed = 0;
+    QObject::connect(preview, &QPushButton::clicked, [&] { ++pressed; });
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(window->isAncestorOf(focus));
+    const QString cellBefore = lines->GetCell(lines->CurrentColumn, lines->CurrentRow);
+
+    QTest::keyClick(focus, Qt::Key_V, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(menuOpened, 0);
+    EXPECT_FALSE(sales->isVisible());
+    // The letter is no typing in the cell.
+    EXPECT_EQ(lines->GetCell(lines->CurrentColumn, lines->CurrentRow), cellBefore);
+
+    // A letter that no button of the window underlines still opens the menu.
+    bar.addMenu(u"&Overzichten"_s)->addAction(u"Lijsten"_s);
+    if (QApplication::focusWidget() != nullptr) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    }
+    Settle();
+    EXPECT_EQ(pressed, 1);
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+}
 
 TEST_F(OrderLinesWindowTest, ShowsTheLinesOfTheOrderUnderItsLockWithTheirTotals)
 {
