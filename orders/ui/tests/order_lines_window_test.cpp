@@ -117,6 +117,26 @@ TEST_F(OrderLinesWindowTest, AltAndTheUnderlinedLetterPressTheWindowsButtonNotTh
     }
 }
 
+TEST_F(OrderLinesWindowTest, EveryColumnHeaderShowsItsWholeCaption)
+{
+    // A clock sale at FH on cart type 002 shows the layers, carts and
+    // registration-code columns among the others.
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    QStringList cut;
+    for (int column = 0; column < lines->ShownColumns; ++column) {
+        const QLabel *header = lines->Label(column, 0);
+        ASSERT_NE(header, nullptr);
+        const int room = header->contentsRect().width() - 2 * header->margin() - header->indent();
+        const int needed = header->fontMetrics().horizontalAdvance(header->text());
+        if (needed > room) {
+            cut << header->text() + u" ("_s + QString::number(needed) + u" > "_s + QString::number(room) + u")"_s;
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u", "_s).toStdString();
+}
+
 TEST_F(OrderLinesWindowTest, ShowsTheLinesOfTheOrderUnderItsLockWithTheirTotals)
 {
     QPointer<TAlgChldVen> window;
@@ -519,7 +539,7 @@ TEST_F(OrderLinesWindowTest, CaptionsTripLabelAndInformationLinesShowUncoveredIn
     const struct {
         int field;
         const char *caption;
-    } captions[] = { { lf::kKind, "Soort" }, { lf::kDescription, "Omschrijving" }, { lf::kTotalUnits, "Stuks" } };
+    } captions[] = { { lf::kKind, "S" }, { lf::kDescription, "Omschrijving" }, { lf::kTotalUnits, "Stuks" } };
     for (const auto &expected : captions) {
         const int column = lines->ColumnOf(expected.field);
         ASSERT_GE(column, 0) << expected.caption;
@@ -528,13 +548,16 @@ TEST_F(OrderLinesWindowTest, CaptionsTripLabelAndInformationLinesShowUncoveredIn
         EXPECT_TRUE(caption->isVisible()) << expected.caption;
         EXPECT_TRUE(uncovered(caption, caption->rect().center())) << expected.caption;
     }
-    // A caption wider than its column reads from its start ("Leverancier"
-    // over a right-aligned number column ran into "Soort" before it).
-    // A number column's cells and a caption that fits stay right-aligned.
+    // A caption wider than its column reads from its start (a long
+    // caption over a right-aligned number column ran into the one before
+    // it). A number column's cells and a caption that fits stay
+    // right-aligned.
     const int supplierColumn = lines->ColumnOf(lf::kSupplier);
     TTblLabel *supplier = lines->Label(supplierColumn, 0);
-    ASSERT_EQ(supplier->text(), u"Leverancier"_s);
+    ASSERT_EQ(supplier->text(), u"Lev."_s);
     ASSERT_TRUE(supplier->RightAligned());
+    EXPECT_TRUE(supplier->DrawsRightAligned());
+    supplier->setText(u"Leverancier van de partij"_s);
     EXPECT_FALSE(supplier->DrawsRightAligned());
     EXPECT_TRUE(lines->Label(supplierColumn, 1)->DrawsRightAligned());
     EXPECT_TRUE(lines->Label(lines->ColumnOf(lf::kTotalUnits), 0)->DrawsRightAligned());
