@@ -219,9 +219,26 @@ void TAvbrfVerzender::Run(const TAvbrfVerzendInfoList &requests)
         const TAvbrfVerzendInfoList &done = m_stopped ? reached : requests;
         SendDecorumMessages(done, IsDeleteMode(m_mode));
         ExportToCentralMailbox(done);
+        ReportQueuedLetters();
     } catch (const std::exception &error) {
         LogMessage(u"De volgende fout is opgetreden: "_s + QString::fromStdString(error.what()), 10);
     }
+}
+
+void TAvbrfVerzender::ReportQueuedLetters()
+{
+    // Delete messages and the print server's own sends say nothing here.
+    if (IsDeleteMode(m_mode) || m_mode == 16)
+        return;
+    if (m_queuedLetters == 0) {
+        LogMessage(u"Er zijn geen aanvoerbrieven klaargezet voor verzending: de gekozen orders hebben geen "
+                   "afgedrukte aanvoerbrieven die nog verzonden moeten worden."_s,
+                   10);
+        return;
+    }
+    LogMessage(m_queuedLetters == 1 ? u"1 aanvoerbrief klaargezet voor verzending."_s
+                                    : u"%1 aanvoerbrieven klaargezet voor verzending."_s.arg(m_queuedLetters),
+               10);
 }
 
 bool TAvbrfVerzender::GetAuctionAddressAndSubject(const QString &salesMethod, const QString &auctionCode,
@@ -774,6 +791,8 @@ void TAvbrfVerzender::StampLetters(const TPendingStamp &stamp, const QString &fi
             return;
         SetDeliveryNoteStatus(orders, lines, carts, letter, deleting ? u" "_s : u"K"_s,
                               deleting ? QString() : fileName, timeStamp, QString());
+        if (!deleting)
+            ++m_queuedLetters;
     }
 }
 

@@ -19,6 +19,10 @@
 // whose file could not be written keeps its status and gets a line in the
 // message log.
 //
+// A send run ends with a line in the message log that says how many letters
+// it queued for the mail program, also when that is none, so a clerk who
+// queued an order knows whether anything will leave.
+//
 // The sender does all its work in its constructor, on the window thread.
 
 #include "edi/flowav_content.h"
@@ -87,6 +91,9 @@ public:
     const QStringList &WrittenFiles() const { return m_writtenFiles; }
     // True when Esc stopped the run before its last request.
     bool Stopped() const { return m_stopped; }
+    // The letters the run stamped "K" (queued for the mail program); a
+    // delete run counts none.
+    int QueuedLetters() const { return m_queuedLetters; }
 
 private:
     struct TPendingStamp;
@@ -103,6 +110,7 @@ private:
     void StampLetters(const TPendingStamp &stamp, const QString &fileName);
     void SendDecorumMessages(const TAvbrfVerzendInfoList &requests, bool asDeletion);
     void ExportToCentralMailbox(const TAvbrfVerzendInfoList &requests);
+    void ReportQueuedLetters();
 
     QObject *m_window = nullptr;
     int m_mode = 0;
@@ -125,4 +133,5 @@ private:
     TFlowavCartRows m_cartRows;
     QStringList m_writtenFiles;
     bool m_stopped = false;
+    int m_queuedLetters = 0;
 };

@@ -109,13 +109,13 @@ QString TransferSpeedText(TFtpDirection direction, qint64 done, qint64 maximum, 
     QString remaining;
     if (speed > 0) {
         const qint64 seconds = qint64(double(std::max<qint64>(0, maximum - done)) / 1024.0 / speed);
-        remaining = QStringLiteral("Time remaining %1:%2:%3")
+        remaining = QStringLiteral("Resterende tijd %1:%2:%3")
                         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
                         .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
                         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
     }
-    const QString prefix = direction == TFtpDirection::Download ? QStringLiteral("Download speed ")
-                                                                 : QStringLiteral("Upload speed ");
+    const QString prefix = direction == TFtpDirection::Download ? QStringLiteral("Downloadsnelheid ")
+                                                                 : QStringLiteral("Uploadsnelheid ");
     return prefix + QStringLiteral("%1 KB/s").arg(speed, 0, 'f', 2) + QStringLiteral("; ") + remaining;
 }
 

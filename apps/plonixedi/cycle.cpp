@@ -114,11 +114,13 @@ bool TMailboxWork::RunCycle(int mode)
     } scope{*this};
     const std::vector<TAccount> accounts = ActiveAccounts(m_dmMain.Transaction());
     const QString wanted = m_backgroundAccount.trimmed().toUpper();
+    int handled = 0;
     for (const TAccount &account : accounts) {
         if (m_cancelAll)
             break;
         if (m_background && !wanted.isEmpty() && account.INST_CODE.trimmed().toUpper() != wanted)
             continue;
+        ++handled;
         m_current = account;
         {
             QMutexLocker lock(&m_stateMutex);
@@ -130,6 +132,15 @@ bool TMailboxWork::RunCycle(int mode)
         EndConnection();
         if (m_current.INST_STATUSFILE_CREATE)
             m_statusAccounts.push_back(m_current);
+    }
+    // Without an account the cycle has no mailbox and no outbox folder: say
+    // so, or "GEREED" alone reads as if the waiting messages had left.
+    if (handled == 0 && mode != kCleanup) {
+        const QString done = mode == kReceive ? QStringLiteral("Er is niets opgehaald") : QStringLiteral("Er is niets verstuurd");
+        m_results.Add(done + (accounts.empty() || wanted.isEmpty()
+                                  ? QStringLiteral(": er is geen account in gebruik. Voer onder Instellingen een "
+                                                   "account in en zet \"Gebruiken?\" aan.")
+                                  : QStringLiteral(": account %1 is niet gevonden of niet in gebruik.").arg(wanted)));
     }
     return true;
 }

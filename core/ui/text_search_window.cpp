@@ -98,13 +98,13 @@ TfrmZoekTekstBestand::TfrmZoekTekstBestand(QWidget *parent)
     btnZoek->setObjectName(QStringLiteral("btnZoek"));
     btnZoek->setAutoDefault(false);
     searchRow->addWidget(btnZoek);
-    Button2 = new QPushButton(QStringLiteral("&Directory"), top);
+    Button2 = new QPushButton(QStringLiteral("&Map kiezen"), top);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setAutoDefault(false);
     searchRow->addWidget(Button2);
     topLayout->addLayout(searchRow);
     auto *optionRow = new QHBoxLayout;
-    cbxCaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"), top);
+    cbxCaseSensitive = new QCheckBox(QStringLiteral("Hoofdlettergevoelig"), top);
     cbxCaseSensitive->setObjectName(QStringLiteral("cbxCaseSensitive"));
     cbxNotepad = new QCheckBox(QStringLiteral("Bestand openen met kladblok"), top);
     cbxNotepad->setObjectName(QStringLiteral("cbxNotepad"));

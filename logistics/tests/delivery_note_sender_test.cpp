@@ -499,4 +499,36 @@ TEST_F(DeliveryNoteSenderTest, MissingSendFolderSendsNothing)
         << MessageWindows().join(u"|"_s).toStdString();
 }
 
+TEST_F(DeliveryNoteSenderTest, TheRunSaysHowManyLettersItQueued)
+{
+    AddLine(u"   123"_s, u"  1"_s, u"123456"_s);
+    AddLine(u"   123"_s, u"  2"_s, u"123457"_s);
+    AddCart(u"   123"_s, u"  1"_s, u"     1"_s, u"123456"_s);
+    AddCart(u"   123"_s, u"  2"_s, u"     2"_s, u"123457"_s);
+    {
+        TAvbrfVerzender sender(nullptr, {Request(u"   123"_s, u"123456"_s), Request(u"   123"_s, u"123457"_s)}, 3);
+        EXPECT_EQ(sender.QueuedLetters(), 2);
+    }
+    EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(u"2 aanvoerbrieven klaargezet voor verzending."_s))
+        << LoggedMessages().join(u"|"_s).toStdString();
+
+    // Both letters are queued now: a second run finds nothing to send and says so.
+    TAvbrfVerzender again(nullptr, {Request(u"   123"_s, u"123456"_s)}, 17);
+    EXPECT_EQ(again.QueuedLetters(), 0);
+    EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(
+        u"Er zijn geen aanvoerbrieven klaargezet voor verzending: de gekozen orders hebben geen afgedrukte "
+        "aanvoerbrieven die nog verzonden moeten worden."_s))
+        << LoggedMessages().join(u"|"_s).toStdString();
+}
+
+TEST_F(DeliveryNoteSenderTest, ADeleteRunQueuesNoLetters)
+{
+    AddLine(u"   123"_s, u"  1"_s, u"123456"_s);
+    AddCart(u"   123"_s, u"  1"_s, u"     1"_s, u"123456"_s, u"K"_s);
+    TAvbrfVerzender sender(nullptr, {Request(u"   123"_s, u"123456"_s)}, 4);
+    EXPECT_EQ(sender.QueuedLetters(), 0);
+    EXPECT_FALSE(LoggedMessages().join(u"|"_s).contains(u"klaargezet voor verzending"_s))
+        << LoggedMessages().join(u"|"_s).toStdString();
+}
+
 } // namespace

@@ -401,7 +401,6 @@ bool OpenOrderSearchWithLines(TAlgWrkr &orderWindow, QPoint screenPoint, int tag
         window->close();
         return false;
     }
-    window->setWindowTitle(u". . ."_s);
     if (!IsLiveWindowOf(owner, guard)) {
         return false;
     }

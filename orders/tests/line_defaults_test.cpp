@@ -53,6 +53,17 @@ struct TCartCase {
 };
 
 const TCartCase kCartCases[] = {
+    // ORALAAG counts the layers beyond the first of each cart: 40 packages
+    // at 4 a layer fill one cart of 10 layers, 9 beyond its first; 60 at 6
+    // the same. 60 at 4 take a full cart (9) and one of 5 layers (4).
+    { "FortyAtFourALayerIsNineLayers", "BB ", "FH    ", false, false, false, "P", 40, 4, 10, 0, 0,
+        "T", false, true, 40, 1, 9, 0, 9, "1", "40", "" },
+    { "SixtyAtSixALayerIsNineLayers", "BB ", "FH    ", false, false, false, "P", 60, 6, 10, 0, 0,
+        "T", false, true, 60, 1, 9, 0, 9, "1", "60", "" },
+    { "SixtyAtFourALayerIsThirteenOnTwoCarts", "BB ", "FH    ", false, false, false, "P", 60, 4, 10,
+        0, 0, "T", false, true, 40, 2, 13, 20, 9, "2", "60", "" },
+    { "ClockFortyAtFourALayerIsNineLayers", "KLK", "FH    ", false, false, false, "P", 40, 4, 10, 0,
+        0, "T", false, true, 40, 1, 9, 0, 9, "1", "40", "" },
     { "ClockEqualLoading25", "KLK", "FH    ", false, false, false, "P", 25, 2, 4, 0, 0, "T", false,
         true, 5, 5, 10, 0, 2, "5", "25",
         "Klokverkoop vereist gelijk beladen karren, belading aangepast naar 5 fusten per kar." },

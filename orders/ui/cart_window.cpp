@@ -69,13 +69,17 @@ QString Whole(double value, int width)
 TKarBelTbl::TKarBelTbl(TAlgChldVen *owner, QWidget *maker, int top, int left,
     const QStringList &keyValues, quint16 kindWord, const QString &caption, TBrowseChosen onChosen)
     : TAlgTbl(owner)
-    , m_rows(keyValues.value(1), keyValues.value(2), keyValues.value(4), keyValues.value(17),
-          keyValues.value(24))
+    // The header names the delivery date OVDTM beside the delivery time OVTD,
+    // as the order and its letters do; the order date OODTM is another day.
+    , m_rows(keyValues.value(1), keyValues.value(2), keyValues.value(4),
+          keyValues.value(order_fields::kDeliveryDate), keyValues.value(24))
 {
     if (!OpenTables(
             { TTableSpec(TableIdPROD), TTableSpec(TableIdKARBEL), TTableSpec(TableIdORDREG) })
+        // Three lines above the grid: the two heading labels (order and
+        // warning) stand 2.4 and 1.4 rows above it, inside the window.
         || !Initialise(
-            maker, TableIdORDREG, std::move(onChosen), keyValues, 15, 2, kindWord, caption, 0)
+            maker, TableIdORDREG, std::move(onChosen), keyValues, 15, 3, kindWord, caption, 0)
         || !DefineColumns() || !ShowWindow(top, left)) {
         Fail();
         return;

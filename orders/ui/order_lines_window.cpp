@@ -1,5 +1,7 @@
 #include "orders/ui/order_lines_window.h"
 
+#include "windows/ui/button_mnemonics.h"
+
 #include "core/app_services.h"
 #include "core/globals_qzt.h"
 #include "core/general/text_functions.h"
@@ -587,6 +589,10 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
         CurrentColumn = ColumnOf(lf::kPhoto);
     }
     AddOrderLinesActionButtons(*this);
+    // Alt+V presses "Afdruk&voorbeeld", not the main window's "&Verkoop".
+    if (Venster) {
+        new TButtonMnemonicsFirst(Venster.data());
+    }
     EnterCell();
     return true;
 }

@@ -565,7 +565,7 @@ void TFtpClient::Connect(const TFtpConnectionSettings &settings)
         // These proxies are FTP servers themselves: the connection goes to
         // them and the login tells them where to go on.
         if (Trimmed(settings.proxy.host).isEmpty()) {
-            throw EFtpError(QStringLiteral("Bij proxytype %1 hoort een proxy host; vul \"Proxy host:\" in.")
+            throw EFtpError(QStringLiteral("Bij proxytype %1 hoort een proxy host; vul \"Proxyserver:\" in.")
                                 .arg(FtpProxyTypeNames().value(int(proxyType))));
         }
         m_connectHost = Trimmed(settings.proxy.host);

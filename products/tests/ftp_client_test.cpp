@@ -176,10 +176,10 @@ TEST(FtpTransferText, SpeedAndTimeRemaining)
 {
     // 400 KB of 1,000 KB in 2 seconds: 200 KB/s, 3 seconds to go.
     EXPECT_EQ(TransferSpeedText(TFtpDirection::Download, 400 * 1024, 1000 * 1024, 2.0),
-              u"Download speed 200.00 KB/s; Time remaining 00:00:03"_s);
-    EXPECT_EQ(TransferSpeedText(TFtpDirection::Upload, 0, 1000, 0), u"Upload speed 0.00 KB/s; "_s);
+              u"Downloadsnelheid 200.00 KB/s; Resterende tijd 00:00:03"_s);
+    EXPECT_EQ(TransferSpeedText(TFtpDirection::Upload, 0, 1000, 0), u"Uploadsnelheid 0.00 KB/s; "_s);
     EXPECT_EQ(TransferSpeedText(TFtpDirection::Download, 1024, 1024 * 7201, 1.0),
-              u"Download speed 1.00 KB/s; Time remaining 02:00:00"_s);
+              u"Downloadsnelheid 1.00 KB/s; Resterende tijd 02:00:00"_s);
     EXPECT_EQ(StartFolder(u"   "_s), u"/"_s);
 }
 

@@ -42,7 +42,7 @@ QString WithSlash(const QString &folder)
 TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
 {
     setObjectName(u"frmFTP"_s);
-    setWindowTitle(u"FTP client"_s);
+    setWindowTitle(u"FTP-client"_s);
     resize(900, 640);
 
     auto *layout = new QVBoxLayout(this);
@@ -57,17 +57,17 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     edtPassword->setEchoMode(QLineEdit::Password);
     edtRemoteDir = new QLineEdit(connection);
     lblLocalDir = new QLabel(connection);
-    form->addWidget(new QLabel(u"Actual FTP profile:"_s, connection), 0, 0);
+    form->addWidget(new QLabel(u"Huidig FTP-profiel:"_s, connection), 0, 0);
     form->addWidget(ComboBoxAccount, 0, 1);
-    form->addWidget(new QLabel(u"FTP server:"_s, connection), 1, 0);
+    form->addWidget(new QLabel(u"FTP-server:"_s, connection), 1, 0);
     form->addWidget(edtServer, 1, 1);
-    form->addWidget(new QLabel(u"Username:"_s, connection), 2, 0);
+    form->addWidget(new QLabel(u"Gebruikersnaam:"_s, connection), 2, 0);
     form->addWidget(edtUser, 2, 1);
-    form->addWidget(new QLabel(u"Password:"_s, connection), 3, 0);
+    form->addWidget(new QLabel(u"Wachtwoord:"_s, connection), 3, 0);
     form->addWidget(edtPassword, 3, 1);
-    form->addWidget(new QLabel(u"Remote directory:"_s, connection), 4, 0);
+    form->addWidget(new QLabel(u"Map op de server:"_s, connection), 4, 0);
     form->addWidget(edtRemoteDir, 4, 1);
-    form->addWidget(new QLabel(u"Local directory:"_s, connection), 5, 0);
+    form->addWidget(new QLabel(u"Lokale map:"_s, connection), 5, 0);
     form->addWidget(lblLocalDir, 5, 1);
 
     edtProxyHost = new QLineEdit(connection);
@@ -78,20 +78,20 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     cbProxyType = new QComboBox(connection);
     cbProxyType->addItems(FtpProxyTypeNames());
     cbProxyType->setCurrentIndex(int(TFtpProxyType::None));
-    form->addWidget(new QLabel(u"Proxy host:"_s, connection), 0, 2);
+    form->addWidget(new QLabel(u"Proxyserver:"_s, connection), 0, 2);
     form->addWidget(edtProxyHost, 0, 3);
-    form->addWidget(new QLabel(u"Proxy username:"_s, connection), 1, 2);
+    form->addWidget(new QLabel(u"Proxy-gebruikersnaam:"_s, connection), 1, 2);
     form->addWidget(edtProxyUser, 1, 3);
-    form->addWidget(new QLabel(u"Proxy password:"_s, connection), 2, 2);
+    form->addWidget(new QLabel(u"Proxy-wachtwoord:"_s, connection), 2, 2);
     form->addWidget(edtProxyPassword, 2, 3);
-    form->addWidget(new QLabel(u"Proxy portnumber:"_s, connection), 3, 2);
+    form->addWidget(new QLabel(u"Proxy-poortnummer:"_s, connection), 3, 2);
     form->addWidget(edtProxyPort, 3, 3);
-    form->addWidget(new QLabel(u"Proxy type:"_s, connection), 4, 2);
+    form->addWidget(new QLabel(u"Proxytype:"_s, connection), 4, 2);
     form->addWidget(cbProxyType, 4, 3);
-    TraceCheckBox = new QCheckBox(u"Trace connection"_s, connection);
+    TraceCheckBox = new QCheckBox(u"Verbinding volgen"_s, connection);
     TraceCheckBox->setChecked(true);
-    UsePassive = new QCheckBox(u"Passive"_s, connection);
-    ResumeCheckBox = new QCheckBox(u"Resume downloads"_s, connection);
+    UsePassive = new QCheckBox(u"Passief"_s, connection);
+    ResumeCheckBox = new QCheckBox(u"Downloads hervatten"_s, connection);
     auto *checks = new QHBoxLayout;
     checks->addWidget(TraceCheckBox);
     checks->addWidget(UsePassive);
@@ -104,16 +104,16 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
         target = new QPushButton(QString::fromUtf8(caption), this);
         buttons->addWidget(target);
     };
-    button(btnConnect, "&Connect");
-    button(btnDownload, "&Download");
-    button(btnAbort, "&Abort");
-    button(btnChDir, "&Change directory");
-    button(btnBack, "&Back");
-    button(btnDelete, "D&elete");
-    button(btnCreateDir, "C&reate directory");
-    button(btnUpload, "&Upload");
-    button(btnUploadLayout, "Upload layout(s)");
-    button(btnDownloadLayout, "Download layout(s)");
+    button(btnConnect, "&Verbinden");
+    button(btnDownload, "&Downloaden");
+    button(btnAbort, "&Afbreken");
+    button(btnChDir, "Map &wisselen");
+    button(btnBack, "&Terug");
+    button(btnDelete, "V&erwijderen");
+    button(btnCreateDir, "Map &maken");
+    button(btnUpload, "&Uploaden");
+    button(btnUploadLayout, "Layout(s) uploaden");
+    button(btnDownloadLayout, "Layout(s) downloaden");
     btnConnect->setDefault(true);
     btnAbort->setVisible(false);
     layout->addLayout(buttons);
@@ -124,7 +124,7 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     DirectoryListBox->setRootIsDecorated(false);
     DirectoryListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DirectoryListBox->setHeaderLabels(
-        {u"File"_s, u"Size"_s, u"Type"_s, u"Date"_s, u"Group"_s, u"Owner"_s, u"Rights"_s});
+        {u"Bestand"_s, u"Grootte"_s, u"Soort"_s, u"Datum"_s, u"Groep"_s, u"Eigenaar"_s, u"Rechten"_s});
     DirectoryListBox->setStyleSheet(u"QTreeWidget::item:selected { background: rgb(10, 95, 137); color: white; }"_s);
     DebugPanel = new QWidget(splitter);
     auto *debugLayout = new QVBoxLayout(DebugPanel);
@@ -189,13 +189,13 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     };
     listener.workEnd = [this] {
         btnAbort->setVisible(false);
-        StatusPanel2->setText(u"Transfer complete."_s);
+        StatusPanel2->setText(u"Overdracht voltooid."_s);
         m_expectedSize = 0;
         m_transferRunning = false;
         ProgressBar->setValue(0);
         m_speed = 0;
     };
-    listener.disconnected = [this] { StatusPanel2->setText(u"Disconnected"_s); };
+    listener.disconnected = [this] { StatusPanel2->setText(u"Verbinding verbroken"_s); };
     m_client.SetListener(std::move(listener));
 
     FormCreate();
@@ -255,7 +255,7 @@ void TfrmFTP::RunCommand(const std::function<void()> &work)
     RunReported(work);
     if (m_client.Connected()) {
         EnableCommands(true);
-    } else if (btnConnect->text() != u"&Connect"_s) {
+    } else if (btnConnect->text() != u"&Verbinden"_s) {
         Disconnected();
     }
 }
@@ -275,7 +275,7 @@ TFtpProxy TfrmFTP::Proxy()
         if (ok && value > 0 && value < 65536) {
             proxy.port = value;
         } else {
-            Interaction().ShowGlyphWindow(2, u"Invalid proxy portnumber."_s, QStringList(), 0);
+            Interaction().ShowGlyphWindow(2, u"Ongeldig proxy-poortnummer."_s, QStringList(), 0);
         }
     }
     return proxy;
@@ -294,7 +294,7 @@ TFtpConnectionSettings TfrmFTP::ConnectionSettings()
 
 void TfrmFTP::Connected()
 {
-    btnConnect->setText(u"Disconnect"_s);
+    btnConnect->setText(u"&Verbreken"_s);
     btnConnect->setDefault(false);
     EnableCommands(true);
 }
@@ -304,7 +304,7 @@ void TfrmFTP::Disconnected()
     DirectoryListBox->clear();
     m_entries.clear();
     EnableCommands(false);
-    btnConnect->setText(u"&Connect"_s);
+    btnConnect->setText(u"&Verbinden"_s);
     btnConnect->setEnabled(true);
     btnConnect->setDefault(true);
 }
@@ -353,7 +353,7 @@ void TfrmFTP::ShowEntries()
         auto *item = new QTreeWidgetItem(DirectoryListBox);
         item->setText(0, entry.name);
         item->setText(1, entry.directory ? QString() : QString::number(entry.size));
-        item->setText(2, entry.directory ? u"Directory"_s : u"File"_s);
+        item->setText(2, entry.directory ? u"Map"_s : u"Bestand"_s);
         item->setText(3, entry.modified.toString(u"dd/MM/yyyy hh:mm"_s));
         item->setText(4, entry.group);
         item->setText(5, entry.owner);
@@ -370,7 +370,7 @@ int TfrmFTP::AskResume(const QString &localPath)
         return askResume(localPath);
     }
     const int answer = ShowMessageForm(
-        u"File %1 aready exists. Do you want to resume the download operation?"_s.arg(localPath), 4, 0, 0);
+        u"Bestand %1 bestaat al. Wilt u het downloaden hervatten?"_s.arg(localPath), 4, 0, 0);
     return answer == mrYes ? 1 : answer == mrNo ? 2 : 3;
 }
 
@@ -415,7 +415,7 @@ void TfrmFTP::DownloadSelection(bool ask)
         if (entry.directory || !ask) {
             DownloadEntry(entry, QString());
         } else {
-            const QString chosen = QFileDialog::getSaveFileName(this, u"FTP download filename"_s, m_localDir + entry.name);
+            const QString chosen = QFileDialog::getSaveFileName(this, u"FTP: downloaden naar"_s, m_localDir + entry.name);
             if (chosen.isEmpty()) {
                 return;
             }
@@ -423,7 +423,7 @@ void TfrmFTP::DownloadSelection(bool ask)
             DownloadEntry(entry, QFileInfo(chosen).fileName());
         }
     } else {
-        const QString folder = QFileDialog::getExistingDirectory(this, u"FTP download filename"_s, m_localDir);
+        const QString folder = QFileDialog::getExistingDirectory(this, u"FTP: downloaden naar"_s, m_localDir);
         if (folder.isEmpty()) {
             return;
         }
@@ -452,7 +452,7 @@ void TfrmFTP::btnUploadClick()
     if (!m_client.Connected()) {
         return;
     }
-    const QString chosen = QFileDialog::getOpenFileName(this, u"FTP upload filename"_s, m_localDir);
+    const QString chosen = QFileDialog::getOpenFileName(this, u"FTP: bestand uploaden"_s, m_localDir);
     if (chosen.isEmpty()) {
         return;
     }
@@ -486,7 +486,7 @@ void TfrmFTP::btnCreateDirClick()
         return;
     }
     bool ok = false;
-    const QString name = QInputDialog::getText(this, u"Make new directory"_s, u"Name"_s, QLineEdit::Normal, QString(), &ok);
+    const QString name = QInputDialog::getText(this, u"Nieuwe map"_s, u"Naam"_s, QLineEdit::Normal, QString(), &ok);
     if (!ok || name.trimmed().isEmpty()) {
         return;
     }
@@ -590,7 +590,7 @@ void TfrmFTP::btnUploadLayoutClick()
 {
     bool asked = false;
     if (LayoutFile.trimmed().isEmpty()) {
-        const QString chosen = QFileDialog::getOpenFileName(this, u"Upload layout(s)"_s, m_localDir);
+        const QString chosen = QFileDialog::getOpenFileName(this, u"Layout(s) uploaden"_s, m_localDir);
         if (chosen.isEmpty()) {
             return;
         }
@@ -618,7 +618,7 @@ void TfrmFTP::btnDownloadLayoutClick()
     if (LayoutFile.trimmed().isEmpty()) {
         bool ok = false;
         const QString name =
-            QInputDialog::getText(this, u"Download layout(s)"_s, u"Name"_s, QLineEdit::Normal, QString(), &ok);
+            QInputDialog::getText(this, u"Layout(s) downloaden"_s, u"Naam"_s, QLineEdit::Normal, QString(), &ok);
         if (!ok || name.trimmed().isEmpty()) {
             return;
         }

@@ -100,11 +100,19 @@ TEST_F(DemoReportLayoutsTest, TheStockListTheSalesOverviewAndTheRejectedNotesPri
     EXPECT_TRUE(stock.contains(u"Rosa Avalanche+ 60cm"_s)) << stock.toStdString();
     delete m_window.data();
 
-    QStringList salesAnswers = Answers(12, QDate::currentDate().addDays(-7).toString(u"dd-MM-yyyy"_s));
-    salesAnswers[13] = QDate::currentDate().addDays(7).toString(u"dd-MM-yyyy"_s);
+    // The period as a clerk types it; the title keeps both dates apart and
+    // each line its description beside the buyer.
+    const QString from = QDate::currentDate().addDays(-7).toString(u"dd-MM-yy"_s);
+    const QString to = QDate::currentDate().addDays(7).toString(u"dd-MM-yy"_s);
+    QStringList salesAnswers = Answers(12, from);
+    salesAnswers[13] = to;
     const QString sales = Print<TDrukVerkOvz>(salesAnswers);
-    EXPECT_TRUE(sales.contains(u"VERKOOPOVERZICHT"_s)) << sales.toStdString();
-    EXPECT_TRUE(sales.contains(u"Bloemenhandel De Roos B.V."_s)) << sales.toStdString();
+    EXPECT_TRUE(sales.contains(u"VERKOOPOVERZICHT Vanaf "_s + from + u" T/m "_s + to + u" Tijd "_s))
+        << sales.toStdString();
+    EXPECT_TRUE(sales.contains(u"ROSA AVALA 1001 Bloemenhandel De Roos B.V. Rosa Avalanche+ 60cm 400"_s))
+        << sales.toStdString();
+    salesAnswers[12] = QDate::currentDate().addDays(-7).toString(u"dd-MM-yyyy"_s);
+    salesAnswers[13] = QDate::currentDate().addDays(7).toString(u"dd-MM-yyyy"_s);
     delete m_window.data();
 
     // The demo holds no day statement: the list finds its layout and has no

@@ -180,10 +180,10 @@ void TAlgZkr::BuildControls()
     indexLayout->setSpacing(0);
     m_prevIndexButton = new QToolButton(m_indexPanel);
     m_prevIndexButton->setArrowType(Qt::LeftArrow);
-    m_prevIndexButton->setToolTip(QStringLiteral("Vorige Index"));
+    m_prevIndexButton->setToolTip(QStringLiteral("Vorige Index [Pijl links]"));
     m_nextIndexButton = new QToolButton(m_indexPanel);
     m_nextIndexButton->setArrowType(Qt::RightArrow);
-    m_nextIndexButton->setToolTip(QStringLiteral("Volgende Index"));
+    m_nextIndexButton->setToolTip(QStringLiteral("Volgende Index [Pijl rechts]"));
     for (QToolButton *button : {m_prevIndexButton, m_nextIndexButton}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRaise(true);
@@ -1078,6 +1078,11 @@ void TRcdZkr::FollowIndex()
     m_prevIndexButton->setEnabled(m_rows->IndexNr() > m_rows->FirstIndexNr());
     m_nextIndexButton->setEnabled(m_rows->IndexNr() < m_rows->LastIndexNr());
     m_indexPanel->setVisible(several);
+    // Typing searches the key of the current index only (its first column):
+    // the box says how to reach the others.
+    m_searchBox->setToolTip(several ? QStringLiteral("Typ het begin van de eerste kolom; [Pijl links] / [Pijl rechts] "
+                                                     "= zoeken op een andere kolom (vorige / volgende index)")
+                                    : QString());
     if (m_header != nullptr) {
         m_header->update();
     }

@@ -45,10 +45,29 @@ protected:
     static QString Pane(TMailboxWork &work) { return work.Results().Lines().join(QLatin1Char('\n')); }
 };
 
-TEST_F(CycleTest, WithNoActiveAccountOrNothingToCleanAStartAddsOnlyTheClosingLine)
+TEST_F(CycleTest, WithNoActiveAccountAStartSaysNothingWasSentAndNothingToCleanAddsOnlyTheClosingLine)
 {
     auto work = Work();
-    ASSERT_TRUE(work->RunFramedCycle(TMailboxWork::kAll));
+    // Without an account in use the waiting messages stay where they are:
+    // the pane says so before its closing line.
+    const struct {
+        TMailboxWork::TCycleMode mode;
+        const char *said;
+    } cases[] = {{TMailboxWork::kAll, "Er is niets verstuurd"},
+                 {TMailboxWork::kSend, "Er is niets verstuurd"},
+                 {TMailboxWork::kReceive, "Er is niets opgehaald"}};
+    for (const auto &c : cases) {
+        work->Results().Clear();
+        ASSERT_TRUE(work->RunFramedCycle(c.mode));
+        ASSERT_EQ(work->Results().Lines().size(), 2) << Pane(*work).toStdString();
+        EXPECT_EQ(work->Results().Lines()[0],
+                  QString::fromUtf8(c.said)
+                      + QStringLiteral(": er is geen account in gebruik. Voer onder Instellingen een account in en "
+                                       "zet \"Gebruiken?\" aan."));
+        EXPECT_TRUE(work->Results().Lines()[1].startsWith(QStringLiteral("----- GEREED [")));
+    }
+    work->Results().Clear();
+    ASSERT_TRUE(work->RunFramedCycle(TMailboxWork::kCleanup));
     ASSERT_EQ(work->Results().Lines().size(), 1);
     EXPECT_TRUE(work->Results().Lines()[0].startsWith(QStringLiteral("----- GEREED [")));
 

@@ -7,6 +7,7 @@
 #include "core/scripted_interaction.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,20 @@ protected:
     QString m_folder;
     TInteractionScope<TScriptedInteraction> m_shown;
 };
+
+TEST_F(TextSearchWindowTest, TheWindowSpeaksDutch)
+{
+    TfrmZoekTekstBestand window;
+    QStringList texts{window.windowTitle()};
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>())
+        texts << button->text();
+    const QRegularExpression english(u"\\b(Case|sensitive|Directory|Search|File|Open)\\b"_s);
+    for (const QString &text : texts)
+        EXPECT_FALSE(english.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(window.cbxCaseSensitive->text(), u"Hoofdlettergevoelig"_s);
+}
 
 TEST_F(TextSearchWindowTest, FindsTheFilesThatHoldTheText)
 {

@@ -17,6 +17,7 @@
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/search_worker.h"
 
+#include <QCoreApplication>
 #include <QMdiArea>
 
 using namespace Qt::StringLiterals;
@@ -292,13 +293,28 @@ TEST_F(LogisticsMasterWindowsTest, OrderSearchShowsTheLinesOfTheHighlightedOrder
     auto *requester = OpenWindow<TRitMut>(TableIdRIT, 1);
     ASSERT_NE(requester, nullptr);
     const QString start[2] = { u"001"_s, N(1, 6) };
+    m_main.resize(1024, 560); // a laptop screen
     ASSERT_TRUE(OpenOrderSearchWithLines(*requester, QPoint(), 77, QString(), 0, 1, start, u"001"_s, 1));
     ASSERT_TRUE(requester->Helper);
-    EXPECT_EQ(requester->Helper->windowTitle(), u". . ."_s);
+    // The window is named after what it lists, as every search is.
+    EXPECT_EQ(requester->Helper->windowTitle(), u"Orders"_s);
     auto *orders = dynamic_cast<TRcdFZkr *>(requester->Helper->Werker);
     auto *lines = dynamic_cast<TRcdFZkr *>(requester->Helper->MeeWerker);
     ASSERT_NE(orders, nullptr);
     ASSERT_NE(lines, nullptr);
+    // The lines part stands below the orders' buttons, none covering another.
+    QCoreApplication::processEvents();
+    QWidget *window = requester->Helper;
+    const auto place = [window](const QWidget *widget) { return QRect(widget->mapTo(window, QPoint()), widget->size()); };
+    const QRect linesTop = place(lines->SearchPanel());
+    for (const QWidget *button : std::initializer_list<const QWidget *>{orders->AllButton(), orders->EditButton(),
+                                                                        orders->DeleteButton(), orders->NavigationPanel()}) {
+        if (button != nullptr && button->isVisibleTo(window)) {
+            EXPECT_LE(place(button).bottom(), linesTop.top())
+                << button->objectName().toStdString() << " " << place(button).bottom() << " " << linesTop.top();
+        }
+    }
+    EXPECT_LE(place(lines->NavigationPanel()).bottom(), window->height());
     EXPECT_TRUE(orders->HasLowerPartner());
     EXPECT_EQ(orders->Rows()->FilledRows(), 2); // the orders of company 001 only
     EXPECT_EQ(lines->Rows()->FilledRows(), 2);  // the lines of order 1

@@ -83,6 +83,7 @@ protected:
         header[2] = N(1, 6);
         header[4] = u"   100"_s;
         header[17] = u"01-12-26"_s;
+        header[18] = u"02-12-26"_s;
         return OpenCartLoadingWindow(&m_main, nullptr, 0, 0, header, 1, u"Order 1"_s);
     }
     TKarBelTbl *Open()
@@ -143,6 +144,19 @@ TEST_F(CartWindowTest, ShowsTheLineWithItsCartsAndTheTotals)
     EXPECT_EQ(grid->WarningText(), u"Ongelijk aantal fusten. "_s);
     EXPECT_FALSE(Type(*grid, cc::kRfidVersion, 2, u"XX"_s));
     EXPECT_TRUE(Type(*grid, cc::kRfidVersion, 2, u"V1"_s));
+}
+
+TEST_F(CartWindowTest, TheHeaderShowsTheDeliveryDateNotTheOrderDate)
+{
+    // An order taken on the 1st for delivery on the 2nd: the carts go on the 2nd.
+    TKarBelTbl *grid = Open();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->HeadingLabels[0]->GetRightText(), u"Aanvoerdatum / Afleverdatum: 02-12-26"_s);
+    // The header line stands below the window's title bar, inside its frame.
+    const QWidget *label = grid->HeadingLabels[0];
+    const QPoint top = label->mapTo(grid->Venster.data(), QPoint(0, 0));
+    EXPECT_GE(top.y(), 0);
+    EXPECT_TRUE(label->isVisibleTo(grid->Venster.data()));
 }
 
 TEST_F(CartWindowTest, SecondWindowOnTheOrderWaitsAndNothingIsLost)

@@ -168,7 +168,7 @@ TEST_F(OrderLinesNavigationTest, NoTwoColumnsShareACaption)
         seen.insert(caption);
     }
     EXPECT_EQ(lines->Label(lines->ColumnOf(lf::kPackaging), 0)->text().trimmed(), u"Fust"_s);
-    EXPECT_EQ(lines->Label(lines->ColumnOf(lf::kPackages), 0)->text().trimmed(), u"Aantal fust"_s);
+    EXPECT_EQ(lines->Label(lines->ColumnOf(lf::kPackages), 0)->text().trimmed(), u"Fusten"_s);
 }
 
 } // namespace

@@ -39,6 +39,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QTest>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -56,6 +60,82 @@ constexpr int of_template = order_fields::kTemplateNumber;
 namespace {
 
 class OrderLinesWindowTest : public order_window_test::OrderLinesWindowFixture { };
+
+TEST_F(OrderLinesWindowTest, AltAndTheUnderlinedLetterPressTheWindowsButtonNotTheMainMenu)
+{
+    // The main window's menu bar over the MDI area, as the program has it.
+    QWidget frame;
+    frame.resize(1400, 950);
+    QMenuBar bar(&frame);
+    int menuOpened = 0;
+    QMenu *sales = bar.addMenu(u"&Verkoop"_s);
+    sales->addAction(u"Orders"_s);
+    QObject::connect(sales, &QMenu::aboutToShow, [&] { ++menuOpened; });
+    m_main.setParent(&frame);
+    m_main.move(0, 30);
+    const auto detach = qScopeGuard([this] {
+        m_main.setParent(nullptr);
+        m_main.show();
+    });
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    QPushButton *preview = nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->text() == u"Afdruk&voorbeeld"_s) {
+            preview = button;
+        }
+    }
+    ASSERT_NE(preview, nullptr);
+    int pressed = 0;
+    QObject::connect(preview, &QPushButton::clicked, [&] { ++pressed; });
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(window->isAncestorOf(focus));
+    const QString cellBefore = lines->GetCell(lines->CurrentColumn, lines->CurrentRow);
+
+    QTest::keyClick(focus, Qt::Key_V, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(menuOpened, 0);
+    EXPECT_FALSE(sales->isVisible());
+    // The letter is no typing in the cell.
+    EXPECT_EQ(lines->GetCell(lines->CurrentColumn, lines->CurrentRow), cellBefore);
+
+    // A letter that no button of the window underlines still opens the menu.
+    bar.addMenu(u"&Overzichten"_s)->addAction(u"Lijsten"_s);
+    if (QApplication::focusWidget() != nullptr) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    }
+    Settle();
+    EXPECT_EQ(pressed, 1);
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+}
+
+TEST_F(OrderLinesWindowTest, EveryColumnHeaderShowsItsWholeCaption)
+{
+    // A clock sale at FH on cart type 002 shows the layers, carts and
+    // registration-code columns among the others.
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    QStringList cut;
+    for (int column = 0; column < lines->ShownColumns; ++column) {
+        const QLabel *header = lines->Label(column, 0);
+        ASSERT_NE(header, nullptr);
+        const int room = header->contentsRect().width() - 2 * header->margin() - header->indent();
+        const int needed = header->fontMetrics().horizontalAdvance(header->text());
+        if (needed > room) {
+            cut << header->text() + u" ("_s + QString::number(needed) + u" > "_s + QString::number(room) + u")"_s;
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u", "_s).toStdString();
+}
 
 TEST_F(OrderLinesWindowTest, ShowsTheLinesOfTheOrderUnderItsLockWithTheirTotals)
 {
@@ -459,7 +539,7 @@ TEST_F(OrderLinesWindowTest, CaptionsTripLabelAndInformationLinesShowUncoveredIn
     const struct {
         int field;
         const char *caption;
-    } captions[] = { { lf::kKind, "Soort" }, { lf::kDescription, "Omschrijving" }, { lf::kTotalUnits, "Stuks" } };
+    } captions[] = { { lf::kKind, "S" }, { lf::kDescription, "Omschrijving" }, { lf::kTotalUnits, "Stuks" } };
     for (const auto &expected : captions) {
         const int column = lines->ColumnOf(expected.field);
         ASSERT_GE(column, 0) << expected.caption;
@@ -468,13 +548,16 @@ TEST_F(OrderLinesWindowTest, CaptionsTripLabelAndInformationLinesShowUncoveredIn
         EXPECT_TRUE(caption->isVisible()) << expected.caption;
         EXPECT_TRUE(uncovered(caption, caption->rect().center())) << expected.caption;
     }
-    // A caption wider than its column reads from its start ("Leverancier"
-    // over a right-aligned number column ran into "Soort" before it).
-    // A number column's cells and a caption that fits stay right-aligned.
+    // A caption wider than its column reads from its start (a long
+    // caption over a right-aligned number column ran into the one before
+    // it). A number column's cells and a caption that fits stay
+    // right-aligned.
     const int supplierColumn = lines->ColumnOf(lf::kSupplier);
     TTblLabel *supplier = lines->Label(supplierColumn, 0);
-    ASSERT_EQ(supplier->text(), u"Leverancier"_s);
+    ASSERT_EQ(supplier->text(), u"Lev."_s);
     ASSERT_TRUE(supplier->RightAligned());
+    EXPECT_TRUE(supplier->DrawsRightAligned());
+    supplier->setText(u"Leverancier van de partij"_s);
     EXPECT_FALSE(supplier->DrawsRightAligned());
     EXPECT_TRUE(lines->Label(supplierColumn, 1)->DrawsRightAligned());
     EXPECT_TRUE(lines->Label(lines->ColumnOf(lf::kTotalUnits), 0)->DrawsRightAligned());

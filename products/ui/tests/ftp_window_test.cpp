@@ -9,6 +9,8 @@
 #include "products/tests/products_test_support.h"
 #include "products/ui/florecom_update_window.h"
 
+#include <QAbstractButton>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -25,6 +27,22 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The texts a user reads in a window: labels, buttons, check boxes and the
+// column headers of its lists.
+QStringList VisibleTexts(const QWidget &window)
+{
+    QStringList texts{window.windowTitle()};
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>())
+        texts << button->text();
+    for (const QTreeWidget *tree : window.findChildren<QTreeWidget *>()) {
+        for (int i = 0; i < tree->headerItem()->columnCount(); ++i)
+            texts << tree->headerItem()->text(i);
+    }
+    return texts;
+}
 
 class FtpWindowTest : public products_test::ProductsTest {
 protected:
@@ -67,6 +85,19 @@ protected:
     plonix::testing::TFtpTestServer m_server;
 };
 
+TEST_F(FtpWindowTest, TheWindowSpeaksDutch)
+{
+    TfrmFTP window;
+    const QRegularExpression english(
+        u"\\b(Actual|Back|Connect|Disconnect|Download|Upload|Abort|Passive|Password|Username|Remote|Local|Trace|"
+        "Resume|Delete|Create|Change|Directory|File|Size|Type|Date|Group|Owner|Rights)\\b"_s);
+    for (const QString &text : VisibleTexts(window))
+        EXPECT_FALSE(english.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(window.btnConnect->text(), u"&Verbinden"_s);
+    EXPECT_EQ(window.btnBack->text(), u"&Terug"_s);
+    EXPECT_EQ(window.UsePassive->text(), u"Passief"_s);
+}
+
 TEST_F(FtpWindowTest, BrowsesWithTheStoredProfiles)
 {
     WriteServerFile(u"lees.txt"_s, "x");
@@ -86,9 +117,9 @@ TEST_F(FtpWindowTest, BrowsesWithTheStoredProfiles)
     // An empty remote folder connects to "/".
     window.btnConnectClick();
     ASSERT_TRUE(window.Client().Connected());
-    EXPECT_EQ(window.btnConnect->text(), u"Disconnect"_s);
+    EXPECT_EQ(window.btnConnect->text(), u"&Verbreken"_s);
     EXPECT_EQ(window.edtRemoteDir->text(), u"/"_s);
-    EXPECT_EQ(Rows(*window.DirectoryListBox), (QStringList{u"codes|Directory"_s, u"lees.txt|File"_s}));
+    EXPECT_EQ(Rows(*window.DirectoryListBox), (QStringList{u"codes|Map"_s, u"lees.txt|Bestand"_s}));
     EXPECT_TRUE(window.btnDownload->isEnabled());
 
     window.DirectoryListBoxDblClick(window.DirectoryListBox->topLevelItem(0));
@@ -99,7 +130,7 @@ TEST_F(FtpWindowTest, BrowsesWithTheStoredProfiles)
 
     window.btnConnectClick();
     EXPECT_FALSE(window.Client().Connected());
-    EXPECT_EQ(window.btnConnect->text(), u"&Connect"_s);
+    EXPECT_EQ(window.btnConnect->text(), u"&Verbinden"_s);
     EXPECT_EQ(window.DirectoryListBox->topLevelItemCount(), 0);
     EXPECT_FALSE(window.btnDownload->isEnabled());
 }
@@ -122,8 +153,8 @@ TEST_F(FtpWindowTest, TheLayoutButtonsMoveALayoutThroughTheLayoutFolder)
     const auto restore = qScopeGuard([] { TPlonixForm::SetErrorReporter({}); });
 
     // Both are there before any connection: each action connects for itself.
-    EXPECT_EQ(window.btnUploadLayout->text(), u"Upload layout(s)"_s);
-    EXPECT_EQ(window.btnDownloadLayout->text(), u"Download layout(s)"_s);
+    EXPECT_EQ(window.btnUploadLayout->text(), u"Layout(s) uploaden"_s);
+    EXPECT_EQ(window.btnDownloadLayout->text(), u"Layout(s) downloaden"_s);
     EXPECT_TRUE(window.btnUploadLayout->isEnabled());
     EXPECT_TRUE(window.btnDownloadLayout->isEnabled());
 
@@ -134,7 +165,7 @@ TEST_F(FtpWindowTest, TheLayoutButtonsMoveALayoutThroughTheLayoutFolder)
     ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(uploaded.readAll(), QByteArray("opmaak"));
     EXPECT_FALSE(window.Client().Connected());
-    EXPECT_EQ(window.btnConnect->text(), u"&Connect"_s);
+    EXPECT_EQ(window.btnConnect->text(), u"&Verbinden"_s);
     EXPECT_TRUE(window.btnUploadLayout->isEnabled());
 
     // The download matches the name without regard to capitals and lands in

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <QToolButton>
 
 #include <array>
@@ -201,6 +202,23 @@ TEST_F(SearchWindowTest, ADoubleClickChoosesTheRowAndAnEmptyRowBeeps)
     Mouse(first, QEvent::MouseButtonRelease, middle, Qt::NoButton);
     EXPECT_EQ(m_received.count, 1);
     EXPECT_EQ(m_received.keyText, Padded(Code(30), 6));
+}
+
+TEST_F(SearchWindowTest, RealKeysSwitchTheIndexAndTheArrowsNameTheirKeys)
+{
+    TRcdZkr *search = Open(m_ids.code);
+    ASSERT_TRUE(search);
+    QApplication::setActiveWindow(&m_main);
+    search->SearchBox()->setFocus();
+    QTest::keyClick(search->SearchBox(), Qt::Key_Right);
+    EXPECT_EQ(search->Rows()->IndexNr(), 2);
+    QTest::keyClick(search->SearchBox(), Qt::Key_Left);
+    EXPECT_EQ(search->Rows()->IndexNr(), 1);
+    // The arrows say which keys do what they do.
+    EXPECT_EQ(search->PrevIndexButton()->toolTip(), QStringLiteral("Vorige Index [Pijl links]"));
+    EXPECT_EQ(search->NextIndexButton()->toolTip(), QStringLiteral("Volgende Index [Pijl rechts]"));
+    EXPECT_TRUE(search->SearchBox()->toolTip().contains(QStringLiteral("[Pijl rechts]")))
+        << search->SearchBox()->toolTip().toStdString();
 }
 
 TEST_F(SearchWindowTest, IndexButtonsFollowTheIndexAndOneIndexHidesThem)

@@ -9,6 +9,7 @@
 #include "platform/ini/ini_file.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
@@ -115,6 +116,22 @@ TEST_F(MainWindowTest, ResetCountsWritesZeroAtOnceAndInterceptReachesTheCycle)
     // F6 without accounts: the cycle's closing line shows in the pane.
     QTest::keyClick(window.get(), Qt::Key_F6);
     EXPECT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }));
+}
+
+TEST_F(MainWindowTest, F7WithoutAnAccountSaysNothingWasSentBeforeGereed)
+{
+    // Five envelopes wait in a folder that no account names.
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(WriteFile(Path(QStringLiteral("Uit/%1.ENV").arg(i)), "[envelope]\r\n"));
+    auto window = Window();
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    ASSERT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }))
+        << Pane(*window).toStdString();
+    const QString pane = Pane(*window);
+    const qsizetype said = pane.indexOf(QStringLiteral("Er is niets verstuurd: er is geen account in gebruik."));
+    ASSERT_GE(said, 0) << pane.toStdString();
+    EXPECT_LT(said, pane.indexOf(QStringLiteral("----- GEREED [")));
+    EXPECT_EQ(QDir(Path(QStringLiteral("Uit"))).entryList(QDir::Files).size(), 5);
 }
 
 TEST_F(MainWindowTest, F7MailsThroughTheServerShowsTheTrafficMaskedAndDrivesTheBars)
