@@ -144,6 +144,10 @@ public:
     // the file and before the index update ends (tests kill the process
     // there).
     static void SetFlushStepHookForTesting(std::function<void()> hook);
+    // Called before each write of the .DBF (file 1) or the .DBT (file 2)
+    // that an index update makes for a post, journaled or not, and by a
+    // replay of the journal (tests kill the process between two of them).
+    static void SetTableWriteHookForTesting(std::function<void(int file, int64_t offset)> hook);
 
     ~DbfTable();
     DbfTable(const DbfTable &) = delete;

@@ -94,6 +94,8 @@ void Write32(unsigned char *p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
+std::function<void(int, int64_t)> g_tableWriteHook;
+
 std::vector<KeyField> KeyFieldsOf(const std::vector<FieldInfo> &fields)
 {
     std::vector<KeyField> keys;
@@ -120,6 +122,8 @@ void DbfTable::OpenIndex()
             RebuildUnfinishedIndex(path);
     }
     const MdxFile::TableWriter tableWriter = [this](int file, std::int64_t offset, const char *data, std::size_t length) {
+        if (g_tableWriteHook)
+            g_tableWriteHook(file, offset);
         if (file == 2) {
             if (!m_memo)
                 Fail(ErrorCode::MemoDamaged, QStringLiteral("a memo write of the last post has no memo file"));
@@ -173,6 +177,11 @@ void DbfTable::OpenIndex()
     }
     m_index = std::move(state);
     m_tag = -1;
+}
+
+void DbfTable::SetTableWriteHookForTesting(std::function<void(int file, int64_t offset)> hook)
+{
+    g_tableWriteHook = std::move(hook);
 }
 
 // Only an exclusive handle sets the transaction byte, and while it lives no
@@ -365,9 +374,10 @@ void DbfTable::IndexRebuild()
 }
 
 // A post of a shared handle with an index: the index changes are made in
-// memory first; then one journal write holds the index pages, the record and
-// the header, so that a workstation killed at any point leaves a post that is
-// either not there at all or finished by the next writer (MdxFile's journal).
+// memory first; then one journal write holds the index pages, the record, the
+// header and the memos rewritten in place, so that a workstation killed at any
+// point leaves a post that is either not there at all or finished by the next
+// writer (MdxFile's journal).
 void DbfTable::PostShared(bool insert)
 {
     if (m_index->batch) {
@@ -426,6 +436,10 @@ void DbfTable::PostShared(bool insert)
                 mdx.AddTableWrite(2, memoOffset, memoBytes.constData(), size_t(memoBytes.size()));
             mdx.AddTableWrite(1, offset, bytes.data(), bytes.size(), insert);
             mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(m_header + 1), f::kOffChangeCounter + 4 - 1);
+            // A memo rewritten over its old blocks and the record go together
+            // or not at all, also when no key changed (no index page to write).
+            if (!memosInPlace.empty())
+                mdx.JournalThisUpdate();
         });
         IndexEndWrite();
         UpdateCachedRecord(recno, m_edit.data());
