@@ -1292,6 +1292,11 @@ void MdxFile::Commit()
         tagsDirty = tagsDirty || tag->dirty;
     const bool journalAnyway = m_journalThisUpdate && m_journal && !m_exclusive && !m_tableWrites.empty();
     m_journalThisUpdate = false;
+    // An exclusive handle writes past the journal, and no other handle reads
+    // it meanwhile: what a shared writer left in it (record images of a step
+    // it died before forgetting) goes at the handle's first change as well.
+    if (m_exclusive && !m_readOnly && !m_journalChecked)
+        ForgetOldRecordImages();
     if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate && !journalAnyway) {
         if (m_journal && !m_journalChecked)
             ForgetOldRecordImages();
@@ -1630,9 +1635,9 @@ void MdxFile::ForgetOldRecordImages()
     // Once per handle, at its first update: a journal written before its
     // records were forgotten, or left by a writer killed between its step and
     // the forgetting, may still hold record images. The caller holds the
-    // index lock and the index is clean (a dead writer's step was finished
-    // when the update began), so no record in the journal is needed for a
-    // replay.
+    // index lock (or the index alone) and the index is clean (a dead writer's
+    // step was finished when the update began or the table opened), so no
+    // record in the journal is needed for a replay.
     m_journalChecked = true;
     if (m_journalFd < 0) {
         const QByteArray native = QFile::encodeName(JournalPathFor(m_path));

@@ -398,8 +398,8 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
 
 // A journal that still holds a record image (written before records forgot
 // them, or its writer was killed before the forgetting) is cleared by the
-// next handle's first change, also one that changes no index page; none of
-// it is played again.
+// next handle's first change, also one that changes no index page, and also
+// when that handle has the table exclusively; none of it is played again.
 TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
 {
     const QByteArray secret = "Oud-geheim-4711";
@@ -413,8 +413,10 @@ TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
         {"the end of a longer record past a short one",
          [&](const QByteArray &record) -> QByteArray { return record + QByteArray(64, '\0') + secret; }},
     };
+    for (const bool exclusive : {false, true})
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(exclusive ? "the next change on an exclusive handle" : "the next change on a shared handle");
         TempDataDirectory dir;
         const QString path = dir.FilePath(QStringLiteral("REST.DBF"));
         DbfTable::Create(path, Definition(true));
@@ -461,11 +463,12 @@ TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
         file.write(c.shape(image));
         file.close();
         {
-            auto table = DbfTable::Open(path, OpenMode::Shared);
+            auto table = DbfTable::Open(path, exclusive ? OpenMode::Exclusive : OpenMode::Shared);
             ASSERT_TRUE(table->GoTo(6));
             table->Edit();
             table->SetMemoText(2, QStringLiteral("anders"));  // outside the index: no journaled step
             table->Post();
+            table->Close();
         }
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(secret));
