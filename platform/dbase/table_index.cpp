@@ -188,27 +188,17 @@ void DbfTable::SetTableWriteHookForTesting(std::function<void(int file, int64_t 
 // other handle can be open: found set, it is the mark of an exclusive writer
 // that was killed in its batch (or whose close could not write the index).
 // Its records are written, so the index is rebuilt from them, here, rather
-// than refusing every open until someone rebuilds it by hand. The rebuild
-// needs the table alone: a shared handle holds the open lock exclusively for
-// it and shares it again afterwards; when others have the table open (read
-// only, or without its index) it stays refused until an open has it alone.
+// than refusing every open until someone rebuilds it by hand. The caller
+// holds the table's write lock. An exclusive handle has the table alone; a
+// shared one may not (a reader, or a handle without the index, opened after
+// the writer died), so it rebuilds under the index lock as any update is
+// made, and a reader sees the index before the rebuild or after it, never a
+// part of it, and reads the new one at its next step.
 void DbfTable::RebuildUnfinishedIndex(const QString &indexPath)
 {
-    const int fd = m_file.Descriptor();
-    const bool shared = m_mode == OpenMode::Shared;
-    if (shared) {
-        // Another opener may be at the same point: give it a moment.
-        bool alone = false;
-        for (int attempt = 0; attempt < 50 && !(alone = TryLockByte(fd, f::kLockOpen, LockKind::Exclusive)); ++attempt)
-            ::usleep(2000);
-        if (!alone)
-            throw DbaseError(ErrorCode::IndexDamaged, indexPath,
-                             QStringLiteral("an exclusive update of the table did not finish; the index is rebuilt "
-                                            "by the next open that has the table alone"));
-    }
     try {
         MdxFile::OpenOptions options;
-        options.exclusive = true;
+        options.exclusive = m_mode == OpenMode::Exclusive;
         options.allowUnfinished = true;
         auto state = std::make_unique<IndexState>();
         state->mdx = Translate([&] { return MdxFile::Open(indexPath, KeyFieldsOf(m_fields), options); });
@@ -221,12 +211,8 @@ void DbfTable::RebuildUnfinishedIndex(const QString &indexPath)
         m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
     } catch (...) {
         m_index.reset();
-        if (shared)
-            TryLockByte(fd, f::kLockOpen, LockKind::Shared);
         throw;
     }
-    if (shared)
-        TryLockByte(fd, f::kLockOpen, LockKind::Shared);
     m_recovery.indexRebuilt = true;
 }
 
