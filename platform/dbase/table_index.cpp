@@ -112,15 +112,6 @@ void DbfTable::OpenIndex()
     const QString path = ResolveCaseInsensitive(IndexPathFor(m_path));
     if (!QFileInfo::exists(path))
         throw DbaseError(ErrorCode::IndexMissing, path, QStringLiteral("Index does not exist"));
-    if (m_header[f::kOffTransaction] != 0 && m_mode != OpenMode::ReadOnly) {
-        // Look again under the write lock: a living writer clears it before it lets go.
-        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
-        unsigned char header[f::kHeaderSize];
-        ReadHeaderImage(header);
-        std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
-        if (header[f::kOffTransaction] != 0)
-            RebuildUnfinishedIndex(path);
-    }
     const MdxFile::TableWriter tableWriter = [this](int file, std::int64_t offset, const char *data, std::size_t length) {
         if (g_tableWriteHook)
             g_tableWriteHook(file, offset);
@@ -144,11 +135,24 @@ void DbfTable::OpenIndex()
     }
     if (m_mode == OpenMode::ReadOnly && FinishDeadPostAsReader(path))
         ReloadHeaderFields();
+    // After the journal: an exclusive writer's step that rewrote a memo in
+    // place is finished from it before the index is rebuilt from the records.
+    if (m_header[f::kOffTransaction] != 0 && m_mode != OpenMode::ReadOnly) {
+        // Look again under the write lock: a living writer clears it before it lets go.
+        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
+        unsigned char header[f::kHeaderSize];
+        ReadHeaderImage(header);
+        std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+        if (header[f::kOffTransaction] != 0)
+            RebuildUnfinishedIndex(path);
+    }
     MdxFile::OpenOptions options;
     options.readOnly = m_mode == OpenMode::ReadOnly;
     options.exclusive = m_mode == OpenMode::Exclusive;
     auto state = std::make_unique<IndexState>();
     state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+    if (m_mode == OpenMode::Exclusive)
+        state->mdx->EnableJournal(tableWriter);  // for a memo rewritten in place with its record
     if (m_mode == OpenMode::Shared) {
         state->mdx->EnableJournal(tableWriter);
         // A reader that meets a dead writer's post has it finished as a
@@ -439,6 +443,28 @@ void DbfTable::PostShared(bool insert)
         throw;
     }
     BlankFreedMemos(freedMemos);
+}
+
+bool DbfTable::CanJournalMemosAlone() const
+{
+    return m_index && m_index->mdx->CanJournalTableWritesAlone();
+}
+
+// The record and the memos rewritten over their old blocks of an exclusive
+// handle's edit, in one journaled step of their own: a writer killed at any
+// point leaves the old record with its old memo, or a step the next open
+// finishes. The handle's index update stays open.
+void DbfTable::WriteRecordWithMemosAlone(uint32_t recno, const std::vector<std::pair<int64_t, QByteArray>> &memos)
+{
+    const int64_t offset = int64_t(m_headerLength) + int64_t(recno - 1) * m_recordLength;
+    Translate([&] {
+        auto &mdx = *m_index->mdx;
+        for (const auto &[memoOffset, memoBytes] : memos)
+            mdx.AddTableWrite(2, memoOffset, memoBytes.constData(), size_t(memoBytes.size()));
+        mdx.AddTableWrite(1, offset, m_edit.data(), size_t(m_recordLength));
+        mdx.CommitTableWritesAlone();
+    });
+    UpdateCachedRecord(recno, m_edit.data());
 }
 
 // ---------------------------------------------------------------- batches of posts (DbfBatch)

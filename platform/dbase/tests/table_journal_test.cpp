@@ -298,12 +298,16 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
         const char *what;
         bool keyChanges;  // the change moves the record in the index: a journaled step
         int killedAfterStep;  // 0: the writer lives; else it dies there, the next writer finishes
+        bool exclusive = false;  // the change on an exclusive handle (its memo goes back in place)
     };
     const Case cases[] = {
         {"fields outside the index", false, 0},
         {"a key field too", true, 0},
         {"a key field, writer killed before the index header", true, 4},
         {"a key field, writer killed after its mark", true, 2},
+        {"fields outside the index, exclusive handle", false, 0, true},
+        {"fields outside the index, exclusive handle killed after its mark", false, 2, true},
+        {"a key field, exclusive handle", true, 0, true},
     };
     const QByteArray oldSecret = "Oud-geheim-4711";
     const QByteArray oldMemo = "Oude notitie met geheim 0815";
@@ -340,9 +344,11 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
             table.SetMemoText(2, QString::fromLatin1(newMemo));
             table.Post();
         };
+        const OpenMode mode = c.exclusive ? OpenMode::Exclusive : OpenMode::Shared;
         if (c.killedAfterStep == 0) {
-            auto table = DbfTable::Open(path, OpenMode::Shared);
+            auto table = DbfTable::Open(path, mode);
             change(*table);
+            table->Close();
         } else {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
@@ -353,8 +359,9 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
                         _exit(7);
                 });
                 try {
-                    auto table = DbfTable::Open(path, OpenMode::Shared);
+                    auto table = DbfTable::Open(path, mode);
                     change(*table);
+                    table->Close();
                 } catch (...) {
                     _exit(3);
                 }
