@@ -1295,6 +1295,7 @@ void MdxFile::Commit()
     // An exclusive handle writes past the journal, and no other handle reads
     // it meanwhile: what a shared writer left in it (record images of a step
     // it died before forgetting) goes at the handle's first change as well.
+    RefuseAfterUnfinishedTableStep();
     if (m_exclusive && !m_readOnly && !m_journalChecked)
         ForgetOldRecordImages();
     if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate && !journalAnyway) {
@@ -1959,6 +1960,15 @@ bool MdxFile::CanJournalTableWritesAlone() const
            && std::memcmp(m_header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0;
 }
 
+void MdxFile::RefuseAfterUnfinishedTableStep() const
+{
+    // The files hold a step the handle's index does not know of: the update
+    // must not end (the table's transaction byte stays), so that the next
+    // open finishes the step and rebuilds the index from the records.
+    if (m_tableStepLeftOpen)
+        Damaged(QStringLiteral("a step of this handle did not finish; the next open of the table finishes it"));
+}
+
 void MdxFile::CommitTableWritesAlone()
 {
     std::vector<PendingWrite> writes = std::move(m_tableWrites);
@@ -1966,6 +1976,7 @@ void MdxFile::CommitTableWritesAlone()
     if (!CanJournalTableWritesAlone())
         throw MdxError(MdxError::Code::kInvalidArgument, m_path,
                        QStringLiteral("table writes journaled alone need an exclusive index written by this engine"));
+    RefuseAfterUnfinishedTableStep();
     if (writes.empty())
         return;
     // The index header as it is on file, the index's own pages apart (they
@@ -1987,27 +1998,45 @@ void MdxFile::CommitTableWritesAlone()
     std::uint64_t forgottenSum = 0;
     bool endLeft = false;
     WriteJournalRecord(writes, m_counter, forgottenSum, endLeft);
+    m_journalChecked = true;  // what was in the journal before is gone
     std::vector<std::uint8_t> &record = m_journalBuffer;
     const std::size_t total = record.size();
     CommitStep(1);
     // From here on the next open finishes the step if we die.
     WriteHead(kHdrOwnSignature, own, kHdrOwnLength);
     CommitStep(2);
-    for (const PendingWrite &w : writes) {
-        if (w.file != 0) {
-            if (!w.replayOnly)
-                m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
-            continue;
+    try {
+        for (const PendingWrite &w : writes) {
+            if (w.file != 0) {
+                if (!w.replayOnly)
+                    m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+                continue;
+            }
+            CommitStep(3);
+            CommitStep(4);
+            WriteHead(0, w.bytes.data(), w.bytes.size());
         }
-        CommitStep(3);
-        CommitStep(4);
-        WriteHead(0, w.bytes.data(), w.bytes.size());
+    } catch (...) {
+        // A write refused after the mark: the step is made again from the
+        // journal at once, as the next open would make it (that also forgets
+        // its table bytes). Failing that too, it stays for the next open.
+        bool finished = false;
+        try {
+            finished = ReplayJournal(m_fd, m_path, m_tableWriter);
+        } catch (...) {
+        }
+        if (!finished) {
+            m_tableStepLeftOpen = true;
+            throw;
+        }
+        ++m_counter;
+        Put32(m_header.data() + kHdrOwnCounter, m_counter);
+        return;
     }
     ++m_counter;
     Put32(m_header.data() + kHdrOwnCounter, m_counter);
     if (!ForgetTableBytes(m_journalFd, record, &forgottenSum) || (endLeft && !CutJournalAfter(m_journalFd, total)))
         qWarning("cannot clear the record in the journal of %s: %s", qPrintable(m_path), std::strerror(errno));
-    m_journalChecked = true;
     constexpr std::size_t kKeptJournalBuffer = 1u << 20;
     if (record.capacity() > kKeptJournalBuffer)
         std::vector<std::uint8_t>().swap(record);

@@ -366,6 +366,9 @@ private:
     void WriteJournalRecord(const std::vector<PendingWrite> &writes, std::uint32_t counter,
                             std::uint64_t &forgottenSum, bool &endLeft);
     void CommitJournaled();
+    // Throws kDamaged once a step of CommitTableWritesAlone failed after its
+    // mark and could not be made again.
+    void RefuseAfterUnfinishedTableStep() const;
     void RevertToDisk();
     static bool ReplayJournal(int fd, const QString &path, const TableWriter &writer);
     bool VerifyTag(const TagInfo &tag, std::vector<bool> &seen, QString *reason) const;
@@ -425,6 +428,7 @@ private:
     std::vector<PendingWrite> m_tableWrites;
     std::vector<std::uint8_t> m_journalBuffer;  // the journal record of the last step (CommitJournaled)
     bool m_journalThisUpdate = false;
+    bool m_tableStepLeftOpen = false;  // CommitTableWritesAlone failed after its mark, for good
     mutable bool m_recovered = false;
     std::function<void()> m_recoveryHook;
     mutable bool m_inRecoveryHook = false;

@@ -648,3 +648,72 @@ TEST(TableJournal, ExclusiveCloseThatCannotWriteReportsIt)
     EXPECT_EQ(table->RecordCount(), 300u);
     ExpectIndexMatchesRecords(*table);
 }
+
+// An exclusive handle's edit whose memo goes back into its blocks, when the
+// record's write is refused after the step's mark: made again from the
+// journal at once when the write goes through then; when it stays refused,
+// the post fails, the handle writes nothing more (its close fails), and the
+// next open finishes the step and rebuilds the index from the records.
+// Either way the record and its memo are those of the edit, and the index
+// holds the record under its new key.
+TEST(TableJournal, AnExclusiveMemoStepWhoseRecordWriteIsRefusedIsMadeWhole)
+{
+    struct Case {
+        const char *what;
+        int refusals;  // record writes refused in a row
+    };
+    const Case cases[] = {{"refused once", 1}, {"refused for good", 1000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("WEIGER.DBF"));
+        DbfTable::Create(path, Definition(true));
+        {
+            auto table = DbfTable::Open(path, OpenMode::Exclusive);
+            for (int i = 1; i <= 3; ++i)
+                AppendRecord(*table, QStringLiteral("R%1").arg(i), QString::number(i));
+            table->Close();
+        }
+        int refusals = c.refusals;
+        bool postRefused = false;
+        bool closeRefused = false;
+        {
+            auto table = DbfTable::Open(path, OpenMode::Exclusive);
+            ASSERT_TRUE(table->GoTo(2));
+            table->Edit();
+            table->SetString(1, QStringLiteral("22"));
+            table->SetMemoText(2, QStringLiteral("korter"));
+            DbfTable::SetTableWriteHookForTesting([&](int file, int64_t) {
+                if (file == 1 && refusals > 0) {
+                    --refusals;
+                    throw DbaseError(ErrorCode::IoError, path, QStringLiteral("write refused"));
+                }
+            });
+            try {
+                table->Post();
+            } catch (const DbaseError &) {
+                postRefused = true;
+            }
+            DbfTable::SetTableWriteHookForTesting({});
+            if (postRefused)
+                table->Cancel();
+            try {
+                table->Close();
+            } catch (const DbaseError &) {
+                closeRefused = true;
+            }
+        }
+        EXPECT_EQ(postRefused, c.refusals > 1);
+        EXPECT_EQ(closeRefused, c.refusals > 1);
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        EXPECT_EQ(table->Recovery().indexRebuilt, c.refusals > 1);
+        ASSERT_TRUE(table->GoTo(2));
+        EXPECT_EQ(table->GetString(1), QStringLiteral("22"));
+        EXPECT_EQ(table->GetMemoText(2), QStringLiteral("korter"));
+        ExpectIndexMatchesRecords(*table);
+        table->SelectIndex(QStringLiteral("VOLGNR"));
+        EXPECT_TRUE(table->SeekExact(QStringLiteral("22      R2")));
+        EXPECT_EQ(table->RecNo(), 2u);
+        EXPECT_FALSE(table->SeekExact(QStringLiteral("2       R2")));
+    }
+}
