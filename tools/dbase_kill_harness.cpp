@@ -410,6 +410,12 @@ public:
         w.pending.clear();
     }
 
+    // The writer of the round that kills itself at the injected point.
+    Writer &Injected()
+    {
+        return *std::find_if(m_writers.begin(), m_writers.end(), [](const Writer &w) { return w.inject; });
+    }
+
     // A number handed out: never one that was handed out before.
     void Handed(long number, const QString &by)
     {
@@ -549,15 +555,15 @@ public:
             int runMs = minMs + int(m_rng() % unsigned(std::max(1, maxMs - minMs)));
             if (m_inject) {
                 // The victim kills itself at the point; it has 20 s to get there.
-                Writer &victim = *std::find_if(m_writers.begin(), m_writers.end(), [](const Writer &w) { return w.inject; });
+                Writer &victim = Injected();
                 const auto began = std::chrono::steady_clock::now();
                 const auto until = began + std::chrono::seconds(20);
                 while (!victim.reaped && std::chrono::steady_clock::now() < until) {
                     Drain(5);
                     victim.reaped = ::waitpid(victim.pid, &victim.status, WNOHANG) == victim.pid;
                 }
-                runMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
-                                .count());
+                const auto took = std::chrono::steady_clock::now() - began;
+                runMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
                 if (!victim.reaped || !WIFSIGNALED(victim.status) || WTERMSIG(victim.status) != SIGKILL) {
                     ++m_round.notReached;
                     std::printf("    writer %d did not reach the point between the memo and the record\n", victim.id);
@@ -565,8 +571,7 @@ public:
             } else {
                 Sleep(runMs);
             }
-            Writer &victim = m_inject ? *std::find_if(m_writers.begin(), m_writers.end(), [](const Writer &w) { return w.inject; })
-                                      : m_writers[m_rng() % m_writers.size()];
+            Writer &victim = m_inject ? Injected() : m_writers[m_rng() % m_writers.size()];
             victim.killed = true;
             m_killedId = victim.id;
             if (!victim.reaped)
@@ -628,9 +633,10 @@ int main(int argc, char **argv)
 {
     if (argc >= 6 && std::strcmp(argv[1], "writer") == 0) {
         QCoreApplication app(argc, argv);
+        const bool exclusive = argc >= 7 && std::strcmp(argv[6], "exclusive") == 0;
+        const bool inject = argc >= 8 && std::strcmp(argv[7], "inject") == 0;
         return RunWriter(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                         unsigned(std::strtoul(argv[5], nullptr, 10)), argc >= 7 && std::strcmp(argv[6], "exclusive") == 0,
-                         argc >= 8 && std::strcmp(argv[7], "inject") == 0);
+                         unsigned(std::strtoul(argv[5], nullptr, 10)), exclusive, inject);
     }
     QCoreApplication app(argc, argv);
     int rounds = 30, writers = 4, minMs = 40, maxMs = 400, afterMs = 150;
