@@ -28,8 +28,14 @@
 // post only after Post() returned, so a killed writer's last post may be in
 // the table or not, and nothing else may be missing or older.
 //
+// With --inject memo-record the kill is not random: one writer of each round
+// kills itself at the first edit whose post writes the memo and then the
+// record, between those two writes, and its edits change no key (the memo
+// then fits its old blocks as often as not). A post is whole or not at all
+// there too: the record with its own version of the memo.
+//
 // Internally the same program is the writer:
-//   dbase_kill_harness writer <table> <id> <life> <seed> [exclusive]
+//   dbase_kill_harness writer <table> <id> <life> <seed> <exclusive|shared> [inject]
 
 #include "platform/dbase/table.h"
 
@@ -62,7 +68,7 @@ using namespace plonix::dbase;
 
 namespace {
 
-constexpr int kNaam = 0, kWriter = 1, kVolgnr = 2, kNotitie = 3;
+constexpr int kNaam = 0, kWriter = 1, kVolgnr = 2, kNotitie = 3, kVersie = 4;
 
 TableDefinition Definition()
 {
@@ -70,7 +76,8 @@ TableDefinition Definition()
     def.fields = {{QStringLiteral("NAAM"), 'C', 12, 0},
                   {QStringLiteral("WERKPLEK"), 'C', 2, 0},
                   {QStringLiteral("VOLGNR"), 'C', 8, 0},
-                  {QStringLiteral("NOTITIE"), 'M', 10, 0}};
+                  {QStringLiteral("NOTITIE"), 'M', 10, 0},
+                  {QStringLiteral("VERSIE"), 'C', 8, 0}};
     def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false},
                    {QStringLiteral("VOLGNR"), QStringLiteral("VOLGNR+NAAM"), QString(), false, false}};
     return def;
@@ -151,9 +158,22 @@ std::atomic<bool> g_stop{false};
 
 void OnTerm(int) { g_stop.store(true); }
 
-int RunWriter(const QString &path, int id, int life, unsigned seed, bool exclusive)
+int RunWriter(const QString &path, int id, int life, unsigned seed, bool exclusive, bool inject)
 {
     std::signal(SIGTERM, OnTerm);
+    // Armed for the post of an edit: the memo's write, then the record's.
+    bool armed = false;
+    bool memoWritten = false;
+    if (inject) {
+        DbfTable::SetTableWriteHookForTesting([&](int file, int64_t) {
+            if (!armed)
+                return;
+            if (file == 2)
+                memoWritten = true;
+            else if (file == 1 && memoWritten)
+                std::raise(SIGKILL);
+        });
+    }
     std::unique_ptr<DbfTable> table;
     try {
         if (!exclusive)
@@ -189,10 +209,18 @@ int RunWriter(const QString &path, int id, int life, unsigned seed, bool exclusi
                 if (!table->GoTo(recno))
                     throw DbaseError(ErrorCode::InvalidState, path, QStringLiteral("record %1 is gone").arg(recno));
                 const int gen = ++generation[recno];
+                // Half of the edits move the record in a tag; an injected
+                // writer's never do.
+                const bool keyToo = !inject && rng() % 2 == 0;
                 table->Edit();
-                table->SetString(kVolgnr, QString::number(gen));
+                if (keyToo)
+                    table->SetString(kVolgnr, QString::number(gen));
+                table->SetString(kVersie, QString::number(gen));
                 table->SetMemoText(kNotitie, MemoFor(naam, gen));
+                armed = inject;
+                memoWritten = false;
                 table->Post();
+                armed = false;
                 if (exclusive) {
                     HoldAMoment();
                     table->Close();
@@ -207,6 +235,7 @@ int RunWriter(const QString &path, int id, int life, unsigned seed, bool exclusi
                 table->SetString(kNaam, naam);
                 table->SetString(kWriter, QString::number(id));
                 table->SetString(kVolgnr, QStringLiteral("1"));
+                table->SetString(kVersie, QStringLiteral("1"));
                 table->SetMemoText(kNotitie, MemoFor(naam, 1));
                 table->Post();
                 const uint32_t recno = table->RecNo();
@@ -241,6 +270,9 @@ struct Writer {
     std::string pending;
     bool killed = false;
     bool opened = false;
+    bool inject = false;
+    bool reaped = false;  // its end was taken while waiting for it
+    int status = 0;
 };
 
 struct Expected {
@@ -251,14 +283,15 @@ struct Expected {
 
 struct Totals {
     long logged = 0, lost = 0, stale = 0, refused = 0, indexDamaged = 0, openSound = 0, openDamaged = 0;
-    long numbers = 0, twice = 0, behind = 0;
+    long numbers = 0, twice = 0, behind = 0, notReached = 0;
     int roundsSound = 0;
 };
 
 class Harness {
 public:
-    Harness(QString self, QString path, int writers, unsigned seed, bool exclusive)
-        : m_self(std::move(self)), m_path(std::move(path)), m_writerCount(writers), m_rng(seed), m_exclusive(exclusive)
+    Harness(QString self, QString path, int writers, unsigned seed, bool exclusive, bool inject)
+        : m_self(std::move(self)), m_path(std::move(path)), m_writerCount(writers), m_rng(seed), m_exclusive(exclusive),
+          m_inject(inject)
     {
     }
 
@@ -278,7 +311,7 @@ public:
             ::close(pipeFds[0]);
             ::close(pipeFds[1]);
             ::execl(self.constData(), self.constData(), "writer", table.constData(), id.c_str(), life.c_str(), seed.c_str(),
-                    m_exclusive ? "exclusive" : "shared", static_cast<char *>(nullptr));
+                    m_exclusive ? "exclusive" : "shared", w.inject ? "inject" : "", static_cast<char *>(nullptr));
             _exit(127);
         }
         ::close(pipeFds[1]);
@@ -288,6 +321,7 @@ public:
         w.pending.clear();
         w.killed = false;
         w.opened = false;
+        w.reaped = false;
     }
 
     // Reads what the writers printed; whole lines only.
@@ -364,8 +398,8 @@ public:
 
     void Reap(Writer &w)
     {
-        int status = 0;
-        ::waitpid(w.pid, &status, 0);
+        if (!w.reaped)
+            ::waitpid(w.pid, &w.status, 0);
         for (int i = 0; i < 5; ++i)
             Drain(0);
         if (!w.pending.empty() && !w.killed)
@@ -374,6 +408,12 @@ public:
         w.out = -1;
         w.pid = -1;
         w.pending.clear();
+    }
+
+    // The writer of the round that kills itself at the injected point.
+    Writer &Injected()
+    {
+        return *std::find_if(m_writers.begin(), m_writers.end(), [](const Writer &w) { return w.inject; });
     }
 
     // A number handed out: never one that was handed out before.
@@ -448,7 +488,7 @@ public:
                 std::printf("    lost: record %u (%s)\n", recno, qPrintable(e.naam));
                 continue;
             }
-            const int gen = table->GetString(kVolgnr).toInt();
+            const int gen = table->GetString(kVersie).toInt();
             const bool memoRight = table->GetMemoText(kNotitie) == MemoFor(e.naam, gen);
             // The killed writer's last post may have gone through unlogged.
             if (gen < e.generation || gen > e.generation + (killedWriter ? 1 : 0) || !memoRight) {
@@ -502,19 +542,40 @@ public:
                     "stale", "refused", "opens sound", "index");
         for (int round = 1; round <= rounds; ++round) {
             m_round = Totals();
-            for (Writer &w : m_writers)
-                Start(w);
+            const std::size_t injected = m_inject ? m_rng() % m_writers.size() : m_writers.size();
+            for (std::size_t i = 0; i < m_writers.size(); ++i) {
+                m_writers[i].inject = i == injected;
+                Start(m_writers[i]);
+            }
             // The clock starts when every workstation has the table open.
             const auto openBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (std::chrono::steady_clock::now() < openBy
                    && !std::all_of(m_writers.begin(), m_writers.end(), [](const Writer &w) { return w.opened; }))
                 Drain(10);
-            const int runMs = minMs + int(m_rng() % unsigned(std::max(1, maxMs - minMs)));
-            Sleep(runMs);
-            Writer &victim = m_writers[m_rng() % m_writers.size()];
+            int runMs = minMs + int(m_rng() % unsigned(std::max(1, maxMs - minMs)));
+            if (m_inject) {
+                // The victim kills itself at the point; it has 20 s to get there.
+                Writer &victim = Injected();
+                const auto began = std::chrono::steady_clock::now();
+                const auto until = began + std::chrono::seconds(20);
+                while (!victim.reaped && std::chrono::steady_clock::now() < until) {
+                    Drain(5);
+                    victim.reaped = ::waitpid(victim.pid, &victim.status, WNOHANG) == victim.pid;
+                }
+                const auto took = std::chrono::steady_clock::now() - began;
+                runMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+                if (!victim.reaped || !WIFSIGNALED(victim.status) || WTERMSIG(victim.status) != SIGKILL) {
+                    ++m_round.notReached;
+                    std::printf("    writer %d did not reach the point between the memo and the record\n", victim.id);
+                }
+            } else {
+                Sleep(runMs);
+            }
+            Writer &victim = m_inject ? Injected() : m_writers[m_rng() % m_writers.size()];
             victim.killed = true;
             m_killedId = victim.id;
-            ::kill(victim.pid, SIGKILL);
+            if (!victim.reaped)
+                ::kill(victim.pid, SIGKILL);
             Reap(victim);
             Sleep(afterMs);
             for (Writer &w : m_writers) {
@@ -544,6 +605,7 @@ public:
             totals.numbers += m_round.numbers;
             totals.twice += m_round.twice;
             totals.behind += m_round.behind;
+            totals.notReached += m_round.notReached;
             if (sound && m_round.indexDamaged == 0)
                 ++totals.roundsSound;
         }
@@ -556,6 +618,7 @@ private:
     int m_writerCount;
     std::mt19937 m_rng;
     bool m_exclusive;
+    bool m_inject;
     std::vector<Writer> m_writers;
     std::map<uint32_t, Expected> m_expected;
     std::set<long> m_numbers;
@@ -570,14 +633,17 @@ int main(int argc, char **argv)
 {
     if (argc >= 6 && std::strcmp(argv[1], "writer") == 0) {
         QCoreApplication app(argc, argv);
+        const bool exclusive = argc >= 7 && std::strcmp(argv[6], "exclusive") == 0;
+        const bool inject = argc >= 8 && std::strcmp(argv[7], "inject") == 0;
         return RunWriter(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                         unsigned(std::strtoul(argv[5], nullptr, 10)), argc >= 7 && std::strcmp(argv[6], "exclusive") == 0);
+                         unsigned(std::strtoul(argv[5], nullptr, 10)), exclusive, inject);
     }
     QCoreApplication app(argc, argv);
     int rounds = 30, writers = 4, minMs = 40, maxMs = 400, afterMs = 150;
     long start = 0;
     unsigned seed = 1;
     bool exclusive = false;
+    bool inject = false;
     QString dir;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); i += 2) {
@@ -606,6 +672,13 @@ int main(int argc, char **argv)
             afterMs = value.toInt();
         else if (name == QLatin1String("--start"))
             start = value.toLong();
+        else if (name == QLatin1String("--inject")) {
+            if (value != QLatin1String("memo-record")) {
+                std::fprintf(stderr, "--inject knows only memo-record\n");
+                return 2;
+            }
+            inject = true;
+        }
     }
     QTemporaryDir temp((dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/dbase_kill_XXXXXX"));
     if (!temp.isValid()) {
@@ -613,10 +686,10 @@ int main(int argc, char **argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    std::printf("kill harness: %d rounds, %d %s writers, one killed a round, seed %u\n\n", rounds, writers,
-                exclusive ? "exclusive" : "shared", seed);
+    std::printf("kill harness: %d rounds, %d %s writers, one killed a round%s, seed %u\n\n", rounds, writers,
+                exclusive ? "exclusive" : "shared", inject ? " between its memo and its record" : "", seed);
     Harness harness(QCoreApplication::applicationFilePath(), temp.filePath(QStringLiteral("KILL.DBF")), writers, seed,
-                    exclusive);
+                    exclusive, inject);
     Totals t;
     try {
         t = harness.Run(rounds, minMs, maxMs, afterMs, start);
@@ -631,8 +704,10 @@ int main(int argc, char **argv)
     if (exclusive)
         std::printf("numbers handed out %ld, twice %ld, counter behind a handed-out number %ld\n", t.numbers, t.twice,
                     t.behind);
+    if (inject)
+        std::printf("rounds whose writer never reached the point of its kill %ld\n", t.notReached);
     const bool ok = t.lost == 0 && t.stale == 0 && t.refused == 0 && t.openDamaged == 0 && t.roundsSound == rounds
-                    && t.twice == 0 && t.behind == 0 && (!exclusive || t.numbers > 0);
+                    && t.twice == 0 && t.behind == 0 && (!exclusive || t.numbers > 0) && t.notReached == 0;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     if (!ok && !dir.isEmpty()) {
         // Asked for a folder: the damaged files stay there to be looked at.

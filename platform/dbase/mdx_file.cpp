@@ -1292,6 +1292,12 @@ void MdxFile::Commit()
         tagsDirty = tagsDirty || tag->dirty;
     const bool journalAnyway = m_journalThisUpdate && m_journal && !m_exclusive && !m_tableWrites.empty();
     m_journalThisUpdate = false;
+    // An exclusive handle writes past the journal, and no other handle reads
+    // it meanwhile: what a shared writer left in it (record images of a step
+    // it died before forgetting) goes at the handle's first change as well.
+    RefuseAfterUnfinishedTableStep();
+    if (m_exclusive && !m_readOnly && !m_journalChecked)
+        ForgetOldRecordImages();
     if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate && !journalAnyway) {
         if (m_journal && !m_journalChecked)
             ForgetOldRecordImages();
@@ -1630,9 +1636,9 @@ void MdxFile::ForgetOldRecordImages()
     // Once per handle, at its first update: a journal written before its
     // records were forgotten, or left by a writer killed between its step and
     // the forgetting, may still hold record images. The caller holds the
-    // index lock and the index is clean (a dead writer's step was finished
-    // when the update began), so no record in the journal is needed for a
-    // replay.
+    // index lock (or the index alone) and the index is clean (a dead writer's
+    // step was finished when the update began or the table opened), so no
+    // record in the journal is needed for a replay.
     m_journalChecked = true;
     if (m_journalFd < 0) {
         const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
@@ -1785,6 +1791,70 @@ void MdxFile::SetRecoveryHook(std::function<void()> hook)
     m_recoveryHook = std::move(hook);
 }
 
+// The journal record of a step: `writes` in the order they are made, from
+// the index's change counter `counter`, written in one write at the start of
+// the journal (m_journalBuffer holds it afterwards). Gives the record's check
+// sum once its table bytes are forgotten, and whether an older end is left
+// past it in the file (to be cut once the step is on file).
+void MdxFile::WriteJournalRecord(const std::vector<PendingWrite> &writes, std::uint32_t counter,
+                                 std::uint64_t &forgottenSum, bool &endLeft)
+{
+    std::size_t total = kJournalHead;
+    for (const PendingWrite &w : writes)
+        total += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
+    if (m_journalFd < 0) {
+        const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
+        m_journalFd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_journalFd < 0)
+            IoError(QStringLiteral("cannot open the journal of the index"));
+    }
+    // What lies in the file past the record (the end of an older, longer
+    // one: the last step's, or one a writer killed before its mark left) must
+    // not stay. An end no longer than the record (or than kZerosOverEnd) is
+    // overwritten with zeros by the record's own write: a few pages more of
+    // it cost far less than cutting the file (a change of the file system's
+    // own records). A longer end is cut off once the step is on file. Every
+    // writer of the journal holds the index lock (or has the index alone).
+    constexpr std::size_t kZerosOverEnd = 16 * 1024;
+    struct stat info {};
+    const bool sizeKnown = ::fstat(m_journalFd, &info) == 0 && info.st_size >= 0;
+    const std::size_t fileBytes = sizeKnown ? std::size_t(info.st_size) : 0;
+    const bool zerosOverEnd = sizeKnown && fileBytes > total && fileBytes - total <= std::max(total, kZerosOverEnd);
+    // The buffer of the last step is used again: a fresh one of this size
+    // would come from memory the heap gave back, a page fault for every 4 KB.
+    std::vector<std::uint8_t> &record = m_journalBuffer;
+    record.assign(zerosOverEnd ? fileBytes : total, 0);
+    std::memcpy(record.data(), kJournalMagic, 4);
+    Put32(record.data() + 4, std::uint32_t(total));
+    Put32(record.data() + 16, counter);
+    Put32(record.data() + 20, std::uint32_t(writes.size()));
+    std::size_t at = kJournalHead;
+    // The table's bytes, which the record forgets once the step is on file
+    // (offsets from byte 16, where the check sum starts).
+    std::vector<std::pair<std::size_t, std::size_t>> tableBytes;
+    for (const PendingWrite &w : writes) {
+        record[at] = std::uint8_t(w.file);
+        Put32(record.data() + at + 4, std::uint32_t(w.bytes.size()));
+        const std::uint64_t offset = std::uint64_t(w.offset);
+        std::memcpy(record.data() + at + 8, &offset, 8);
+        std::memcpy(record.data() + at + kJournalEntryHead, w.bytes.data(), w.bytes.size());
+        if (w.file != 0 && !w.bytes.empty())
+            tableBytes.emplace_back(at + kJournalEntryHead - 16, at + kJournalEntryHead - 16 + w.bytes.size());
+        at += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
+    }
+    // Both check sums in one pass: the record's now, and the one it has once
+    // its table bytes are zeros.
+    std::uint64_t sum = 0;
+    forgottenSum = 0;
+    JournalSums(record.data() + 16, total - 16, tableBytes, sum, forgottenSum);
+    std::memcpy(record.data() + 8, &sum, 8);
+
+    if (!WriteAllAt(m_journalFd, 0, record.data(), record.size()))
+        IoError(QStringLiteral("cannot write the journal of the index"));
+    record.resize(total);
+    endLeft = !sizeKnown || (fileBytes > total && !zerosOverEnd);
+}
+
 void MdxFile::CommitJournaled()
 {
     std::vector<PendingWrite> writes = std::move(m_tableWrites);
@@ -1836,60 +1906,11 @@ void MdxFile::CommitJournaled()
     writes.push_back({0, head, 0});
 
     // The journal record, in one write.
-    std::size_t total = kJournalHead;
-    for (const PendingWrite &w : writes)
-        total += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
-    if (m_journalFd < 0) {
-        const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
-        m_journalFd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_journalFd < 0)
-            IoError(QStringLiteral("cannot open the journal of the index"));
-    }
-    // What lies in the file past the record (the end of an older, longer
-    // one: the last step's, or one a writer killed before its mark left) must
-    // not stay. An end no longer than the record (or than kZerosOverEnd) is
-    // overwritten with zeros by the record's own write: a few pages more of
-    // it cost far less than cutting the file (a change of the file system's
-    // own records). A longer end is cut off once the step is on file. Every
-    // writer of the journal holds the index lock, as this update does.
-    constexpr std::size_t kZerosOverEnd = 16 * 1024;
-    struct stat info {};
-    const bool sizeKnown = ::fstat(m_journalFd, &info) == 0 && info.st_size >= 0;
-    const std::size_t fileBytes = sizeKnown ? std::size_t(info.st_size) : 0;
-    const bool zerosOverEnd = sizeKnown && fileBytes > total && fileBytes - total <= std::max(total, kZerosOverEnd);
-    // The buffer of the last step is used again: a fresh one of this size
-    // would come from memory the heap gave back, a page fault for every 4 KB.
-    std::vector<std::uint8_t> &record = m_journalBuffer;
-    record.assign(zerosOverEnd ? fileBytes : total, 0);
-    std::memcpy(record.data(), kJournalMagic, 4);
-    Put32(record.data() + 4, std::uint32_t(total));
-    Put32(record.data() + 16, m_counter);
-    Put32(record.data() + 20, std::uint32_t(writes.size()));
-    std::size_t at = kJournalHead;
-    // The table's bytes, which the record forgets once the step is on file
-    // (offsets from byte 16, where the check sum starts).
-    std::vector<std::pair<std::size_t, std::size_t>> tableBytes;
-    for (const PendingWrite &w : writes) {
-        record[at] = std::uint8_t(w.file);
-        Put32(record.data() + at + 4, std::uint32_t(w.bytes.size()));
-        const std::uint64_t offset = std::uint64_t(w.offset);
-        std::memcpy(record.data() + at + 8, &offset, 8);
-        std::memcpy(record.data() + at + kJournalEntryHead, w.bytes.data(), w.bytes.size());
-        if (w.file != 0 && !w.bytes.empty())
-            tableBytes.emplace_back(at + kJournalEntryHead - 16, at + kJournalEntryHead - 16 + w.bytes.size());
-        at += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
-    }
-    // Both check sums in one pass: the record's now, and the one it has once
-    // its table bytes are zeros.
-    std::uint64_t sum = 0;
     std::uint64_t forgottenSum = 0;
-    JournalSums(record.data() + 16, total - 16, tableBytes, sum, forgottenSum);
-    std::memcpy(record.data() + 8, &sum, 8);
-
-    if (!WriteAllAt(m_journalFd, 0, record.data(), record.size()))
-        IoError(QStringLiteral("cannot write the journal of the index"));
-    record.resize(total);
-    const bool endLeft = !sizeKnown || (fileBytes > total && !zerosOverEnd);
+    bool endLeft = false;
+    WriteJournalRecord(writes, m_counter, forgottenSum, endLeft);
+    std::vector<std::uint8_t> &record = m_journalBuffer;
+    const std::size_t total = record.size();
 
     CommitStep(1);
     // From here on the update is finished by the next writer if we die.
@@ -1928,6 +1949,94 @@ void MdxFile::CommitJournaled()
     if (!ForgetTableBytes(m_journalFd, record, &forgottenSum) || (endLeft && !CutJournalAfter(m_journalFd, total)))
         qWarning("cannot clear the record in the journal of %s: %s", qPrintable(m_path), std::strerror(errno));
     m_journalChecked = true;
+    constexpr std::size_t kKeptJournalBuffer = 1u << 20;
+    if (record.capacity() > kKeptJournalBuffer)
+        std::vector<std::uint8_t>().swap(record);
+}
+
+bool MdxFile::CanJournalTableWritesAlone() const
+{
+    return m_exclusive && !m_readOnly && m_tableWriter && m_header.size() >= std::size_t(kHeadCompareBytes)
+           && std::memcmp(m_header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0;
+}
+
+void MdxFile::RefuseAfterUnfinishedTableStep() const
+{
+    // The files hold a step the handle's index does not know of: the update
+    // must not end (the table's transaction byte stays), so that the next
+    // open finishes the step and rebuilds the index from the records.
+    if (m_tableStepLeftOpen)
+        Damaged(QStringLiteral("a step of this handle did not finish; the next open of the table finishes it"));
+}
+
+void MdxFile::CommitTableWritesAlone()
+{
+    std::vector<PendingWrite> writes = std::move(m_tableWrites);
+    m_tableWrites.clear();
+    if (!CanJournalTableWritesAlone())
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path,
+                       QStringLiteral("table writes journaled alone need an exclusive index written by this engine"));
+    RefuseAfterUnfinishedTableStep();
+    if (writes.empty())
+        return;
+    // The index header as it is on file, the index's own pages apart (they
+    // stay with the open update): the step moves only its counter, so that
+    // the journal's record is this step's and no other's. A replay writes the
+    // header back in the state it has now (clean, or marked in update while
+    // the update has written pages of its own).
+    std::vector<std::uint8_t> head(kHeadCompareBytes);
+    ReadAt(0, head.data(), head.size());
+    if (std::memcmp(head.data() + kHdrOwnSignature, kOwnSignature, 4) != 0
+        || Get32(head.data() + kHdrOwnCounter) != m_counter || head[kHdrOwnState] == kStateJournaled)
+        Damaged(QStringLiteral("the index header changed under an exclusive handle"));
+    // The mark: the header's own part as it is, "journaled".
+    std::uint8_t own[kHdrOwnLength];
+    std::memcpy(own, head.data() + kHdrOwnSignature, kHdrOwnLength);
+    own[kHdrOwnState - kHdrOwnSignature] = kStateJournaled;
+    Put32(head.data() + kHdrOwnCounter, m_counter + 1);
+    writes.push_back({0, head, 0});
+    std::uint64_t forgottenSum = 0;
+    bool endLeft = false;
+    WriteJournalRecord(writes, m_counter, forgottenSum, endLeft);
+    m_journalChecked = true;  // what was in the journal before is gone
+    std::vector<std::uint8_t> &record = m_journalBuffer;
+    const std::size_t total = record.size();
+    CommitStep(1);
+    // From here on the next open finishes the step if we die.
+    WriteHead(kHdrOwnSignature, own, kHdrOwnLength);
+    CommitStep(2);
+    try {
+        for (const PendingWrite &w : writes) {
+            if (w.file != 0) {
+                if (!w.replayOnly)
+                    m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+                continue;
+            }
+            CommitStep(3);
+            CommitStep(4);
+            WriteHead(0, w.bytes.data(), w.bytes.size());
+        }
+    } catch (...) {
+        // A write refused after the mark: the step is made again from the
+        // journal at once, as the next open would make it (that also forgets
+        // its table bytes). Failing that too, it stays for the next open.
+        bool finished = false;
+        try {
+            finished = ReplayJournal(m_fd, m_path, m_tableWriter);
+        } catch (...) {
+        }
+        if (!finished) {
+            m_tableStepLeftOpen = true;
+            throw;
+        }
+        ++m_counter;
+        Put32(m_header.data() + kHdrOwnCounter, m_counter);
+        return;
+    }
+    ++m_counter;
+    Put32(m_header.data() + kHdrOwnCounter, m_counter);
+    if (!ForgetTableBytes(m_journalFd, record, &forgottenSum) || (endLeft && !CutJournalAfter(m_journalFd, total)))
+        qWarning("cannot clear the record in the journal of %s: %s", qPrintable(m_path), std::strerror(errno));
     constexpr std::size_t kKeptJournalBuffer = 1u << 20;
     if (record.capacity() > kKeptJournalBuffer)
         std::vector<std::uint8_t>().swap(record);

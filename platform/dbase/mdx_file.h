@@ -159,7 +159,8 @@ public:
     // writer to take the index lock finishes from the journal (the table's
     // part through `writer`); one killed before it leaves the index as it
     // was. What can fail for want of room (the file growing) happens before
-    // the mark, so a full disk refuses the update and changes nothing.
+    // the mark, so a full disk refuses the update and changes nothing. On an
+    // exclusive index it gives the writer for CommitTableWritesAlone only.
     void EnableJournal(TableWriter writer);
     // A table write of the current update: made after the mark and before
     // the index pages (or at once, without a journal, when the update changes
@@ -172,6 +173,16 @@ public:
     // index page: its table writes (a batch of posts) land together or not
     // at all. Ends with the update.
     void JournalThisUpdate();
+    // An exclusive handle's index journals none of its own pages (a writer
+    // killed in its update leaves a rebuild), but table writes that must
+    // land together (a memo rewritten over its old blocks and its record)
+    // go through the journal here, in a step of their own made at once,
+    // while the index update stays open: the next open finishes a step its
+    // writer died in. The writes are those added with AddTableWrite; the
+    // writer is the one EnableJournal gave. Possible when this is true
+    // (exclusive, writable, a writer given, the header this engine's).
+    bool CanJournalTableWritesAlone() const;
+    void CommitTableWritesAlone();
     // True once after a BeginUpdate that finished a dead writer's update:
     // the table's header may have changed under the caller.
     bool TakeRecovered();
@@ -352,7 +363,12 @@ private:
         bool replayOnly = false;
     };
     void WriteTagHeader(TagInfo &tag, std::vector<PendingWrite> *journal);
+    void WriteJournalRecord(const std::vector<PendingWrite> &writes, std::uint32_t counter,
+                            std::uint64_t &forgottenSum, bool &endLeft);
     void CommitJournaled();
+    // Throws kDamaged once a step of CommitTableWritesAlone failed after its
+    // mark and could not be made again.
+    void RefuseAfterUnfinishedTableStep() const;
     void RevertToDisk();
     static bool ReplayJournal(int fd, const QString &path, const TableWriter &writer);
     bool VerifyTag(const TagInfo &tag, std::vector<bool> &seen, QString *reason) const;
@@ -412,6 +428,7 @@ private:
     std::vector<PendingWrite> m_tableWrites;
     std::vector<std::uint8_t> m_journalBuffer;  // the journal record of the last step (CommitJournaled)
     bool m_journalThisUpdate = false;
+    bool m_tableStepLeftOpen = false;  // CommitTableWritesAlone failed after its mark, for good
     mutable bool m_recovered = false;
     std::function<void()> m_recoveryHook;
     mutable bool m_inRecoveryHook = false;

@@ -152,7 +152,25 @@ uint32_t MemoFile::BlocksInPlace(uint32_t block) const
     }
 }
 
-MemoFile::WritePlan MemoFile::Write(uint32_t oldBlock, const QByteArray &data, bool mayRewriteInPlace)
+bool MemoFile::FreeBlocksFollow(uint32_t block, uint32_t count) const
+{
+    // The blocks right after a memo's last one belong to no other memo until
+    // the next one that starts there (a memo's blocks follow its first one),
+    // so blocks of nothing but zeros there are blocks a memo gave up.
+    if (count == 0)
+        return true;
+    const int64_t offset = int64_t(block) * m_blockSize;
+    const int64_t length = int64_t(count) * m_blockSize;
+    if (offset + length > m_file.Size())
+        return false;
+    std::vector<char> bytes(size_t(length), '\1');
+    if (m_file.ReadAt(offset, bytes.data(), length) != length)
+        return false;
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+MemoFile::WritePlan MemoFile::Write(uint32_t oldBlock, const QByteArray &data, bool mayRewriteInPlace,
+                                    bool mayTakeFreedBlocksAfter)
 {
     if (m_readOnly)
         throw DbaseError(ErrorCode::AccessDenied, m_file.Path(), QStringLiteral("memo file opened read-only"));
@@ -189,7 +207,12 @@ MemoFile::WritePlan MemoFile::Write(uint32_t oldBlock, const QByteArray &data, b
     // Whole blocks: the rest of the last one is zeros, never what was there.
     bytes.append(int(needed) * m_blockSize - bytes.size(), '\0');
 
-    if (mayRewriteInPlace && oldBlock != 0 && needed <= oldBlocks) {
+    // A memo that shrank gave up its last blocks (zeros since); grown again,
+    // it takes them back instead of new blocks at the end of the file.
+    const bool fits = oldBlock != 0 && oldBlocks > 0
+                      && (needed <= oldBlocks
+                          || (mayTakeFreedBlocksAfter && FreeBlocksFollow(oldBlock + oldBlocks, needed - oldBlocks)));
+    if (mayRewriteInPlace && fits) {
         plan.block = oldBlock;
         plan.inPlaceOffset = int64_t(oldBlock) * m_blockSize;
         plan.inPlaceBytes = bytes;

@@ -6,7 +6,8 @@
 // header, each memo starting with FF FF 08 00 and its length). Writes in the
 // flavour of the table: a memo is rewritten into the blocks it had when the
 // new data fits them and the caller writes that in one journaled step with
-// the record; otherwise it is appended at the end of the file.
+// the record (a writer that has the file alone counts the blocks of zeros
+// after them too); otherwise it is appended at the end of the file.
 //
 // Crash safety: appended data is written before the header's free-block
 // pointer moves, and the caller writes the record that points to it last, so
@@ -59,8 +60,13 @@ public:
     // Stores `data` (empty: no memo) for a record whose memo was at
     // `oldBlock` (0: none). New blocks are written at once. Only with
     // `mayRewriteInPlace` may data that fits the old blocks go back into
-    // them; the bytes handed back then fill its last block with zeros.
-    WritePlan Write(uint32_t oldBlock, const QByteArray &data, bool mayRewriteInPlace);
+    // them; the bytes handed back then fill its last block with zeros. With
+    // `mayTakeFreedBlocksAfter` the old blocks reach on over the blocks of
+    // zeros that follow them (blocks the memo gave up when it shrank): for a
+    // writer that has the file alone, since a handle that read the record
+    // earlier could take such a block for the start of its memo.
+    WritePlan Write(uint32_t oldBlock, const QByteArray &data, bool mayRewriteInPlace,
+                    bool mayTakeFreedBlocksAfter = false);
     // Overwrites [offset, offset + length) with zeros.
     void Blank(int64_t offset, int64_t length);
     // True when the block reads as blanked: its first bytes are zeros, which
@@ -72,6 +78,8 @@ private:
     MemoFile(FileHandle file, Flavor flavor);
     void ReadHeader();
     uint32_t BlocksInPlace(uint32_t block) const;
+    // Whether the `count` blocks from `block` lie inside the file and hold nothing but zeros.
+    bool FreeBlocksFollow(uint32_t block, uint32_t count) const;
 
     FileHandle m_file;
     Flavor m_flavor;

@@ -1586,7 +1586,13 @@ void DbfTable::Post()
         IndexBeginWrite();
         MemoExtents freed;
         try {
-            WritePendingMemos(nullptr, freed);
+            // An exclusive handle's edit rewrites a memo that fits into its
+            // old blocks, in one journaled step with the record (new blocks
+            // at every edit made the memo file grow without end); without an
+            // index to journal through, it takes new blocks.
+            const bool journalAlone = !shared && !insert && !m_pendingMemos.empty() && CanJournalMemosAlone();
+            std::vector<std::pair<int64_t, QByteArray>> memosInPlace;
+            WritePendingMemos(journalAlone ? &memosInPlace : nullptr, freed);
             uint32_t recno = m_editRecno;
             if (insert) {
                 if (m_count == UINT32_MAX)
@@ -1594,6 +1600,8 @@ void DbfTable::Post()
                 recno = m_count + 1;
                 WriteRecordAt(recno, m_edit.data(), true);
                 m_count = recno;
+            } else if (!memosInPlace.empty()) {
+                WriteRecordWithMemosAlone(recno, memosInPlace);
             } else {
                 WriteRecordAt(recno, m_edit.data(), false);
             }
@@ -1641,7 +1649,9 @@ void DbfTable::WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *in
         // Rewritten in place only inside a journaled step: written before the
         // record outside one, a memo would change while its record stays old
         // when the writer is killed in between.
-        MemoFile::WritePlan plan = m_memo->Write(oldBlock, data, inPlace != nullptr);
+        // An exclusive handle has the file alone: a memo grown again also
+        // takes back the blocks it gave up.
+        MemoFile::WritePlan plan = m_memo->Write(oldBlock, data, inPlace != nullptr, m_mode == OpenMode::Exclusive);
         if (inPlace && plan.inPlaceOffset >= 0)
             inPlace->emplace_back(plan.inPlaceOffset, std::move(plan.inPlaceBytes));
         if (plan.freedLength > 0)

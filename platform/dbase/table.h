@@ -28,10 +28,13 @@
 // changes nothing. An exclusive handle writes records at once, the count every
 // 1,024 posts and its index at Flush or Close; killed in between, the next
 // open counts the whole records past the count again and rebuilds the index
-// from the records (Recovery() says what it did). Outside a journaled step a
-// memo is never rewritten in place: it goes to new blocks before the record
-// points to it, so record and memo change together. The blocks of a replaced
-// or removed memo are blanked once the record no longer points to them.
+// from the records (Recovery() says what it did). Its edit of a memo that
+// fits the memo's blocks (with the blocks of zeros it gave up after them) is
+// a journaled step of its own, memo and record, which the next open finishes.
+// Outside a journaled step a memo is never rewritten in place: it goes to new
+// blocks before the record points to it, so record and memo change together.
+// The blocks of a replaced or removed memo are blanked once the record no
+// longer points to them.
 // dbase_format.md and mdx_format.md give the details.
 //
 // Not thread-safe: one thread uses a handle. Handles cannot be copied.
@@ -150,6 +153,10 @@ public:
     // the file and before the index update ends (tests kill the process
     // there).
     static void SetFlushStepHookForTesting(std::function<void()> hook);
+    // Called before each write of the .DBF (file 1) or the .DBT (file 2)
+    // that an index update makes for a post, journaled or not, and by a
+    // replay of the journal (tests kill the process between two of them).
+    static void SetTableWriteHookForTesting(std::function<void(int file, int64_t offset)> hook);
 
     ~DbfTable();
     DbfTable(const DbfTable &) = delete;
@@ -403,6 +410,10 @@ private:
     // record is written.
     void WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace, MemoExtents &freed);
     void BlankFreedMemos(const MemoExtents &freed);
+    // An exclusive handle: whether its index can journal a memo rewritten in
+    // place with its record, and that step (table_index.cpp).
+    bool CanJournalMemosAlone() const;
+    void WriteRecordWithMemosAlone(uint32_t recno, const std::vector<std::pair<int64_t, QByteArray>> &memos);
     // The memo of a record that another handle changed since this one read it.
     QByteArray MemoOfRecordNow(int field) const;
     void ReloadHeaderFields();

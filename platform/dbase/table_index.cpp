@@ -94,6 +94,8 @@ void Write32(unsigned char *p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
+std::function<void(int, int64_t)> g_tableWriteHook;
+
 std::vector<KeyField> KeyFieldsOf(const std::vector<FieldInfo> &fields)
 {
     std::vector<KeyField> keys;
@@ -110,16 +112,9 @@ void DbfTable::OpenIndex()
     const QString path = ResolveCaseInsensitive(IndexPathFor(m_path));
     if (!QFileInfo::exists(path))
         throw DbaseError(ErrorCode::IndexMissing, path, QStringLiteral("Index does not exist"));
-    if (m_header[f::kOffTransaction] != 0 && m_mode != OpenMode::ReadOnly) {
-        // Look again under the write lock: a living writer clears it before it lets go.
-        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
-        unsigned char header[f::kHeaderSize];
-        ReadHeaderImage(header);
-        std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
-        if (header[f::kOffTransaction] != 0)
-            RebuildUnfinishedIndex(path);
-    }
     const MdxFile::TableWriter tableWriter = [this](int file, std::int64_t offset, const char *data, std::size_t length) {
+        if (g_tableWriteHook)
+            g_tableWriteHook(file, offset);
         if (file == 2) {
             if (!m_memo)
                 Fail(ErrorCode::MemoDamaged, QStringLiteral("a memo write of the last post has no memo file"));
@@ -140,11 +135,24 @@ void DbfTable::OpenIndex()
     }
     if (m_mode == OpenMode::ReadOnly && FinishDeadPostAsReader(path))
         ReloadHeaderFields();
+    // After the journal: an exclusive writer's step that rewrote a memo in
+    // place is finished from it before the index is rebuilt from the records.
+    if (m_header[f::kOffTransaction] != 0 && m_mode != OpenMode::ReadOnly) {
+        // Look again under the write lock: a living writer clears it before it lets go.
+        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
+        unsigned char header[f::kHeaderSize];
+        ReadHeaderImage(header);
+        std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+        if (header[f::kOffTransaction] != 0)
+            RebuildUnfinishedIndex(path);
+    }
     MdxFile::OpenOptions options;
     options.readOnly = m_mode == OpenMode::ReadOnly;
     options.exclusive = m_mode == OpenMode::Exclusive;
     auto state = std::make_unique<IndexState>();
     state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+    if (m_mode == OpenMode::Exclusive)
+        state->mdx->EnableJournal(tableWriter);  // for a memo rewritten in place with its record
     if (m_mode == OpenMode::Shared) {
         state->mdx->EnableJournal(tableWriter);
         // A reader that meets a dead writer's post has it finished as a
@@ -175,31 +183,26 @@ void DbfTable::OpenIndex()
     m_tag = -1;
 }
 
+void DbfTable::SetTableWriteHookForTesting(std::function<void(int file, int64_t offset)> hook)
+{
+    g_tableWriteHook = std::move(hook);
+}
+
 // Only an exclusive handle sets the transaction byte, and while it lives no
 // other handle can be open: found set, it is the mark of an exclusive writer
 // that was killed in its batch (or whose close could not write the index).
 // Its records are written, so the index is rebuilt from them, here, rather
-// than refusing every open until someone rebuilds it by hand. The rebuild
-// needs the table alone: a shared handle holds the open lock exclusively for
-// it and shares it again afterwards; when others have the table open (read
-// only, or without its index) it stays refused until an open has it alone.
+// than refusing every open until someone rebuilds it by hand. The caller
+// holds the table's write lock. An exclusive handle has the table alone; a
+// shared one may not (a reader, or a handle without the index, opened after
+// the writer died), so it rebuilds under the index lock as any update is
+// made, and a reader sees the index before the rebuild or after it, never a
+// part of it, and reads the new one at its next step.
 void DbfTable::RebuildUnfinishedIndex(const QString &indexPath)
 {
-    const int fd = m_file.Descriptor();
-    const bool shared = m_mode == OpenMode::Shared;
-    if (shared) {
-        // Another opener may be at the same point: give it a moment.
-        bool alone = false;
-        for (int attempt = 0; attempt < 50 && !(alone = TryLockByte(fd, f::kLockOpen, LockKind::Exclusive)); ++attempt)
-            ::usleep(2000);
-        if (!alone)
-            throw DbaseError(ErrorCode::IndexDamaged, indexPath,
-                             QStringLiteral("an exclusive update of the table did not finish; the index is rebuilt "
-                                            "by the next open that has the table alone"));
-    }
     try {
         MdxFile::OpenOptions options;
-        options.exclusive = true;
+        options.exclusive = m_mode == OpenMode::Exclusive;
         options.allowUnfinished = true;
         auto state = std::make_unique<IndexState>();
         state->mdx = Translate([&] { return MdxFile::Open(indexPath, KeyFieldsOf(m_fields), options); });
@@ -212,12 +215,8 @@ void DbfTable::RebuildUnfinishedIndex(const QString &indexPath)
         m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
     } catch (...) {
         m_index.reset();
-        if (shared)
-            TryLockByte(fd, f::kLockOpen, LockKind::Shared);
         throw;
     }
-    if (shared)
-        TryLockByte(fd, f::kLockOpen, LockKind::Shared);
     m_recovery.indexRebuilt = true;
 }
 
@@ -365,9 +364,10 @@ void DbfTable::IndexRebuild()
 }
 
 // A post of a shared handle with an index: the index changes are made in
-// memory first; then one journal write holds the index pages, the record and
-// the header, so that a workstation killed at any point leaves a post that is
-// either not there at all or finished by the next writer (MdxFile's journal).
+// memory first; then one journal write holds the index pages, the record, the
+// header and the memos rewritten in place, so that a workstation killed at any
+// point leaves a post that is either not there at all or finished by the next
+// writer (MdxFile's journal).
 void DbfTable::PostShared(bool insert)
 {
     if (m_index->batch) {
@@ -426,6 +426,10 @@ void DbfTable::PostShared(bool insert)
                 mdx.AddTableWrite(2, memoOffset, memoBytes.constData(), size_t(memoBytes.size()));
             mdx.AddTableWrite(1, offset, bytes.data(), bytes.size(), insert);
             mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(m_header + 1), f::kOffChangeCounter + 4 - 1);
+            // A memo rewritten over its old blocks and the record go together
+            // or not at all, also when no key changed (no index page to write).
+            if (!memosInPlace.empty())
+                mdx.JournalThisUpdate();
         });
         IndexEndWrite();
         UpdateCachedRecord(recno, m_edit.data());
@@ -439,6 +443,28 @@ void DbfTable::PostShared(bool insert)
         throw;
     }
     BlankFreedMemos(freedMemos);
+}
+
+bool DbfTable::CanJournalMemosAlone() const
+{
+    return m_index && m_index->mdx->CanJournalTableWritesAlone();
+}
+
+// The record and the memos rewritten over their old blocks of an exclusive
+// handle's edit, in one journaled step of their own: a writer killed at any
+// point leaves the old record with its old memo, or a step the next open
+// finishes. The handle's index update stays open.
+void DbfTable::WriteRecordWithMemosAlone(uint32_t recno, const std::vector<std::pair<int64_t, QByteArray>> &memos)
+{
+    const int64_t offset = int64_t(m_headerLength) + int64_t(recno - 1) * m_recordLength;
+    Translate([&] {
+        auto &mdx = *m_index->mdx;
+        for (const auto &[memoOffset, memoBytes] : memos)
+            mdx.AddTableWrite(2, memoOffset, memoBytes.constData(), size_t(memoBytes.size()));
+        mdx.AddTableWrite(1, offset, m_edit.data(), size_t(m_recordLength));
+        mdx.CommitTableWritesAlone();
+    });
+    UpdateCachedRecord(recno, m_edit.data());
 }
 
 // ---------------------------------------------------------------- batches of posts (DbfBatch)

@@ -147,6 +147,80 @@ TEST(DbfCompat, DbfreadReadsTheTablesAndMemosWeWrite)
     EXPECT_TRUE(second.value(QStringLiteral("DATUM")).isNull());
 }
 
+// A memo edited every day (a note, a day's figures) by a program that opens
+// the table exclusively for each change: the new text goes back into the
+// memo's own blocks when it fits them (also those it gave up when it was
+// shorter), so the memo file keeps its size; what another dBASE reader finds
+// is the text of the last day.
+TEST(DbfCompat, AMemoEditedEveryDayKeepsTheMemoFileItsSize)
+{
+    {
+        const OpenMode mode = OpenMode::Exclusive;
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("DAGEN.DBF"));
+        TableDefinition def;
+        def.fields = {{QStringLiteral("NAAM"), 'C', 10, 0},
+                      {QStringLiteral("DAG"), 'N', 4, 0},
+                      {QStringLiteral("NOTITIE"), 'M', 10, 0}};
+        def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}};
+        DbfTable::Create(path, def);
+        // Three records; the middle one's note takes two blocks of 512 bytes.
+        {
+            auto table = DbfTable::Open(path, mode);
+            for (int i = 1; i <= 3; ++i) {
+                table->Append();
+                table->SetString(0, QStringLiteral("KAS%1").arg(i));
+                table->SetDouble(1, 0);
+                table->SetMemoText(2, QStringLiteral("begin %1 ").arg(i).repeated(i == 2 ? 100 : 10));
+                table->Post();
+            }
+            table->Close();
+        }
+        const QString memoPath = DbfTable::MemoPathFor(path);
+        const qint64 sizeBefore = QFile(memoPath).size();
+        ASSERT_GT(sizeBefore, 0);
+        QString last;
+        for (int day = 1; day <= 40; ++day) {
+            auto table = DbfTable::Open(path, mode);
+            table->SelectIndex(0);
+            ASSERT_TRUE(table->SeekExact(QStringLiteral("KAS2")));
+            // Between 1 and 13 repeats of 70 characters: one block or two.
+            last = QStringLiteral("dag %1, kas geteld, %2 emmers rozen en %3 potten; ")
+                       .arg(day, 4, 10, QLatin1Char('0'))
+                       .arg(day * 7 % 100, 3)
+                       .arg(day * 3 % 100, 3)
+                       .repeated(1 + day % 13);
+            table->Edit();
+            table->SetDouble(1, day);
+            table->SetMemoText(2, last);
+            table->Post();
+            table->Close();
+        }
+        EXPECT_EQ(QFile(memoPath).size(), sizeBefore) << "the memo file grew with the daily edits";
+        {
+            auto table = DbfTable::Open(path, OpenMode::ReadOnly);
+            ASSERT_TRUE(table->GoTo(2));
+            EXPECT_EQ(table->GetMemoText(2), last);
+            EXPECT_EQ(table->GetString(1), QStringLiteral("40"));
+            for (uint32_t recno : {1u, 3u}) {
+                ASSERT_TRUE(table->GoTo(recno));
+                EXPECT_EQ(table->GetMemoText(2), QStringLiteral("begin %1 ").arg(recno).repeated(10));
+            }
+        }
+        PLONIX_REQUIRE_TOOL(HasModule("dbfread"), "python3-dbfread");
+        QByteArray out;
+        QString error;
+        ASSERT_TRUE(RunPython(QString::fromLatin1(kDbfreadDump), {path}, &out, &error)) << error.toStdString();
+        const QJsonArray rows = QJsonDocument::fromJson(out).object().value(QStringLiteral("rows")).toArray();
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[1].toObject().value(QStringLiteral("NOTITIE")).toString(), last);
+        EXPECT_EQ(rows[0].toObject().value(QStringLiteral("NOTITIE")).toString(),
+                  QStringLiteral("begin 1 ").repeated(10));
+        EXPECT_EQ(rows[2].toObject().value(QStringLiteral("NOTITIE")).toString(),
+                  QStringLiteral("begin 3 ").repeated(10));
+    }
+}
+
 TEST(DbfCompat, TablesWrittenByPythonDbfOpenInOurs)
 {
     PLONIX_REQUIRE_TOOL(HasModule("dbf") && HasModule("dbfread"), "python3-dbf and python3-dbfread");

@@ -12,6 +12,9 @@
 
 #include <QFile>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace plonix::dbase;
 namespace f = plonix::dbase::format;
 using plonix::testing::TempDataDirectory;
@@ -210,8 +213,7 @@ TEST(TableIndex, DefinitionsAreAddedAndDeletedAndPackRebuildsTheIndex)
 }
 
 // An exclusive writer that died in its batch leaves the mark: the next open
-// that has the table to itself rebuilds the index from the table and says so;
-// one that shares it with another handle is refused until then.
+// rebuilds the index from the table and says so.
 TEST(TableIndex, AnUnfinishedUpdateIsRebuiltFromTheTableByTheNextOpen)
 {
     TempDataDirectory dir;
@@ -222,10 +224,6 @@ TEST(TableIndex, AnUnfinishedUpdateIsRebuiltFromTheTableByTheNextOpen)
         Fill(*table);
     }
     ASSERT_TRUE(plonix::testing::CorruptByte(path, f::kOffTransaction, '\x01'));
-    {
-        auto other = DbfTable::Open(path, OpenMode::ReadOnly);
-        EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Shared); }), ErrorCode::IndexDamaged);
-    }
     auto table = DbfTable::Open(path, OpenMode::Shared);
     EXPECT_TRUE(table->Recovery().indexRebuilt);
     {
@@ -250,6 +248,88 @@ TEST(TableIndex, AnUnfinishedUpdateIsRebuiltFromTheTableByTheNextOpen)
     table->SelectIndex(QStringLiteral("NR"));
     EXPECT_TRUE(table->SeekExact(QStringLiteral("  12")));
     EXPECT_EQ(table->GetString(0), QStringLiteral("Jansen"));
+}
+
+// The same while other handles have the table open (one that only reads, one
+// opened without its index): the shared open rebuilds the index all the same,
+// and the reader reads the rebuilt one.
+TEST(TableIndex, AnUnfinishedUpdateIsRebuiltWhileOthersHaveTheTableOpen)
+{
+    struct Case {
+        const char *what;
+        OpenMode mode;
+        bool withoutIndex;
+    };
+    const Case cases[] = {
+        {"a reader", OpenMode::ReadOnly, false},
+        {"a shared handle without its index", OpenMode::Shared, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("STUK.DBF"));
+        DbfTable::Create(path, Relations());
+        {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            Fill(*table);
+        }
+        // The exclusive writer appends and dies before its index is written.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                auto table = DbfTable::Open(path, OpenMode::Exclusive);
+                Add(*table, QStringLiteral("Visser"), QStringLiteral("Urk"), QStringLiteral("  99"));
+                table->GoTo(1);
+                table->Edit();
+                table->SetString(2, QStringLiteral("  33"));
+                table->Post();
+                _exit(0);  // no close: the index is not written, the mark stays
+            } catch (...) {
+            }
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        auto other = DbfTable::Open(path, c.mode, c.withoutIndex);
+        std::unique_ptr<DbfTable> table;
+        try {
+            table = DbfTable::Open(path, OpenMode::Shared);
+        } catch (const DbaseError &error) {
+            FAIL() << "the shared open was refused: " << error.what();
+        }
+        EXPECT_TRUE(table->Recovery().indexRebuilt);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(uint8_t(file.read(32).at(f::kOffTransaction)), 0) << "the mark stays after the rebuild";
+        }
+        QString reason;
+        EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+        EXPECT_EQ(table->RecordCount(), 6u);
+        table->SelectIndex(QStringLiteral("NR"));
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("  99")));
+        EXPECT_EQ(table->GetString(0), QStringLiteral("Visser"));
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("  33")));
+        EXPECT_EQ(table->RecNo(), 1u);
+        EXPECT_FALSE(table->SeekExact(QStringLiteral("   3")));
+        if (!c.withoutIndex) {
+            other->SelectIndex(QStringLiteral("NR"));
+            ASSERT_TRUE(other->SeekExact(QStringLiteral("  99")));
+            EXPECT_EQ(other->GetString(0), QStringLiteral("Visser"));
+            EXPECT_EQ(Walk(*other, 2), (std::vector<QString>{QString(), QStringLiteral("   1"), QStringLiteral("   7"),
+                                                              QStringLiteral("  12"), QStringLiteral("  33"),
+                                                              QStringLiteral("  99")}));
+        }
+        // And the table goes on: a post by the shared handle, seen by the other.
+        Add(*table, QStringLiteral("Smit"), QStringLiteral("Sneek"), QStringLiteral("  44"));
+        EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+        if (!c.withoutIndex) {
+            ASSERT_TRUE(other->SeekExact(QStringLiteral("  44")));
+            EXPECT_EQ(other->GetString(0), QStringLiteral("Smit"));
+        }
+    }
 }
 
 TEST(TableIndex, ADamagedIndexFileIsReportedNeverReadAsSound)

@@ -298,12 +298,16 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
         const char *what;
         bool keyChanges;  // the change moves the record in the index: a journaled step
         int killedAfterStep;  // 0: the writer lives; else it dies there, the next writer finishes
+        bool exclusive = false;  // the change on an exclusive handle (its memo goes back in place)
     };
     const Case cases[] = {
         {"fields outside the index", false, 0},
         {"a key field too", true, 0},
         {"a key field, writer killed before the index header", true, 4},
         {"a key field, writer killed after its mark", true, 2},
+        {"fields outside the index, exclusive handle", false, 0, true},
+        {"fields outside the index, exclusive handle killed after its mark", false, 2, true},
+        {"a key field, exclusive handle", true, 0, true},
     };
     const QByteArray oldSecret = "Oud-geheim-4711";
     const QByteArray oldMemo = "Oude notitie met geheim 0815";
@@ -340,9 +344,11 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
             table.SetMemoText(2, QString::fromLatin1(newMemo));
             table.Post();
         };
+        const OpenMode mode = c.exclusive ? OpenMode::Exclusive : OpenMode::Shared;
         if (c.killedAfterStep == 0) {
-            auto table = DbfTable::Open(path, OpenMode::Shared);
+            auto table = DbfTable::Open(path, mode);
             change(*table);
+            table->Close();
         } else {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
@@ -353,8 +359,9 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
                         _exit(7);
                 });
                 try {
-                    auto table = DbfTable::Open(path, OpenMode::Shared);
+                    auto table = DbfTable::Open(path, mode);
                     change(*table);
+                    table->Close();
                 } catch (...) {
                     _exit(3);
                 }
@@ -398,8 +405,8 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
 
 // A journal that still holds a record image (written before records forgot
 // them, or its writer was killed before the forgetting) is cleared by the
-// next handle's first change, also one that changes no index page; none of
-// it is played again.
+// next handle's first change, also one that changes no index page, and also
+// when that handle has the table exclusively; none of it is played again.
 TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
 {
     const QByteArray secret = "Oud-geheim-4711";
@@ -413,8 +420,10 @@ TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
         {"the end of a longer record past a short one",
          [&](const QByteArray &record) -> QByteArray { return record + QByteArray(64, '\0') + secret; }},
     };
+    for (const bool exclusive : {false, true})
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(exclusive ? "the next change on an exclusive handle" : "the next change on a shared handle");
         TempDataDirectory dir;
         const QString path = dir.FilePath(QStringLiteral("REST.DBF"));
         DbfTable::Create(path, Definition(true));
@@ -461,11 +470,12 @@ TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
         file.write(c.shape(image));
         file.close();
         {
-            auto table = DbfTable::Open(path, OpenMode::Shared);
+            auto table = DbfTable::Open(path, exclusive ? OpenMode::Exclusive : OpenMode::Shared);
             ASSERT_TRUE(table->GoTo(6));
             table->Edit();
             table->SetMemoText(2, QStringLiteral("anders"));  // outside the index: no journaled step
             table->Post();
+            table->Close();
         }
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(secret));
@@ -637,4 +647,73 @@ TEST(TableJournal, ExclusiveCloseThatCannotWriteReportsIt)
     EXPECT_TRUE(table->Recovery().indexRebuilt);
     EXPECT_EQ(table->RecordCount(), 300u);
     ExpectIndexMatchesRecords(*table);
+}
+
+// An exclusive handle's edit whose memo goes back into its blocks, when the
+// record's write is refused after the step's mark: made again from the
+// journal at once when the write goes through then; when it stays refused,
+// the post fails, the handle writes nothing more (its close fails), and the
+// next open finishes the step and rebuilds the index from the records.
+// Either way the record and its memo are those of the edit, and the index
+// holds the record under its new key.
+TEST(TableJournal, AnExclusiveMemoStepWhoseRecordWriteIsRefusedIsMadeWhole)
+{
+    struct Case {
+        const char *what;
+        int refusals;  // record writes refused in a row
+    };
+    const Case cases[] = {{"refused once", 1}, {"refused for good", 1000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("WEIGER.DBF"));
+        DbfTable::Create(path, Definition(true));
+        {
+            auto table = DbfTable::Open(path, OpenMode::Exclusive);
+            for (int i = 1; i <= 3; ++i)
+                AppendRecord(*table, QStringLiteral("R%1").arg(i), QString::number(i));
+            table->Close();
+        }
+        int refusals = c.refusals;
+        bool postRefused = false;
+        bool closeRefused = false;
+        {
+            auto table = DbfTable::Open(path, OpenMode::Exclusive);
+            ASSERT_TRUE(table->GoTo(2));
+            table->Edit();
+            table->SetString(1, QStringLiteral("22"));
+            table->SetMemoText(2, QStringLiteral("korter"));
+            DbfTable::SetTableWriteHookForTesting([&](int file, int64_t) {
+                if (file == 1 && refusals > 0) {
+                    --refusals;
+                    throw DbaseError(ErrorCode::IoError, path, QStringLiteral("write refused"));
+                }
+            });
+            try {
+                table->Post();
+            } catch (const DbaseError &) {
+                postRefused = true;
+            }
+            DbfTable::SetTableWriteHookForTesting({});
+            if (postRefused)
+                table->Cancel();
+            try {
+                table->Close();
+            } catch (const DbaseError &) {
+                closeRefused = true;
+            }
+        }
+        EXPECT_EQ(postRefused, c.refusals > 1);
+        EXPECT_EQ(closeRefused, c.refusals > 1);
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        EXPECT_EQ(table->Recovery().indexRebuilt, c.refusals > 1);
+        ASSERT_TRUE(table->GoTo(2));
+        EXPECT_EQ(table->GetString(1), QStringLiteral("22"));
+        EXPECT_EQ(table->GetMemoText(2), QStringLiteral("korter"));
+        ExpectIndexMatchesRecords(*table);
+        table->SelectIndex(QStringLiteral("VOLGNR"));
+        EXPECT_TRUE(table->SeekExact(QStringLiteral("22      R2")));
+        EXPECT_EQ(table->RecNo(), 2u);
+        EXPECT_FALSE(table->SeekExact(QStringLiteral("2       R2")));
+    }
 }

@@ -351,9 +351,10 @@ TEST(DbfTable, MemoIsRewrittenInPlaceWhenItFitsElseAppended)
 // A memo replaced or removed leaves none of its old bytes in the .DBT: the
 // blocks the record no longer points to are zeros, and a memo rewritten into
 // its own blocks leaves zeros after its end (a password that is saved
-// protected must not stay on disk in clear). Handles whose posts are not
-// journaled never rewrite a memo in place: the new memo goes to new blocks
-// before the record points to it.
+// protected must not stay on disk in clear). A memo goes back into its own
+// blocks only in a journaled step with its record (a table with an index,
+// on shared and exclusive handles); without one the new memo goes to new
+// blocks before the record points to it.
 struct MemoHandle {
     const char *name;
     OpenMode mode;
@@ -369,7 +370,7 @@ TEST_P(MemoBlanking, ReplacedAndRemovedMemosLeaveNoOldBytes)
         QString replacement;  // empty: the memo is removed
         bool sameBlock;
     };
-    const bool journaled = GetParam().mode == OpenMode::Shared && GetParam().withIndex;
+    const bool journaled = GetParam().withIndex;
     const Case cases[] = {
         {"shorter", QStringLiteral("Wachtwoord: ***"), journaled},
         {"longer", QString(1500, QLatin1Char('x')), false},
