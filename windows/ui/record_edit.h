@@ -331,6 +331,12 @@ private:
     bool OpenHelper(QPoint point, Make make);
     void ShowValue(int field);
     void CopyEditorToValue();
+    // After LeaveField: a field of the picture "N" holding a text that is no
+    // number is refused with a message and entered again.
+    bool NumberRefused();
+    // A key the current field refuses: the beep, and for a field that is not
+    // editable its reason in the status line.
+    void RefuseKey();
     void SetCurrent(int position);
     void Beep();
     void CloseWindow();
