@@ -269,4 +269,33 @@ TEST_F(RecordEditClerkKeysTest, AfterAWindowOpenedFromItClosesEscClosesTheWindow
   }
 }
 
+// A window of its own opened from the window after its field was left (as a
+// job's busy or print window is) and closed again: once the main window is
+// active again, the keys are in the field again, not on the window's frame,
+// and Esc closes the empty window.
+TEST_F(RecordEditClerkKeysTest, AfterAJobWindowOfItsOwnClosesTheKeysAreBackInTheField) {
+    TValutaMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    QPointer<TAlgChldVen> own = window->Venster.data();
+    window->LeaveField(window->CurrentField());
+    QPointer<TAlgChldVen> job = new TAlgChldVen(&m_main);
+    job->resize(300, 120);
+    job->show();
+    job->activateWindow();
+    Settle();
+    ASSERT_FALSE(job->IsMdiChild());
+    job->close();
+    Settle();
+    ASSERT_TRUE(job.isNull());
+    // What the window manager does once the job window has gone.
+    m_main.activateWindow();
+    Settle();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, window->ActiveEditor()) << focus->metaObject()->className();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(own && own->isVisible());
+}
+
 }  // namespace
