@@ -192,4 +192,95 @@ TEST_F(OrderClerkWalkTest, ANewOrderSaysWhichRequiredFieldIsEmptyAndPutsTheCurso
     EXPECT_FALSE(m_window && m_window->isVisible());
 }
 
+// The day's main path on a stored order of a mediation sale, every step a
+// key: the order number and Enter open the order, Alt+R its lines; a number
+// of packages and a price typed the Dutch way go into two lines, "Bewaar"
+// stores them; the keys are back in the header, and Esc closes it.
+TEST_F(OrderClerkWalkTest, AStoredOrderIsOpenedChangedInItsLinesAndClosedWithKeysOnly)
+{
+    Add(u"KEUZE"_s, { { 1, u"VERKWZFH"_s }, { 2, u"BB "_s }, { 3, u"Bemiddeling"_s } });
+    Add(u"FUST"_s, { { 1, u" 575"_s }, { 2, u"Emmer"_s }, { 10, u"J"_s } });
+    Add(u"ORDER"_s, { { 1, u"001"_s }, { 2, u"     7"_s }, { 4, u"   100"_s }, { 8, u"  1234"_s },
+                      { 13, u"FH    N"_s }, { 14, u"BB "_s }, { 17, u"15-12-26"_s }, { 18, u"15-12-26"_s },
+                      { 19, u"15-12-26"_s }, { 20, u"20261215"_s }, { 21, u"20261215"_s }, { 22, u"20261215"_s },
+                      { 35, u"001"_s }, { 39, u"N"_s } });
+    const auto number = [](int value, int width) { return QString::number(value).rightJustified(width, u' '); };
+    for (int line = 1; line <= 3; ++line) {
+        Add(u"ORDREG"_s, { { 1, u"001     7"_s }, { 2, number(7, 6) }, { 3, number(line, 3) }, { 4, number(line, 3) },
+                           { 9, u"Roos %1"_s.arg(line) }, { 26, u"P"_s }, { 41, u"L"_s }, { 11, number(10, 4) },
+                           { 12, number(line, 7) }, { 13, number(10 * line, 8) }, { lf::kPackaging, u" 575"_s },
+                           { lf::kVbnProductGroup, u"10101"_s }, { lf::kPackagesPerLayer, u" 5"_s },
+                           { lf::kLayersPerCart, u" 4"_s }, { lf::kFirstCart, number(line, 4) },
+                           { lf::kQuality, u"A1"_s },
+                           { lf::kUnitPrice, u"   1.000"_s }, { lf::kLargeLot, u"N"_s } });
+    }
+    TOrdkMut *header = OpenHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->CurrentField(), 2);
+    Type(*header, u"7"_s);
+    ASSERT_EQ(header->GetFieldText(4), u"   100"_s) << Shown().MessageTexts().join(u" | "_s).toStdString();
+    AltR(*header);
+    TOrdrTbl *lines = LinesWindow();
+    ASSERT_NE(lines, nullptr) << Shown().MessageTexts().join(u" | "_s).toStdString();
+    ASSERT_GE(lines->ColumnOf(lf::kUnitPrice), 0);
+
+    // To a cell with the arrow keys, as the clerk goes.
+    const auto goTo = [&](int field, int row) {
+        for (int step = 0; step < 80 && lines->CurrentRow != row; ++step) {
+            QTest::keyClick(lines->ActiveEditor(), lines->CurrentRow < row ? Qt::Key_Down : Qt::Key_Up);
+            Settle();
+        }
+        const int column = lines->ColumnOf(field);
+        for (int step = 0; step < 80 && lines->CurrentColumn != column; ++step) {
+            QTest::keyClick(lines->ActiveEditor(), lines->CurrentColumn < column ? Qt::Key_Right : Qt::Key_Left);
+            Settle();
+        }
+        ASSERT_EQ(lines->CurrentRow, row);
+        ASSERT_EQ(lines->CurrentColumn, column);
+    };
+    const auto type = [&](const QString &text) {
+        lines->ActiveEditor()->selectAll();
+        QTest::keyClicks(lines->ActiveEditor(), text);
+        QTest::keyClick(lines->ActiveEditor(), Qt::Key_Return);
+        Settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(goTo(lf::kPackages, 2));
+    type(u"4"_s);
+    ASSERT_NO_FATAL_FAILURE(goTo(lf::kUnitPrice, 1));
+    type(u"0,45"_s);
+    QPointer<TAlgChldVen> linesWindow = lines->Venster.data();
+    QTest::mouseClick(Button(linesWindow, u"Bewaar"_s), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(linesWindow && linesWindow->isVisible()) << [&] {
+        QStringList all;
+        for (const TShownItem &item : Shown().Shown()) {
+            all << item.text + u" "_s + item.details.join(u" / "_s) + item.question.question;
+        }
+        return all.join(u" | "_s).toStdString();
+    }();
+
+    auto stored = plonix::testing::OpenDataTable(u"ORDREG"_s);
+    stored->SetIndexNr(1);
+    const auto field = [&](int line, int f) {
+        const QString key[2] = { u"001     7"_s, number(line, 3) };
+        return stored->FindKeyFields(key, TKeyFields { 2, 1, 3 }) ? stored->GetFieldPadded(f) : u"<none>"_s;
+    };
+    EXPECT_EQ(field(1, lf::kUnitPrice), u"   0.450"_s);
+    EXPECT_EQ(field(2, lf::kPackages), u"      4"_s);
+    EXPECT_EQ(field(2, lf::kTotalUnits), u"      40"_s);
+    EXPECT_EQ(field(3, lf::kUnitPrice), u"   1.000"_s);
+
+    // Back in the header with the keys; Esc (twice: the first empties the
+    // window) closes it.
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, header->ActiveEditor()) << focus->metaObject()->className();
+    for (int i = 0; i < 3 && m_window && m_window->isVisible(); ++i) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        Settle();
+    }
+    EXPECT_FALSE(m_window && m_window->isVisible());
+}
+
 }  // namespace
