@@ -39,7 +39,14 @@ void GiveKeysBack(QWidget *owner)
     if (main == nullptr || !main->isVisible() || QApplication::activeModalWidget() != nullptr) {
         return;
     }
-    main->activateWindow();
+    // Another window of the program that took over (a preview) keeps it.
+    QWidget *active = QApplication::activeWindow();
+    if (active != nullptr && active != main) {
+        return;
+    }
+    if (active == nullptr) {
+        main->activateWindow();
+    }
     QMdiArea *area = TAlgChldVen::MdiAreaOf(main);
     QMdiSubWindow *sub = area != nullptr ? area->activeSubWindow() : nullptr;
     auto *child = sub != nullptr ? qobject_cast<TAlgChldVen *>(sub->widget()) : nullptr;
