@@ -58,6 +58,7 @@ protected:
         m_main.closeAllSubWindows();
         Settle();
         OrderWindowHooks() = TOrderWindowHooks();
+        TOrdrTbl::OrderLinesStoreHook() = {};
         CloseDataDirectory();
     }
     TOrdkMut *OpenHeader()
