@@ -506,6 +506,9 @@ void TOrdkMut::Save()
     m_saveButtonActive = false;
     int field = CurrentField() != 0 ? CurrentField() : Model().FieldAt(1);
     LeaveField(field);
+    if (NumberRefused()) {
+        return;
+    }
     const int p = FieldExit(field, order_header::kExitCheck);
     if (p <= Model().PositionCount()) {
         QApplication::beep();
@@ -629,6 +632,9 @@ void TOrdkMut::Delete()
 void TOrdkMut::OpenLines(int mode)
 {
     LeaveField(CurrentField());
+    if (NumberRefused()) {
+        return;
+    }
     const int p = FieldExit(CurrentField(), order_header::kExitCheck);
     if (p <= Model().PositionCount()) {
         QApplication::beep();
