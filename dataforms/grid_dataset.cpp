@@ -1,5 +1,6 @@
 #include "dataforms/grid_dataset.h"
 
+#include "core/general/decimal_comma.h"
 #include "platform/firebird/statement.h"
 
 #include <algorithm>
@@ -9,14 +10,17 @@ namespace fb = plonix::firebird;
 namespace {
 
 // A number in a display format of the kind "0.00#;-0.00#": the zeros after
-// the point are the decimals always shown, each "#" one more when needed.
+// the point are the decimals always shown, each "#" one more when needed;
+// shown with the decimal comma.
 QString FormatForDisplay(const QVariant &value, const QString &format)
 {
     const int type = value.metaType().id();
     const bool numeric = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
                          type == QMetaType::LongLong;
+    // Amounts show with the decimal comma; the value itself keeps its point.
+    const bool fraction = type == QMetaType::Double || type == QMetaType::Float;
     if (format.isEmpty() || !numeric)
-        return value.toString();
+        return fraction ? ShownDecimalText(value.toString()) : value.toString();
     const QString positive = format.section(QLatin1Char(';'), 0, 0);
     const qsizetype point = positive.indexOf(QLatin1Char('.'));
     int fixed = 0, optional = 0;
@@ -33,7 +37,7 @@ QString FormatForDisplay(const QVariant &value, const QString &format)
         text.chop(1);
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    return text;
+    return ShownDecimalText(text);
 }
 
 }  // namespace

@@ -539,7 +539,7 @@ void TExporteerIBS::WriteExportFile(bool fullMode)
 
 bool StartIbsExport(QObject *owner, const QString &answer91)
 {
-    if (AskYesNo(owner, 1, QString(), u"Beginnen met Klaarzetten gegevens voor IBS?"_s, 0) != kChoiceFirst)
+    if (AskYesNo(owner, 1, QString(), u"Beginnen met Klaarzetten gegevens voor IBS?"_s, kChoiceFirst) != kChoiceFirst)
         return false;
     TExporteerIBS exporter(owner);
     exporter.Run(true);

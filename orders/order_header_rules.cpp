@@ -5,6 +5,7 @@
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/globals_qzt.h"
+#include "core/interaction.h"
 #include "core/message_windows.h"
 #include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
@@ -1034,9 +1035,10 @@ bool TOrderHeaderRules::ApplyTemplateOrder(const QString &templateNumber)
     }
     bool copy = true;
     if (filled) {
-        copy = ShowChoiceWindow(m_owner, 1, u"Er zijn al gegevens ingevoerd..."_s, u"Wilt u doorgaan"_s, u"Ja"_s,
-                   u"Nee"_s, 2, { u"Het gekozen sjabloon zal de bestaande order overschrijven."_s })
-            == 1;
+        // "Nee" first, and preselected: Enter keeps what was typed.
+        copy = ShowChoiceWindow(m_owner, 1, u"Er zijn al gegevens ingevoerd..."_s, u"Wilt u doorgaan"_s, u"Nee"_s,
+                   u"Ja"_s, kChoiceFirst, { u"Het gekozen sjabloon zal de bestaande order overschrijven."_s })
+            == kChoiceSecond;
     }
     if (copy) {
         for (int f = 4; f <= orders->FieldCount(); ++f) {

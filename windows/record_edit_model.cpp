@@ -235,7 +235,8 @@ QString TRecordEditModel::FieldText(int field) const {
 
 void TRecordEditModel::SetShownText(int field, const QString &text) {
     if (IsField(field)) {
-        Row(field).shown = ShownText(text);
+        TMutRow &row = Row(field);
+        row.shown = ShownText(record_edit::KeptText(row.picture, text));
     }
 }
 

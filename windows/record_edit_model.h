@@ -39,6 +39,9 @@ struct TMutRow {
     QString prompt;
     QString picture;     // at most 4 characters
     bool editable = true;
+    // Why a field that is not editable takes no keys (the status line says it
+    // when a key is refused); empty: a beep only.
+    QString protectedReason;
     int width = 1;       // characters
     double widthFactor = 0;
     int position = 0;    // position count + 1 for a field at no position

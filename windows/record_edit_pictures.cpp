@@ -1,5 +1,6 @@
 #include "windows/record_edit_pictures.h"
 
+#include "core/general/decimal_comma.h"
 #include "core/general/text_functions.h"
 
 #include <QRegularExpression>
@@ -29,7 +30,7 @@ bool AcceptsCharacter(const QString &picture, bool editable, int caretPosition, 
         return false;
     }
     if (picture == QLatin1String("N")) {
-        return QStringLiteral("1234567890 .-").contains(character);
+        return QStringLiteral("1234567890 .,-").contains(character);
     }
     if (picture == QLatin1String("NN")) {
         return QStringLiteral("1234567890").contains(character);
@@ -52,7 +53,23 @@ QString ShownText(const QString &text) { return TrimRightSpaces(text); }
 
 QString EditorText(const QString &picture, const QString &text) {
     const QString shown = TrimRightSpaces(text);
-    return IsNumericPicture(picture) ? TrimLeftSpaces(shown) : shown;
+    return IsNumericPicture(picture) ? ShownDecimalText(TrimLeftSpaces(shown)) : shown;
+}
+
+QString KeptText(const QString &picture, const QString &text) {
+    return IsNumericPicture(picture) ? StoredDecimalText(text) : text;
+}
+
+QString ShownNumberText(const QString &picture, const QString &text) {
+    return IsNumericPicture(picture) ? ShownDecimalText(text) : text;
+}
+
+bool IsRefusedNumber(const QString &picture, const QString &text) {
+    return picture == QLatin1String("N") && !IsBlank(text) && !IsTypedNumber(text);
+}
+
+QString RefusedNumberMessage(const QString &text) {
+    return QStringLiteral("\"") + text.trimmed() + QStringLiteral("\" is geen getal (bijvoorbeeld 0,45).");
 }
 
 bool IsNumberText(const QString &text) {

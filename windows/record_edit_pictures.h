@@ -30,7 +30,8 @@ bool IsUpperCasePicture(const QString &picture, bool editable);
 
 // Whether a typed character may go into the field: the caret must leave room
 // in the width, the field must be editable, and the exact pictures "N", "NN"
-// and "J" take only their characters.
+// and "J" take only their characters ("N" the decimal comma as well as the
+// point).
 bool AcceptsCharacter(const QString &picture, bool editable, int caretPosition, int fieldWidth, QChar character);
 
 // The text of a field as the window hands it out: numbers trimmed and
@@ -40,6 +41,20 @@ QString FieldText(const QString &picture, const QString &valueText, int fieldWid
 QString ShownText(const QString &text);
 // The text an active editor shows: numbers without their leading blanks.
 QString EditorText(const QString &picture, const QString &text);
+
+// Numbers are kept with the decimal point and shown with the decimal comma
+// (core/general/decimal_comma.h). The text a field keeps for a text put into
+// it or typed: a number's decimal comma becomes the point.
+QString KeptText(const QString &picture, const QString &text);
+// The text a value box or cell shows for a kept text: a number's decimal
+// point becomes the comma.
+QString ShownNumberText(const QString &picture, const QString &text);
+// A typed text the field refuses when it is left: a text in a field of the
+// picture "N" (the one that takes signs and separators) that is neither
+// blank nor one number.
+bool IsRefusedNumber(const QString &picture, const QString &text);
+// The message of a refused number.
+QString RefusedNumberMessage(const QString &text);
 
 // True for a number as a user types it: optional sign, digits, optionally a
 // point and digits, blanks around.

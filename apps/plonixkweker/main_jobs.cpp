@@ -347,13 +347,14 @@ namespace {
 template <class Run>
 void RunConfirmedJob(TfrmMainPlonixKweker &mainWindow, const QString &kind, const QString &name, Run run)
 {
+    // "Ja" first, "Nee" preselected: Enter starts nothing.
     const int answer = ShowChoiceWindow(&mainWindow, 1, QString(),
                                         QStringLiteral("Wilt u deze ") + kind + QStringLiteral(" uitvoeren?"),
-                                        QStringLiteral("Nee"), QStringLiteral("Ja"), 0,
+                                        QStringLiteral("Ja"), QStringLiteral("Nee"), kChoiceSecond,
                                         {QStringLiteral("U staat op het punt de volgende ") + kind +
                                              QStringLiteral(" uit te voeren:"),
                                          QStringLiteral("\"") + name + QStringLiteral("\"")});
-    if (answer != kChoiceSecond) {
+    if (answer != kChoiceFirst) {
         return;
     }
     QString outcome;

@@ -330,8 +330,9 @@ TTk12Esc::TTk12Esc(const TChoiceRequest &request, QWidget *owner)
     }
     move(left, top);
 
-    if (request.defaultButton == 1 || request.defaultButton == 2)
-        Select(request.defaultButton);
+    // Without a default button Enter answers as Esc does: the Esc button then
+    // shows as the one Enter presses, so no user takes Enter for a "Ja".
+    Select(request.defaultButton == 1 || request.defaultButton == 2 ? request.defaultButton : 0);
 }
 
 QStringList TTk12Esc::ShownLines() const
@@ -354,6 +355,7 @@ void TTk12Esc::Select(int button)
     m_selected = button;
     for (TKlrBtn *b : m_buttons)
         b->SetSelected(b->Value() == button);
+    m_escButton->setDefault(button == 0);
 }
 
 bool TTk12Esc::IsHotKey(const QKeyEvent *event, int button) const

@@ -8,7 +8,8 @@
 // leading blanks, capitals ignored) presses its button, which answers when
 // the key is released; Left and Right select the first or second button;
 // Enter presses the selected button and answers on release, or answers 3
-// when none is selected; Esc answers 3. The window itself takes the keys;
+// when none is selected (the Esc button then shows as the default); Esc
+// answers 3. The window itself takes the keys;
 // none of its parts can take the focus.
 //
 // Only the classic part's interaction service (qt_interaction.h) makes these;

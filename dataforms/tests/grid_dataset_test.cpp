@@ -136,7 +136,9 @@ TEST_F(GridDataSetOnFirebird, DataModuleHandsItsTransactionAndDesignedFormats)
     EXPECT_EQ(data->Fields()[1].DisplayFormat, QStringLiteral("0.00#;-0.00#"));
     EXPECT_EQ(data->Fields()[0].DisplayFormat, QString());
     data->Open();
-    EXPECT_EQ(data->index(2, 1).data().toString(), QStringLiteral("1.50"));
+    // Shown with the decimal comma; the value keeps its number.
+    EXPECT_EQ(data->index(2, 1).data().toString(), QStringLiteral("1,50"));
+    EXPECT_EQ(data->index(2, 1).data(Qt::EditRole).toDouble(), 1.5);
     module.SetIB_Transaction(&m_db.Transaction());
     data->Close();
     other.Rollback();

@@ -1,5 +1,7 @@
 #include "dataforms/ui/edit_repository.h"
 
+#include "core/general/decimal_comma.h"
+#include "core/message_windows.h"
 #include "dataforms/general_procedures.h"
 #include "dataforms/grid_dataset.h"
 #include "dataforms/ui/grid_storage.h"
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -80,8 +83,10 @@ bool &OnScreenKeyboardSwitch()
 
 QString FormatAmount(double value)
 {
-    const QString text = QString::number(std::abs(value), 'f', 2);
-    return value < 0 && text != QLatin1String("0.00") ? text + QLatin1Char('-') : text;
+    const QString text = ShownDecimalText(QString::number(std::abs(value), 'f', 2));
+    return value < 0 && text != QStringLiteral("0") + kShownDecimalSeparator + QStringLiteral("00")
+               ? text + QLatin1Char('-')
+               : text;
 }
 
 // ---- TcxButtonEdit ------------------------------------------------------------------------
@@ -310,8 +315,9 @@ void TPlonixRepositoryItem::setEditorData(QWidget *editor, const QModelIndex &in
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
         memo->setPlainText(value.toString());
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-        edit->setText(Is(m_name, "PlonixEditBedrag") && !value.isNull() ? QString::number(value.toDouble(), 'f', 2)
-                                                                       : value.toString());
+        edit->setText(Is(m_name, "PlonixEditBedrag") && !value.isNull()
+                          ? ShownDecimalText(QString::number(value.toDouble(), 'f', 2))
+                          : value.toString());
     } else {
         QStyledItemDelegate::setEditorData(editor, index);
     }
@@ -332,10 +338,19 @@ void TPlonixRepositoryItem::setModelData(QWidget *editor, QAbstractItemModel *mo
         if (edit->isReadOnly())
             return;
         if (Is(m_name, "PlonixEditBedrag")) {
-            QString text = edit->text();
-            text.replace(QLatin1Char(','), QLatin1Char('.'));
+            const QString text = edit->text();
+            if (!text.trimmed().isEmpty() && !IsTypedNumber(text)) {
+                // The amount stays as it was; the message waits until the
+                // editor has closed.
+                QTimer::singleShot(0, [text] {
+                    ShowGlyphMessage(2, QStringLiteral("\"") + text.trimmed() +
+                                            QStringLiteral("\" is geen getal (bijvoorbeeld 0,45)."),
+                                     QStringList(), 5);
+                });
+                return;
+            }
             bool number = false;
-            const double amount = text.toDouble(&number);
+            const double amount = StoredDecimalText(text).trimmed().toDouble(&number);
             value = number ? QVariant(amount) : QVariant();
         } else {
             value = edit->text();

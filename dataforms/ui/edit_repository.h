@@ -116,5 +116,6 @@ private:
     std::map<QString, TPlonixRepositoryItem *> m_items;
 };
 
-// The amount format "0.00;0.00-": two decimals, a minus behind.
+// The amount format "0.00;0.00-": two decimals, a minus behind, shown with
+// the decimal comma ("12,50-").
 QString FormatAmount(double value);

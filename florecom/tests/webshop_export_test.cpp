@@ -334,6 +334,7 @@ TEST_F(WebshopExportTest, TheQuestionWindowsStartAsksFirstAndAnswerAMeansFullMod
     const auto questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].text, u"Beginnen met Klaarzetten gegevens voor IBS?"_s);
+    EXPECT_EQ(questions[0].question.defaultButton, kChoiceFirst); // "Ja" preselected
 
     // Changes only: the exported, unchanged account stays out.
     EXPECT_TRUE(StartIbsExport(nullptr, u"W"_s));

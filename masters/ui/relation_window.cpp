@@ -87,6 +87,10 @@ const std::vector<int> kContactColumns { 3, 4, 9, 13, 14, 15, 16, 6, 8, 11, 7, 5
 const std::vector<int> kLocationColumns { 3, 9, 4, 5, 10, 12, 6, 7, 8, 11, 13, 1, 2 };
 // The relation and the location number travel with the row unseen.
 constexpr int kLocationShownColumns = 11;
+
+// The status line of a protected field when a key is typed in it.
+constexpr char kWrittenByImport[] = "Dit veld wordt gevuld door het inlezen van relaties en kan hier niet gewijzigd worden.";
+constexpr char kNotEditableHere[] = "Dit veld kan hier niet gewijzigd worden.";
 // The columns with a search: the fixed location, the auction centre, the
 // country and the Incoterm.
 const std::vector<int> kLocationSearchFields { 3, 10, 11, 13 };
@@ -656,11 +660,14 @@ bool TRelMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
     }
-    // The relation import writes these; the window shows them.
+    // The relation import writes these (all but 89 and 90); the window shows
+    // them, and says so when a key is typed in one.
     for (int field : { 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 18, 20, 21, 22, 29, 30, 31, 32, 33, 48, 49, 68, 69, 70, 71,
                        73, 89, 90 }) {
         if (Model().IsField(field)) {
             Model().Row(field).editable = false;
+            Model().Row(field).protectedReason = field == 89 || field == 90 ? QString::fromUtf8(kNotEditableHere)
+                                                                            : QString::fromUtf8(kWrittenByImport);
         }
     }
     for (const auto &[field, width] : std::initializer_list<std::pair<int, int>> { { 1, 15 }, { 14, 10 },

@@ -440,12 +440,18 @@ TEST_F(OrderHeaderRulesTest, ApplyingATemplate)
     EXPECT_EQ(Field(69), QString());
     EXPECT_EQ(Field(81), u"N"_s);
     EXPECT_EQ(Field(82), u"N001"_s);
-    // Over a filled order it asks; "Nee" leaves the order's texts.
+    // Over a filled order it asks, "Nee" first and preselected; "Nee"
+    // leaves the order's texts.
     Set(15, u"eigen"_s);
-    Shown().AddAnswers({ 2 });
+    Shown().AddAnswers({ 1 });
     EXPECT_TRUE(m_rules->ApplyTemplateOrder(u"50"_s));
     EXPECT_EQ(Field(15), u"eigen"_s);
     EXPECT_EQ(Shown().UnansweredQuestions(), 0);
+    const auto asked = Shown().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].question.firstCaption, u"Nee"_s);
+    EXPECT_EQ(asked[0].question.secondCaption, u"Ja"_s);
+    EXPECT_EQ(asked[0].question.defaultButton, kChoiceFirst);
     EXPECT_FALSE(m_rules->ApplyTemplateOrder(u"51"_s));
 }
 

@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -504,10 +506,14 @@ void TOrdkMut::Save()
     m_saveButtonActive = false;
     int field = CurrentField() != 0 ? CurrentField() : Model().FieldAt(1);
     LeaveField(field);
+    if (NumberRefused()) {
+        return;
+    }
     const int p = FieldExit(field, order_header::kExitCheck);
     if (p <= Model().PositionCount()) {
         QApplication::beep();
         EnterField(Model().IsPosition(p) ? Model().FieldAt(p) : field);
+        SayMissingField(p);
         return;
     }
     if (m_buttonKind == kEkt) {
@@ -626,10 +632,14 @@ void TOrdkMut::Delete()
 void TOrdkMut::OpenLines(int mode)
 {
     LeaveField(CurrentField());
+    if (NumberRefused()) {
+        return;
+    }
     const int p = FieldExit(CurrentField(), order_header::kExitCheck);
     if (p <= Model().PositionCount()) {
         QApplication::beep();
         EnterField(Model().IsPosition(p) ? Model().FieldAt(p) : CurrentField());
+        SayMissingField(p);
         return;
     }
     if (mode == header_lines::kLinesDelete) {
@@ -750,6 +760,20 @@ int TOrdkMut::PositionAfter(int field, const TFieldExitResult &result, int mode)
         next = Model().PositionCount() + 1;
     }
     return NextPosition(field, mode, valid, m_rules->RequiredFields(), next);
+}
+
+void TOrdkMut::SayMissingField(int p)
+{
+    if (!Model().IsPosition(p)) {
+        return;
+    }
+    const int field = Model().FieldAt(p);
+    const std::vector<int> required = m_rules->RequiredFields();
+    if (std::find(required.begin(), required.end(), field) == required.end() || !Model().FieldBlank(field)) {
+        return;
+    }
+    ShowGlyphMessage(2, u"Het veld \"%1\" moet ingevuld worden."_s.arg(Model().Row(field).prompt.trimmed()),
+                     QStringList(), 5);
 }
 
 int TOrdkMut::FieldExit(int field, int mode)

@@ -129,6 +129,9 @@ private:
     void SmallButtonClick(int field, int mode);
     bool StartSearch(const TOrderSearch &search, int field);
     int PositionAfter(int field, const TFieldExitResult &result, int mode);
+    // After a check that stopped at position p: a required field still blank
+    // there is named in a message, so the user knows why nothing happened.
+    void SayMissingField(int p);
     void FollowUp(int kind);
     // The follow-up of a button; false when it could not run.
     bool RunFollowUp(int kind);

@@ -63,7 +63,7 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
     actions.exitCell = [&window](int mode) {
         int nextColumn = 0;
         int nextRow = 0;
-        return window.CellExit(window.CurrentColumn, window.CurrentRow, mode, nextColumn, nextRow);
+        return window.ExitCell(window.CurrentColumn, window.CurrentRow, mode, nextColumn, nextRow);
     };
     actions.leaveCell = [&window] { window.LeaveCell(); };
     actions.enterCell = [&window, venster] {

@@ -1,5 +1,6 @@
 #include "windows/ui/browse_row_store.h"
 
+#include "core/general/decimal_comma.h"
 #include "core/ui/ui_support.h"
 
 #include <QPainter>
@@ -42,7 +43,8 @@ void TTblLabel::paintEvent(QPaintEvent *)
     painter.setPen(textColour);
     painter.save();
     painter.setClipRect(right ? QRect(1, 0, w - 1, h) : QRect(0, 0, w, h));
-    painter.drawText(textRect, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine, text());
+    painter.drawText(textRect, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
+                     RightAligned() ? ShownDecimalText(text()) : text());
     painter.restore();
 
     painter.setPen(QPen(lineColour, 1, Qt::SolidLine));

@@ -4,16 +4,62 @@
 #include "core/ui/window_helpers.h"
 #include "windows/ui/worker.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// A widget the keys of a classic window are typed into: its editors, memos
+// and grids.
+bool TakesTypedKeys(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) != nullptr ||
+           qobject_cast<const QAbstractScrollArea *>(widget) != nullptr;
+}
+
+// After a window of its own (a job, print or preview window) has closed, the
+// main window is active again and its current child window gets the keys
+// back: a child whose editor was left while the other window was open would
+// otherwise keep the focus on its frame, and Esc would no longer reach it.
+void GiveKeysBack(QWidget *owner)
+{
+    QWidget *main = owner != nullptr ? owner->window() : nullptr;
+    if (main == nullptr || !main->isVisible() || QApplication::activeModalWidget() != nullptr) {
+        return;
+    }
+    // Another window of the program that took over (a preview) keeps it.
+    QWidget *active = QApplication::activeWindow();
+    if (active != nullptr && active != main) {
+        return;
+    }
+    if (active == nullptr) {
+        main->activateWindow();
+    }
+    QMdiArea *area = TAlgChldVen::MdiAreaOf(main);
+    QMdiSubWindow *sub = area != nullptr ? area->activeSubWindow() : nullptr;
+    auto *child = sub != nullptr ? qobject_cast<TAlgChldVen *>(sub->widget()) : nullptr;
+    if (child == nullptr || child->IsClosing() || !child->OnActivate) {
+        return;
+    }
+    const QWidget *focus = child->focusWidget();
+    if (focus == nullptr || !focus->isVisible() || !TakesTypedKeys(focus)) {
+        child->OnActivate();
+    }
+}
+
+}  // namespace
 
 TAlgChldVen::TAlgChldVen(QWidget *owner) : QWidget(owner, Qt::Window), m_owner(owner)
 {
@@ -214,6 +260,10 @@ void TAlgChldVen::closeEvent(QCloseEvent *event)
     m_closing = true;
     MarkFormClosed(this);
     event->accept();
+    if (!IsMdiChild() && isWindow() && m_owner) {
+        QPointer<QWidget> owner = m_owner;
+        QTimer::singleShot(0, owner.data(), [owner] { GiveKeysBack(owner.data()); });
+    }
     // WA_DeleteOnClose deletes this window from the event loop; the frame of
     // an MDI child goes with it, hidden until then.
     if (QMdiSubWindow *sub = SubWindow()) {

@@ -289,7 +289,7 @@ bool TTblCtrl::ValidateCurrentCell()
 {
     int nextColumn = 0;
     int nextRow = 0;
-    return CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow);
+    return ExitCell(CurrentColumn, CurrentRow, 2, nextColumn, nextRow);
 }
 
 void TTblCtrl::ClearCurrentCell()

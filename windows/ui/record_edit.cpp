@@ -488,6 +488,27 @@ void TAlgMut::CopyEditorToValue() {
     }
 }
 
+void TAlgMut::RefuseKey() {
+    Beep();
+    if (m_model.IsField(m_currentField) && !m_model.Row(m_currentField).editable &&
+        !m_model.Row(m_currentField).protectedReason.isEmpty()) {
+        m_statusLine->setText(m_model.Row(m_currentField).protectedReason);
+    }
+}
+
+bool TAlgMut::NumberRefused() {
+    if (!m_model.IsField(m_currentField)) {
+        return false;
+    }
+    const TMutRow &row = m_model.Row(m_currentField);
+    if (!row.editable || !IsRefusedNumber(row.picture, row.shown)) {
+        return false;
+    }
+    ShowGlyphMessage(2, RefusedNumberMessage(row.shown), QStringList(), 5);
+    EnterField(m_currentField);
+    return true;
+}
+
 void TAlgMut::ShowValue(int field) {
     if (!m_model.IsField(field) || std::size_t(field) >= m_controls.size()) {
         return;
@@ -496,7 +517,7 @@ void TAlgMut::ShowValue(int field) {
     if (controls.value) {
         const TMutRow &row = m_model.Row(field);
         controls.value->setText(row.masked && !row.shown.trimmed().isEmpty() ? QString(8, QLatin1Char('*'))
-                                                                             : row.shown);
+                                                                             : ShownNumberText(row.picture, row.shown));
     }
     if (controls.description) {
         controls.description->setText(m_model.Row(field).description);
@@ -913,6 +934,9 @@ void TAlgMut::Save() {
         SetCurrent(1);
     }
     LeaveField(m_currentField);
+    if (NumberRefused()) {
+        return;
+    }
     const int p = FieldExit(m_currentField, 2);
     int answer = kChoiceSecond;
     if (p > LastPosition()) {
@@ -1186,7 +1210,7 @@ bool TAlgMut::KeyPress(QChar character) {
     MutItem *editor = ActiveEditor();
     const int caret = editor->hasSelectedText() ? editor->selectionStart() : editor->cursorPosition();
     if (!AcceptsCharacter(row.picture, row.editable, caret, row.width, character)) {
-        Beep();
+        RefuseKey();
         ResetCaret();
         return true;
     }
@@ -1256,7 +1280,7 @@ bool TAlgMut::EditorKeyDown(MutItem *editor, QKeyEvent *event) {
             m_model.SetModified(true);
             return false;
         }
-        Beep();
+        RefuseKey();
         return true;
     default:
         break;
@@ -1344,7 +1368,7 @@ bool TAlgMut::KeyDownForLetterButtons(MutItem *editor, QKeyEvent *event) {
         return false;
     }
     if (!m_model.Row(m_currentField).editable) {
-        Beep();
+        RefuseKey();
         return true;
     }
     TCheckButtons *letters = LetterButtons(m_currentField);
@@ -1381,6 +1405,9 @@ void TAlgMut::FieldClick(int field) {
         MutItem *editor = ActiveEditor();
         if (editor != nullptr && editor->Active) {
             LeaveField(m_currentField);
+        }
+        if (NumberRefused()) {
+            return;
         }
         const int p = FieldExit(m_currentField, 2);
         if (p < m_model.PositionOf(field) && !ClickAlwaysAllowed(field)) {
@@ -1463,6 +1490,9 @@ void TAlgMut::EnterPressed() { NextFieldOrSave(); }
 
 void TAlgMut::NextFieldOrSave() {
     LeaveField(m_currentField);
+    if (NumberRefused()) {
+        return;
+    }
     const int current = m_currentPosition;
     const int p = FieldExit(m_currentField, 1);
     if (p != current) {
@@ -1487,6 +1517,9 @@ void TAlgMut::NextFieldOrSave() {
 
 void TAlgMut::MoveField(int direction) {
     LeaveField(m_currentField);
+    if (NumberRefused()) {
+        return;
+    }
     const int current = m_currentPosition;
     if (direction == 1) {
         const int p = FieldExit(m_currentField, 2);

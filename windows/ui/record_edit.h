@@ -310,6 +310,11 @@ protected:
     // A subclass whose close query refused to close after CloseWindow
     // asked for it: a later close request asks again.
     void CloseRefused() { m_closing = false; }
+    // After LeaveField: a field of the picture "N" holding a text that is no
+    // number is refused with a message and entered again (true). Save,
+    // NextFieldOrSave, MoveField and FieldClick ask it; a subclass's own
+    // save asks it too.
+    bool NumberRefused();
 
 private:
     struct RowControls {
@@ -331,6 +336,9 @@ private:
     bool OpenHelper(QPoint point, Make make);
     void ShowValue(int field);
     void CopyEditorToValue();
+    // A key the current field refuses: the beep, and for a field that is not
+    // editable its reason in the status line.
+    void RefuseKey();
     void SetCurrent(int position);
     void Beep();
     void CloseWindow();

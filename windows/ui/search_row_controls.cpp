@@ -1,5 +1,7 @@
 #include "windows/ui/search_row_controls.h"
 
+#include "core/general/decimal_comma.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,8 +71,10 @@ void TZkRgl::DrawCellText(QPainter &painter, int left, int right, bool rightAlig
     painter.setClipRect(cellRect);
     painter.fillRect(cellRect, Background());
     const QFontMetrics metrics(font());
-    const int x = rightAligned ? right - TextIndent - metrics.horizontalAdvance(text) : left - 1 + TextIndent;
-    painter.drawText(QPoint(x, textTop + metrics.ascent()), text);
+    // Numbers show with the decimal comma; the row keeps the stored text.
+    const QString shown = rightAligned ? ShownDecimalText(text) : text;
+    const int x = rightAligned ? right - TextIndent - metrics.horizontalAdvance(shown) : left - 1 + TextIndent;
+    painter.drawText(QPoint(x, textTop + metrics.ascent()), shown);
     painter.restore();
 }
 

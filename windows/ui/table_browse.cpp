@@ -480,7 +480,9 @@ void TAlgTbl::SetCell(int column, int row, const QString &text)
     }
     SetCellText(*cell, text);
     if (m_editorOpen && column == m_openColumn && row == m_openRow) {
-        m_openEditor->setText(ColumnRightAligned(column) ? TrimLeftSpaces(cell->Text()) : cell->Text());
+        m_openEditor->setText(ColumnRightAligned(column)
+                                  ? record_edit::ShownNumberText(GetColumnPicture(column), TrimLeftSpaces(cell->Text()))
+                                  : cell->Text());
     }
 }
 
@@ -574,6 +576,18 @@ bool TAlgTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow)
     return true;
 }
 
+bool TAlgTbl::ExitCell(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    m_numberRefused = false;
+    if (TTblCell *cell = Cell(column, row); cell != nullptr && ColumnEditable(column) &&
+                                            record_edit::IsRefusedNumber(GetColumnPicture(column), cell->Text())) {
+        m_numberRefused = true;
+        ShowGlyphMessage(2, record_edit::RefusedNumberMessage(cell->Text()), QStringList(), 5);
+        return false;
+    }
+    return CellExit(column, row, mode, nextColumn, nextRow);
+}
+
 bool TAlgTbl::CellSearch(int, int, int)
 {
     return false;
@@ -643,7 +657,7 @@ void TAlgTbl::EnterCell()
     QString text = label->Text();
     int selection = InsertMode ? 0 : 1;
     if (ColumnRightAligned(CurrentColumn)) {
-        text = TrimLeftSpaces(text);
+        text = record_edit::ShownNumberText(GetColumnPicture(CurrentColumn), TrimLeftSpaces(text));
         selection = int(text.size());
     }
     editor->setMaxLength(std::max(ColumnWidth(CurrentColumn), 1));
@@ -699,7 +713,7 @@ void TAlgTbl::StoreEditorText()
         return;
     }
     if (TTblCell *cell = Cell(m_openColumn, m_openRow)) {
-        SetCellText(*cell, m_openEditor->text());
+        SetCellText(*cell, record_edit::KeptText(GetColumnPicture(m_openColumn), m_openEditor->text()));
     }
 }
 
@@ -765,7 +779,7 @@ bool TAlgTbl::NextCell()
     LeaveCell();
     int nextColumn = CurrentColumn;
     int nextRow = CurrentRow;
-    if (CellExit(CurrentColumn, CurrentRow, 1, nextColumn, nextRow)) {
+    if (ExitCell(CurrentColumn, CurrentRow, 1, nextColumn, nextRow)) {
         CurrentColumn = std::clamp(nextColumn, 0, std::max(ShownColumns - 1, 0));
         if (nextRow > VisibleRows) {
             CurrentRow = VisibleRows;
@@ -777,7 +791,7 @@ bool TAlgTbl::NextCell()
         }
         return true;
     }
-    if (!CellSearch(CurrentColumn, CurrentRow, 1)) {
+    if (m_numberRefused || !CellSearch(CurrentColumn, CurrentRow, 1)) {
         Beep();
         EnterCell();
     }
@@ -803,7 +817,7 @@ bool TAlgTbl::MoveCell(int direction)
     int nextColumn = 0;
     int nextRow = 0;
     bool scroll = false;
-    auto accepted = [&] { return CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow); };
+    auto accepted = [&] { return ExitCell(CurrentColumn, CurrentRow, 2, nextColumn, nextRow); };
     switch (direction) {
     case 1:
         if (accepted()) {
@@ -860,7 +874,7 @@ bool TAlgTbl::PageScroll(int direction)
     int row = CurrentRow;
     int nextColumn = 0;
     int nextRow = 0;
-    if (!CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
+    if (!ExitCell(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
         Beep();
         EnterCell();
         return false;
@@ -890,7 +904,7 @@ bool TAlgTbl::JumpTo(int direction)
     LeaveCell();
     int nextColumn = 0;
     int nextRow = 0;
-    if (!CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
+    if (!ExitCell(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
         Beep();
         EnterCell();
         return false;
@@ -949,7 +963,7 @@ void TAlgTbl::InsertRow()
     LeaveCell();
     int nextColumn = 0;
     int nextRow = 0;
-    if (CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
+    if (ExitCell(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
         InsertRowAt(CurrentRow);
     } else {
         Beep();
@@ -998,7 +1012,7 @@ bool TAlgTbl::SaveAndReport(int mode)
     LeaveCell();
     int nextColumn = 0;
     int nextRow = 0;
-    if (!CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
+    if (!ExitCell(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
         Beep();
         EnterCell();
         return false;
@@ -1334,7 +1348,7 @@ void TAlgTbl::CellClick(TTblLabel *cell)
     }
     int nextColumn = 0;
     int nextRow = 0;
-    const bool accepted = CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow);
+    const bool accepted = ExitCell(CurrentColumn, CurrentRow, 2, nextColumn, nextRow);
     if (accepted) {
         if (cell->Column < ShownColumns) {
             CurrentColumn = cell->Column;

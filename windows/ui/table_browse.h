@@ -137,6 +137,10 @@ public:
     // ---- hooks for descendants ----
     virtual void RowColours(TTblRegel &row);
     virtual bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow);
+    // How the framework leaves a cell: a number column holding a text that is
+    // no number is refused with a message before CellExit sees it; otherwise
+    // CellExit decides.
+    bool ExitCell(int column, int row, int mode, int &nextColumn, int &nextRow);
     virtual bool CellSearch(int column, int row, int mode);
     virtual void SaveRow(int row, int fieldCount);
     virtual bool SaveAll();
@@ -247,6 +251,7 @@ protected:
     int m_lockWindowId = 0;
     QStringList m_columnHints;
     bool m_editorOpen = false;
+    bool m_numberRefused = false; // the last ExitCell refused a text that is no number
     bool m_closing = false;
     bool m_ownWindow = true;
 };

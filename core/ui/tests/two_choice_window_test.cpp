@@ -95,6 +95,26 @@ TEST(TwoChoiceWindow, DefaultButtonIsSelectedAndPressingWaitsForTheRelease)
     EXPECT_EQ(window.SelectedButton(), 1);
 }
 
+// The button Enter answers is the one shown as selected: the preselected
+// button, or the Esc button when none is preselected; a button selected with
+// the arrows takes that over.
+TEST(TwoChoiceWindow, TheButtonEnterAnswersIsShown)
+{
+    TTk12Esc none(YesNo(0, 2));
+    EXPECT_EQ(none.SelectedButton(), 0);
+    EXPECT_TRUE(none.EscButton()->isDefault());
+    EXPECT_FALSE(none.FirstButton()->Selected());
+    EXPECT_FALSE(none.SecondButton()->Selected());
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(&none, &right);
+    EXPECT_FALSE(none.EscButton()->isDefault());
+    EXPECT_TRUE(none.SecondButton()->Selected());
+
+    TTk12Esc second(YesNo(2, 2));
+    EXPECT_FALSE(second.EscButton()->isDefault());
+    EXPECT_TRUE(second.SecondButton()->Selected());
+}
+
 TEST(TwoChoiceWindow, ShowsAtMostEightLinesAndFitsItsTexts)
 {
     TChoiceRequest request = YesNo(0, 3);

@@ -90,9 +90,10 @@ TEST_F(EditRepositoryTest, SeventeenItemsAndTheirDisplay)
 
     const QLocale locale;
     TPlonixRepositoryItem *amount = form.PlonixEditRepository->Item(QStringLiteral("PlonixEditBedrag"));
-    EXPECT_EQ(amount->displayText(-12.5, locale), QStringLiteral("12.50-"));
-    EXPECT_EQ(amount->displayText(3, locale), QStringLiteral("3.00"));
-    EXPECT_EQ(amount->displayText(-0.001, locale), QStringLiteral("0.00"));
+    // Amounts show the Dutch way, with the decimal comma.
+    EXPECT_EQ(amount->displayText(-12.5, locale), QStringLiteral("12,50-"));
+    EXPECT_EQ(amount->displayText(3, locale), QStringLiteral("3,00"));
+    EXPECT_EQ(amount->displayText(-0.001, locale), QStringLiteral("0,00"));
     EXPECT_EQ(form.PlonixEditRepository->Item(QStringLiteral("PlonixEditLookupOperator"))
                   ->displayText(QStringLiteral("foLast7Days"), locale),
               QStringLiteral("Afgelopen 7 dagen"));

@@ -116,7 +116,7 @@ TEST_F(PhotoWindowTest, PhotoNumbersTypedAndOffered)
         const char *typed;
         const char *stored;
     } cases[]
-        = { { "", "     6" }, { "12.6", "    13" }, { "7,9", "     7" }, { "abc", "     0" } };
+        = { { "", "     6" }, { "12.6", "    13" }, { "7,9", "     8" }, { "abc", "     0" } }; // "7,9" is 7.9
     for (const auto &c : cases) {
         Type(*w, 1, QString::fromUtf8(c.typed));
         EXPECT_EQ(w->GetFieldText(1), QString::fromUtf8(c.stored)) << c.typed;
