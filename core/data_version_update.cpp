@@ -20,6 +20,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <stdexcept>
@@ -607,9 +608,60 @@ QStringList AddNewDefinitions(const QString &dictionaryFolder)
     return merge.differences;
 }
 
+// The data's dictionary itself in this program's layout: an earlier build
+// made DBFS.DBF with a 3-wide SRTVELDOFI, too narrow for a field's type
+// letter and its kind codes. The table maker never rebuilds the open
+// dictionary, so it is closed, widened with every record and reopened as it
+// was; then its own field records give the widths the file now has.
+void WidenOpenDictionary()
+{
+    if (!TheDictionaryTable || !TheDictionaryTable->Active())
+        return;
+    TDbfTb &dictionary = *TheDictionaryTable;
+    const int columns = std::min(9, dictionary.FieldCount());
+    bool narrower = false;
+    for (int c = 1; c <= columns; ++c)
+        narrower = narrower || dictionary.FieldSize(c) < kDbfsWidths[c - 1];
+    if (narrower) {
+        const QString path = dictionary.FilePath();
+        dictionary.Close();
+        std::exception_ptr failure;
+        bool widened = false;
+        try {
+            widened = WidenDictionaryTable(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!dictionary.TryOpen())
+            throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet opnieuw worden geopend").arg(path));
+        if (dictionary.IndexCount() > 0) {
+            dictionary.SetIndexNr(1);
+            dictionary.First();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (widened)
+            WriteMessageToLogFile(QStringLiteral("Bestandsupdate: het woordenboek ") + path +
+                                  QStringLiteral(" heeft de veldbreedtes van dit programma gekregen"));
+    }
+    for (int c = 1; c <= columns; ++c) {
+        if (!SeekDictionary(QStringLiteral("DBFS"), QStringLiteral("F%1").arg(c, 3, 10, QLatin1Char('0'))))
+            continue;
+        const int width = dictionary.FieldSize(c);
+        if (std::lround(TextToFloat(dictionary.GetFieldText(kDbfsVeldLengte))) >= width)
+            continue;
+        dictionary.EditWithRetry(2000);
+        dictionary.SetFieldText(kDbfsVeldLengte,
+                                PadLeft(QString::number(width), std::uint16_t(kDbfsWidths[kDbfsVeldLengte - 1]),
+                                        QLatin1Char(' ')));
+        dictionary.Post();
+    }
+}
+
 bool Restructure(const TDataUpdateHost &host, const QString &dictionaryFolder, QStringList &differences)
 {
     try {
+        WidenOpenDictionary();
         differences = AddNewDefinitions(dictionaryFolder);
         if (host.restructure)
             return host.restructure();

@@ -1,5 +1,7 @@
 #include "core/rights_catalogue.h"
 
+#include "core/general/text_functions.h"
+
 #include <QHash>
 
 #include <iterator>
@@ -320,14 +322,16 @@ QString RightsKeyOfAction(const QString &actionName)
 bool ActionAllowed(const TStrList &rights, const QString &actionName)
 {
     const QString key = RightsKeyOfAction(actionName);
-    return key.isEmpty() || !rights.Values(key).trimmed().isEmpty();
+    return key.isEmpty() || !IsBlank(rights.Values(key));
 }
 
 QStringList ForbiddenActions(const TStrList &rights)
 {
     QStringList forbidden;
     for (const TRightsCatalogueEntry &entry : RightsCatalogue()) {
-        if (entry.IsRightsKey() && rights.Values(entry.name).trimmed().isEmpty()) {
+        // Blank is empty or spaces only: a value of another character (a
+        // tab) allows the action.
+        if (entry.IsRightsKey() && IsBlank(rights.Values(entry.name))) {
             forbidden << entry.keyOfAction;
         }
     }

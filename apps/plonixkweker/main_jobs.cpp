@@ -42,6 +42,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -136,6 +137,14 @@ void RunBusyJob(TfrmMainPlonixKweker &mainWindow, const QString &workerClass, co
     QCoreApplication::processEvents();
 }
 
+// The speed bar shows when its check in "Vensters" is ticked.
+void ShowSpeedBarWhenTicked(TfrmMainPlonixKweker &mainWindow)
+{
+    QAction *check = mainWindow.Action(QStringLiteral("aSnelKnoppenBalk"));
+    if (mainWindow.SpeedBar1 != nullptr && check != nullptr && check->isChecked())
+        mainWindow.SpeedBar1->show();
+}
+
 void OpenRightsEditor(TfrmMainPlonixKweker &mainWindow, QAction *sender, bool handHeld)
 {
     const quint16 kind = handHeld ? 3 : 6;
@@ -154,6 +163,10 @@ void OpenRightsEditor(TfrmMainPlonixKweker &mainWindow, QAction *sender, bool ha
     if (uncertain)
         return;
     THourglass hourglass;
+    // The speed bar stays away while a rights editor is open; its closing
+    // (RightsWindowClosed) shows it again.
+    if (mainWindow.SpeedBar1 != nullptr)
+        mainWindow.SpeedBar1->hide();
     const QString caption = CaptionOf(mainWindow, sender);
     QPointer<TfrmMainPlonixKweker> main(&mainWindow);
     try {
@@ -166,6 +179,8 @@ void OpenRightsEditor(TfrmMainPlonixKweker &mainWindow, QAction *sender, bool ha
         if (window && window->Werker)
             window->Werker->ShowAsMdiChild();
     } catch (const std::exception &) {
+        // An editor that was never made cannot give the speed bar back.
+        ShowSpeedBarWhenTicked(mainWindow);
         ShowJobError(QString::fromUtf8(kNewWindowFailedText));
     }
 }
@@ -194,8 +209,14 @@ void RightsWindowClosed(TfrmMainPlonixKweker &mainWindow)
         if (state.window.applyUserRights)
             state.window.applyUserRights();
     }
+    // As after a company choice: every action on, then the rights take off
+    // what the user may not use (an editor that refused to open, or one
+    // without a rights key of its own, lifts nothing).
     if (state.window.enableActions)
         state.window.enableActions();
+    if (state.window.applyUserRights)
+        state.window.applyUserRights();
+    ShowSpeedBarWhenTicked(mainWindow);
 }
 
 // ---- maintenance ----

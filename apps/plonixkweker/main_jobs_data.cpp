@@ -451,15 +451,16 @@ bool StartsWithNumber(const QString &text)
     return !text.isEmpty() && text.at(0).isDigit();
 }
 
-// Raises the batch's field to the crop's value when the batch's value lies
-// above 0 and below it; true when it was written.
-bool RaiseField(TDbfTb &crops, int cropField, TDbfTb &batches, int batchField, int decimals)
+// Lowers the crop's field to the batch's value when the batch's value lies
+// above 0 and below the crop's, formatted to the crop field's width; the
+// batch stays as the auction gave it. True when the crop was written.
+bool LowerCropField(TDbfTb &crops, int cropField, const TDbfTb &batches, int batchField, int decimals)
 {
     const double cropValue = TextToFloat(crops.GetFieldText(cropField));
     const double batchValue = TextToFloat(batches.GetFieldText(batchField));
     if (!(batchValue < cropValue && batchValue > 0))
         return false;
-    batches.SetFieldAndPost(batchField, FormatFixed(cropValue, crops.FieldWidth(cropField), decimals));
+    crops.SetFieldAndPost(cropField, FormatFixed(batchValue, crops.FieldWidth(cropField), decimals));
     return true;
 }
 
@@ -482,8 +483,8 @@ int CleanUpDayStatementCrops(TDbfTb &crops, TDbfTb &batches, const QString &comp
                                          crops.GetFieldPadded(1)};
         if (!batches.FindKeyFields(key, keyFields))
             continue;
-        bool touched = RaiseField(crops, 3, batches, 11, 0);
-        touched = RaiseField(crops, 4, batches, 15, 2) || touched;
+        bool touched = LowerCropField(crops, 3, batches, 11, 0);
+        touched = LowerCropField(crops, 4, batches, 15, 2) || touched;
         if (touched)
             ++changed;
     }

@@ -149,9 +149,10 @@ void TeeltAssistImportJob(QObject *mainWindow);
 // ---- day statements ----
 
 // The crop clean-up over a crop table (DAGTLT, natural order) and a batch
-// table (DAGPTY, on its index over fields 43 and 1): raises a batch's count
-// (field 11) and amount (field 15) to its crop's (fields 3 and 4) where the
-// batch value is above 0 and below the crop's. Returns the batches changed.
+// table (DAGPTY, on its index over fields 43 and 1): lowers a crop's count
+// (field 3) and amount (field 4) to its batch's (fields 11 and 15) where the
+// batch value is above 0 and below the crop's; the batches stay as they are.
+// Returns the crops changed.
 int CleanUpDayStatementCrops(TDbfTb &crops, TDbfTb &batches, const QString &companyNumber,
                              TProgressScope *progress = nullptr);
 // The re-check conversion over DAGPTY on its index over fields 43, 12, 6,

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
@@ -134,14 +136,8 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
         ApplyHandHeldLayoutValues();
         ApplyHandHeldKeyPictures();
     };
-    hooks.ownedWindowsMayClose = [this] {
-        for (QMdiSubWindow *child : m_mdiArea->subWindowList()) {
-            if (!child->close()) {
-                return false;
-            }
-        }
-        return true;
-    };
+    hooks.ownedWindowsMayClose = [this] { return OwnedWindowsMayClose(); };
+    hooks.closeOwnedWindows = [this] { return CloseOwnedWindows(); };
     hooks.processorCreated = [this](TEdiVerwerker &) {};
     SetMessageMainWindow(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -164,6 +160,65 @@ TfrmMainPlonixKweker::~TfrmMainPlonixKweker()
     delete DayStatementTimer;
     DayStatementTimer = nullptr;
     m_state.FormDestroy();
+}
+
+QList<QPointer<QWidget>> TfrmMainPlonixKweker::OwnedWindows() const
+{
+    // The work windows in the order of the work area, then the forms shown
+    // beside it (the sales check, a busy window).
+    QList<QPointer<QWidget>> windows;
+    for (QMdiSubWindow *child : m_mdiArea->subWindowList()) {
+        if (QWidget *widget = child->widget()) {
+            windows.append(widget);
+        }
+    }
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *widget : children) {
+        if (widget->isWindow() && widget->isVisible() &&
+            (qobject_cast<TAlgChldVen *>(widget) != nullptr || qobject_cast<QDialog *>(widget) != nullptr)) {
+            windows.append(widget);
+        }
+    }
+    return windows;
+}
+
+bool TfrmMainPlonixKweker::OwnedWindowsMayClose()
+{
+    for (const QPointer<QWidget> &widget : OwnedWindows()) {
+        auto *window = qobject_cast<TAlgChldVen *>(widget.data());
+        if (window == nullptr || window->IsClosing() || !window->OnCloseQuery) {
+            // Any other form's query is its close, which comes once closing
+            // was allowed.
+            continue;
+        }
+        if (!window->OnCloseQuery()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TfrmMainPlonixKweker::CloseOwnedWindows()
+{
+    for (const QPointer<QWidget> &widget : OwnedWindows()) {
+        if (widget.isNull()) {
+            continue;
+        }
+        if (auto *window = qobject_cast<TAlgChldVen *>(widget.data())) {
+            if (window->IsClosing()) {
+                continue;
+            }
+            // Its query was asked and answered already.
+            window->OnCloseQuery = nullptr;
+        }
+        QWidget *frame = widget->parentWidget() != nullptr && qobject_cast<QMdiSubWindow *>(widget->parentWidget())
+                             ? widget->parentWidget()
+                             : widget.data();
+        if (!frame->close()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TfrmMainPlonixKweker::StartUp(bool background, bool handHeld, const QString &orderText)

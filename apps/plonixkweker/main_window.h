@@ -133,6 +133,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The close query's windows: the work windows, then the forms the main
+    // window shows beside the work area.
+    QList<QPointer<QWidget>> OwnedWindows() const;
+    // Asks each work window's close query, closing none; false when one
+    // refuses.
+    bool OwnedWindowsMayClose();
+    // Closes them once closing was allowed; false when one refuses.
+    bool CloseOwnedWindows();
     void BuildActions();
     void BuildMenus();
     void BuildSpeedBar();

@@ -431,6 +431,10 @@ bool TMainStartUp::MainCloseQuery()
                              {QStringLiteral("Er worden op het moment automatisch dagafschriften afgedrukt!"), advice}) ==
             1;
     }
+    // The windows go only now: a close refused above keeps every one of them.
+    if (canClose && window.closeOwnedWindows) {
+        canClose = window.closeOwnedWindows();
+    }
     if (canClose) {
         ReadWriteSettings(2, HandHeld, nullptr, Settings, SettingsFile.isEmpty() ? SettingsFilePath() : SettingsFile);
         ReleaseLocksOfThisProgram();

@@ -50,9 +50,13 @@ struct TStartUpWindowHooks {
     std::function<void(int intervalMs, bool enabled)> setProcessingTimer;
     std::function<void()> stopCommunicationInfoTimer;
     std::function<void()> startAutoPrintTimer;
-    // Asks the close queries of the main window's own windows; false when one
-    // refuses.
+    // Asks the close queries of the main window's own windows (its work
+    // windows and the forms it owns beside the work area) and closes none;
+    // false when one refuses.
     std::function<bool()> ownedWindowsMayClose;
+    // Once closing was allowed: closes those windows; false when one refuses
+    // (a window whose only query is its close).
+    std::function<bool()> closeOwnedWindows;
     // Whether the system database is connected.
     std::function<bool()> systemDatabaseConnected;
     // Window hooks of the message processor (status text, lights).

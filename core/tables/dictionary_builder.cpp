@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 using plonix::dbase::DbfTable;
 
@@ -199,7 +200,106 @@ void WriteDictionaryTable(const std::vector<TDictionaryRecord> &records, const Q
     }
 }
 
+bool RenameFile(const QString &from, const QString &to) {
+    // rename(2) replaces an existing file in one step.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 }  // namespace
+
+bool WidenDictionaryTable(const QString &dbfPath) {
+    const QFileInfo target(dbfPath);
+    const QString path = target.absoluteFilePath();
+    plonix::dbase::TableDefinition definition;
+    std::vector<int> widths;
+    {
+        std::unique_ptr<DbfTable> old = DbfTable::Open(path, plonix::dbase::OpenMode::Exclusive);
+        bool narrower = false;
+        for (int f = 0; f < old->FieldCount(); ++f) {
+            const plonix::dbase::FieldInfo &info = old->Field(f);
+            if (info.type == 'M' || info.type == 'B') {
+                throw EDictionaryText(QStringLiteral("Het woordenboek %1 heeft een memoveld (%2) en wordt niet "
+                                                     "omgezet")
+                                          .arg(path, info.name));
+            }
+            plonix::dbase::FieldDefinition field{info.name, info.type, info.length, info.decimals};
+            if (f < 9 && info.type == 'C' && info.length < kDbfsWidths[f]) {
+                field.length = kDbfsWidths[f];
+                narrower = true;
+            }
+            definition.fields.push_back(field);
+            widths.push_back(field.length);
+        }
+        if (!narrower) {
+            return false;
+        }
+        for (int tag = 0; tag < old->IndexCount(); ++tag) {
+            definition.indexes.push_back(old->Index(tag));
+        }
+        definition.languageDriver = old->LanguageDriver();
+    }
+
+    QTemporaryDir scratch(target.absolutePath() + QStringLiteral("/.dbfs-XXXXXX"));
+    if (!scratch.isValid()) {
+        throw EDictionaryText(QStringLiteral("Geen werkmap voor het woordenboek in %1").arg(target.absolutePath()));
+    }
+    const QString scratchDbf = scratch.filePath(target.fileName());
+    DbfTable::Create(scratchDbf, definition);
+    {
+        std::unique_ptr<DbfTable> old = DbfTable::Open(path, plonix::dbase::OpenMode::Exclusive);
+        std::unique_ptr<DbfTable> table = DbfTable::Open(scratchDbf, plonix::dbase::OpenMode::Exclusive);
+        old->SelectIndex(-1);
+        old->SetShowDeleted(true);
+        for (old->First(); !old->Eof(); old->Next()) {
+            table->Append();
+            for (int f = 0; f < old->FieldCount(); ++f) {
+                QByteArray bytes = old->RawField(f);
+                // A wider character column: the same text, blanks behind it.
+                if (bytes.size() < widths[std::size_t(f)]) {
+                    bytes.append(QByteArray(widths[std::size_t(f)] - bytes.size(), ' '));
+                }
+                table->SetRawField(f, bytes);
+            }
+            const bool deleted = old->IsDeleted();
+            table->Post();
+            if (deleted) {
+                table->Delete();
+            }
+        }
+        if (table->RecordCount() != old->RecordCount()) {
+            throw EDictionaryText(QStringLiteral("Het woordenboek %1 kon niet volledig worden omgezet").arg(path));
+        }
+        table->Flush();
+    }
+
+    // The old files step aside into the scratch folder and come back when
+    // the new ones cannot take their place.
+    const QString targetMdx = DbfTable::IndexPathFor(path);
+    const QString scratchMdx = DbfTable::IndexPathFor(scratchDbf);
+    const QString keptDbf = scratch.filePath(QStringLiteral("oud.dbf"));
+    const QString keptMdx = scratch.filePath(QStringLiteral("oud.mdx"));
+    const bool hadIndex = QFileInfo::exists(targetMdx);
+    const bool newIndex = QFileInfo::exists(scratchMdx);
+    const auto fail = [&path] {
+        throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet worden geschreven").arg(path));
+    };
+    if (!RenameFile(path, keptDbf)) {
+        fail();
+    }
+    if (hadIndex && !RenameFile(targetMdx, keptMdx)) {
+        RenameFile(keptDbf, path);
+        fail();
+    }
+    if ((newIndex && !RenameFile(scratchMdx, targetMdx)) || !RenameFile(scratchDbf, path)) {
+        QFile::remove(targetMdx);
+        if (hadIndex) {
+            RenameFile(keptMdx, targetMdx);
+        }
+        RenameFile(keptDbf, path);
+        fail();
+    }
+    return true;
+}
 
 void BuildDictionaryTable(const QStringList &files, const QString &dbfPath) {
     WriteDictionaryTable(ReadDictionaryText(files), dbfPath);

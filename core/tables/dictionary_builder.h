@@ -32,8 +32,9 @@ struct TDictionaryRecord {
     int line = 0;
 };
 
-// The column widths of DBFS.
-inline constexpr int kDbfsWidths[9] = {8, 4, 10, 3, 40, 3, 42, 42, 20};
+// The column widths of DBFS. SRTVELDOFI holds a field's type letter and up
+// to ten kind codes (characters 2 to 11).
+inline constexpr int kDbfsWidths[9] = {8, 4, 10, 3, 40, 11, 42, 42, 20};
 
 // The *.txt files of a dictionary folder, in name order.
 QStringList DictionaryTextFiles(const QString &folder);
@@ -50,6 +51,16 @@ std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files, cons
 void BuildDictionaryTable(const QStringList &files, const QString &dbfPath);
 // The same from the files with the tables of `overrideFiles` in their place.
 void BuildDictionaryTable(const QStringList &files, const QStringList &overrideFiles, const QString &dbfPath);
+
+// Brings the dictionary table at the path (".../DBFS.DBF", nobody may have
+// it open) to the widths of kDbfsWidths where one of its nine columns is
+// narrower (SRTVELDOFI was 3 wide): the table is made anew beside it with
+// every record, deleted ones too, and every other column, index and byte
+// as they were, and then moved into its place; the old files come back when
+// that fails. False when nothing was narrower (the file is not touched). The
+// engine's DbaseError or EDictionaryText when it cannot be done; the table is
+// then as it was.
+bool WidenDictionaryTable(const QString &dbfPath);
 
 class TDbfTb;
 

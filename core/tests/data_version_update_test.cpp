@@ -896,3 +896,128 @@ TEST_F(OlderDataDirectoryTest, AFieldTheDataDefinesOtherwiseKeepsItsIndexOut)
 }
 
 }  // namespace
+
+namespace {
+
+// The data dictionary as an earlier build made it: SRTVELDOFI 3 wide, every
+// record and the index as they were.
+void NarrowKindColumn(const QString &dbfPath)
+{
+    plonix::dbase::TableDefinition definition;
+    std::vector<QStringList> rows;
+    {
+        auto wide = plonix::dbase::DbfTable::Open(dbfPath, plonix::dbase::OpenMode::Exclusive);
+        for (int f = 0; f < wide->FieldCount(); ++f) {
+            const plonix::dbase::FieldInfo &info = wide->Field(f);
+            definition.fields.push_back({info.name, info.type, f == kDbfsSrtVeldOfi - 1 ? 3 : info.length, 0});
+        }
+        for (int tag = 0; tag < wide->IndexCount(); ++tag)
+            definition.indexes.push_back(wide->Index(tag));
+        for (wide->First(); !wide->Eof(); wide->Next()) {
+            QStringList row;
+            for (int f = 0; f < wide->FieldCount(); ++f)
+                row.append(wide->GetString(f));
+            rows.push_back(row);
+        }
+    }
+    plonix::dbase::DbfTable::Create(dbfPath, definition, true);
+    auto narrow = plonix::dbase::DbfTable::Open(dbfPath, plonix::dbase::OpenMode::Exclusive);
+    for (const QStringList &row : rows) {
+        narrow->Append();
+        for (int f = 0; f < row.size(); ++f)
+            narrow->SetString(f, row[f]);
+        narrow->Post();
+    }
+    narrow->Flush();
+}
+
+// Every record of a table as its raw field texts, in record order, deleted
+// ones marked.
+QStringList RawRecords(const QString &dbfPath)
+{
+    QStringList records;
+    auto table = plonix::dbase::DbfTable::Open(dbfPath);
+    table->SelectIndex(-1);
+    table->SetShowDeleted(true);
+    for (table->First(); !table->Eof(); table->Next()) {
+        QString record = table->IsDeleted() ? QStringLiteral("*") : QStringLiteral(" ");
+        for (int f = 0; f < table->FieldCount(); ++f)
+            record += QLatin1Char('|') + QString::fromLatin1(table->RawField(f));
+        records.append(record);
+    }
+    return records;
+}
+
+}  // namespace
+
+// A field's SRTVELDOFI holds its type letter and up to ten kind codes. A new
+// data directory has room for them; one of an earlier build, whose
+// dictionary had 3 characters, gets the room from the data update with every
+// record kept as it was, and its own definition says so.
+TEST_F(OlderDataDirectoryTest, TheDictionaryGetsRoomForTenKindCodesAndKeepsEveryRecord)
+{
+    MakeOlderDataDirectory({{QStringLiteral("DBFS|F006"),
+                             QStringLiteral("DBFS    |F006|SRTVELDOFI|  3|Soort veld / directory|Ca|||Soort")}});
+    const QString path = m_dir.FilePath(QStringLiteral("DBFS.DBF"));
+    // Made fresh, the dictionary is already wide enough for "NN-" and more.
+    EXPECT_EQ(TheDictionaryTable->FieldSize(kDbfsSrtVeldOfi), 11);
+    TheDictionaryTable.reset();
+    NarrowKindColumn(path);
+    {
+        // A record marked deleted comes along as it is.
+        auto table = plonix::dbase::DbfTable::Open(path, plonix::dbase::OpenMode::Exclusive);
+        table->Append();
+        table->SetString(0, QStringLiteral("WEG"));
+        table->SetString(1, QStringLiteral("A   "));
+        table->SetString(kDbfsSrtVeldOfi - 1, QStringLiteral("Cab"));
+        table->Post();
+        table->Delete();
+    }
+    const QStringList before = RawRecords(path);
+    ASSERT_GT(before.size(), 100);
+    ASSERT_EQ(plonix::dbase::DbfTable::Open(path)->Field(kDbfsSrtVeldOfi - 1).length, 3);
+    auto table = std::make_unique<TDbfTb>();
+    table->SetDatabaseName(DataDirectory);
+    table->SetTableName(QStringLiteral("DBFS.DBF"));
+    table->Open();
+    table->SetIndexNr(1);
+    TheDictionaryTable = std::move(table);
+
+    TInteractionScope<TScriptedInteraction> script;
+    ASSERT_TRUE(Update(script.Get())) << script->MessageTexts().join(QLatin1Char('|')).toStdString();
+
+    auto widened = plonix::dbase::DbfTable::Open(path);
+    ASSERT_EQ(widened->FieldCount(), 9);
+    EXPECT_EQ(widened->Field(kDbfsSrtVeldOfi - 1).length, 11);
+    ASSERT_EQ(widened->IndexCount(), 1);
+    QString reason;
+    EXPECT_TRUE(widened->VerifyIndex(&reason)) << reason.toStdString();
+    widened.reset();
+    // Every record as it was, the column 8 blanks wider; only the
+    // dictionary's own definition of the column has its new width.
+    QStringList expected;
+    for (const QString &record : before) {
+        QStringList fields = record.split(QLatin1Char('|'));
+        fields[kDbfsSrtVeldOfi] += QString(8, QLatin1Char(' '));
+        if (fields[1] == QLatin1String("DBFS    ") && fields[2] == QLatin1String("F006"))
+            fields[4] = QStringLiteral(" 11");
+        expected.append(fields.join(QLatin1Char('|')));
+    }
+    EXPECT_EQ(RawRecords(path), expected);
+    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("heeft de veldbreedtes van dit programma gekregen")));
+
+    // The open dictionary is the widened one and takes three kind codes.
+    ASSERT_TRUE(TheDictionaryTable && TheDictionaryTable->Active());
+    EXPECT_EQ(TheDictionaryTable->FieldSize(kDbfsSrtVeldOfi), 11);
+    ASSERT_TRUE(SeekDictionary(QStringLiteral("LOCKS"), QStringLiteral("F001")));
+    TheDictionaryTable->SetFieldAndPost(kDbfsSrtVeldOfi, QStringLiteral("CNN-"));
+    ASSERT_TRUE(SeekDictionary(QStringLiteral("LOCKS"), QStringLiteral("F001")));
+    EXPECT_EQ(TheDictionaryTable->GetFieldPadded(kDbfsSrtVeldOfi), QStringLiteral("CNN-       "));
+
+    // A second update leaves the dictionary's file alone.
+    const ino_t file = FileId(QStringLiteral("DBFS.DBF"));
+    m_settings.dataVersion = QStringLiteral("17.8.16.77");
+    ASSERT_TRUE(ReadWriteSettings(2, false, nullptr, m_settings, m_options.settingsFile));
+    ASSERT_TRUE(Update(script.Get()));
+    EXPECT_EQ(FileId(QStringLiteral("DBFS.DBF")), file);
+}

@@ -145,7 +145,8 @@ TEST(RightsCatalogueTest, MenuTreeHasTheCatalogueShape)
 TEST(RightsCatalogueTest, ActionsAreForbiddenByBlankOrMissingValues)
 {
     const TStrList rights(QStringList{QStringLiteral("Producten=W"), QStringLiteral("relaties=R"),
-                                      QStringLiteral("Fusten=X"), QStringLiteral("Landen=  ")});
+                                      QStringLiteral("Fusten=X"), QStringLiteral("Landen=  "),
+                                      QStringLiteral("Backupmaken1=\t"), QStringLiteral("perdatum1= \t ")});
     struct Case {
         const char *action;
         bool allowed;
@@ -157,13 +158,16 @@ TEST(RightsCatalogueTest, ActionsAreForbiddenByBlankOrMissingValues)
         {"aLanden", false},                   // blanks
         {"aTeelten", false},                  // missing
         {"aKALVOR", true},                    // no key: never switched off
-        {"aAfdrukkenRaapLstDatum", false},
+        {"aBackupMaken2", true},              // a tab is no blank: only spaces are
+        {"aAfdrukkenRaapLstDatum", true},     // nor spaces around a tab
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ActionAllowed(rights, QString::fromLatin1(c.action)), c.allowed) << c.action;
     }
     const QStringList forbidden = ForbiddenActions(rights);
-    EXPECT_EQ(forbidden.size(), 159 - 3);
+    EXPECT_EQ(forbidden.size(), 159 - 5);
+    EXPECT_FALSE(forbidden.contains(QStringLiteral("aBackupMaken2")));
+    EXPECT_TRUE(forbidden.contains(QStringLiteral("aLanden")));
     EXPECT_FALSE(forbidden.contains(QStringLiteral("aFusten")));
     EXPECT_TRUE(forbidden.contains(QStringLiteral("aVerkoopstatistiek")));
     EXPECT_FALSE(forbidden.contains(QStringLiteral("aKALVOR")));

@@ -229,9 +229,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadTextCase{"gap in field numbers", "T|F002|X|1|x|C", "lopen niet door"},
                       BadTextCase{"field of unknown table", "U|F001|X|1|x|C", "zonder A-record"},
                       BadTextCase{"too long", "T|F001|VELDNAAMTELANG|1|x|C", "DIVNAAM is langer dan 10"},
+                      BadTextCase{"eleven kind codes", "T|F001|X|1|x|CNNNNNNNNNN-", "SRTVELDOFI is langer dan 11"},
                       BadTextCase{"duplicate", "T|A|||Nog eens", "staat ook in"},
                       BadTextCase{"bad kind", "T|Q001|X", "onbekende SRTREC"},
                       BadTextCase{"too many columns", "T|F001|X|1|x|C|||||", "2 tot 9 kolommen"}));
+
+// A field's SRTVELDOFI: the type letter and up to ten kind codes, stored
+// as written.
+TEST(DictionaryBuilder, AFieldKeepsItsTypeLetterAndUpToTenKindCodes) {
+    plonix::testing::TempDataDirectory dir;
+    const QString text = dir.WriteFile(QStringLiteral("t.txt"),
+                                       QByteArray("T|A|||Test\nT|F001|A|3|x|NN-\nT|F002|B|3|x|CAN-RJ12345\n"));
+    const QString path = dir.FilePath(QStringLiteral("DBFS.DBF"));
+    BuildDictionaryTable({text}, path);
+    auto table = plonix::dbase::DbfTable::Open(path);
+    EXPECT_EQ(table->Field(kDbfsSrtVeldOfi - 1).length, 11);
+    QStringList kinds;
+    for (table->First(); !table->Eof(); table->Next())
+        kinds.append(QString::fromLatin1(table->RawField(kDbfsSrtVeldOfi - 1)));
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("           "), QStringLiteral("NN-        "),
+                                  QStringLiteral("CAN-RJ12345")}));
+}
 
 TEST(DictionaryBuilder, ReplacesAnExistingDictionaryWhole) {
     plonix::testing::TempDataDirectory dir;

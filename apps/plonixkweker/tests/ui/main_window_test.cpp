@@ -62,6 +62,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -71,6 +72,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <span>
 
 using namespace Qt::StringLiterals;
@@ -185,8 +187,200 @@ TEST_F(MainWindowTest, RightsDisableTheirActionsAndActionsWithoutAKeyStayOn)
     m_window->ApplyUserRights();
     EXPECT_FALSE(Action("aInvoerenWijzigenKwal")->isEnabled());
     EXPECT_FALSE(Action("aAfsluiten2")->isEnabled());
-    EXPECT_TRUE(Action("aPrinterSelecties")->isVisible());
+    EXPECT_TRUE(Action("aPrinterSelecties")->isEnabled()) << "no rights key: on for every user";
+    EXPECT_TRUE(Action("aInvoerenWijzigenGebruikersrechtenPDA")->isEnabled());
     EXPECT_EQ(Action("aKALVOR")->isEnabled(), MainWindowJobAvailable(u"aKALVOR"_s));
+}
+
+// Closing a rights editor reloads the rights and applies them after every
+// action was switched on again: what the user may not use stays greyed, also
+// after the hand-held editor, which has no rights key of its own. The speed
+// bar is away while the editor is open and back once it closed.
+TEST_F(MainWindowTest, ClosingARightsEditorKeepsTheForbiddenActionsOff)
+{
+    SetRight("Backupmaken1", "");
+    // Only spaces are blank: a tab (kept by the quotes) allows the action.
+    SetRight("Landen", "\"\t\"");
+    StartWindow();
+    ASSERT_EQ(UserRightsList->Values(u"Landen"_s), u"\t"_s);
+    EXPECT_FALSE(Action("aBackupMaken2")->isEnabled()) << "greyed at start";
+    EXPECT_TRUE(Action("aLanden")->isEnabled());
+    ASSERT_TRUE(m_window->SpeedBar1->isVisible());
+
+    for (const char *editor : {"aInvoerenWijzigenGebruikersrechtenPDA", "aGebruikersrechten"}) {
+        SCOPED_TRACE(editor);
+        QAction *open = Action(editor);
+        ASSERT_TRUE(open->isEnabled());
+        open->trigger();
+        plonix::testing::FlushWindowEvents();
+        ASSERT_EQ(WorkWindows().size(), 1) << m_ui->texts.join(u"|"_s).toStdString();
+        TAlgChldVen *window = WorkWindows().first();
+        EXPECT_FALSE(m_window->SpeedBar1->isVisible()) << "hidden while the editor is open";
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr && window->isAncestorOf(focus) ? focus : window, Qt::Key_Escape);
+        plonix::testing::FlushWindowEvents();
+        ASSERT_TRUE(WorkWindows().isEmpty()) << "Esc closes the editor";
+        EXPECT_FALSE(Action("aBackupMaken2")->isEnabled()) << "still greyed after the editor closed";
+        EXPECT_TRUE(Action("aLanden")->isEnabled());
+        EXPECT_TRUE(Action("aAfsluiten2")->isEnabled());
+        EXPECT_FALSE(Action("aVerwerkenBerichten")->isVisible());
+        EXPECT_TRUE(m_window->SpeedBar1->isVisible()) << "shown again, its check is ticked";
+    }
+
+    // With the check off the speed bar stays away after the editor.
+    Action("aSnelKnoppenBalk")->trigger();
+    ASSERT_FALSE(m_window->SpeedBar1->isVisible());
+    Action("aInvoerenWijzigenGebruikersrechtenPDA")->trigger();
+    plonix::testing::FlushWindowEvents();
+    ASSERT_EQ(WorkWindows().size(), 1);
+    WorkWindows().first()->close();
+    plonix::testing::FlushWindowEvents();
+    EXPECT_TRUE(WorkWindows().isEmpty());
+    EXPECT_FALSE(m_window->SpeedBar1->isVisible());
+    EXPECT_FALSE(Action("aBackupMaken2")->isEnabled());
+}
+
+// The stored texts of a table's fields by the text of a key field; every
+// record of the table is read.
+std::map<QString, std::map<int, QString>> StoredFields(const QString &table, std::initializer_list<int> keyFields,
+                                                       std::initializer_list<int> fields)
+{
+    std::map<QString, std::map<int, QString>> stored;
+    auto dbf = plonix::testing::OpenDataTable(table);
+    dbf->SetIndexNr(0);
+    for (dbf->First(); !dbf->Eof(); dbf->Next()) {
+        QString key;
+        for (int field : keyFields) {
+            key += dbf->GetFieldText(field).trimmed() + u'/';
+        }
+        for (int field : fields) {
+            stored[key][field] = dbf->GetFieldPadded(field);
+        }
+    }
+    return stored;
+}
+
+// "Opschonen Dagafschrift Teelten" from the menu: a crop whose pieces or
+// amount exceed its batch's "Totaal stuks" or "Totale omzet" gets the
+// batch's value, in the width of the crop's field; the batches stay as the
+// auction gave them. A crop not above its batch, a batch value of 0, and a
+// crop whose batch belongs to another company stay as they are.
+TEST_F(MainWindowTest, TheCropCleanUpLowersACropToItsBatchAndLeavesTheBatch)
+{
+    StartWindow();
+    CurrentCompanyNumber = u"001"_s;
+    const auto noCompany = qScopeGuard([] { CurrentCompanyNumber = u"   "_s; });
+    using plonix::testing::AddDataRecord;
+    const struct Batch {
+        const char *number;
+        const char *company;
+        const char *pieces;  // DAGPTY 11
+        const char *amount;  // DAGPTY 15
+    } batches[] = {
+        {"P1", "001", "50", "100.00"},
+        {"P2", "001", "50", "100.00"},
+        {"P3", "001", "50", "100.00"},
+        {"P4", "001", "0", "0.00"},
+        {"P5", "002", "50", "100.00"},
+    };
+    for (const Batch &b : batches) {
+        AddDataRecord(u"DAGPTY"_s, {{1, QString::fromLatin1(b.number)}, {43, QString::fromLatin1(b.company)},
+                                    {11, QString::fromLatin1(b.pieces)}, {15, QString::fromLatin1(b.amount)}});
+    }
+    const struct Crop {
+        const char *batch;
+        const char *pieces;  // DAGTLT 3, 10 wide
+        const char *amount;  // DAGTLT 4, 12 wide
+        const char *piecesAfter;
+        const char *amountAfter;
+    } crops[] = {
+        {"P1", "60", "120.00", "        50", "      100.00"},     // both above: both lowered
+        {"P2", "40", "80.00", "40        ", "80.00       "},      // not above its batch
+        {"P3", "60", "90.00", "        50", "90.00       "},      // only the pieces above
+        {"P4", "60", "120.00", "60        ", "120.00      "},     // a batch of value 0
+        {"P5", "60", "120.00", "60        ", "120.00      "},     // another company's batch
+        {"P9", "60", "120.00", "60        ", "120.00      "},     // no batch at all
+    };
+    for (const Crop &c : crops) {
+        AddDataRecord(u"DAGTLT"_s, {{1, QString::fromLatin1(c.batch)}, {2, u"T1"_s}, {5, u"001"_s},
+                                    {3, QString::fromLatin1(c.pieces)}, {4, QString::fromLatin1(c.amount)}});
+    }
+    const auto batchesBefore = StoredFields(u"DAGPTY"_s, {1}, {11, 15});
+
+    QAction *action = Action("aOpschonenDagafsTeelten");
+    ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+    action->trigger();
+    plonix::testing::FlushWindowEvents();
+    EXPECT_TRUE(m_ui->texts.contains(u"Opschonen Dagafschrift Teelten gereed"_s)) << m_ui->texts.join(u"|"_s).toStdString();
+
+    const auto after = StoredFields(u"DAGTLT"_s, {1}, {3, 4});
+    for (const Crop &c : crops) {
+        SCOPED_TRACE(c.batch);
+        const QString key = QString::fromLatin1(c.batch) + u'/';
+        ASSERT_EQ(after.count(key), 1u);
+        EXPECT_EQ(after.at(key).at(3), QString::fromLatin1(c.piecesAfter));
+        EXPECT_EQ(after.at(key).at(4), QString::fromLatin1(c.amountAfter));
+    }
+    EXPECT_EQ(StoredFields(u"DAGPTY"_s, {1}, {11, 15}), batchesBefore) << "the batches stay as they were";
+}
+
+// "Conversie FANS Dagafschriften hercontrole" from the menu: the unchecked
+// FloraHolland batches of location "N", price instrument "B", from
+// 15-09-2014 on, whose letter number starts with a digit, move to VBA with
+// location "A" and acceptance "O"; every other batch stays as it is.
+TEST_F(MainWindowTest, TheFansConversionMovesOnlyTheBatchesItIsFor)
+{
+    StartWindow();
+    CurrentCompanyNumber = u"001"_s;
+    const auto noCompany = qScopeGuard([] { CurrentCompanyNumber = u"   "_s; });
+    const struct Batch {
+        const char *number;
+        const char *company;
+        const char *date;      // 12
+        const char *auction;   // 6
+        const char *location;  // 20
+        const char *price;     // 9
+        const char *letter;    // 2
+        bool converted;
+    } batches[] = {
+        {"P1", "001", "20140915", "FH", "N", "B", "123456", true},
+        {"P2", "001", "20150102", "FH", "N", "B", "654321", true},
+        {"P3", "001", "20140914", "FH", "N", "B", "123456", false},  // before 15-09-2014
+        {"P4", "001", "20140916", "VRM", "N", "B", "123456", false}, // another auction
+        {"P5", "001", "20140916", "FH", "B", "B", "123456", false},  // another location
+        {"P6", "001", "20140916", "FH", "N", "K", "123456", false},  // another price instrument
+        {"P7", "001", "20140916", "FH", "N", "B", "A23456", false},  // no number
+        {"P8", "002", "20140916", "FH", "N", "B", "123456", false},  // another company
+    };
+    for (const Batch &b : batches) {
+        plonix::testing::AddDataRecord(
+            u"DAGPTY"_s, {{1, QString::fromLatin1(b.number)}, {43, QString::fromLatin1(b.company)},
+                          {12, QString::fromLatin1(b.date)}, {6, QString::fromLatin1(b.auction)},
+                          {20, QString::fromLatin1(b.location)}, {9, QString::fromLatin1(b.price)},
+                          {2, QString::fromLatin1(b.letter)}, {26, u" "_s}});
+    }
+    const auto before = StoredFields(u"DAGPTY"_s, {1}, {2, 6, 9, 12, 20, 26, 43});
+
+    QAction *action = Action("aConversieFANSDagAfs");
+    ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+    action->trigger();
+    plonix::testing::FlushWindowEvents();
+    const qsizetype done = m_ui->texts.indexOf(u"Conversie FANS Dagafschriften hercontrole gereed"_s);
+    ASSERT_GE(done, 0) << m_ui->texts.join(u"|"_s).toStdString();
+
+    const auto after = StoredFields(u"DAGPTY"_s, {1}, {2, 6, 9, 12, 20, 26, 43});
+    for (const Batch &b : batches) {
+        SCOPED_TRACE(b.number);
+        const QString key = QString::fromLatin1(b.number) + u'/';
+        ASSERT_EQ(after.count(key), 1u);
+        std::map<int, QString> expected = before.at(key);
+        if (b.converted) {
+            expected[6] = u"VBA   "_s;
+            expected[20] = u"A"_s;
+            expected[26] = u"O"_s;
+        }
+        EXPECT_EQ(after.at(key), expected);
+    }
 }
 
 TEST_F(MainWindowTest, APrinterDefinitionFoundInASearchOpensInItsRecordWindow)
@@ -598,6 +792,65 @@ TEST_F(MainWindowTest, TheProcessingTimerStartsNoPassWhileOneRuns)
     EXPECT_EQ(userPasses, 0);
     EXPECT_EQ(m_window->State().ProcessingRunCounter, 1);
     m_window->State().ProcessingRunCounter = 0;
+}
+
+// Closing while a pass runs, or while day statements print, asks first and
+// closes no window before the answer: on "Nee" the record window, the work
+// area's other windows and the sales check beside it are all still there.
+TEST_F(MainWindowTest, ARefusedCloseKeepsEveryWindow)
+{
+    StartWindow();
+    Action("aLanden")->trigger();
+    Action("aVerkoopstatistiek")->trigger();
+    Action("aVerkoopcontrole2")->trigger();
+    plonix::testing::FlushWindowEvents();
+    ASSERT_EQ(WorkWindows().size(), 1) << m_ui->texts.join(u"|"_s).toStdString();
+    QPointer<TAlgChldVen> record = WorkWindows().first();
+    QPointer<TfrmVerkoopStatistiek> statistics = m_window->findChild<TfrmVerkoopStatistiek *>();
+    QPointer<TfrmVerkoopcontrole> check = m_window->findChild<TfrmVerkoopcontrole *>();
+    ASSERT_FALSE(statistics.isNull());
+    ASSERT_FALSE(check.isNull());
+    const int frames = int(m_window->MdiArea()->subWindowList().size());
+    ASSERT_GE(frames, 2);
+
+    auto windowsStay = [&](const char *what) {
+        SCOPED_TRACE(what);
+        plonix::testing::FlushWindowEvents();
+        EXPECT_TRUE(m_window->isVisible());
+        ASSERT_FALSE(record.isNull());
+        EXPECT_FALSE(record->IsClosing());
+        EXPECT_EQ(WorkWindows().size(), 1);
+        ASSERT_FALSE(statistics.isNull());
+        ASSERT_FALSE(check.isNull());
+        EXPECT_TRUE(check->isVisible());
+        EXPECT_EQ(int(m_window->MdiArea()->subWindowList().size()), frames);
+    };
+
+    // The user closes while the timer's pass runs, and answers "Nee".
+    TEdiPassSteps &steps = PassSteps();
+    const TEdiPassSteps saved = steps;
+    int passes = 0;
+    steps.movePendingMessages = [&](TEdiPassContext &) {
+        ++passes;
+        m_ui->texts.clear();
+        m_window->close();
+        EXPECT_TRUE(m_ui->texts.contains(u"Wilt u toch afsluiten?"_s)) << m_ui->texts.join(u"|"_s).toStdString();
+        windowsStay("during the pass");
+    };
+    m_window->EDIContrTimerTimer();
+    steps = saved;
+    ASSERT_EQ(passes, 1);
+    windowsStay("after the pass");
+    EXPECT_EQ(m_window->State().ProcessingRunCounter, 0);
+
+    // The same while day statements print.
+    m_ui->texts.clear();
+    m_window->State().DayStatementPrintBusy = true;
+    m_window->close();
+    m_window->State().DayStatementPrintBusy = false;
+    EXPECT_TRUE(m_ui->texts.contains(u"Wilt u toch afsluiten?"_s)) << m_ui->texts.join(u"|"_s).toStdString();
+    windowsStay("while printing");
+    EXPECT_EQ(m_window->State().ProcessingRunCounter, 0);
 }
 
 // The program's automatic day-statement print on the day-statement timer:
