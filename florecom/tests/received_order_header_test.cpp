@@ -9,6 +9,7 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "products/product_installation.h"
 #include "products/product_stock.h"
+#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -94,9 +95,9 @@ protected:
         QByteArray lines = kThreeLines;
         lines.replace("<parties>", parties);
         Touch(m_receive + u"orders.edi"_s, m_now,
-              QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+              testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
                   ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'" +
-                  lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
+                  lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'"));
         TEdiVerwerker processor(nullptr);
         int counter = 0;
         processor.Run(kEdiPassTimer, counter, false);

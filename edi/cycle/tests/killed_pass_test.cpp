@@ -29,6 +29,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <unistd.h>
+#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -220,7 +221,7 @@ QByteArray Order(int number, int lines)
                 ":003'NAD+BY+8711111000001:160:9'CTA+IC+:Piet'COM+0297123456:TE'NAD+SE+8712345000008:160:9'"
                 "CCI+++S20:161:VBN'CAV+40:161:VBN'RCS+999+011:161:VBN:Snel+D01'";
     }
-    return text + "UNS+S'UNT+30+1'UNZ+1+O" + id + "'";
+    return testing_edifact::WithSegmentCounts(text + "UNS+S'UNT+30+1'UNZ+1+O" + id + "'");
 }
 
 // A day statement of note `note` with two batches of two buyers each.
