@@ -2,6 +2,7 @@
 // line hands the hooks.
 
 #include "edi/florecom_order_reader.h"
+#include "testing/edifact_counts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,7 +10,6 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
-#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,6 +7,7 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "products/product_installation.h"
 #include "testing/required_tool.h"
+#include "testing/edifact_counts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
-#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 

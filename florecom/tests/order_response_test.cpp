@@ -13,9 +13,9 @@
 #include "edi/tests/unoa_checker.h"
 #include "florecom/order_response.h"
 #include "products/product_installation.h"
+#include "testing/edifact_counts.h"
 
 #include <functional>
-#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 

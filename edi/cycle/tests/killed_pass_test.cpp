@@ -13,6 +13,7 @@
 #include "platform/os/log_directory.h"
 #include "products/product_installation.h"
 #include "platform/os/system_info.h"
+#include "testing/edifact_counts.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -29,7 +30,6 @@
 #include <functional>
 #include <fcntl.h>
 #include <unistd.h>
-#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 

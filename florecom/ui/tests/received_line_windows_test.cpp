@@ -9,10 +9,10 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "products/product_installation.h"
 #include "windows/ui/child_window.h"
+#include "testing/edifact_counts.h"
 
 #include <QApplication>
 #include <QMdiArea>
-#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 

@@ -21,13 +21,13 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/search_worker.h"
+#include "testing/edifact_counts.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
-#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 

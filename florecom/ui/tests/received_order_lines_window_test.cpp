@@ -17,12 +17,12 @@
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "testing/edifact_counts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
-#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 

@@ -25,6 +25,7 @@
 #include "platform/ini/ini_file.h"
 #include "products/product_installation.h"
 #include "windows/ui/child_window.h"
+#include "testing/edifact_counts.h"
 
 #include <QAction>
 #include <QDir>
@@ -34,7 +35,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 
