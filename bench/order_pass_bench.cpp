@@ -108,7 +108,8 @@ QByteArray Order(int number, int lines)
     QByteArray text = QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+I" +
                       QByteArray::number(number) + "'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+" + reference +
                       ":1+9'DTM+137:202603101015:203'";
-    int segments = 4;
+    // UNH, BGM, DTM, and UNS and UNT at the end.
+    int segments = 5;
     for (int line = 1; line <= lines; ++line) {
         text += "LIN+" + QByteArray::number(line) +
                 "++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos rood'QTY+21:" + QByteArray::number(10 + line) +

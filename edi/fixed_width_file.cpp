@@ -58,8 +58,16 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
     m_fileName = fileName;
     const QString source = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(directory) + fileName);
     const bool import = m_mode == kFileVVLenImport;
-    const QString folder = WorkFolderFor(QFileInfo(source).absolutePath());
-    m_tempPath = UniqueWorkPath(folder, import ? QStringLiteral("IMP") : QStringLiteral("EXP"));
+    if (import) {
+        // A file being read waits in the workstation's work folder beside
+        // it, under its own name: a pass killed meanwhile leaves it where
+        // the next pass puts it back, not under a work name elsewhere.
+        const QString work = ReaderWorkFolder(QFileInfo(source).absolutePath());
+        m_tempPath = work.isEmpty() ? QString() : FreeNameIn(work, QFileInfo(source).fileName());
+    } else {
+        const QString folder = WorkFolderFor(QFileInfo(source).absolutePath());
+        m_tempPath = UniqueWorkPath(folder, QStringLiteral("EXP"));
+    }
     if (m_tempPath.isEmpty()) {
         LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
         return false;
@@ -201,6 +209,8 @@ bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
                        .arg(m_fileName, target, m_tempPath));
         return false;
     }
+    if (m_mode == kFileVVLenImport)
+        QDir().rmdir(QFileInfo(m_tempPath).absolutePath());
     m_tempPath.clear();
     return written;
 }

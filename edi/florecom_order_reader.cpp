@@ -206,10 +206,50 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
     header.ReplyTo = ReplyTo;
     ++MessageSequence;
 
+    // The segments of the message read so far, its UNH included: its UNT
+    // must name as many, or the message lost some on its way.
+    int segments = 1;
+    auto next = [&] {
+        file.NextSegment();
+        if (!file.Eof())
+            ++segments;
+    };
+    // What is wrong with the end of the message, once the parse has stopped:
+    // a message cut short (the file ends, or its interchange or another
+    // message begins, before its UNT) or one whose UNT counts other segments
+    // or names another message is not whole, and nothing of it is kept.
+    auto incomplete = [&]() -> QString {
+        while (!file.Eof() && !Is(file.Tag(), "UNT") && !Is(file.Tag(), "UNZ") && !Is(file.Tag(), "UNH") &&
+               !cancelled())
+            next();
+        if (cancelled())
+            return QString();
+        if (file.Eof())
+            return QStringLiteral("het bestand eindigt voor het einde (UNT) van het bericht");
+        if (!Is(file.Tag(), "UNT"))
+            return QStringLiteral("het bericht heeft geen einde (UNT) voor de %1").arg(file.Tag());
+        const QString count = file.GetElement(1).trimmed();
+        if (count != QString::number(segments))
+            return QStringLiteral("het einde (UNT) telt %1 segmenten, het bericht heeft er %2")
+                .arg(count.isEmpty() ? QStringLiteral("geen") : count)
+                .arg(segments);
+        const QString reference = file.GetElement(2).trimmed();
+        if (reference != header.MessageReference.trimmed())
+            return QStringLiteral("het einde (UNT) noemt bericht %1, het bericht is %2")
+                .arg(reference, header.MessageReference.trimmed());
+        return QString();
+    };
+    auto refuseIncomplete = [&](const QString &reason) {
+        notMine = false;
+        interchange.ErrorText = QStringLiteral("FlorEcom-order %1 is onvolledig en niet ingelezen: %2")
+                                    .arg(header.OrderNumber.trimmed(), reason);
+        return false;
+    };
+
     // Header part: up to the first LIN.
     bool lineFollows = false;
     while (!cancelled()) {
-        file.NextSegment();
+        next();
         if (file.Eof())
             break;
         const QString tag = file.Tag();
@@ -218,7 +258,7 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
             lineFollows = true;
             break;
         }
-        if (Is(tag, "UNS") || Is(tag, "UNT") || Is(tag, "UNZ"))
+        if (Is(tag, "UNS") || Is(tag, "UNT") || Is(tag, "UNZ") || Is(tag, "UNH"))
             break;
         if (Is(tag, "BGM")) {
             if (n >= 2)
@@ -234,8 +274,14 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
     }
     if (cancelled())
         return false;
-    if (!lineFollows)
+    if (!lineFollows) {
+        const QString reason = incomplete();
+        if (cancelled())
+            return false;
+        if (!reason.isEmpty())
+            return refuseIncomplete(reason);
         return CompleteMessage(header, interchange);
+    }
 
     bool active = false;
     bool allStored = true;
@@ -257,7 +303,7 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
     bool first = true;
     while (!cancelled()) {
         if (!first) {
-            file.NextSegment();
+            next();
             if (file.Eof())
                 break;
         }
@@ -274,7 +320,7 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
         if (!Is(tag, "FTX"))
             requirement = nullptr;
 
-        if (Is(tag, "UNS") || Is(tag, "UNT") || Is(tag, "UNZ"))
+        if (Is(tag, "UNS") || Is(tag, "UNT") || Is(tag, "UNZ") || Is(tag, "UNH"))
             break;
         if (Is(tag, "LIN")) {
             complete();
@@ -453,6 +499,13 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
     }
     if (cancelled())
         return false;
+    // The end is looked at before the last line is handed on: a line cut
+    // short must not reach the tables even for a moment.
+    const QString reason = incomplete();
+    if (cancelled())
+        return false;
+    if (!reason.isEmpty())
+        return refuseIncomplete(reason);
     complete();
     if (!allStored) {
         // A line that was not stored must not let the file pass as read: it

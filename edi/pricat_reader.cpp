@@ -46,6 +46,25 @@ int LineNumber(const QString &text)
     return int(value);
 }
 
+// An EDIFACT number is digits with at most one decimal mark and a leading
+// minus sign; one written with an exponent ("-1e308") would be read as its
+// mantissa alone.
+bool HasExponent(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    bool digits = false;
+    while (i < n && (text.at(i).isDigit() || text.at(i) == QLatin1Char('.'))) {
+        digits = digits || text.at(i).isDigit();
+        ++i;
+    }
+    return digits && i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'));
+}
+
 }  // namespace
 
 void TPricatBatch::Clear()
@@ -61,6 +80,7 @@ void TPricatBatch::Clear()
     AllowanceAmounts.fill(0);
     UnitPriceBasis = 0;
     ReferencesIRN.clear();
+    NumberFault.clear();
     Characteristics.Clear();
     InformationLines.Clear();
     Buyers.Clear();
@@ -228,6 +248,15 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, const QString &tag, TPricat
     if (elements < segment.minimumElements || elements < 1)
         return;
     const QString qualifier = file.GetComponent(1, 0);
+    // A number as the batch takes it; one with an exponent is marked for the
+    // booking to refuse the batch, as it refuses one too long for its field.
+    auto number = [&batch](const QString &text, const QString &what) {
+        if (batch.NumberFault.isEmpty() && HasExponent(text))
+            batch.NumberFault = QStringLiteral("%1 %2 is geen geldig getal (een EDIFACT-getal heeft geen exponent)")
+                                    .arg(what, text.trimmed());
+        return TextToFloat(text);
+    };
+    static const char *const kAllowanceCodes[] = {"AAC", "CAB", "FA", "FC", "PAD", "FI", "TD"};
     TPricatBuyer *buyer = contexts.buyerEntry && batch.Buyers.Count() > 0
                               ? &batch.Buyers.Items(batch.Buyers.Count() - 1)
                               : nullptr;
@@ -244,6 +273,7 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, const QString &tag, TPricat
             contexts.pendingCharacteristics.clear();
         } else if (indicator == QLatin1String("1")) {
             TPricatBuyer &line = batch.Buyers.Items(batch.Buyers.Add());
+            number(file.GetComponent(4, 1), QStringLiteral("het transactienummer"));
             line.ParentLineNumber = LineNumber(file.GetComponent(4, 1));
             line.LineAction = file.GetElement(2);
             line.Number = file.GetElement(5);
@@ -264,13 +294,14 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, const QString &tag, TPricat
             batch.SaleTime = EdiTimeText(value, format, 8);
         }
     } else if (type == Kind::Pri) {
-        const double price = TextToFloat(file.GetComponent(1, 1));
+        const double price = number(file.GetComponent(1, 1), QStringLiteral("de prijs"));
         if (buyer) {
             if (qualifier == QLatin1String("INV"))
                 buyer->Price = price;
         } else if (qualifier == QLatin1String("AAD")) {
             batch.AveragePrice = price;
-            batch.UnitPriceBasis = int(std::lround(TextToFloat(file.GetComponent(1, 4))));
+            batch.UnitPriceBasis =
+                int(std::lround(number(file.GetComponent(1, 4), QStringLiteral("de prijsbasis"))));
         } else if (qualifier == QLatin1String("AAF")) {
             const QString kind = file.GetComponent(1, 2);
             if (kind == QLatin1String("CT"))
@@ -290,10 +321,15 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, const QString &tag, TPricat
         }
     } else if (type == Kind::Pcd) {
         if (contexts.allowance >= 0)
-            batch.AllowancePercentages[std::size_t(contexts.allowance)] = TextToFloat(file.GetComponent(1, 2)) * 100.0;
+            batch.AllowancePercentages[std::size_t(contexts.allowance)] =
+                number(file.GetComponent(1, 2),
+                       QStringLiteral("het percentage %1").arg(QLatin1String(kAllowanceCodes[contexts.allowance]))) *
+                100.0;
     } else if (type == Kind::Moa) {
         if (contexts.allowance >= 0)
-            batch.AllowanceAmounts[std::size_t(contexts.allowance)] = TextToFloat(file.GetComponent(1, 2));
+            batch.AllowanceAmounts[std::size_t(contexts.allowance)] =
+                number(file.GetComponent(1, 2),
+                       QStringLiteral("het bedrag %1").arg(QLatin1String(kAllowanceCodes[contexts.allowance])));
     } else if (type == Kind::Nad) {
         const QString party = file.GetElement(1);
         if (buyer) {
@@ -345,12 +381,12 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, const QString &tag, TPricat
         } else if (level == QLatin1String("3") && CodeList(file, 3, "146")) {
             contexts.packaging = 3;
             batch.CarrierType = file.GetComponent(3, 0);
-            batch.CarrierCount = std::round(TextToFloat(file.GetElement(1)));
+            batch.CarrierCount = std::round(number(file.GetElement(1), QStringLiteral("het aantal karren")));
         }
     } else if (type == Kind::Mea) {
         if (qualifier == QLatin1String("AAE")) {
             const QString unit = file.GetComponent(3, 0);
-            const double value = std::round(TextToFloat(file.GetComponent(3, 1)));
+            const double value = std::round(number(file.GetComponent(3, 1), QStringLiteral("de maat")));
             if (contexts.packaging == 2 && unit == QLatin1String("1"))
                 batch.ItemsPerPackage = value;
             else if (contexts.packaging == 3 && unit == QLatin1String("4"))
@@ -372,7 +408,7 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, const QString &tag, TPricat
             contexts.pendingCharacteristics.append(Characteristic(file));
     } else if (type == Kind::Qty) {
         if (buyer && qualifier == QLatin1String("66"))
-            buyer->Packages = std::round(TextToFloat(file.GetComponent(1, 1)));
+            buyer->Packages = std::round(number(file.GetComponent(1, 1), QStringLiteral("het aantal fust")));
     } else if (type == Kind::Ftx) {
         if (buyer) {
             if (qualifier == QLatin1String("CHG") &&

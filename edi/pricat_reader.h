@@ -125,6 +125,10 @@ public:
     TVeilPrdKnmList Characteristics;
     TVeilBIMutList InformationLines;  // FTX AAO: code, text 1, text 2
     TVeilList<TPricatBuyer> Buyers;
+    // Why a number of the batch cannot be read as the auction meant it (one
+    // written with an exponent); empty when every number is sound. The
+    // booking refuses such a batch with this reason.
+    QString NumberFault;
 };
 
 class TEdiPricat : public TEdiInlezer {

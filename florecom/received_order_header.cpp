@@ -148,6 +148,23 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
             return 0;
         }
     }
+    // The order is held while its stock is booked, and its flags are read
+    // under the hold: another workstation that booked it during the wait
+    // has set the stamp, and the order is not booked twice.
+    header.EditWithRetry(3000);
+    struct THeld {
+        TDbfTb &table;
+        bool done = false;
+        ~THeld()
+        {
+            if (!done) {
+                try {
+                    table.Cancel();
+                } catch (...) {
+                }
+            }
+        }
+    } held{header};
     // Only a reviewed order has accepted lines; one booked before is done.
     if (header.GetFieldPadded(kHandled).trimmed() != QLatin1String("J") ||
         header.GetFieldPadded(kStockBooked).trimmed() == QLatin1String("J")) {
@@ -227,7 +244,9 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
         }
         return bookings[i].line;
     }
-    // The header table's cursor still stands on the order.
-    header.SetFieldAndPost(kStockBooked, u"J"_s);
+    // The header table's cursor still stands on the order, held.
+    header.SetFieldText(kStockBooked, u"J"_s);
+    header.Post();
+    held.done = true;
     return 0;
 }

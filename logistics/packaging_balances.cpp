@@ -176,8 +176,10 @@ bool AddToPackagingHistory(TDbfTb *table, const QString &company, const QString 
     }
     TDbfTb &t = *use.Table();
     if (FindHistory(t, company, relation)) {
-        const TPackagingQuantities stored = ReadQuantities(t);
+        // The stored figures as they are once the record is held: what
+        // another workstation added during the wait stays in them.
         t.EditWithRetry(2000);
+        const TPackagingQuantities stored = ReadQuantities(t);
         for (int i = 0; i < kPackagingTypeCount; ++i) {
             const int field = kPackagingFields[std::size_t(i)];
             t.SetFieldText(field, Whole(t, field, stored[std::size_t(i)] + quantities[std::size_t(i)]));
@@ -242,19 +244,39 @@ bool CompactPackagingMovements(TDbfTb *table, const QString &company, const QStr
         if (!found) {
             return true;
         }
-        // The history first, then the movement goes: a failure in between
-        // never loses the quantities.
-        AddToPackagingHistory(&t, company, key[3], q);
+        // The movement is held before its figures count: what the look
+        // above read may have changed or gone since, and one that another
+        // workstation edits is waited for. Held, it is read again and must
+        // still be the movement found, up to the cut-off.
         TIndexScope index(t, kByKey);
-        if (!t.FindKeyFields(key, kRecordKey) || PaddedField(t, kKind) != key[1] || PaddedField(t, kNumber) != key[2] ||
-            PaddedField(t, kRelation) != key[3]) {
-            // Taken away by another workstation meanwhile: its quantities
-            // leave the history again.
+        auto same = [&] {
+            return PaddedField(t, kCompany) == companyKey && PaddedField(t, kKind) == key[1] &&
+                   PaddedField(t, kNumber) == key[2] && PaddedField(t, kRelation) == key[3];
+        };
+        if (!t.FindKeyFields(key, kRecordKey) || !same()) {
+            return true;  // taken away by another workstation meanwhile
+        }
+        t.EditWithRetry(2000);
+        const QString mode = PaddedField(t, kMode).trimmed();
+        if (!same() || PaddedField(t, kKind).trimmed() == QLatin1String("B") || !ModeIsOneOf(mode, "HRL") ||
+            cutOff < SortNumber(PaddedField(t, kSortDate))) {
+            t.Cancel();
+            return true;
+        }
+        q = ReadQuantities(t);
+        if (mode == QLatin1String("L")) {
             for (double &value : q) {
                 value = -value;
             }
-            AddToPackagingHistory(&t, company, key[3], q);
-            return true;
+        }
+        // The history first (through a handle of its own, this one holds the
+        // movement), then the movement goes: a failure in between never
+        // loses the quantities.
+        try {
+            AddToPackagingHistory(nullptr, company, key[3], q);
+        } catch (...) {
+            t.Cancel();
+            throw;
         }
         t.BlankRecord();
         QCoreApplication::processEvents();

@@ -144,9 +144,11 @@ bool BookCultivationStock(TDbfTb *products, TDbfTb *cultivations, TDbfTb *links,
         TTableUse use(nullptr, cultivations, TableIdTEELT);
         if (use && FindCultivation(*use.Table(), code)) {
             TDbfTb &t = *use.Table();
+            // Read once the record is held: a booking another workstation
+            // posted while this one waited stays in the figures.
+            t.EditWithRetry(3000);
             const double stock = Number(t, 3) + change;
             const double sold = Number(t, 4) - change;
-            t.EditWithRetry(3000);
             t.SetFieldText(3, WholeNumberFor(t, 3, stock));
             t.SetFieldText(4, WholeNumberFor(t, 4, sold));
             t.Post();
@@ -172,8 +174,8 @@ bool BookCultivationStock(TDbfTb *products, TDbfTb *cultivations, TDbfTb *links,
             TrimBoth(PaddedField(p, pf::kKeepsStock)) != QStringLiteral("J")) {
             continue;
         }
-        const double stock = Number(p, pf::kStock) + change;
         p.EditWithRetry(3000);
+        const double stock = Number(p, pf::kStock) + change;
         p.SetFieldText(pf::kStock, WholeNumberFor(p, pf::kStock, stock));
         p.Post();
         if (Number(p, pf::kMinimumStock) >= stock && change < 0 && !(Number(p, pf::kComponentLines) > 0) &&

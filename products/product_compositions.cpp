@@ -80,8 +80,10 @@ bool ComposeProduct(TDbfTb *products, TDbfTb *compositions, const QString &produ
         if (!FindProduct(p, component) || TrimBoth(PaddedField(p, pf::kKeepsStock)) != QStringLiteral("J")) {
             return;
         }
-        const double stock = Number(p, pf::kStock) + change * Number(c, 4);
+        // The stock as it stands once the record is held: what another
+        // workstation booked during the wait is not written over.
         p.EditWithRetry(3000);
+        const double stock = Number(p, pf::kStock) + change * Number(c, 4);
         p.SetFieldText(pf::kStock, DecimalsFor(p, pf::kStock, stock, 2));
         p.Post();
         if (Number(p, pf::kMinimumStock) >= stock) {

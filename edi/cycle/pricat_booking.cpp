@@ -521,6 +521,16 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
         sequenceText.at(0) <= QLatin1Char('Z'))
         sequenceValue = sequenceText.at(0).unicode() - u'A' + 1;
     const QString sequence = Number(sequenceValue, width(kSequence), 0);
+    // A number the reader could not take as written: nothing of the batch
+    // is booked, as with a number too long for its field.
+    if (!batch.NumberFault.isEmpty()) {
+        const QString text = QStringLiteral("Partij van aanvoerbrief %1 volgnummer %2 niet ingelezen: %3")
+                                 .arg(note.trimmed(), sequence.trimmed(), batch.NumberFault);
+        if (!Report(1, text) && TheMessageLogger)
+            TheMessageLogger->AddMessage(text);
+        ++m_refusedBatches;
+        return false;
+    }
 
     // 3: auction and centre letter.
     QString auction;

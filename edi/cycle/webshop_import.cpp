@@ -394,7 +394,15 @@ bool ImportIbsOrders(TEdiPassContext &context)
     bool result = true;
     TIbsImport import(context);
     bool tablesOpen = false;
-    const QString workFolder = WorkFolderFor(receive);
+    // The workstation's work folder inside the receive folder: a file a
+    // killed pass left there goes back to the receive folder when the next
+    // pass begins, so it is always under a name the grower finds.
+    const QString workFolder = ReaderWorkFolder(receive);
+    if (workFolder.isEmpty()) {
+        ReportMessage(1, QStringLiteral("Werkmap in  %1  kan niet worden aangemaakt").arg(QDir::toNativeSeparators(receive)),
+                      context.worker);
+        return false;
+    }
     for (const QFileInfo &file : files) {
         if (file.size() == 0) {
             continue;
@@ -408,7 +416,7 @@ bool ImportIbsOrders(TEdiPassContext &context)
             }
             tablesOpen = true;
         }
-        const QString workFile = UniqueWorkPath(workFolder, QStringLiteral("IMP"));
+        const QString workFile = FreeNameIn(workFolder, file.fileName());
         if (!file.exists()) {
             break;
         }
@@ -422,8 +430,9 @@ bool ImportIbsOrders(TEdiPassContext &context)
             break;
         }
         const bool usable = import.ImportFile(workFile, file.fileName());
-        const QString target =
-            (usable ? QString(receive + QStringLiteral("Verwerkt/")) : QString(invalid + QLatin1Char('/'))) + file.fileName();
+        // Beside an earlier file of the same name, never over it.
+        const QString target = FreeNameIn(
+            usable ? QString(receive + QStringLiteral("Verwerkt/")) : QString(invalid + QLatin1Char('/')), file.fileName());
         if (!usable) {
             ReportMessage(2, QStringLiteral("%1 bevat geen geldige orderregels en is verplaatst naar %2.")
                                  .arg(file.fileName(), QDir::toNativeSeparators(invalid)),
@@ -437,6 +446,7 @@ bool ImportIbsOrders(TEdiPassContext &context)
             result = false;
         }
     }
+    QDir().rmdir(workFolder);
     DeleteOldImportFiles(receive + QStringLiteral("Verwerkt/"));
     ReportMessage(2, QStringLiteral("Gereed. Er zijn %1 IBS binnengekomen order(s) aangemaakt.").arg(import.OrdersMade()),
                   context.worker);

@@ -2,6 +2,7 @@
 // line hands the hooks.
 
 #include "edi/florecom_order_reader.h"
+#include "testing/edifact_counts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,7 +66,8 @@ protected:
         const QString path = m_dir.path() + u"/order.edi"_s;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("UNB+UNOA:2+8711111000001:14+8712345000008:14+260310:1130+REF1'" + message + "UNZ+1+REF1'");
+        file.write(testing_edifact::WithSegmentCounts("UNB+UNOA:2+8711111000001:14+8712345000008:14+260310:1130+REF1'" +
+                                                     message + "UNZ+1+REF1'"));
         file.close();
         return reader.ProcessFile(path, QString(), messages, notMine, nullptr);
     }

@@ -1,6 +1,7 @@
 // Delimited and fixed-width import and export files.
 
 #include "edi/csv_file.h"
+#include "edi/file_moves.h"
 #include "edi/fixed_width_file.h"
 
 #include "core/interaction.h"
@@ -8,6 +9,7 @@
 #include "testing/data_directory.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -187,6 +189,31 @@ TEST_F(ImportFileTest, ImportGoesToVerwerktOrBackAndExportAppends)
     EXPECT_FALSE(missing.Open(Dir(), QStringLiteral("GEEN.TXT")));
     EXPECT_EQ(m_interaction->MessageTexts().value(0),
               QStringLiteral("Bestand %1GEEN.TXT is niet aangetroffen").arg(Dir()));
+}
+
+// While a file is read it waits in the workstation's work folder beside it,
+// under its own name: a pass killed then leaves it where the next pass puts
+// it back, and no other name of it exists anywhere.
+TEST_F(ImportFileTest, AFileBeingReadIsWhereTheNextPassPutsItBack)
+{
+    Write(QStringLiteral("ORD.TXT"), "new\r\n");
+    {
+        TFileVVLen file(std::vector<int>{3}, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("ORD.TXT")));
+        const QString work = ReaderWorkFolder(Dir());
+        ASSERT_FALSE(work.isEmpty());
+        EXPECT_EQ(Read(work + QStringLiteral("ORD.TXT")), QByteArray("new\r\n"));
+        QStringList files;
+        QDirIterator it(Dir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(Dir().size());
+        EXPECT_EQ(files, QStringList{work.mid(Dir().size()) + QStringLiteral("ORD.TXT")}) << "under no other name";
+        // As the next pass finds what a killed one left.
+        EXPECT_EQ(ReturnStrandedWorkFiles(Dir(), {}), 1);
+        EXPECT_EQ(Read(Dir() + QStringLiteral("ORD.TXT")), QByteArray("new\r\n"));
+        file.CloseAndRestore();
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("ORD.TXT")), QByteArray("new\r\n"));
 }
 
 } // namespace

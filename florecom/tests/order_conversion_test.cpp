@@ -9,6 +9,7 @@
 #include "platform/os/log_directory.h"
 #include "platform/os/system_info.h"
 #include "products/product_installation.h"
+#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,8 +35,8 @@ QByteArray Line(int number, int packages, const char *time, const QByteArray &ex
 
 QByteArray Message(const QByteArray &lines, const char *orderNumber = "ORD77")
 {
-    return QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+" +
-           orderNumber + ":1+9'DTM+137:202603101015:203'" + lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'";
+    return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+" +
+           orderNumber + ":1+9'DTM+137:202603101015:203'" + lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
 }
 
 class OrderConversionTest : public CycleTest {

@@ -7,6 +7,7 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "products/product_installation.h"
 #include "testing/required_tool.h"
+#include "testing/edifact_counts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -112,10 +113,10 @@ protected:
     }
     void RunPass(const QByteArray &lines)
     {
-        const QByteArray text = QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+        const QByteArray text = testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
                                 ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'"
                                 "DTM+137:202603101015:203'" +
-                                lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'";
+                                lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
         Touch(m_receive + u"orders.edi"_s, m_now, text);
         TEdiVerwerker processor(nullptr);
         int counter = 0;

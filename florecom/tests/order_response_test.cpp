@@ -13,6 +13,7 @@
 #include "edi/tests/unoa_checker.h"
 #include "florecom/order_response.h"
 #include "products/product_installation.h"
+#include "testing/edifact_counts.h"
 
 #include <functional>
 
@@ -62,9 +63,9 @@ protected:
             = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'RFF+ON:PO-4711'NAD+SE+" + kCompanyEan + ":160:9'";
         QByteArray text = lines;
         text.replace("<parties>", parties);
-        return QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+" + reference
+        return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+" + reference
             + "'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+" + order + "+9'DTM+137:202603101015:203'" + text
-            + "UNS+S'UNT+30+1'UNZ+1+" + reference + "'";
+            + "UNS+S'UNT+30+1'UNZ+1+" + reference + "'");
     }
 
     // An ORDERS file through a timer pass, as it arrives; `replyTo` goes

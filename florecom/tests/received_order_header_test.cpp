@@ -9,6 +9,9 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "products/product_installation.h"
 #include "products/product_stock.h"
+#include "testing/edifact_counts.h"
+
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -94,9 +97,9 @@ protected:
         QByteArray lines = kThreeLines;
         lines.replace("<parties>", parties);
         Touch(m_receive + u"orders.edi"_s, m_now,
-              QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+              testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
                   ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'" +
-                  lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
+                  lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'"));
         TEdiVerwerker processor(nullptr);
         int counter = 0;
         processor.Run(kEdiPassTimer, counter, false);
@@ -172,6 +175,33 @@ TEST_F(ReceivedOrderStockTest, AFailingThirdBookingUndoesTheFirstTwoAndNamesItsL
     EXPECT_EQ(FeStockFailureMessage(3), u"De voorraad van het product van regel 3 kon niet bijgewerkt worden."_s);
     EXPECT_EQ(Book(), 0);
     EXPECT_EQ(Stock(), (QStringList{u"300"_s, u"850"_s}));
+}
+
+// Another workstation booked the order while this one waited for its
+// header: the stamp it posted is seen, and nothing is booked again.
+TEST_F(ReceivedOrderStockTest, AnOrderBookedElsewhereDuringTheWaitIsNotBookedAgain)
+{
+    Review({"G", "A", "B"});
+    auto other = Open(u"FEORD"_s);
+    other->SetIndexNr(0);
+    other->First();
+    ASSERT_FALSE(other->Eof());
+    other->Edit();
+    bool posted = false;
+    QTimer::singleShot(300, [&] {
+        other->SetFieldText(54, u"J"_s);
+        other->Post();
+        posted = true;
+    });
+    int calls = 0;
+    const TFeStockBooking book = [&calls](QObject *, int, bool, int, const TStockMutation &) {
+        ++calls;
+        return true;
+    };
+    EXPECT_EQ(BookFeOrderStock(nullptr, 0, m_company, m_orderId, m_buyer, book), 0);
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(calls, 0) << "booked once, by the other workstation";
+    EXPECT_EQ(Fields(u"FEORD"_s, 54).value(0), u"J"_s);
 }
 
 // A table the booking cannot open: the grower is told and the order stays

@@ -9,6 +9,7 @@
 #include "core/tables/locks_counters.h"
 #include "edi/florecom_order_queries.h"
 #include "products/product_installation.h"
+#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -92,9 +93,9 @@ protected:
         const QByteArray parties = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'NAD+SE+" + kCompanyEan + ":160:9'";
         QByteArray text = lines;
         text.replace("<parties>", parties);
-        return QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+        return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
                ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'" +
-               text + "UNS+S'UNT+30+1'UNZ+1+ICH1'";
+               text + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
     }
 
     void RunPass(const QByteArray &text)

@@ -5,6 +5,8 @@
 #include "logistics/packaging_balances.h"
 #include "orders/tests/order_test_support.h"
 
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 using namespace orders_test;
@@ -185,6 +187,54 @@ TEST_F(PackagingBalancesTest, CompactionKeepsEveryBalance)
     opening.Load();
     EXPECT_EQ(opening.Rows().size(), 3u);
     EXPECT_EQ(opening.Rows()[0].quantities, Q({ { DC, -1 } }));
+}
+
+// Another workstation holds a record the compaction writes or deletes and
+// posts new figures while the compaction waits: they count.
+TEST_F(PackagingBalancesTest, CompactionKeepsWhatAnotherWorkstationPostedDuringTheWait)
+{
+    struct Case {
+        const char *name;
+        int heldNumber;  // the record the other workstation holds
+        std::map<int, int> posted;
+        TPackagingQuantities history;
+    };
+    const Case cases[] = {
+        // The movement: its figures as posted go into the history.
+        {"movement", 2, {{DC, 6}}, Q({{DC, 5 + 6}})},
+        // The history the movement is added to.
+        {"history", 0, {{DC, 9}}, Q({{DC, 9 + 4}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto all = Open(u"DCSALDO"_s);
+            all->SetIndexNr(0);
+            for (all->First(); !all->Eof(); all->Next())
+                all->BlankRecord();
+        }
+        AddMovement("B", 0, "00000000", "B", "7", {{DC, 5}}, "Historie");
+        AddMovement("H", 2, "20261210", "H", "7", {{DC, 4}});
+        auto other = Open(u"DCSALDO"_s);
+        other->SetIndexNr(0);
+        for (other->First(); !other->Eof() && other->GetFieldText(3).trimmed() != QString::number(c.heldNumber);)
+            other->Next();
+        ASSERT_FALSE(other->Eof());
+        other->Edit();
+        bool posted = false;
+        QTimer::singleShot(300, [&] {
+            for (const auto &[type, value] : c.posted)
+                other->SetFieldText(kPackagingFields[std::size_t(type)], N(value, 6));
+            other->Post();
+            posted = true;
+        });
+        ASSERT_TRUE(CompactPackagingMovements(nullptr, u"001"_s, u"31-12-26"_s));
+        EXPECT_TRUE(posted);
+        TPackagingBalances opening(nullptr, u"001"_s, u"00-00-00"_s);
+        opening.Load();
+        ASSERT_EQ(opening.Rows().size(), 1u) << "the movement went into the history";
+        EXPECT_EQ(opening.Rows()[0].quantities, c.history);
+    }
 }
 
 TEST_F(PackagingBalancesTest, SaveNumbersNewRowsAndMovesChangedKeys)

@@ -8,11 +8,26 @@
 #include "products/product_installation.h"
 #include "products/product_stock.h"
 
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 using namespace products_test;
 
 namespace {
+
+// Another workstation holds the record the table stands on and, while this
+// one waits for it, posts the given fields.
+void PostWhileHeld(TDbfTb &other, std::map<int, QString> fields, bool &posted)
+{
+    other.Edit();
+    QTimer::singleShot(300, [&other, fields, &posted] {
+        for (const auto &[field, text] : fields)
+            other.SetFieldText(field, text);
+        other.Post();
+        posted = true;
+    });
+}
 
 class CompositionsTest : public ProductsTest {
 protected:
@@ -60,6 +75,20 @@ TEST_F(CompositionsTest, ComposingBooksOnlyThePartsMixedIntoThePackage)
     EXPECT_EQ(ProductText(u"11"_s, 27), u"10"_s);
     EXPECT_EQ(ProductText(u"12"_s, 27), u"10"_s);
     EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"Minimale voorraad van prodnr. 10 is bereikt!"_s));
+}
+
+TEST_F(CompositionsTest, ComposingKeepsTheStockAnotherWorkstationPostedDuringTheWait)
+{
+    AddProduct(u"1"_s, {{36, u"1"_s}});
+    AddProduct(u"10"_s, {{27, u"10"_s}, {38, u"J"_s}});
+    AddPart("1", "10", "1.50", "O");
+    auto other = OpenTable(u"PROD"_s);
+    ASSERT_TRUE(other->FindKeyValues(std::array{Nr("10")}));
+    bool posted = false;
+    PostWhileHeld(*other, {{27, u"20"_s}}, posted);
+    EXPECT_TRUE(ComposeProduct(nullptr, nullptr, Nr("1"), -4));
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(ProductText(u"10"_s, 27), u"14.00"_s) << "20 posted meanwhile, less 4 times 1.50";
 }
 
 TEST_F(CompositionsTest, AShortComposedProductIsComposedThroughTheInstalledStockServices)
@@ -166,6 +195,37 @@ TEST_F(CultivationsTest, ThePhaseAtADateIsTheLastPhaseStartedOnOrBeforeIt)
     RemoveAllRecords(u"TLTFASE"_s);
     AddPhase("T1", "01-06-2024", "20240601", "200");
     EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, u"T1"_s, u"20240701"_s), 200) << "the last phase of the table";
+}
+
+// A cultivation's counts and a linked product's stock that another
+// workstation posted while the booking waited for the record stay in them.
+TEST_F(CultivationsTest, BookingStockKeepsWhatAnotherWorkstationPostedDuringTheWait)
+{
+    AddRecord(u"TEELT"_s, {{1, u"T1"_s}, {2, u"100"_s}, {3, u"50"_s}, {4, u"30"_s}});
+    AddProduct(u"1"_s, {{27, u"20"_s}, {38, u"J"_s}, {3, u"Roos"_s}});
+    AddRecord(u"PRDTLT"_s, {{1, Nr("1")}, {2, u"T1"_s}});
+    {
+        auto other = OpenTable(u"TEELT"_s);
+        ASSERT_TRUE(other->FindKeyValues(std::array{u"T1        "_s}));
+        bool posted = false;
+        PostWhileHeld(*other, {{3, u"60"_s}, {4, u"20"_s}}, posted);
+        EXPECT_TRUE(BookCultivationStock(nullptr, nullptr, nullptr, u"T1"_s, -3));
+        EXPECT_TRUE(posted);
+    }
+    auto teelt = OpenTable(u"TEELT"_s);
+    ASSERT_TRUE(teelt->FindKeyValues(std::array{u"T1        "_s}));
+    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(3)), u"57"_s);
+    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(4)), u"23"_s);
+    EXPECT_EQ(ProductText(u"1"_s, 27), u"17"_s);
+    {
+        auto other = OpenTable(u"PROD"_s);
+        ASSERT_TRUE(other->FindKeyValues(std::array{Nr("1")}));
+        bool posted = false;
+        PostWhileHeld(*other, {{27, u"40"_s}}, posted);
+        EXPECT_TRUE(BookCultivationStock(nullptr, nullptr, nullptr, u"T1"_s, -3));
+        EXPECT_TRUE(posted);
+    }
+    EXPECT_EQ(ProductText(u"1"_s, 27), u"37"_s);
 }
 
 TEST_F(CultivationsTest, BookingStockOnACultivationReachesItsCountsAndItsLinkedProducts)

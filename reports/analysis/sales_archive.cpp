@@ -124,10 +124,11 @@ bool AddToSalesArchive(TDbfTb *archive, const QStringList &values, const QString
     const QString company = Padded(table, kCompany, TrimRightSpaces(CurrentCompanyNumber));
     if (FindMatchingRecord(table, company, values)) {
         // Quantity and amount change in one edit, so that they never stand
-        // out of step.
+        // out of step. The sums are read once the record is held: what
+        // another workstation posted while this one waited is in them.
+        table.EditWithRetry(3000);
         const double pieces = table.GetFieldNumber(kQuantity) + TextToFloat(quantity);
         const double sum = table.GetFieldNumber(kAmount) + TextToFloat(amount);
-        table.EditWithRetry(3000);
         table.SetFieldText(kQuantity, FormatFixed(pieces, table.FieldWidth(kQuantity), 0));
         table.SetFieldText(kAmount, FormatFixed(sum, table.FieldWidth(kAmount), 2));
         table.Post();

@@ -505,6 +505,60 @@ TEST_F(DayStatementsTest, ANumberWiderThanItsFieldRefusesItsBatchWithTheReason)
         << LoggedMessages().join(u"|"_s).toStdString();
 }
 
+// EDIFACT writes a number as digits with a decimal mark, never with an
+// exponent: a quantity, price, allowance or count written so would be booked
+// as its mantissa ("-1e308" as -1). Its batch is refused with the reason, as
+// one too long for its field; the other batch is booked.
+TEST_F(DayStatementsTest, ANumberWithAnExponentRefusesItsBatchWithTheReason)
+{
+    struct Case {
+        const char *from;
+        const char *to;
+        const char *carriers;
+        QString reason;
+    };
+    const QString noExponent = u" is geen geldig getal (een EDIFACT-getal heeft geen exponent)"_s;
+    const Case cases[] = {
+        {"QTY+66:10'", "QTY+66:-1e308'", "2", u"het aantal fust -1e308"_s + noExponent},
+        {"QTY+66:10'", "QTY+66:1E3'", "2", u"het aantal fust 1E3"_s + noExponent},
+        {"PRI+INV:0.40'", "PRI+INV:4.0e-1'", "2", u"de prijs 4.0e-1"_s + noExponent},
+        {"PRI+AAD:0.35'", "PRI+AAD:3.5E-1'", "2", u"de prijs 3.5E-1"_s + noExponent},
+        {"PRI+AAD:0.35'", "PRI+AAD:0.35'ALC+A++++FA'PCD+12:X:5e-2'", "2", u"het percentage FA 5e-2"_s + noExponent},
+        {"PRI+AAD:0.35'", "PRI+AAD:0.35'ALC+A++++TD'MOA+23:X:1e11'", "2", u"het bedrag TD 1e11"_s + noExponent},
+        {"PRI+AAD:0.35'", "PRI+AAD:0.35'", "2e0", u"het aantal karren 2e0"_s + noExponent},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        SCOPED_TRACE(c.carriers);
+        for (const char *table : {"DAGPTY", "DAGBUY", "DAGSCD"}) {
+            auto records = Open(QString::fromLatin1(table));
+            records->SetIndexNr(0);
+            for (records->First(); !records->Eof(); records->Next())
+                records->BlankRecord();
+        }
+        // The first batch carries the number, the second is sound.
+        QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}}, c.carriers);
+        statement.replace(c.from, c.to);
+        QByteArray second = Statement("9", {"2"}, {{"301", "10", "0.40"}});
+        second = second.mid(second.indexOf("PGI+"));
+        second = second.left(second.indexOf("UNT+"));
+        second.replace("LIN+1+ACT++1:1+7'", "LIN+2+ACT++1:2+7'");
+        statement.insert(statement.indexOf("UNT+"), second);
+        const QString name = u"dag%1.edi"_s.arg(++round);
+        Touch(m_receive + name, m_now, statement);
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+        EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/"_s + name)) << "the file is kept aside";
+        EXPECT_EQ(Fields(u"DAGPTY"_s, 3), QStringList{u"2"_s}) << "only the sound batch";
+        EXPECT_EQ(Fields(u"DAGBUY"_s, 8), QStringList{u"10"_s});
+        EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(
+            u"Partij van aanvoerbrief 123456 volgnummer 1 niet ingelezen: "_s + c.reason))
+            << LoggedMessages().join(u"|"_s).toStdString();
+    }
+}
+
 TEST_F(DayStatementsTest, AnUnknownBuyerOfLocation08OrOfAnUnknownLocationIsAddedOnce)
 {
     for (const char *location : {"08", "99"}) {

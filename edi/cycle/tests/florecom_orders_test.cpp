@@ -18,6 +18,7 @@
 #include "products/product_load.h"
 #include "products/vbn_products.h"
 #include "platform/dbase/table.h"
+#include "testing/edifact_counts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,9 +52,9 @@ protected:
                                    "CTA+IC+:Piet Jansen'COM+0297123456:TE'NAD+SE+" + seller + ":160:9'";
         QByteArray text = lines;
         text.replace("<parties>", parties);
-        return QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+        return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
                ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'" +
-               text + "UNS+S'UNT+30+1'UNZ+1+ICH1'";
+               text + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
     }
 
     void RunPass(const QByteArray &text, const char *name = "orders.edi")
@@ -681,6 +682,87 @@ TEST_F(FlorecomOrderIntakeTest, AMessageThatFailsHalfwayLeavesNothingAndIsStored
     EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
     EXPECT_EQ(Records(u"FEORDS"_s).size(), 4u);
     EXPECT_EQ(Records(u"FEORDRC"_s).size(), 6u);
+}
+
+// Seven lines of one order, each naming the buyer and the seller.
+QByteArray SevenLines()
+{
+    QByteArray lines;
+    for (int n = 1; n <= 7; ++n)
+        lines += "LIN+" + QByteArray::number(n) + "++123:VBN'QTY+21:" + QByteArray::number(n) + ":003'<parties>";
+    return lines;
+}
+
+// A message that does not reach its end as its UNT counts it (cut short by
+// the file's end, a segment or a terminator lost on the way, the UNT of
+// another message) is not stored in part: not one record of it, the file in
+// Ongeldig and the reason in the pass's log.
+TEST_F(FlorecomOrderIntakeTest, AMessageCutShortIsNotStoredAndItsFileIsInvalidWithTheReason)
+{
+    QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
+    const QByteArray whole = Message(SevenLines());
+    // UNH, BGM and DTM, seven lines of LIN, QTY and five party segments, UNS and UNT.
+    ASSERT_TRUE(whole.contains("UNS+S'UNT+54+1'UNZ+1+ICH1'"));
+    const QByteArray buyer = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'";
+    const qsizetype lastLine = whole.indexOf("LIN+7++");
+    const qsizetype lastBuyer = whole.lastIndexOf(buyer);
+    ASSERT_GT(lastBuyer, lastLine);
+    struct Case {
+        const char *name;
+        QByteArray text;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"segment.edi", whole.left(lastBuyer) + whole.mid(lastBuyer + buyer.size()),
+         u"het einde (UNT) telt 54 segmenten, het bericht heeft er 53"_s},
+        {"terminator.edi", QByteArray(whole).replace("UNS+S'UNT", "UNS+SUNT"),
+         u"het bericht heeft geen einde (UNT) voor de UNZ"_s},
+        {"midsegment.edi", whole.left(lastBuyer + 12), u"het bestand eindigt voor het einde (UNT) van het bericht"_s},
+        {"afterline.edi", whole.left(lastBuyer + buyer.size()),
+         u"het bestand eindigt voor het einde (UNT) van het bericht"_s},
+        {"reference.edi", QByteArray(whole).replace("UNT+54+1'", "UNT+54+2'"),
+         u"het einde (UNT) noemt bericht 2, het bericht is 1"_s},
+        {"nextmessage.edi", QByteArray(whole).replace("UNS+S'UNT+54+1'", "UNH+2+ORDERS:D:96A:UN:DF0220'UNT+2+2'"),
+         u"het bericht heeft geen einde (UNT) voor de UNH"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 logged = busyLog.exists() ? busyLog.size() : 0;
+        RunPass(c.text, c.name);
+        EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/"_s + QString::fromLatin1(c.name)));
+        EXPECT_FALSE(QFileInfo::exists(m_receive + u"Verwerkt/"_s + QString::fromLatin1(c.name)));
+        for (const char *table : {"FEORD", "FEORDR", "FEORDS", "FEORDL", "FEORDRC", "FEORDC"})
+            EXPECT_TRUE(Records(QString::fromLatin1(table)).empty()) << table << " keeps nothing of the cut message";
+        ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+        busyLog.seek(logged);
+        const QString log = QString::fromUtf8(busyLog.readAll());
+        busyLog.close();
+        EXPECT_TRUE(log.contains(u"FlorEcom-order ORD77 is onvolledig en niet ingelezen: "_s + c.reason +
+                                 u"  in Bestand  "_s))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(u"1  FlorEcom-Orders gevonden"_s)) << log.toStdString();
+    }
+
+    // The whole message is stored, all its lines under one order.
+    RunPass(whole, "whole.edi");
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/whole.edi"_s));
+    EXPECT_EQ(Records(u"FEORD"_s).size(), 1u);
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 7u);
+}
+
+// An order of 10,000 lines whose file was cut in its last lines leaves
+// nothing either, and is refused as quickly as it is read.
+TEST_F(FlorecomOrderIntakeTest, ALongOrderCutShortLeavesNothing)
+{
+    QByteArray lines;
+    for (int n = 1; n <= 10000; ++n)
+        lines += "LIN+" + QByteArray::number(n) + "++123:VBN'QTY+21:1:003'<parties>";
+    const QByteArray whole = Message(lines);
+    const QByteArray cut = whole.left(whole.indexOf("LIN+9999++") + 40);
+    RunPass(cut, "long.edi");
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/long.edi"_s));
+    for (const char *table : {"FEORD", "FEORDR", "FEORDS", "FEORDL", "FEORDRC", "FEORDC"})
+        EXPECT_TRUE(Records(QString::fromLatin1(table)).empty()) << table << " keeps nothing of the cut message";
 }
 
 // The intake as a pass runs it, with another workstation that takes the

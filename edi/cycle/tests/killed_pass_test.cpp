@@ -13,6 +13,7 @@
 #include "platform/os/log_directory.h"
 #include "products/product_installation.h"
 #include "platform/os/system_info.h"
+#include "testing/edifact_counts.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -131,6 +132,24 @@ protected:
         return killed;
     }
 
+    // Starts the child pass, waits until it has begun reading (`started`),
+    // kills it `delayMs` later and answers whether it still ran then.
+    bool KillChildPassAfter(const std::function<bool()> &started, int delayMs)
+    {
+        auto child = StartChildPass();
+        EXPECT_TRUE(child->waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!started() && child->state() == QProcess::Running && waited.elapsed() < 60000) {
+            QThread::msleep(1);
+        }
+        QThread::msleep(delayMs);
+        const bool running = child->state() == QProcess::Running;
+        ::kill(pid_t(child->processId()), SIGKILL);
+        EXPECT_TRUE(child->waitForFinished(10000));
+        return running && child->exitStatus() == QProcess::CrashExit;
+    }
+
     // Every file below the receive folder (work folders too), by folder.
     QStringList FilesBelowReceive() const
     {
@@ -208,6 +227,45 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
         << "no lock item of a killed pass is left blocking";
 }
 
+// Web-shop order files, the pass killed at every 10 ms of their import:
+// each file ends exactly once in Verwerkt, never under a work name outside
+// the receive folder nor over another file of its name.
+TEST_F(KilledPassTest, WebshopFilesOfAPassKilledAtAnyMomentEndEachInOnePlace)
+{
+    QDir().mkpath(m_receive + u"Verwerkt"_s);
+    Add(u"RELATIE"_s, {{1, u"  1234"_s}, {3, u"Bloemenhandel Jansen"_s}});
+    Add(u"AANB"_s, {{1, u"001"_s}, {2, u"   123"_s}, {9, u"EUR"_s}});
+    Add(u"AANBR"_s, {{1, u"001   123"_s}, {2, u"   1"_s}, {4, u"Rozen rood"_s}, {8, u"005"_s}, {9, u"   575"_s},
+                     {10, u"10"_s}, {11, u"5"_s}, {12, u"2"_s}});
+    constexpr int kFiles = 12;
+    constexpr int kSteps = 10;
+    QStringList expected;
+    int killedWhileImporting = 0;
+    for (int step = 0; step < kSteps; ++step) {
+        SCOPED_TRACE(step * 10);
+        for (int i = 0; i < kFiles; ++i) {
+            // The same names every round: a file of a later round goes
+            // beside the one of that name already processed.
+            const QString name = u"web%1.csv"_s.arg(i);
+            Touch(m_receive + name, m_now,
+                  "Kop;1234;REF-" + QByteArray::number(step * 100 + i) + ";25-12-2026\r\n"
+                  "Reg;001   123;1;P100;25;10;1\r\n");
+        }
+        if (KillChildPassAfter([&] { return ReadingStarted(kFiles, u"*.csv"_s); }, step * 10) &&
+            !QDir(m_receive).entryList({u"*.csv"_s}, QDir::Files).isEmpty())
+            ++killedWhileImporting;
+
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+        const QStringList files = FilesBelowReceive();
+        EXPECT_EQ(files.size(), (step + 1) * kFiles) << files.join(u"\n"_s).toStdString();
+        for (const QString &file : files)
+            EXPECT_TRUE(file.startsWith(u"Verwerkt/web"_s) && file.endsWith(u".csv"_s)) << file.toStdString();
+    }
+    EXPECT_GT(killedWhileImporting, 0) << "no round killed the pass while it imported";
+}
+
 // A FlorEcom order of `lines` lines for company 001 (EAN 8712345000008),
 // order number `number`.
 QByteArray Order(int number, int lines)
@@ -220,7 +278,7 @@ QByteArray Order(int number, int lines)
                 ":003'NAD+BY+8711111000001:160:9'CTA+IC+:Piet'COM+0297123456:TE'NAD+SE+8712345000008:160:9'"
                 "CCI+++S20:161:VBN'CAV+40:161:VBN'RCS+999+011:161:VBN:Snel+D01'";
     }
-    return text + "UNS+S'UNT+30+1'UNZ+1+O" + id + "'";
+    return testing_edifact::WithSegmentCounts(text + "UNS+S'UNT+30+1'UNZ+1+O" + id + "'");
 }
 
 // A day statement of note `note` with two batches of two buyers each.

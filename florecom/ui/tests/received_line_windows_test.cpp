@@ -9,6 +9,7 @@
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "products/product_installation.h"
 #include "windows/ui/child_window.h"
+#include "testing/edifact_counts.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -44,12 +45,12 @@ protected:
         Add(u"EDIDEF"_s, {{1, u"1153"_s}, {2, u"ON"_s}, {3, u"Ordernummer"_s}, {4, u"koper"_s}});
         Add(u"EDIDEF"_s, {{1, u"7143"_s}, {2, u"SRV"_s}, {3, u"Artikelnummer"_s}, {4, u"GS1"_s}});
         const QByteArray message =
-            QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+            testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
             ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'"
             "LIN+1++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos rood'QTY+21:10:003'PRI+INV:0.45::14'"
             "PAC+1+2:1+565:67:VBN'MEA+AAE++1:50'CCI+++S20:161:VBN'CAV+7:161:VBN'NAD+BY+" +
             kBuyerEan + ":160:9'CTA+IC+:Piet Jansen'COM+0297123456:TE'NAD+SE+" + kCompanyEan +
-            ":160:9'RCS+999+011:161:VBN:Snel+D01'FTX+AAA+++Voor 9 uur'UNS+S'UNT+30+1'UNZ+1+ICH1'";
+            ":160:9'RCS+999+011:161:VBN:Snel+D01'FTX+AAA+++Voor 9 uur'UNS+S'UNT+30+1'UNZ+1+ICH1'");
         Touch(m_receive + u"orders.edi"_s, m_now, message);
         TEdiVerwerker processor(nullptr);
         int counter = 0;

@@ -21,6 +21,7 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/search_worker.h"
+#include "testing/edifact_counts.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -41,7 +42,7 @@ const char kBuyerEan[] = "8711111000001";
 QByteArray OrderMessage(const char *orderNumber, const char *reference)
 {
     const QByteArray parties = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'NAD+SE+" + kCompanyEan + ":160:9'";
-    return QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+" + reference +
+    return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+" + reference +
            "'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+" + orderNumber +
            ":1+9'DTM+137:202603101015:203'"
            "LIN+1++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos rood'QTY+21:10:003'PRI+INV:0.45::14'"
@@ -49,7 +50,7 @@ QByteArray OrderMessage(const char *orderNumber, const char *reference)
            parties +
            "LIN+2++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos wit'QTY+21:4:003'PRI+INV:0.45::14'"
            "PAC+1+2:1+565:67:VBN'MEA+AAE++1:50'" +
-           parties + "UNS+S'UNT+30+1'UNZ+1+" + reference + "'";
+           parties + "UNS+S'UNT+30+1'UNZ+1+" + reference + "'");
 }
 
 class ReceivedOrderHeaderWindowTest : public CycleTest {

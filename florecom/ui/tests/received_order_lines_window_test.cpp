@@ -17,6 +17,7 @@
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "testing/edifact_counts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -58,10 +59,10 @@ protected:
         const QByteArray parties = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'NAD+SE+" + kCompanyEan + ":160:9'";
         QByteArray lines = kTwoLines;
         lines.replace("<parties>", parties);
-        const QByteArray message = QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+        const QByteArray message = testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
                                    ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'"
                                    "DTM+137:202603101015:203'" +
-                                   lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'";
+                                   lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
         Touch(m_receive + u"orders.edi"_s, m_now, message);
         TEdiVerwerker processor(nullptr);
         int counter = 0;

@@ -16,6 +16,7 @@
 #include "testing/data_directory.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,33 @@ TEST_F(SalesArchiveTest, EqualSalesAreSummedAndACreditLowersTheSums)
     EXPECT_EQ(records[0].quantity, u"       160"_s);
     EXPECT_EQ(records[0].vbn, u"  1020"_s);
     EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
+}
+
+// Another workstation holds the archived sale and posts its own sums while
+// this one waits for the record: both sales count.
+TEST_F(SalesArchiveTest, ASaleAddedWhileAnotherWorkstationHeldTheRecordKeepsWhatItPosted)
+{
+    ASSERT_TRUE(AddToSalesArchive(nullptr, Sale(), u"100"_s, u"25.50"_s));
+    TDbfTb other;
+    other.SetDatabaseName(DataDirectory);
+    other.SetTableName(u"ARCHIEF.DBF"_s);
+    other.Open();
+    other.First();
+    ASSERT_FALSE(other.Eof());
+    other.Edit();
+    bool posted = false;
+    QTimer::singleShot(300, [&] {
+        other.SetFieldText(kQuantity, u"       300"_s);
+        other.SetFieldText(kAmount, u"       76.50"_s);
+        other.Post();
+        posted = true;
+    });
+    ASSERT_TRUE(AddToSalesArchive(nullptr, Sale(), u"100"_s, u"25.50"_s));
+    EXPECT_TRUE(posted) << "the other workstation posted during the wait";
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].quantity, u"       400"_s);
+    EXPECT_EQ(records[0].amount, u"      102.00"_s);
 }
 
 TEST_F(SalesArchiveTest, ASaleThatDiffersInAComparedFieldGetsARecordOfItsOwn)

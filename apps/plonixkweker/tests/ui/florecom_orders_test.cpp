@@ -25,6 +25,7 @@
 #include "platform/ini/ini_file.h"
 #include "products/product_installation.h"
 #include "windows/ui/child_window.h"
+#include "testing/edifact_counts.h"
 
 #include <QAction>
 #include <QDir>
@@ -131,14 +132,14 @@ protected:
         const QByteArray parties = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'NAD+SE+" + kCompanyEan + ":160:9'";
         QFile file(m_receive + u"orders.edi"_s);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+        file.write(testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
                    ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'"
                    "LIN+1++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos rood'QTY+21:10:003'PRI+INV:0.45::14'"
                    "PAC+1+2:1+565:67:VBN'MEA+AAE++1:50'PAC+1+3:1+001:146:EF'MEA+AAE++1:600'MEA+AAE++4:3'" +
                    parties +
                    "LIN+2++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos wit'QTY+21:4:003'PRI+INV:0.45::14'"
                    "PAC+1+2:1+565:67:VBN'MEA+AAE++1:50'PAC+1+3:1+001:146:EF'MEA+AAE++1:600'MEA+AAE++4:3'" +
-                   parties + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
+                   parties + "UNS+S'UNT+30+1'UNZ+1+ICH1'"));
         file.close();
         TMainStartUp &state = m_window->State();
         ASSERT_TRUE(state.TheMessageProcessor);
