@@ -356,11 +356,23 @@ TEST_F(DemoOrderDocumentsTest, EveryPageOfThePrintIsAPageOfThePreviewAsPrinted)
         shown << ScriptPageText(script, page).simplified();
     }
 
-    // The same letters once more, as a copy on the printer (a PDF here).
+    // The same letters once more, as a copy on the printer (a PDF here),
+    // from the output menu of the delivery notes of the order.
+    const QStringList answers = job->Answers();
     QTest::keyClick(preview, Qt::Key_Escape);
     Settle();
-    ASSERT_EQ(job->State(), TAlgDruk::MenuShown);
-    job->DoeAfdruk(kAvbrfCopy);
+    ASSERT_EQ(OpenJob<TAvbrfDrukWindow>(), nullptr);
+    TStrList answerList;
+    for (const QString &answer : answers) {
+        answerList.Add(answer);
+    }
+    ASSERT_TRUE(OpenDeliveryNotePrintJob(lines->Venster.data(), avbrf_mode::kMenu, { u"001  1001"_s }, answerList,
+        u"Aanvoerbrieven"_s));
+    Settle();
+    auto *copy = OpenJob<TAvbrfDrukWindow>();
+    ASSERT_NE(copy, nullptr) << Shown().toStdString();
+    ASSERT_EQ(copy->State(), TAlgDruk::MenuShown);
+    copy->DoeAfdruk(kAvbrfCopy);
     Settle();
     const QString printed = PdfText(m_printed);
     const int pages = int(printed.count(QLatin1Char('\f')));
@@ -381,6 +393,39 @@ TEST_F(DemoOrderDocumentsTest, EveryPageOfThePrintIsAPageOfThePreviewAsPrinted)
         EXPECT_TRUE(paper.contains(totals[page - 1])) << paper.toStdString();
         EXPECT_TRUE(screen.contains(totals[page - 1])) << screen.toStdString();
     }
+}
+
+// "Afdrukvoorbeeld" of the lines window only looks: Esc in the preview
+// closes the job, and the lines window of the order is the active window
+// again with the keys (the output menu came back in the preview's place, a
+// window of its own that stayed over the order window).
+TEST_F(DemoOrderDocumentsTest, ClosingThePreviewOfTheLinesWindowGivesTheOrderWindowBack)
+{
+    TOrdkMut *header = OpenOrder(u"1001"_s);
+    ASSERT_NE(header, nullptr);
+    TOrdrTbl *lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr);
+    QPointer<TAlgChldVen> linesWindow = lines->Venster.data();
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukvoorbeeld"));
+    auto *job = OpenJob<TAvbrfDrukWindow>();
+    ASSERT_NE(job, nullptr) << Shown().toStdString();
+    ASSERT_EQ(job->State(), TAlgDruk::PreviewShown);
+    QPointer<TAlgChldVen> jobWindow = job->Venster.data();
+    QTest::keyClick(job->Preview(), Qt::Key_Escape);
+    Settle();
+
+    EXPECT_TRUE(jobWindow.isNull() || !jobWindow->isVisible());
+    EXPECT_EQ(OpenJob<TAvbrfDrukWindow>(), nullptr);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(widget != &m_main && widget->isVisible() && qobject_cast<TAlgChldVen *>(widget) != nullptr)
+            << widget->windowTitle().toStdString() << " stands over the order window";
+    }
+    ASSERT_FALSE(linesWindow.isNull());
+    EXPECT_EQ(QApplication::activeWindow(), &m_main);
+    ASSERT_NE(m_main.activeSubWindow(), nullptr);
+    EXPECT_EQ(m_main.activeSubWindow()->widget(), linesWindow.data());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(linesWindow->isAncestorOf(QApplication::focusWidget()));
 }
 
 // Opening order 1001, its lines and their preview and closing them again
