@@ -138,11 +138,12 @@ protected:
         BindOrderHeaderInvoice();
         InstallDeliveryNoteJobWindows();
         m_printed = m_root.path() + u"/printer.pdf"_s;
-        TDrkrOutput::SetDeviceFactory([printed = m_printed](QObject *, const TStrList &, bool,
+        TDrkrOutput::SetDeviceFactory([this, printed = m_printed](QObject *, const TStrList &, bool,
                                           int outputKind) -> std::unique_ptr<TOutputDevice> {
             if (outputKind <= 1) {
                 return nullptr;
             }
+            m_printedName = TDrkrOutput::DocumentNameOfSetup();
             return std::make_unique<TPdfOutputDevice>(printed);
         });
         m_main.resize(1400, 900);
@@ -279,6 +280,8 @@ protected:
     }
 
     QString m_printed;
+    // The document name the last printer document was set up with.
+    QString m_printedName;
     QMdiArea m_main;
 };
 
@@ -374,6 +377,8 @@ TEST_F(DemoOrderDocumentsTest, EveryPageOfThePrintIsAPageOfThePreviewAsPrinted)
     ASSERT_EQ(copy->State(), TAlgDruk::MenuShown);
     copy->DoeAfdruk(kAvbrfCopy);
     Settle();
+    // The printer's job (and a file the user prints it to) names the order.
+    EXPECT_EQ(m_printedName, u"Aanvoerbrieven order 1001"_s);
     const QString printed = PdfText(m_printed);
     const int pages = int(printed.count(QLatin1Char('\f')));
     ASSERT_EQ(pages, 3) << printed.toStdString();
