@@ -46,6 +46,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 #include <QTest>
@@ -53,6 +55,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -431,6 +434,100 @@ TEST_F(DemoOrderDocumentsTest, ClosingThePreviewOfTheLinesWindowGivesTheOrderWin
     EXPECT_EQ(m_main.activeSubWindow()->widget(), linesWindow.data());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_TRUE(linesWindow->isAncestorOf(QApplication::focusWidget()));
+}
+
+// The preview of order 1001 as a clerk reads it: the wheel, the arrow and
+// page keys and the scroll bar's thumb take her over all three pages of the
+// print, one below the other; a page in view stays the page it is, and
+// moves by just as much as the view scrolls (the preview showed two pages
+// and drew page 3 into the place of page 2 while it was looked at).
+TEST_F(DemoOrderDocumentsTest, ThePreviewShowsEveryPageOfThePrintAndNoPageChangesInView)
+{
+    TOrdkMut *header = OpenOrder(u"1001"_s);
+    ASSERT_NE(header, nullptr);
+    TOrdrTbl *lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukvoorbeeld"));
+    auto *job = OpenJob<TAvbrfDrukWindow>();
+    ASSERT_NE(job, nullptr) << Shown().toStdString();
+    TScrptFilShwPanel *preview = job->Preview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->PageCount(), 3);
+    const int pageStep = preview->ImageHeight() + preview->Margin();
+
+    // The pages in view: page number, its top in the view, its drawing.
+    struct TShownPage {
+        int top;
+        QByteArray drawing;
+    };
+    auto inView = [preview] {
+        std::map<int, TShownPage> pages;
+        for (int image = 0; image < 2; ++image) {
+            const int top = preview->ImageTop(image);
+            if (preview->PageOf(image) > 0 && preview->ImageVisible(image) && top < preview->BoxHeight()
+                && top + preview->ImageHeight() > 0) {
+                const QImage &bitmap = preview->Bitmap(image);
+                pages[preview->PageOf(image)] = { top,
+                    QCryptographicHash::hash(QByteArrayView(bitmap.constBits(), bitmap.sizeInBytes()),
+                        QCryptographicHash::Md5) };
+            }
+        }
+        return pages;
+    };
+    std::map<int, QByteArray> drawings;
+    std::set<int> seen;
+    auto check = [&](const std::map<int, TShownPage> &before, const char *step) {
+        const auto after = inView();
+        ASSERT_FALSE(after.empty()) << step;
+        std::optional<int> moved;
+        for (const auto &[page, shown] : after) {
+            seen.insert(page);
+            // Every page keeps its drawing, and its place below the one before.
+            if (drawings.count(page) != 0) {
+                EXPECT_EQ(drawings[page], shown.drawing) << step << ": page " << page << " was drawn anew";
+            }
+            drawings[page] = shown.drawing;
+            if (after.count(page - 1) != 0) {
+                EXPECT_EQ(shown.top - after.at(page - 1).top, pageStep) << step;
+            }
+            if (before.count(page) != 0) {
+                const int delta = shown.top - before.at(page).top;
+                if (moved) {
+                    EXPECT_EQ(delta, *moved) << step << ": page " << page << " moved apart";
+                }
+                moved = delta;
+            }
+        }
+    };
+    // The wheel down to the end.
+    for (int i = 0; i < 60; ++i) {
+        const auto before = inView();
+        QWheelEvent wheel(QPointF(50, 50), preview->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(preview, &wheel);
+        ASSERT_NO_FATAL_FAILURE(check(before, "wheel"));
+    }
+    EXPECT_EQ(seen, (std::set<int> { 1, 2, 3 }));
+    // Home, then the keys.
+    QTest::keyClick(preview, Qt::Key_Home);
+    seen.clear();
+    for (int i = 0; i < 40; ++i) {
+        const auto before = inView();
+        QTest::keyClick(preview, i % 3 == 0 ? Qt::Key_Down : Qt::Key_PageDown);
+        ASSERT_NO_FATAL_FAILURE(check(before, "keys"));
+    }
+    EXPECT_EQ(seen, (std::set<int> { 1, 2, 3 }));
+    // The thumb dragged from the top to the bottom.
+    QScrollBar *bar = preview->ScrollBar();
+    QTest::keyClick(preview, Qt::Key_Home);
+    seen.clear();
+    for (int position = 2; position <= bar->maximum() - 2; position += 2) {
+        const auto before = inView();
+        bar->setSliderPosition(position);
+        bar->triggerAction(QAbstractSlider::SliderMove);
+        ASSERT_NO_FATAL_FAILURE(check(before, "thumb"));
+    }
+    EXPECT_EQ(seen, (std::set<int> { 1, 2, 3 }));
 }
 
 // Opening order 1001, its lines and their preview and closing them again
