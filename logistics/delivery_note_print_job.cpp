@@ -175,6 +175,13 @@ bool TAvbrfDruk::Prepare()
         // The caller's printer (the exit check's print server names one)
         // takes the place of the layout's printer column.
         m_printer->SetExplicitPrinterCode(m_printerText);
+        // The letters of one order are named after it: the printer's job
+        // and a file the user prints them to say which order they hold.
+        QString name = u"Aanvoerbrieven"_s;
+        if (m_orderKeys.size() == 1 && !m_orderKeys.first().mid(3).trimmed().isEmpty()) {
+            name += u" order "_s + m_orderKeys.first().mid(3).trimmed();
+        }
+        m_printer->Output().SetDocumentName(name);
         if (!m_pdfFile.isEmpty()) {
             m_printer->Output().SetPdfFile(m_pdfFile, u"Aanvoerbrieven"_s);
         }

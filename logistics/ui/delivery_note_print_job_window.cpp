@@ -38,6 +38,9 @@ TAvbrfDrukWindow::TAvbrfDrukWindow(TAlgChldVen *owner, QWidget *maker, int top, 
     services.send = [this, owner](const TAvbrfVerzendInfoList &list, int sendMode) {
         RunDeliveryNoteSender(Eignr.data(), owner, list, sendMode);
     };
+    // The lines window's "Afdrukvoorbeeld" only looks: its preview closes
+    // the job, and the order window has the keys again.
+    SetClosesWithPreview(mode == avbrf_mode::kPreviewNow);
     m_job = std::make_unique<TAvbrfDruk>(owner, printerText, cartFilter, orderKeys, mode, answers, caption,
                                          std::move(services));
 }

@@ -24,6 +24,13 @@ TDrkrOutput::TDeviceFactory &DeviceFactory()
     return factory;
 }
 
+// The document name of the stage whose Setup runs the factory now.
+QString &SetupDocumentName()
+{
+    static QString name;
+    return name;
+}
+
 double Round(double value)
 {
     return double(RoundToInteger(value));
@@ -252,6 +259,11 @@ void TRawTextDevice::EndDocument()
 
 // ---- stage ------------------------------------------------------------------------
 
+QString TDrkrOutput::DocumentNameOfSetup()
+{
+    return SetupDocumentName();
+}
+
 void TDrkrOutput::SetDeviceFactory(TDeviceFactory factory)
 {
     DeviceFactory() = std::move(factory);
@@ -293,6 +305,10 @@ bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, 
         m_device = std::move(pdf);
     } else if (DeviceFactory()) {
         // Kalvor32's screen and file kinds are measured like the screen.
+        SetupDocumentName() = m_documentName;
+        struct NameBack {
+            ~NameBack() { SetupDocumentName().clear(); }
+        } nameBack;
         m_device = DeviceFactory()(owner, definition, found, KalvorKinds && !printerKind ? 1 : outputKind);
     } else {
         m_device.reset();

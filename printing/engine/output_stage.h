@@ -228,6 +228,14 @@ public:
         m_pdfTitle = title;
     }
     const QString &PdfFile() const { return m_pdfFile; }
+    // The name of the document the stage prints ("Aanvoerbrieven order
+    // 1001"): a printer's job title, and the file name the printer choice
+    // proposes when the user prints to a file.
+    void SetDocumentName(const QString &name) { m_documentName = name; }
+    const QString &DocumentName() const { return m_documentName; }
+    // While a Setup asks the device factory for its device: the document
+    // name of that stage (empty otherwise). Window thread only.
+    static QString DocumentNameOfSetup();
     TOutputDevice *Device() const { return m_device.get(); }
 
     // Chooses device, fonts, page and targets; the definition-found flag.
@@ -329,6 +337,7 @@ private:
     std::unique_ptr<TOutputDevice> m_explicitDevice;
     QString m_pdfFile;
     QString m_pdfTitle;
+    QString m_documentName;
     std::unique_ptr<TOutputDevice> m_device;
     std::array<printing::TFontParts, 5> m_fonts;
     printing::TFontParts m_canvasFont;

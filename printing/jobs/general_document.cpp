@@ -94,6 +94,7 @@ bool TDrukAlgemeen::Start()
     m_formPrinter = MakeLayoutPrinter();
     if (m_formPrinter) {
         m_formPrinter->SetExplicitPrinterCode(m_printerCode);
+        m_formPrinter->Output().SetDocumentName(DocumentName());
     }
     if (PrintImmediately()) {
         HookEvents();

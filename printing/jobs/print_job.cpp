@@ -9,6 +9,9 @@
 #include <QScreen>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -123,6 +126,16 @@ void TAlgDruk::Cancel()
         if (m_preview) {
             m_preview->ClosePreview();
         }
+        if (m_closesWithPreview) {
+            // A preview asked for at once ("Afdrukvoorbeeld" of a window) ends
+            // with its preview: the user never chose from the output menu,
+            // and a menu popping up in its place would stand over the window
+            // she returns to.
+            QPointer<QWidget> back = Maker;
+            Close();
+            ReturnToMaker(back);
+            break;
+        }
         if (Venster) {
             Venster->hide();
         }
@@ -207,6 +220,27 @@ void TAlgDruk::ShowMenu(int entry)
         WorkPanel()->setFocus();
     }
     SetJobState(MenuShown);
+}
+
+void TAlgDruk::ReturnToMaker(QWidget *maker)
+{
+    if (maker == nullptr) {
+        return;
+    }
+    QWidget *top = maker->window();
+    top->raise();
+    top->activateWindow();
+    // The maker may be a child window inside the main window's area: that
+    // sub window becomes the active one again.
+    for (QWidget *w = maker; w != nullptr && w != top; w = w->parentWidget()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
+            if (sub->mdiArea() != nullptr) {
+                sub->mdiArea()->setActiveSubWindow(sub);
+            }
+            break;
+        }
+    }
+    maker->setFocus();
 }
 
 void TAlgDruk::Beep()

@@ -6,7 +6,8 @@
 // output kind and goes to DoeAfdruk, which the document writes. While
 // printing the window shows progress; for the screen it turns into the
 // preview of the print-script file. Esc returns from the preview to the
-// menu, asks a running print to stop, and closes the window from the menu.
+// menu (a job that only previews for a window's "Afdrukvoorbeeld" closes
+// instead), asks a running print to stop, and closes the window from the menu.
 //
 // States: 0 menu shown, 1 printing, 2 preview shown, 3 printing finished.
 // Closing the window while printing is refused and becomes an abort request
@@ -94,6 +95,14 @@ protected:
     // Sets the menu (owned by the window) and its choose event to DoeAfdruk.
     void SetMenu(TSmnPan *menu);
     void Beep();
+    // A job that shows its preview at once, without the menu, for a window
+    // that asked only to look: closing the preview closes the job and gives
+    // the keys back to that window, instead of showing the menu.
+    void SetClosesWithPreview(bool closes) { m_closesWithPreview = closes; }
+    bool ClosesWithPreview() const { return m_closesWithPreview; }
+    // Gives the window that asked for the document the keys again (the
+    // job's own window is gone or going).
+    static void ReturnToMaker(QWidget *maker);
     // The start of every printing run: the abort flag cleared, the run's
     // output kind, the job in state Printing and the wait cursor, which the
     // run puts back when it ends.
@@ -116,5 +125,6 @@ protected:
     int m_outputKind = 1;
     bool m_abort = false;
     bool m_createdCorrectly = false;
+    bool m_closesWithPreview = false;
     int m_beeps = 0;
 };

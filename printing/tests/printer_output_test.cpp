@@ -11,7 +11,11 @@
 #include "printing_test_support.h"
 #include "testing/required_tool.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -320,6 +324,69 @@ TEST_F(PrinterOutputTest, ScreenNeverAsksForAPrinterAndAPrinterWithoutDefinition
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).contains(printing::MissingDefinitionText(u"7"_s)));
     EXPECT_TRUE(printer.PrinterWanted);
+}
+
+// A printer document carries its document name and order to the printer:
+// the queue's job title, and the file the printer choice proposes when the
+// user prints to a file: named after the document, in her documents
+// folder, never "print.pdf" in the data directory the program runs in.
+TEST_F(PrinterOutputTest, APrinterDocumentIsNamedAfterItsDocumentAndOrderOutsideTheDataDirectory)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(data.path()));
+    struct Back {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } back{before};
+
+    QString named = u"-"_s;
+    TDrkrOutput::SetDeviceFactory([&named](QObject *, const TStrList &, bool, int) -> std::unique_ptr<TOutputDevice> {
+        named = TDrkrOutput::DocumentNameOfSetup();
+        return nullptr;
+    });
+    TStrList missing;
+    missing.Put(0, u"7"_s);
+    TDrkrOutput stage;
+    stage.SetDocumentName(u"Aanvoerbrieven order 1001"_s);
+    stage.Setup(nullptr, missing, false, 2);
+    EXPECT_EQ(named, u"Aanvoerbrieven order 1001"_s);
+    EXPECT_EQ(TDrkrOutput::DocumentNameOfSetup(), QString());
+
+    printing::InstallPrinterDeviceFactory();
+    TDrkrOutput printer;
+    printer.SetDocumentName(u"Aanvoerbrieven order 1001"_s);
+    printer.Setup(nullptr, missing, false, 2);
+    auto *device = dynamic_cast<printing::TPrinterOutputDevice *>(printer.Device());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Printer().docName(), u"Aanvoerbrieven order 1001"_s);
+
+    struct TCase {
+        QString document;
+        QString file;
+    };
+    for (const TCase &c : {TCase{u"Aanvoerbrieven order 1001"_s, u"Aanvoerbrieven order 1001.pdf"_s},
+                           TCase{u"Facturen 12/2026"_s, u"Facturen 12_2026.pdf"_s},
+                           TCase{QString(), u"Overzicht.pdf"_s}}) {
+        SCOPED_TRACE(c.document.toStdString());
+        const QString proposed = printing::ProposedPrintFileName(c.document);
+        EXPECT_EQ(QFileInfo(proposed).fileName(), c.file);
+        EXPECT_TRUE(QFileInfo(proposed).isAbsolute());
+        EXPECT_NE(QFileInfo(proposed).absolutePath(), QFileInfo(data.path()).absoluteFilePath());
+    }
+
+    // The dialog shows that proposal in its file field.
+    QPrinter chosen;
+    chosen.setDocName(u"Aanvoerbrieven order 1001"_s);
+    QPrintDialog dialog(&chosen);
+    printing::ProposePrintFile(dialog, chosen);
+    auto *file = dialog.findChild<QLineEdit *>(u"filename"_s);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->text(), printing::ProposedPrintFileName(u"Aanvoerbrieven order 1001"_s));
+    EXPECT_TRUE(file->text().contains(u"1001"_s));
+    EXPECT_FALSE(file->text().startsWith(data.path()));
+    EXPECT_FALSE(file->text().endsWith(u"print.pdf"_s));
 }
 
 TEST(PrinterDevice, CollectsRawCodesForTheQueue)

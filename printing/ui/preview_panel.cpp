@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <QWheelEvent>
+
 #include <cmath>
 
 namespace {
@@ -118,6 +120,7 @@ void TScrptFilShwPanel::resizeEvent(QResizeEvent *event)
     m_box->setGeometry(0, 0, width() - barWidth - 1, height() - barHeight);
     m_horizontal->setPageStep(std::max(1, m_box->width()));
     if (isVisible()) {
+        ScrollTo(m_scroll);
         UpdateScrollBar();
     }
 }
@@ -184,20 +187,13 @@ bool TScrptFilShwPanel::ShowFile(const QString &fileName, bool deleteOnClose)
     m_deleteOnClose = deleteOnClose;
     m_left = 0;
     m_horizontal->setValue(0);
-    m_top = m_margin;
+    m_scroll = 0;
     m_pages = {0, 0};
     m_pageCount = 0;
     if (m_file.Open(QStringLiteral("R"))) {
         m_pageCount = m_file.LastPageNumber();
     }
-    RenderInto(1, 0);
-    if (m_pageCount >= 2) {
-        m_images[1]->show();
-        RenderInto(2, 1);
-    } else {
-        m_images[1]->hide();
-    }
-    PlaceImages();
+    FillImages(true);
     show();
     raise();
     FocusPanel();
@@ -236,10 +232,91 @@ void TScrptFilShwPanel::RenderInto(int page, int image)
     m_images[std::size_t(image)]->setPixmap(QPixmap::fromImage(m_bitmaps[std::size_t(image)]));
 }
 
+int TScrptFilShwPanel::VisibleHeight() const
+{
+    return std::max(1, BoxHeight());
+}
+
+int TScrptFilShwPanel::PageStep() const
+{
+    return ImageHeight() + m_margin;
+}
+
+int TScrptFilShwPanel::MaxScroll() const
+{
+    if (m_pageCount < 1) {
+        return 0;
+    }
+    const int document = m_margin + m_pageCount * PageStep();
+    return std::max(0, document - VisibleHeight());
+}
+
+void TScrptFilShwPanel::FillImages(bool renderAll)
+{
+    if (m_pageCount < 1) {
+        if (renderAll) {
+            RenderInto(1, 0);
+        }
+        m_images[1]->hide();
+        m_top = m_margin - m_scroll;
+        PlaceImages();
+        return;
+    }
+    // Every page has its own place in the document, one below the other;
+    // the two images hold the page at the top of the view and the one
+    // below it (at the end the last two), each drawn at its own place, so a
+    // page never changes while it is in view.
+    const int step = std::max(1, PageStep());
+    int first = m_scroll <= m_margin ? 1 : (m_scroll - m_margin) / step + 1;
+    first = std::clamp(first, 1, m_pageCount);
+    if (m_pageCount >= 2) {
+        first = std::min(first, m_pageCount - 1);
+    }
+    const int second = first + 1 <= m_pageCount ? first + 1 : 0;
+    if (renderAll) {
+        RenderInto(first, 0);
+        if (second != 0) {
+            RenderInto(second, 1);
+        }
+    } else if (m_pages[0] != first || m_pages[1] != second) {
+        if (m_pages[1] == first && first != 0) {
+            // One page on: the lower page is drawn already.
+            m_bitmaps[0] = m_bitmaps[1].copy();
+            m_pages[0] = m_pages[1];
+            m_images[0]->setPixmap(QPixmap::fromImage(m_bitmaps[0]));
+        } else if (m_pages[0] == second && second != 0) {
+            // One page back: the upper page moves down.
+            m_bitmaps[1] = m_bitmaps[0].copy();
+            m_pages[1] = m_pages[0];
+            m_images[1]->setPixmap(QPixmap::fromImage(m_bitmaps[1]));
+        }
+        if (m_pages[0] != first) {
+            RenderInto(first, 0);
+        }
+        if (second != 0 && m_pages[1] != second) {
+            RenderInto(second, 1);
+        }
+    }
+    if (second == 0) {
+        m_pages[1] = 0;
+        m_images[1]->hide();
+    } else {
+        m_images[1]->show();
+    }
+    m_top = m_margin + (first - 1) * PageStep() - m_scroll;
+    PlaceImages();
+}
+
+void TScrptFilShwPanel::ScrollTo(int position)
+{
+    m_scroll = std::clamp(position, 0, MaxScroll());
+    FillImages(false);
+}
+
 void TScrptFilShwPanel::ScrollBy(int dy)
 {
-    m_top += dy;
-    PlaceImages();
+    // A positive dy moves the pages down (towards the document's start).
+    ScrollTo(m_scroll - dy);
 }
 
 void TScrptFilShwPanel::Beep()
@@ -248,56 +325,23 @@ void TScrptFilShwPanel::Beep()
     QApplication::beep();
 }
 
-void TScrptFilShwPanel::MoveUpOnePage()
-{
-    // The page in view moves to the lower image at the same place on screen.
-    m_bitmaps[1] = m_bitmaps[0].copy();
-    m_pages[1] = m_pages[0];
-    m_images[1]->setPixmap(QPixmap::fromImage(m_bitmaps[1]));
-    m_images[1]->show();
-    m_top -= m_bitmaps[0].height() + m_margin;
-    RenderInto(m_pages[1] - 1, 0);
-    PlaceImages();
-}
-
-void TScrptFilShwPanel::MoveDownOnePage()
-{
-    m_bitmaps[0] = m_bitmaps[1].copy();
-    m_pages[0] = m_pages[1];
-    m_images[0]->setPixmap(QPixmap::fromImage(m_bitmaps[0]));
-    m_top += m_bitmaps[0].height() + m_margin;
-    RenderInto(m_pages[0] + 1, 1);
-    PlaceImages();
-}
-
 void TScrptFilShwPanel::LineScroll(int direction)
 {
-    const int visible = BoxHeight() - m_rightExtra;
     switch (direction) {
     case 1:
-        if (ImageTop(0) >= 0) {
-            if (m_pages[0] <= 1) {
-                Beep();
-                return;
-            }
-            MoveUpOnePage();
+        if (m_scroll <= 0) {
+            Beep();
+            return;
         }
         ScrollBy(m_lineHeight);
         break;
-    case 2: {
-        const int bottom0 = ImageTop(0) + ImageHeight();
-        const int bottom1 = ImageTop(1) + ImageHeight();
-        if (bottom0 <= visible && (m_pages[1] == 0 || bottom1 <= visible)) {
-            const int lower = m_pages[1] != 0 ? m_pages[1] : m_pages[0];
-            if (lower >= m_pageCount || m_pageCount < 2) {
-                Beep();
-                return;
-            }
-            MoveDownOnePage();
+    case 2:
+        if (m_scroll >= MaxScroll()) {
+            Beep();
+            return;
         }
         ScrollBy(-m_lineHeight);
         break;
-    }
     case 3:
         m_horizontal->setValue(m_horizontal->value() - 6 * m_widthB);
         break;
@@ -312,108 +356,56 @@ void TScrptFilShwPanel::LineScroll(int direction)
 
 void TScrptFilShwPanel::PageScroll(int direction)
 {
-    const int visible = BoxHeight() - m_rightExtra;
-    const int step = visible - m_lineHeight;
+    const int step = std::max(m_lineHeight, VisibleHeight() - m_lineHeight);
     if (direction == 1) {
-        if (ImageTop(0) > -step) {
-            if (m_pages[0] <= 1) {
-                if (ImageTop(0) < 0) {
-                    ScrollBy(-ImageTop(0));
-                } else {
-                    Beep();
-                }
-                UpdateScrollBar();
-                return;
-            }
-            MoveUpOnePage();
+        if (m_scroll <= 0) {
+            Beep();
+        } else {
+            ScrollBy(step);
         }
-        ScrollBy(step);
     } else if (direction == 2) {
-        const int lowerImage = m_pages[1] != 0 ? 1 : 0;
-        const int bottom = ImageTop(lowerImage) + ImageHeight();
-        if (bottom <= 2 * visible - m_lineHeight) {
-            if (m_pages[lowerImage] >= m_pageCount || m_pages[1] == 0) {
-                if (bottom > visible) {
-                    ScrollBy(visible - bottom);
-                } else {
-                    Beep();
-                }
-                UpdateScrollBar();
-                return;
-            }
-            MoveDownOnePage();
+        if (m_scroll >= MaxScroll()) {
+            Beep();
+        } else {
+            ScrollBy(-step);
         }
-        ScrollBy(-step);
     }
     UpdateScrollBar();
 }
 
 void TScrptFilShwPanel::JumpTo(int where)
 {
-    const int visible = BoxHeight() - m_rightExtra;
-    const int h = ImageHeight();
     if (where == 1) {
-        RenderInto(1, 0);
-        RenderInto(2, 1);
-        m_top = m_margin;
         m_horizontal->setValue(0);
+        ScrollTo(0);
     } else if (where == 2) {
-        if (m_pageCount > 1) {
-            RenderInto(m_pageCount - 1, 0);
-            RenderInto(m_pageCount, 1);
-            m_top = visible - h - m_margin - h;
-        } else {
-            RenderInto(1, 0);
-            m_top = visible - h;
-        }
+        ScrollTo(MaxScroll());
     } else if (where < 0) {
-        const int p = -where;
-        const double f = kBarMaximum > 1 ? double(p) / kBarMaximum : double(p);
-        const double length = f * (double(h) * m_pageCount - BoxHeight() - m_rightExtra);
-        int n = int(std::trunc((ImageTop(0) + length) / std::max(1, h)));
-        n = std::clamp(n, 0, std::max(0, m_pageCount - 2));
-        int o = Round(n * h - length);
-        const int lowest = (m_pageCount > 1 ? visible - h - m_margin : visible) - h;
-        while (o > 0) {
-            if (n < 1) {
-                o = 0;
-                break;
-            }
-            --n;
-            o -= h;
-        }
-        while (o < lowest) {
-            if (n < m_pageCount - 2) {
-                ++n;
-                o += h;
-            } else {
-                o = lowest;
-            }
-        }
-        RenderInto(n + 1, 0);
-        RenderInto(n + 2, 1);
-        m_top = o;
+        const double f = std::clamp(double(-where) / kBarMaximum, 0.0, 1.0);
+        ScrollTo(Round(f * MaxScroll()));
     }
-    if (m_pages[1] != 0) {
-        m_images[1]->show();
-    } else {
-        m_images[1]->hide();
-    }
-    PlaceImages();
     UpdateScrollBar();
 }
 
 int TScrptFilShwPanel::ScrollPosition() const
 {
-    if (!m_started || m_pages[0] == 0) {
+    if (!m_started || m_pages[0] == 0 || MaxScroll() <= 0) {
         return 0;
     }
-    const double d = double(ImageHeight()) * m_pageCount - BoxHeight() - m_rightExtra;
-    if (std::fabs(d) <= 0.001) {
-        return 0;
-    }
-    const double position = ((m_pages[0] - 1) * double(ImageHeight()) - ImageTop(0)) / d * kBarMaximum;
+    const double position = double(m_scroll) / MaxScroll() * kBarMaximum;
     return std::clamp(int(std::trunc(position)), 0, kBarMaximum);
+}
+
+void TScrptFilShwPanel::wheelEvent(QWheelEvent *event)
+{
+    // Three lines a notch, as everywhere on the desktop.
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0) {
+        StopAutoScroll();
+        ScrollBy(notches * 3 * m_lineHeight);
+        UpdateScrollBar();
+    }
+    event->accept();
 }
 
 void TScrptFilShwPanel::UpdateScrollBar()

@@ -1,11 +1,14 @@
 #pragma once
 
 // TScrptFilShwPanel: the screen preview of a print-script file inside a print
-// job's window. Two page images stand one above the other in a box; only
-// these two pages are ever drawn, whatever the length of the document, and
-// paging past them copies the page still in view to the other image and
-// draws the neighbour into the freed one. The scroll bar on the right
-// stands for the whole document. Keys: arrows, Tab, Enter, Page Up/Down,
+// job's window. The pages stand one below the other, each at its own place
+// in the document, as many as the print has; the view scrolls over them.
+// Only two page images are ever drawn, whatever the length of the document:
+// the page at the top of the view and the one below it (at the end the last
+// two). Scrolling past a page copies the page still in view to the other
+// image at the same place and draws the next page into the freed one, so a
+// page never changes while it is looked at. The scroll bar on the right
+// stands for the whole document; the mouse wheel scrolls three lines. Keys: arrows, Tab, Enter, Page Up/Down,
 // Home, End; Esc and F7 ask the job to close the preview. Holding the left
 // button above or below the pages scrolls automatically, faster the longer
 // it is held (200 ms a line at first, down to 40 ms).
@@ -28,6 +31,7 @@
 class QLabel;
 class QScrollBar;
 class QTimer;
+class QWheelEvent;
 
 class TScrptFilShwPanel : public QWidget {
     Q_OBJECT
@@ -78,6 +82,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -87,9 +92,15 @@ private:
     void RenderInto(int page, int image);
     void ClearPage(int image);
     void PlaceImages();
+    // Moves the pages down by dy pixels (up for a negative dy).
     void ScrollBy(int dy);
-    void MoveUpOnePage();
-    void MoveDownOnePage();
+    // The document position at the top of the view, within its range.
+    void ScrollTo(int position);
+    // The two images for the pages around the position.
+    void FillImages(bool renderAll);
+    int VisibleHeight() const;
+    int PageStep() const;
+    int MaxScroll() const;
     void Beep();
     void AutoScrollTick();
     void ScrollBarAction(int action);
@@ -108,6 +119,8 @@ private:
     std::array<int, 2> m_pages{0, 0};
     int m_pageCount = 0;
     int m_top = 0;
+    // Pixels of the document above the view (page 1 starts at the margin).
+    int m_scroll = 0;
     int m_left = 0;
 
     double m_pageWidth = 8.0;

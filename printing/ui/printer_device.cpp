@@ -7,7 +7,11 @@
 #include "printing/engine/output_file_question.h"
 #include "printing/engine/printer_definitions.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
@@ -61,6 +65,7 @@ TPrinterChoice &Choice()
 {
     static TPrinterChoice choice = [](QWidget *owner, QPrinter &printer) {
         QPrintDialog dialog(&printer, owner);
+        ProposePrintFile(dialog, printer);
         return dialog.exec() == QDialog::Accepted;
     };
     return choice;
@@ -385,6 +390,40 @@ int TPrinterOutputDevice::Escape(int code, const QByteArray &data)
     return 0;
 }
 
+// ---- the file a printer choice proposes ---------------------------------------------
+
+QString ProposedPrintFileName(const QString &documentName)
+{
+    // No folder of the company is meant for printed documents: they go
+    // where the user keeps her documents, never into the data directory
+    // the program runs in.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    QString base = documentName.trimmed();
+    for (QChar &c : base) {
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c)) {
+            c = QLatin1Char('_');
+        }
+    }
+    if (base.isEmpty()) {
+        base = QStringLiteral("Overzicht");
+    }
+    return QDir(folder).filePath(base + QStringLiteral(".pdf"));
+}
+
+void ProposePrintFile(QPrintDialog &dialog, const QPrinter &printer)
+{
+    if (!printer.outputFileName().isEmpty()) {
+        return;
+    }
+    // The dialog's own proposal is "print.pdf" in the current folder.
+    if (auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"))) {
+        file->setText(ProposedPrintFileName(printer.docName()));
+    }
+}
+
 // ---- the printer of a definition ------------------------------------------------------
 
 std::unique_ptr<QPrinter> PrinterForDefinition(const TStrList &definition, bool found, const QString &pdfFile)
@@ -476,6 +515,9 @@ void InstallPrinterDeviceFactory()
             return std::make_unique<TPrinterOutputDevice>(PrinterForDefinition(definition, true), QString());
         }
         auto printer = PrinterForDefinition(definition, found);
+        // Named before the user is asked: the choice proposes its file name.
+        const QString documentName = TDrkrOutput::DocumentNameOfSetup();
+        printer->setDocName(documentName.isEmpty() ? QStringLiteral("PlonixKweker") : documentName);
         if (!found) {
             ShowMessageWindow(MissingDefinitionText(definition.Get(0)), 4);
         }
@@ -484,7 +526,7 @@ void InstallPrinterDeviceFactory()
                 Choice()(window, *printer);
             }
         }
-        auto device = std::make_unique<TPrinterOutputDevice>(std::move(printer), QString());
+        auto device = std::make_unique<TPrinterOutputDevice>(std::move(printer), documentName);
         if (found) {
             TPrinterSetup stored;
             TextToPrinterSetup(definition.Get(kPrinterSetupField), stored);

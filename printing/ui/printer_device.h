@@ -37,6 +37,7 @@
 class QFontMetricsF;
 
 class QPainter;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -144,5 +145,13 @@ bool AsksPrinterChoice(const TStrList &definition, bool found);
 QString MissingDefinitionText(const QString &printerCode);
 
 void InstallPrinterDeviceFactory();
+
+// The PDF file the printer choice proposes for a document: its name (the
+// stage's document name, "Aanvoerbrieven order 1001") in the user's
+// documents folder (the home folder without one).
+QString ProposedPrintFileName(const QString &documentName);
+// Puts that proposal for the printer's document name into the dialog's file
+// field, in the place of Qt's "print.pdf" in the current folder.
+void ProposePrintFile(QPrintDialog &dialog, const QPrinter &printer);
 
 }  // namespace printing

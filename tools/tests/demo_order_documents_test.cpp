@@ -46,6 +46,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 #include <QTest>
@@ -53,6 +55,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -138,11 +141,12 @@ protected:
         BindOrderHeaderInvoice();
         InstallDeliveryNoteJobWindows();
         m_printed = m_root.path() + u"/printer.pdf"_s;
-        TDrkrOutput::SetDeviceFactory([printed = m_printed](QObject *, const TStrList &, bool,
+        TDrkrOutput::SetDeviceFactory([this, printed = m_printed](QObject *, const TStrList &, bool,
                                           int outputKind) -> std::unique_ptr<TOutputDevice> {
             if (outputKind <= 1) {
                 return nullptr;
             }
+            m_printedName = TDrkrOutput::DocumentNameOfSetup();
             return std::make_unique<TPdfOutputDevice>(printed);
         });
         m_main.resize(1400, 900);
@@ -279,6 +283,8 @@ protected:
     }
 
     QString m_printed;
+    // The document name the last printer document was set up with.
+    QString m_printedName;
     QMdiArea m_main;
 };
 
@@ -356,12 +362,26 @@ TEST_F(DemoOrderDocumentsTest, EveryPageOfThePrintIsAPageOfThePreviewAsPrinted)
         shown << ScriptPageText(script, page).simplified();
     }
 
-    // The same letters once more, as a copy on the printer (a PDF here).
+    // The same letters once more, as a copy on the printer (a PDF here),
+    // from the output menu of the delivery notes of the order.
+    const QStringList answers = job->Answers();
     QTest::keyClick(preview, Qt::Key_Escape);
     Settle();
-    ASSERT_EQ(job->State(), TAlgDruk::MenuShown);
-    job->DoeAfdruk(kAvbrfCopy);
+    ASSERT_EQ(OpenJob<TAvbrfDrukWindow>(), nullptr);
+    TStrList answerList;
+    for (const QString &answer : answers) {
+        answerList.Add(answer);
+    }
+    ASSERT_TRUE(OpenDeliveryNotePrintJob(lines->Venster.data(), avbrf_mode::kMenu, { u"001  1001"_s }, answerList,
+        u"Aanvoerbrieven"_s));
     Settle();
+    auto *copy = OpenJob<TAvbrfDrukWindow>();
+    ASSERT_NE(copy, nullptr) << Shown().toStdString();
+    ASSERT_EQ(copy->State(), TAlgDruk::MenuShown);
+    copy->DoeAfdruk(kAvbrfCopy);
+    Settle();
+    // The printer's job (and a file the user prints it to) names the order.
+    EXPECT_EQ(m_printedName, u"Aanvoerbrieven order 1001"_s);
     const QString printed = PdfText(m_printed);
     const int pages = int(printed.count(QLatin1Char('\f')));
     ASSERT_EQ(pages, 3) << printed.toStdString();
@@ -381,6 +401,133 @@ TEST_F(DemoOrderDocumentsTest, EveryPageOfThePrintIsAPageOfThePreviewAsPrinted)
         EXPECT_TRUE(paper.contains(totals[page - 1])) << paper.toStdString();
         EXPECT_TRUE(screen.contains(totals[page - 1])) << screen.toStdString();
     }
+}
+
+// "Afdrukvoorbeeld" of the lines window only looks: Esc in the preview
+// closes the job, and the lines window of the order is the active window
+// again with the keys (the output menu came back in the preview's place, a
+// window of its own that stayed over the order window).
+TEST_F(DemoOrderDocumentsTest, ClosingThePreviewOfTheLinesWindowGivesTheOrderWindowBack)
+{
+    TOrdkMut *header = OpenOrder(u"1001"_s);
+    ASSERT_NE(header, nullptr);
+    TOrdrTbl *lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr);
+    QPointer<TAlgChldVen> linesWindow = lines->Venster.data();
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukvoorbeeld"));
+    auto *job = OpenJob<TAvbrfDrukWindow>();
+    ASSERT_NE(job, nullptr) << Shown().toStdString();
+    ASSERT_EQ(job->State(), TAlgDruk::PreviewShown);
+    QPointer<TAlgChldVen> jobWindow = job->Venster.data();
+    QTest::keyClick(job->Preview(), Qt::Key_Escape);
+    Settle();
+
+    EXPECT_TRUE(jobWindow.isNull() || !jobWindow->isVisible());
+    EXPECT_EQ(OpenJob<TAvbrfDrukWindow>(), nullptr);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(widget != &m_main && widget->isVisible() && qobject_cast<TAlgChldVen *>(widget) != nullptr)
+            << widget->windowTitle().toStdString() << " stands over the order window";
+    }
+    ASSERT_FALSE(linesWindow.isNull());
+    EXPECT_EQ(QApplication::activeWindow(), &m_main);
+    ASSERT_NE(m_main.activeSubWindow(), nullptr);
+    EXPECT_EQ(m_main.activeSubWindow()->widget(), linesWindow.data());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(linesWindow->isAncestorOf(QApplication::focusWidget()));
+}
+
+// The preview of order 1001 as a clerk reads it: the wheel, the arrow and
+// page keys and the scroll bar's thumb take her over all three pages of the
+// print, one below the other; a page in view stays the page it is, and
+// moves by just as much as the view scrolls (the preview showed two pages
+// and drew page 3 into the place of page 2 while it was looked at).
+TEST_F(DemoOrderDocumentsTest, ThePreviewShowsEveryPageOfThePrintAndNoPageChangesInView)
+{
+    TOrdkMut *header = OpenOrder(u"1001"_s);
+    ASSERT_NE(header, nullptr);
+    TOrdrTbl *lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukvoorbeeld"));
+    auto *job = OpenJob<TAvbrfDrukWindow>();
+    ASSERT_NE(job, nullptr) << Shown().toStdString();
+    TScrptFilShwPanel *preview = job->Preview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->PageCount(), 3);
+    const int pageStep = preview->ImageHeight() + preview->Margin();
+
+    // The pages in view: page number, its top in the view, its drawing.
+    struct TShownPage {
+        int top;
+        QByteArray drawing;
+    };
+    auto inView = [preview] {
+        std::map<int, TShownPage> pages;
+        for (int image = 0; image < 2; ++image) {
+            const int top = preview->ImageTop(image);
+            if (preview->PageOf(image) > 0 && preview->ImageVisible(image) && top < preview->BoxHeight()
+                && top + preview->ImageHeight() > 0) {
+                const QImage &bitmap = preview->Bitmap(image);
+                pages[preview->PageOf(image)] = { top,
+                    QCryptographicHash::hash(QByteArrayView(bitmap.constBits(), bitmap.sizeInBytes()),
+                        QCryptographicHash::Md5) };
+            }
+        }
+        return pages;
+    };
+    std::map<int, QByteArray> drawings;
+    std::set<int> seen;
+    auto check = [&](const std::map<int, TShownPage> &before, const char *step) {
+        const auto after = inView();
+        ASSERT_FALSE(after.empty()) << step;
+        std::optional<int> moved;
+        for (const auto &[page, shown] : after) {
+            seen.insert(page);
+            // Every page keeps its drawing, and its place below the one before.
+            if (drawings.count(page) != 0) {
+                EXPECT_EQ(drawings[page], shown.drawing) << step << ": page " << page << " was drawn anew";
+            }
+            drawings[page] = shown.drawing;
+            if (after.count(page - 1) != 0) {
+                EXPECT_EQ(shown.top - after.at(page - 1).top, pageStep) << step;
+            }
+            if (before.count(page) != 0) {
+                const int delta = shown.top - before.at(page).top;
+                if (moved) {
+                    EXPECT_EQ(delta, *moved) << step << ": page " << page << " moved apart";
+                }
+                moved = delta;
+            }
+        }
+    };
+    // The wheel down to the end.
+    for (int i = 0; i < 60; ++i) {
+        const auto before = inView();
+        QWheelEvent wheel(QPointF(50, 50), preview->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(preview, &wheel);
+        ASSERT_NO_FATAL_FAILURE(check(before, "wheel"));
+    }
+    EXPECT_EQ(seen, (std::set<int> { 1, 2, 3 }));
+    // Home, then the keys.
+    QTest::keyClick(preview, Qt::Key_Home);
+    seen.clear();
+    for (int i = 0; i < 40; ++i) {
+        const auto before = inView();
+        QTest::keyClick(preview, i % 3 == 0 ? Qt::Key_Down : Qt::Key_PageDown);
+        ASSERT_NO_FATAL_FAILURE(check(before, "keys"));
+    }
+    EXPECT_EQ(seen, (std::set<int> { 1, 2, 3 }));
+    // The thumb dragged from the top to the bottom.
+    QScrollBar *bar = preview->ScrollBar();
+    QTest::keyClick(preview, Qt::Key_Home);
+    seen.clear();
+    for (int position = 2; position <= bar->maximum() - 2; position += 2) {
+        const auto before = inView();
+        bar->setSliderPosition(position);
+        bar->triggerAction(QAbstractSlider::SliderMove);
+        ASSERT_NO_FATAL_FAILURE(check(before, "thumb"));
+    }
+    EXPECT_EQ(seen, (std::set<int> { 1, 2, 3 }));
 }
 
 // Opening order 1001, its lines and their preview and closing them again

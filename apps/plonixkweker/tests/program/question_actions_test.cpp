@@ -32,6 +32,10 @@
 #include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/record_edit.h"
+#include "printing/jobs/print_job.h"
+#include "printing/ui/preview_panel.h"
+#include "reports/print/master_lists.h"
+#include <QElapsedTimer>
 
 #include <QAction>
 #include <QApplication>
@@ -388,6 +392,92 @@ TEST_F(QuestionActionsTest, AListOrExportWithNothingToGiveSaysSoOnTheDemo)
         QTest::mouseClick(ok, Qt::LeftButton);
         plonix::testing::FlushWindowEvents();
         EXPECT_EQ(m_ui->texts, c.said);
+        CloseUnasked(open);
+    }
+}
+
+
+
+// "Producten" through the menu, answered as a clerk answers it, on the demo:
+// Tab on the product kinds opens their selection, F5 marks every kind,
+// Enter hands them over, "Ok" starts the list, whose window offers its
+// output menu; Enter there takes "Overzicht op Scherm", and the preview
+// shows the demo's 30 products at once. A kind typed into the field
+// instead of chosen leaves the selection empty: the window says so.
+TEST_F(QuestionActionsTest, TheProductsListThroughTheMenuShowsTheDemosProductsOrSaysWhy)
+{
+    QString error;
+    ASSERT_TRUE(plonix::testing::FillDemoDataDirectory(m_data, m_dir.Root() + u"/programs"_s, &error))
+        << error.toStdString();
+    TheDictionaryTable.reset();
+    StartWindow(true);
+    TVrgnMut *choice = QuestionWindow(1);
+    ASSERT_NE(choice, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+    choice->SetFieldText(1, u"001"_s);
+    choice->SetFieldText(101, u"    1"_s);
+    choice->Save();
+    plonix::testing::FlushWindowEvents();
+    ASSERT_EQ(CurrentCompanyNumber, u"001"_s);
+
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "a kind typed" : "every kind chosen");
+        QAction *action = QuestionAction(31);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+        TVrgnMut *window = QuestionWindow(31);
+        ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+        QPointer<TAlgChldVen> open = window->Venster;
+        window->EnterField(39);
+        plonix::testing::FlushWindowEvents();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        if (typed) {
+            QTest::keyClicks(QApplication::focusWidget(), u"S"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            plonix::testing::FlushWindowEvents();
+            ASSERT_TRUE(window->Helper) << m_ui->texts.join(u"|"_s).toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            plonix::testing::FlushWindowEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        plonix::testing::FlushWindowEvents();
+        ASSERT_FALSE(window->Helper);
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : open->findChildren<QPushButton *>())
+            if (button->isVisible() && button->text().remove(QLatin1Char('&')) == u"Ok"_s)
+                ok = button;
+        ASSERT_NE(ok, nullptr);
+        m_ui->texts.clear();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        plonix::testing::FlushWindowEvents();
+        TAlgDruk *job = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<TAlgChldVen *>(widget); w && w->isVisible())
+                if (auto *j = dynamic_cast<TProducten *>(w->Werker))
+                    job = j;
+        if (typed) {
+            EXPECT_EQ(job, nullptr);
+            EXPECT_EQ(m_ui->texts, QStringList{u"U heeft geen productsoort opgegeven..."_s});
+            CloseUnasked(open);
+            continue;
+        }
+        ASSERT_NE(job, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+        EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        plonix::testing::FlushWindowEvents();
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(job->State(), TAlgDruk::PreviewShown) << m_ui->texts.join(u"|"_s).toStdString();
+        ASSERT_NE(job->Preview(), nullptr);
+        EXPECT_TRUE(job->Preview()->isVisible());
+        EXPECT_GE(job->Preview()->PageCount(), 1);
+        EXPECT_EQ(static_cast<TProducten *>(job)->PrintedRecords(), 30);
+        job->Venster->close();
+        plonix::testing::FlushWindowEvents();
         CloseUnasked(open);
     }
 }
