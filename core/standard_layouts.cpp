@@ -46,9 +46,12 @@ bool ReadLayoutFile(const QString &path, std::vector<TStandardLayout> &layouts, 
             line.chop(1);
         if (line.startsWith(QLatin1String("==="))) {
             const QStringList words = line.mid(3).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (words.size() < 3 || words[0] != QLatin1String("LAYOUT") || words[1].size() > 10 || words[2].size() > 3)
+            const bool label = !words.isEmpty() && words[0] == QLatin1String("ETIKET");
+            if (words.size() < 3 || (words[0] != QLatin1String("LAYOUT") && !label) || words[1].size() > 10 ||
+                words[2].size() > 3)
                 return Fail(error, QStringLiteral("Ongeldige lay-outkop in ") + where(i + 1) + QStringLiteral(": ") + line);
             TStandardLayout layout;
+            layout.table = label ? QStringLiteral("ETIKS") : QStringLiteral("FORMLR");
             layout.formCode = words[1];
             layout.layoutCode = QString(words[2]).replace(QLatin1Char('_'), QLatin1Char(' '));
             layout.description = words.mid(3).join(QLatin1Char(' '));
@@ -84,6 +87,16 @@ bool ReadLayoutFile(const QString &path, std::vector<TStandardLayout> &layouts, 
                 current->printerColumn = value;
             else if (key == QLatin1String("OMSCHRIJVING"))
                 current->description = value;
+            else if (current->table == QLatin1String("ETIKS") && key == QLatin1String("HOOGTE"))
+                current->labelHeight = value;
+            else if (current->table == QLatin1String("ETIKS") && key == QLatin1String("LINKS"))
+                current->firstColumn = value;
+            else if (current->table == QLatin1String("ETIKS") && key == QLatin1String("BREEDTE"))
+                current->labelWidth = value;
+            else if (current->table == QLatin1String("ETIKS") && key == QLatin1String("RIJEN"))
+                current->rows = value;
+            else if (current->table == QLatin1String("ETIKS") && key == QLatin1String("NAAST"))
+                current->across = value;
             else
                 return Fail(error, QStringLiteral("Onbekende instelling in ") + where(i + 1) + QStringLiteral(": ") + line);
             break;
@@ -104,6 +117,59 @@ QString MemoText(const QStringList &lines)
     return lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+void SetWhenGiven(TDbfTb &table, int field, const QString &text)
+{
+    if (!text.isEmpty())
+        table.SetFieldText(field, text);
+}
+
+// Adds the layouts of one layout table (`name`: FORMLR or ETIKS) that it
+// does not hold yet.
+bool InstallInTable(const QString &dataDirectory, const QString &name, const std::vector<const TStandardLayout *> &layouts,
+                    QString *error, int *added)
+{
+    const bool label = name == QLatin1String("ETIKS");
+    TDbfTb table;
+    table.SetDatabaseName(dataDirectory);
+    table.SetTableName(name + QStringLiteral(".DBF"));
+    table.Open();
+    if (table.FieldCount() < (label ? 13 : 8))
+        return Fail(error, QStringLiteral("Het bestand ") + name +
+                               QStringLiteral(" heeft een oude bestandsopbouw; de standaardlay-outs zijn niet geïnstalleerd."));
+    table.SetIndexNr(1);
+    for (const TStandardLayout *layout : layouts) {
+        const std::array<QString, 2> key{layout->formCode.leftJustified(table.FieldSize(1), QLatin1Char(' ')),
+                                         layout->layoutCode.leftJustified(table.FieldSize(2), QLatin1Char(' '))};
+        if (table.FindKeyValues(key))
+            continue;
+        table.Append();
+        table.SetFieldText(1, layout->formCode);
+        table.SetFieldText(2, layout->layoutCode);
+        table.SetFieldText(3, layout->description);
+        SetWhenGiven(table, 4, layout->printerColumn);
+        SetWhenGiven(table, 5, layout->cpi);
+        if (label) {
+            SetWhenGiven(table, 6, layout->labelHeight);
+            SetWhenGiven(table, 7, layout->firstColumn);
+            SetWhenGiven(table, 8, layout->labelWidth);
+            SetWhenGiven(table, 9, layout->rows);
+            SetWhenGiven(table, 10, layout->across);
+            table.SetFieldText(11, MemoText(layout->definitions));
+            table.SetFieldText(12, MemoText(layout->lines));
+            SetWhenGiven(table, 13, layout->lpi);
+        } else {
+            table.SetFieldText(6, MemoText(layout->definitions));
+            table.SetFieldText(7, MemoText(layout->lines));
+            SetWhenGiven(table, 8, layout->lpi);
+        }
+        table.Post();
+        if (added != nullptr)
+            ++*added;
+    }
+    table.Close();
+    return true;
+}
+
 }  // namespace
 
 std::vector<TStandardLayout> ReadStandardLayouts(const QString &folder, QString *error)
@@ -118,7 +184,7 @@ std::vector<TStandardLayout> ReadStandardLayouts(const QString &folder, QString 
         for (TStandardLayout &layout : read) {
             DropTrailingEmptyLines(layout.definitions);
             DropTrailingEmptyLines(layout.lines);
-            const QString key = layout.formCode + QLatin1Char('|') + layout.layoutCode;
+            const QString key = layout.table + QLatin1Char('|') + layout.formCode + QLatin1Char('|') + layout.layoutCode;
             if (keys.contains(key)) {
                 Fail(error, QStringLiteral("De lay-out ") + layout.formCode + QLatin1Char(' ') + layout.layoutCode +
                                 QStringLiteral(" staat twee keer in de standaardlay-outs (") + layout.source +
@@ -140,45 +206,24 @@ bool InstallStandardLayouts(const QString &dataDirectory, const QString &folder,
     const std::vector<TStandardLayout> layouts = ReadStandardLayouts(folder, &readError);
     if (!readError.isEmpty())
         return Fail(error, readError);
-    if (layouts.empty())
-        return true;
-    try {
-        TDbfTb table;
-        table.SetDatabaseName(dataDirectory);
-        table.SetTableName(QStringLiteral("FORMLR.DBF"));
-        table.Open();
-        if (table.FieldCount() < 8)
-            return Fail(error, QStringLiteral("Het bestand FORMLR heeft een oude bestandsopbouw; de standaardlay-outs zijn "
-                                              "niet geïnstalleerd."));
-        table.SetIndexNr(1);
+    for (const QString name : {QStringLiteral("FORMLR"), QStringLiteral("ETIKS")}) {
+        std::vector<const TStandardLayout *> ofTable;
         for (const TStandardLayout &layout : layouts) {
-            const std::array<QString, 2> key{layout.formCode.leftJustified(table.FieldSize(1), QLatin1Char(' ')),
-                                             layout.layoutCode.leftJustified(table.FieldSize(2), QLatin1Char(' '))};
-            if (table.FindKeyValues(key))
-                continue;
-            table.Append();
-            table.SetFieldText(1, layout.formCode);
-            table.SetFieldText(2, layout.layoutCode);
-            table.SetFieldText(3, layout.description);
-            if (!layout.printerColumn.isEmpty())
-                table.SetFieldText(4, layout.printerColumn);
-            if (!layout.cpi.isEmpty())
-                table.SetFieldText(5, layout.cpi);
-            table.SetFieldText(6, MemoText(layout.definitions));
-            table.SetFieldText(7, MemoText(layout.lines));
-            if (!layout.lpi.isEmpty())
-                table.SetFieldText(8, layout.lpi);
-            table.Post();
-            if (added != nullptr)
-                ++*added;
+            if (layout.table == name)
+                ofTable.push_back(&layout);
         }
-        table.Close();
-    } catch (const plonix::dbase::DbaseError &e) {
-        return Fail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + e.File() +
-                               QStringLiteral("."));
-    } catch (const std::exception &) {
-        return Fail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + dataDirectory +
-                               QStringLiteral("FORMLR.DBF."));
+        if (ofTable.empty())
+            continue;
+        try {
+            if (!InstallInTable(dataDirectory, name, ofTable, error, added))
+                return false;
+        } catch (const plonix::dbase::DbaseError &e) {
+            return Fail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + e.File() +
+                                   QStringLiteral("."));
+        } catch (const std::exception &) {
+            return Fail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + dataDirectory +
+                                   name + QStringLiteral(".DBF."));
+        }
     }
     return true;
 }

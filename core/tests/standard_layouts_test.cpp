@@ -1,5 +1,5 @@
 // The standard layouts beside the dictionary: read from their files,
-// installed into FORMLR of a new data directory once (a layout the grower
+// installed into FORMLR (forms) and ETIKS (labels) of a new data directory once (a layout the grower
 // has is never replaced), and every reference of every layout names a
 // definition and has the room of the table field it prints.
 
@@ -46,23 +46,25 @@ protected:
     }
     // The stored record of (form, layout): fields 1 to 8 as stored; empty
     // when there is none.
-    static QStringList Stored(const QString &form, const QString &layout)
+    static QStringList Stored(const QString &form, const QString &layout, const QString &name = u"FORMLR"_s)
     {
-        auto table = plonix::testing::OpenDataTable(u"FORMLR"_s);
+        auto table = plonix::testing::OpenDataTable(name);
         const std::array<QString, 2> key{form.leftJustified(10), layout.leftJustified(3)};
         if (!table->FindKeyValues(key)) {
             return {};
         }
+        const bool label = name == u"ETIKS"_s;
         QStringList fields;
-        for (int field = 1; field <= 8; ++field) {
+        for (int field = 1; field <= (label ? 13 : 8); ++field) {
             // The texts are memos: read whole.
-            fields << (field == 6 || field == 7 ? table->GetFieldText(field) : table->GetFieldPadded(field));
+            const bool memo = label ? field == 11 || field == 12 : field == 6 || field == 7;
+            fields << (memo ? table->GetFieldText(field) : table->GetFieldPadded(field));
         }
         return fields;
     }
-    static int Count()
+    static int Count(const QString &name = u"FORMLR"_s)
     {
-        auto table = plonix::testing::OpenDataTable(u"FORMLR"_s);
+        auto table = plonix::testing::OpenDataTable(name);
         int count = 0;
         for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
             ++count;
@@ -90,33 +92,68 @@ TEST_F(StandardLayoutsTest, EveryLayoutGoesInOnceAndTheGrowersOwnStays)
         table->SetFieldText(7, u"//KOP\r\n@1\r\n"_s);
         table->Post();
     }
+    // The grower's own plant-passport label, made before.
+    {
+        auto table = plonix::testing::OpenDataTable(u"ETIKS"_s);
+        table->Append();
+        table->SetFieldText(1, u"EEGPLPASP"_s);
+        table->SetFieldText(2, u"ALG"_s);
+        table->SetFieldText(11, u"Eigen=(EIGEN)\r\n"_s);
+        table->SetFieldText(12, u"@1\r\n"_s);
+        table->Post();
+    }
+    int forms = 0;
+    int labels = 0;
+    for (const TStandardLayout &layout : layouts) {
+        ++(layout.table == u"ETIKS"_s ? labels : forms);
+    }
+    ASSERT_EQ(forms + labels, int(layouts.size()));
+    ASSERT_GE(labels, 2);
     int added = -1;
     ASSERT_TRUE(InstallStandardLayouts(DataDirectory, StandardFolder(), &error, &added)) << error.toStdString();
-    EXPECT_EQ(added, int(layouts.size()) - 1);
-    EXPECT_EQ(Count(), int(layouts.size()));
+    EXPECT_EQ(added, int(layouts.size()) - 2);
+    EXPECT_EQ(Count(), forms);
+    EXPECT_EQ(Count(u"ETIKS"_s), labels);
     EXPECT_EQ(Stored(u"AFBON"_s, u"ALG"_s).value(5), u"Eigen=(EIGEN)\r\n"_s);
+    EXPECT_EQ(Stored(u"EEGPLPASP"_s, u"ALG"_s, u"ETIKS"_s).value(10), u"Eigen=(EIGEN)\r\n"_s);
 
     // Each record as its file gives it: the codes padded to their fields,
     // the texts line by line with CR LF.
     for (const TStandardLayout &layout : layouts) {
-        if (layout.formCode == u"AFBON"_s && layout.layoutCode == u"ALG"_s) {
+        if ((layout.formCode == u"AFBON"_s || layout.formCode == u"EEGPLPASP"_s) && layout.layoutCode == u"ALG"_s) {
             continue;
         }
         SCOPED_TRACE(QString(layout.formCode + u" "_s + layout.layoutCode).toStdString());
-        const QStringList stored = Stored(layout.formCode, layout.layoutCode);
-        ASSERT_EQ(stored.size(), 8);
+        const bool label = layout.table == u"ETIKS"_s;
+        const QStringList stored = Stored(layout.formCode, layout.layoutCode, layout.table);
+        ASSERT_EQ(stored.size(), label ? 13 : 8);
         EXPECT_EQ(stored[0], layout.formCode.leftJustified(10));
         EXPECT_EQ(stored[1], layout.layoutCode.leftJustified(3));
-        EXPECT_EQ(stored[5], QString(layout.definitions.join(u"\r\n"_s) + u"\r\n"_s));
-        EXPECT_EQ(stored[6], QString(layout.lines.join(u"\r\n"_s) + u"\r\n"_s));
+        EXPECT_EQ(stored[label ? 10 : 5], QString(layout.definitions.join(u"\r\n"_s) + u"\r\n"_s));
+        EXPECT_EQ(stored[label ? 11 : 6], QString(layout.lines.join(u"\r\n"_s) + u"\r\n"_s));
     }
     // "RC_" in the file is the layout code "RC " of the overview kind.
     EXPECT_EQ(Stored(u"OVZSAMENST"_s, u"RC "_s).value(1), u"RC "_s);
+    // The label grid of the product label: 2 across, 8 rows of 105 x 37 mm
+    // from the left margin on, the numbers right-aligned in their fields.
+    const QStringList product = Stored(u"PRODETIKET"_s, u"ALG"_s, u"ETIKS"_s);
+    ASSERT_EQ(product.size(), 13);
+    {
+        auto table = plonix::testing::OpenDataTable(u"ETIKS"_s);
+        EXPECT_EQ(product[2], u"Productetiket"_s.leftJustified(table->FieldSize(3)));
+        const char *grid[] = {"37", "0", "105", "8", "2"};
+        for (int field = 6; field <= 10; ++field) {
+            const QString &stored = product[field - 1];
+            EXPECT_GE(stored.size(), 3) << field;
+            EXPECT_EQ(stored, QString::fromUtf8(grid[field - 6]).rightJustified(stored.size())) << field;
+        }
+    }
 
     // A second run adds nothing.
     ASSERT_TRUE(InstallStandardLayouts(DataDirectory, StandardFolder(), &error, &added));
     EXPECT_EQ(added, 0);
-    EXPECT_EQ(Count(), int(layouts.size()));
+    EXPECT_EQ(Count(), forms);
+    EXPECT_EQ(Count(u"ETIKS"_s), labels);
 }
 
 // The documents and reports the programs print, each with the layout
@@ -143,6 +180,15 @@ TEST_F(StandardLayoutsTest, EveryDocumentAndReportHasItsLayout)
     for (const char *key : expected) {
         EXPECT_TRUE(keys.contains(QString::fromUtf8(key))) << key;
     }
+    // The labels: the plant passport and the order product labels open
+    // their label with layout code "ALG".
+    QSet<QString> labels;
+    for (const TStandardLayout &layout : ReadStandardLayouts(StandardFolder(), &error)) {
+        if (layout.table == u"ETIKS"_s) {
+            labels.insert(layout.formCode + u"|"_s + layout.layoutCode);
+        }
+    }
+    EXPECT_EQ(labels, (QSet<QString>{u"EEGPLPASP|ALG"_s, u"PRODETIKET|ALG"_s}));
 }
 
 // A reference prints its value from its own column on, and a value
@@ -226,6 +272,8 @@ TEST(StandardLayoutFilesTest, AFaultyFileIsReportedWithItsLineAndNothingIsRead)
     const TCase cases[] = {
         {"=== LAYOUT FORMULIERCODE1 ALG\n--- VELDEN\n", "Ongeldige lay-outkop in "},
         {"=== LAYOUT A ALG\nBREEDTE=3\n", "Onbekende instelling in "},
+        {"=== ETIKET A ALG\nBREEDTE=105\nDIKTE=3\n", "Onbekende instelling in "},
+        {"=== ETIKET A ALG\n--- REGELS\n@1\n=== ETIKET A ALG\n", "staat twee keer in de standaardlay-outs"},
         {"--- VELDEN\nA=(x)\n", "Ongeldige regel in "},
         {"=== LAYOUT A ALG\n--- REGELS\n//KOP\n=== LAYOUT A ALG\n", "staat twee keer in de standaardlay-outs"},
     };

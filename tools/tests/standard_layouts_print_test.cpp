@@ -4,8 +4,9 @@
 // filled by plonix_make_demo) the order confirmation, the picking list,
 // the invoice, the delivery note, the sales overview and the revenue
 // overview of a demo order print their headings and values, the amounts
-// with the decimal comma. Every document goes to the printer, here a PDF
-// file read back with pdftotext.
+// with the decimal comma; the plant passport and the order product labels
+// print on their standard label layouts on both. Every document goes to the
+// printer, here a PDF file read back with pdftotext.
 
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -16,6 +17,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/temp_tables.h"
+#include "logistics/ui/order_labels.h"
 #include "masters/package_switches.h"
 #include "orders/order.h"
 #include "orders/ui/invoice_documents.h"
@@ -78,6 +80,48 @@ QStringList Answers(std::initializer_list<std::pair<int, QString>> items)
         answers[number] = text;
     }
     return answers;
+}
+
+// Prints a label job on the printer (kind 2: the PDF of the test's device
+// factory) and answers the PDF's text.
+template <class Job>
+QString PrintLabels(QPointer<TAlgChldVen> &window, const QString &pdf, const QStringList &answers)
+{
+    delete window.data();
+    QFile::remove(pdf);
+    window = new TAlgChldVen(nullptr);
+    auto *job = new Job(window, nullptr, -1, QString(), answers, 1);
+    window->Werker = job;
+    EXPECT_TRUE(job->Start());
+    job->DoeAfdruk(2);
+    return PdfText(pdf);
+}
+
+// The company's plant-passport registration number (BEDRF field 63), as the
+// grower enters it with his company.
+void SetPlantPassportRegistration(const QString &number)
+{
+    TDbfTb company;
+    company.SetDatabaseName(DataDirectory);
+    company.SetTableName(u"BEDRF.DBF"_s);
+    company.Open();
+    company.First();
+    ASSERT_FALSE(company.Eof());
+    company.Edit();
+    company.SetFieldText(63, number);
+    company.Post();
+}
+
+// Three plant passports: on each label the passport's heading and the
+// letters A to D with the botanical name, the registration number, the
+// traceability code and the origin.
+void ExpectPlantPassports(const QString &text, const QString &registration)
+{
+    EXPECT_EQ(text.count(u"Plantenpaspoort / Plant Passport"_s), 3) << text.toStdString();
+    EXPECT_EQ(text.count(u"A Ficus benjamina"_s), 3) << text.toStdString();
+    EXPECT_EQ(text.count(u"B "_s + registration), 3) << text.toStdString();
+    EXPECT_EQ(text.count(u"C Partij 17"_s), 3) << text.toStdString();
+    EXPECT_EQ(text.count(u"D NL"_s), 3) << text.toStdString();
 }
 
 // What the windows of the run showed.
@@ -324,6 +368,52 @@ TEST_F(StandardLayoutsOnTheDemoTest, TheRevenueOverviewRunsOnTheDemo)
     EXPECT_TRUE(text.contains(QRegularExpression(u"\\nTotaal \\d+"_s))) << text.toStdString();
 }
 
+// The labels of the demo: three plant passports, and the product labels of
+// order 1001 with the standard label chosen on its product lines, one per
+// package ("F"): the company, the buyer, the order, the product with its
+// packaging and "1 x " the pieces per package.
+TEST_F(StandardLayoutsOnTheDemoTest, ThePlantPassportAndTheOrderProductLabelsPrint)
+{
+    SetPlantPassportRegistration(u"NL-123456"_s);
+    const QString passports = PrintLabels<TEEGPlPaspEtikDruk>(
+        m_window, m_pdf, Answers({{45, u"Ficus benjamina"_s}, {46, u"Partij 17"_s}, {47, u"NL"_s}, {48, u"3"_s}}));
+    EXPECT_EQ(Shown(m_interaction->Get()), QString());
+    ExpectPlantPassports(passports, u"NL-123456"_s);
+
+    int packages = 0;
+    {
+        TDbfTb lines;
+        lines.SetDatabaseName(DataDirectory);
+        lines.SetTableName(u"ORDREG.DBF"_s);
+        lines.Open();
+        lines.SetIndexNr(0);
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (lines.GetFieldPadded(1) == OrderKey(u"001"_s, u"1001"_s) && lines.GetFieldText(26).trimmed() == u"P"_s) {
+                lines.Edit();
+                lines.SetFieldText(59, u"ALG"_s);
+                lines.Post();
+                packages += lines.GetFieldText(12).trimmed().toInt();
+            }
+        }
+    }
+    ASSERT_GT(packages, 0);
+    const QString labels = PrintLabels<TOrdProdEtikDruk>(
+        m_window, m_pdf, Answers({{49, u"1001"_s}, {50, u"F"_s}, {86, u"J"_s}}));
+    EXPECT_EQ(Shown(m_interaction->Get()), QString());
+    EXPECT_EQ(labels.count(u"Kwekerij De Vier Seizoenen"_s), packages) << labels.toStdString();
+    EXPECT_EQ(labels.count(u"Koper Bloemenhandel De Roos B.V."_s), packages) << labels.toStdString();
+    EXPECT_EQ(labels.count(u"Order 1001"_s), packages) << labels.toStdString();
+    for (const auto &line : Lines(u"1001"_s)) {
+        if (line.at(26).trimmed() != u"P"_s) {
+            continue;
+        }
+        const int count = line.at(12).trimmed().toInt();
+        EXPECT_GE(labels.count(line.at(9).trimmed()), count) << line.at(9).toStdString();
+        const QString amount = u"Fust "_s + line.at(10).trimmed() + u" Aantal 1 x "_s + line.at(11).trimmed();
+        EXPECT_GE(labels.count(amount), count) << amount.toStdString() << "\n" << labels.toStdString();
+    }
+}
+
 // A new data directory, made as an installation makes it: every document
 // and report finds its layout, and the lists print their headings.
 class StandardLayoutsOnANewDataDirectoryTest : public ::testing::Test {
@@ -394,6 +484,17 @@ TEST_F(StandardLayoutsOnANewDataDirectoryTest, EveryDocumentFindsItsLayoutAndThe
         EXPECT_TRUE(layouts.FindKeyValues(values)) << key;
     }
     layouts.Close();
+    TDbfTb labels;
+    labels.SetDatabaseName(DataDirectory);
+    labels.SetTableName(u"ETIKS.DBF"_s);
+    labels.Open();
+    labels.SetIndexNr(1);
+    for (const char *key : {"EEGPLPASP |ALG", "PRODETIKET|ALG"}) {
+        const QStringList parts = QString::fromUtf8(key).split(u'|');
+        const std::array<QString, 2> values{parts[0], parts[1]};
+        EXPECT_TRUE(labels.FindKeyValues(values)) << key;
+    }
+    labels.Close();
 
     // The grower's first packaging and employee.
     for (const auto &[table, fields] : std::map<QString, std::map<int, QString>>{
@@ -413,6 +514,54 @@ TEST_F(StandardLayoutsOnANewDataDirectoryTest, EveryDocumentFindsItsLayoutAndThe
     const QString employees = Print<TMedewerkers>(Blank(140));
     EXPECT_TRUE(employees.contains(u"OVERZICHT MEDEWERKERS\nCode Naam\n1 Jansen"_s)) << employees.toStdString();
     EXPECT_FALSE(Shown(m_interaction->Get()).contains(u"Niet Gevonden"_s)) << Shown(m_interaction->Get()).toStdString();
+}
+
+// The labels on a new data directory: three plant passports with the
+// company's registration number, and the product labels of the grower's
+// first order, one per package.
+TEST_F(StandardLayoutsOnANewDataDirectoryTest, ThePlantPassportAndTheOrderProductLabelsPrint)
+{
+    {
+        TDbfTb company;
+        company.SetDatabaseName(DataDirectory);
+        company.SetTableName(u"BEDRF.DBF"_s);
+        company.Open();
+        company.First();
+        if (company.Eof()) {
+            company.Append();
+            company.SetFieldText(1, u"001"_s);
+            company.SetFieldText(2, u"Kwekerij Het Zand"_s);
+            company.Post();
+        }
+    }
+    SetPlantPassportRegistration(u"NL-654321"_s);
+    const QString passports = PrintLabels<TEEGPlPaspEtikDruk>(
+        m_window, m_pdf, Answers({{45, u"Ficus benjamina"_s}, {46, u"Partij 17"_s}, {47, u"NL"_s}, {48, u"3"_s}}));
+    EXPECT_EQ(Shown(m_interaction->Get()), QString());
+    ExpectPlantPassports(passports, u"NL-654321"_s);
+
+    // Order 7 with one line of 3 packages of 25 roses on the standard label.
+    for (const auto &[table, fields] : std::map<QString, std::map<int, QString>>{
+             {u"ORDER"_s, {{1, u"001"_s}, {2, u"     7"_s}, {22, u"20240306"_s}}},
+             {u"ORDREG"_s,
+              {{1, OrderKey(u"001"_s, u"7"_s)}, {2, u"     7"_s}, {3, u"  1"_s}, {9, u"Roos Avalanche"_s},
+               {10, u" 566"_s}, {11, u"  25"_s}, {12, u"      3"_s}, {13, u"      75"_s}, {59, u"ALG"_s}}}}) {
+        TDbfTb records;
+        records.SetDatabaseName(DataDirectory);
+        records.SetTableName(table + u".DBF"_s);
+        records.Open();
+        records.Append();
+        for (const auto &[field, text] : fields) {
+            records.SetFieldText(field, text);
+        }
+        records.Post();
+    }
+    const QString labels =
+        PrintLabels<TOrdProdEtikDruk>(m_window, m_pdf, Answers({{49, u"7"_s}, {50, u"F"_s}, {86, u"J"_s}}));
+    EXPECT_EQ(Shown(m_interaction->Get()), QString());
+    EXPECT_EQ(labels.count(u"Order 7"_s), 3) << labels.toStdString();
+    EXPECT_EQ(labels.count(u"Roos Avalanche"_s), 3) << labels.toStdString();
+    EXPECT_EQ(labels.count(u"Fust 566 Aantal 1 x 25"_s), 3) << labels.toStdString();
 }
 
 }  // namespace
