@@ -80,7 +80,10 @@ if ! "${pin[@]}" cmake -S "$work/clone" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=
   exit 1
 fi
 configured=$(date +%s)
-if ! "${pin[@]}" cmake --build "$build" --parallel "$jobs" --target "$target" >>"$log" 2>&1; then
+# The processor time of the build (all compilations and links together) is
+# far less sensitive to other work on the machine than its seconds.
+TIMEFORMAT="%U %S"
+if ! { time "${pin[@]}" cmake --build "$build" --parallel "$jobs" --target "$target" >>"$log" 2>&1; } 2>"$work/build.cpu"; then
   echo "the build failed, see the end of $log:" >&2
   tail -20 "$log" >&2
   keep=1
@@ -109,7 +112,7 @@ case "$cache" in
 esac
 echo "commit $commit, target $target, $jobs jobs${cpus:+ on processors $cpus}, $cache_text"
 echo "configure: $((configured - start)) s"
-echo "build: $((built - configured)) s"
+echo "build: $((built - configured)) s, processor time $(awk '{printf "%d", $1 + $2}' "$work/build.cpu") s"
 echo "load (1, 5, 15 min) before: $load_before; after: $load_after"
 # .ninja_log: start and end in milliseconds, then the output. A compilation
 # makes an object file or a precompiled header.
