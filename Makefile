@@ -23,7 +23,10 @@ build: configure
 test: deps
 	@bash tools/timed-test.sh "$(BUILD_DIR)" "$(BUILD_TYPE)" "$(JOBS)"
 
-run: build
+# Builds only what it starts: the programs and the demo maker (the CMake
+# target "programs"), no test program.
+run: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target programs
 	bash tools/run-demo.sh $(abspath $(BUILD_DIR))
 
 bench: build

@@ -27,7 +27,23 @@ if(PLONIX_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
-add_compile_options(-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
+# A source included by absolute path (as the batches of a unity build include
+# theirs, see below) is recorded relative to the build folder as well; the
+# build folder's own map comes last, as GCC applies the last one that matches
+# and the build folder usually lies in the source tree.
+file(RELATIVE_PATH _source_from_build ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" _source_from_build "${_source_from_build}")
+if(_source_from_build STREQUAL "")
+  set(_source_from_build ".")
+endif()
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=${_source_from_build}/
+  -fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
+
+# AUTOMOC runs on a target's headers only once the libraries it links are
+# built, unless told otherwise; no target here generates a header another
+# one includes, so a target's moc and compilations start as soon as a
+# processor is free instead of waiting for the floors below.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
 # Debug information in .dwo files beside the objects: the linker does not
 # copy it, which makes every link of the large test programs cheaper.
@@ -61,3 +77,65 @@ foreach(_linker mold gold)
     break()
   endif()
 endforeach()
+
+# Unity builds: a target's sources are compiled in batches, each batch one
+# compilation that includes its sources one after the other. Most of a small
+# source's compilation is the same for every source (loading the precompiled
+# headers, instantiating and generating the Qt and standard templates they
+# use), and a batch does that once. The batch size is a compromise: larger
+# batches build a clean tree faster, smaller ones keep the rebuild after an
+# edit of one source short (the edit rebuilds its whole batch). A source
+# larger than PLONIX_UNITY_MAX_SOURCE_BYTES stays a compilation of its own:
+# it gains little from a batch and would make its batch's rebuild long.
+#
+# The sources of one batch share one translation unit, so the helpers of
+# their anonymous namespaces and their static functions must differ in name;
+# a source that cannot be batched gets SKIP_UNITY_BUILD_INCLUSION in its
+# folder's CMakeLists.txt. -DPLONIX_UNITY_BUILD=OFF compiles every source on
+# its own.
+#
+# The batch files CMake writes include the sources by absolute path. The
+# compiler cache keeps sharing objects between clones: the batch files lie in
+# the build folder, under the cache's base directory, so ccache compares the
+# preprocessed batches with their paths made relative, and the source tree is
+# mapped to its path relative to the build folder in the debug information
+# and in __FILE__ (as it is for a source compiled on its own, see above).
+option(PLONIX_UNITY_BUILD "Compile the sources of a target in batches (unity build)" ON)
+set(PLONIX_UNITY_BATCH_LOGIC 8 CACHE STRING "Sources per batch in the logic libraries and the programs")
+set(PLONIX_UNITY_BATCH_WINDOWS 8 CACHE STRING "Sources per batch in the windows libraries")
+set(PLONIX_UNITY_BATCH_TEST 8 CACHE STRING "Sources per batch in the test programs")
+set(PLONIX_UNITY_MAX_SOURCE_BYTES 40000 CACHE STRING
+  "A source larger than this is compiled on its own in a unity build")
+# plonix_unity_build(<target> LOGIC|WINDOWS|TEST): batches the target's
+# sources, with the batch size of its kind. The large sources are found at
+# the end of the folder's CMakeLists.txt, so sources added to the target
+# after it was made count too.
+function(plonix_unity_build target kind)
+  if(NOT PLONIX_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON
+    UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${PLONIX_UNITY_BATCH_${kind}})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _plonix_unity_skip_large_sources [[${target}]])")
+endfunction()
+
+function(_plonix_unity_skip_large_sources target)
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  foreach(_source ${_sources})
+    if(NOT _source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${_source})
+      set(_source ${_dir}/${_source})
+    endif()
+    if(EXISTS ${_source})
+      file(SIZE ${_source} _bytes)
+      if(_bytes GREATER PLONIX_UNITY_MAX_SOURCE_BYTES)
+        set_property(SOURCE ${_source} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()

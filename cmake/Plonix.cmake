@@ -77,8 +77,10 @@ function(plonix_add_library name)
   if(ARG_WIDGETS)
     target_link_libraries(${name} PUBLIC Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
     plonix_use_precompiled_headers(${name} WIDGETS)
+    plonix_unity_build(${name} WINDOWS)
   else()
     plonix_use_precompiled_headers(${name})
+    plonix_unity_build(${name} LOGIC)
   endif()
 endfunction()
 
@@ -93,6 +95,7 @@ function(plonix_add_app name)
   # The programs lie beside each other, as the main program expects of the
   # programs it starts.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  plonix_unity_build(${name} LOGIC)
 endfunction()
 
 # One test program per folder: <folder>/tests/*_test.cpp. Each test case
@@ -114,6 +117,7 @@ function(plonix_add_test name)
     plonix_use_precompiled_headers(${name} TEST)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Qt6::Test ${ARG_LINK})
+  plonix_unity_build(${name} TEST)
   # Only a path relative to the repository root goes into the compiled test:
   # absolute paths would differ between clones and defeat the compiler cache.
   # The tests find their folders through testing/build_paths.h and
