@@ -307,6 +307,7 @@ TEST_F(MainWindowTest, TheCropCleanUpLowersACropToItsBatchAndLeavesTheBatch)
     }
     const auto batchesBefore = StoredFields(u"DAGPTY"_s, {1}, {11, 15});
 
+    m_ui->answers.insert(u"Wilt u deze opschoning uitvoeren?"_s, kChoiceFirst); // "Ja"
     QAction *action = Action("aOpschonenDagafsTeelten");
     ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
     action->trigger();
@@ -361,6 +362,7 @@ TEST_F(MainWindowTest, TheFansConversionMovesOnlyTheBatchesItIsFor)
     }
     const auto before = StoredFields(u"DAGPTY"_s, {1}, {2, 6, 9, 12, 20, 26, 43});
 
+    m_ui->answers.insert(u"Wilt u deze conversie uitvoeren?"_s, kChoiceFirst); // "Ja"
     QAction *action = Action("aConversieFANSDagAfs");
     ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
     action->trigger();

@@ -16,12 +16,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 namespace plonix::testing {
 
-// Records every text shown; every question gets its second button.
+// Records every text shown; a question gets the answer set for its text in
+// `answers`, every other one its second button.
 class TRecordingInteraction : public TInteraction {
 public:
     bool IsUnattended() const override { return false; }
@@ -34,9 +36,10 @@ public:
     int AskChoice(const TChoiceRequest &request) override
     {
         texts.append(request.question);
-        return kChoiceSecond;
+        return answers.value(request.question, kChoiceSecond);
     }
     QStringList texts;
+    QHash<QString, int> answers;
 
 protected:
     void OnProgressStart(const QString &, qint64) override { }

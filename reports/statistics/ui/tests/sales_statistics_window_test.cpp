@@ -45,6 +45,12 @@ protected:
         StatisticsDataTest::SetUp();
         if (HasFatalFailure())
             return;
+        // Every refresh writes the user's STAT into the temporary folder:
+        // a folder of this test's own, so that tests running side by side
+        // do not remove each other's.
+        m_previousTemp = qgetenv("TMPDIR");
+        ASSERT_TRUE(m_temp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         ASSERT_TRUE(m_db.Ok());
         m_setter.SetSystemDatabase(&m_db.Database(), &m_db.Transaction());
         Globals().UserName = u"JANSEN"_s;
@@ -61,6 +67,10 @@ protected:
         SetWorkbookOpener({});
         Globals().UserName.clear();
         m_setter.SetSystemDatabase(nullptr, nullptr);
+        if (m_previousTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_previousTemp);
         StatisticsDataTest::TearDown();
     }
 
@@ -85,6 +95,8 @@ protected:
     TWqkSystemDBSetter m_setter;
     std::vector<std::unique_ptr<TfrmVerkoopStatistiek>> m_windows;
     QTemporaryDir m_files;
+    QTemporaryDir m_temp;
+    QByteArray m_previousTemp;
     QString m_chosen;
     std::vector<K> m_asked;
     QStringList m_opened;
