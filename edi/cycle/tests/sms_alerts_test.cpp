@@ -178,7 +178,11 @@ TEST_F(SmsAlertTest, AlertsOfAKindSwitchedOffAreClearedWithoutReaction)
     {
         QFile script(notifier);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\necho \"$#\" > '" + started + "'\n").toUtf8());
+        // Written beside its name and moved into place, so the file the test
+        // waits for holds its line as soon as it exists.
+        script.write(("#!/bin/sh\necho \"$#\" > '" + started + ".tmp' && mv '" + started + ".tmp' '" + started +
+                      "'\n")
+                         .toUtf8());
     }
     QFile::setPermissions(notifier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetField(u"INSTEL"_s, 105, notifier);
