@@ -1,5 +1,6 @@
 #include "printing/engine/output_stage.h"
 
+#include "core/general/decimal_comma.h"
 #include "core/general/text_functions.h"
 #include "core/message_windows.h"
 #include "printing/engine/ansi_text.h"
@@ -499,39 +500,16 @@ void TDrkrOutput::EndColumnPass()
 QString PageNumberText(const QString &text)
 {
     // Only a value that is one number with a decimal point: codes, dates
-    // ("17-12-26"), texts and whole numbers stay as they are.
-    int first = 0;
-    while (first < text.size() && text[first] == QLatin1Char(' ')) {
-        ++first;
-    }
-    int last = int(text.size()) - 1;
-    while (last >= first && text[last] == QLatin1Char(' ')) {
-        --last;
-    }
-    int at = first;
-    if (at <= last && text[at] == QLatin1Char('-')) {
-        ++at;
-    }
-    int point = -1;
-    int before = 0;
-    int after = 0;
-    for (; at <= last; ++at) {
-        const QChar c = text[at];
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            ++(point < 0 ? before : after);
-        } else if (c == QLatin1Char('.') && point < 0) {
-            point = at;
-        } else {
-            return text;
-        }
-    }
-    // Digits on both sides: "12." numbers a group, it holds no decimals.
-    if (point < 0 || before == 0 || after == 0) {
+    // ("17-12-26"), texts and whole numbers stay as they are, and so does a
+    // signed "+1.5", which no stored number holds.
+    const QString shown = ShownDecimalText(text);
+    if (shown == text || shown.trimmed().startsWith(QLatin1Char('+'))) {
         return text;
     }
-    QString shown = text;
-    shown[point] = QLatin1Char(',');
-    return shown;
+    // Digits on both sides: "12." numbers a group, it holds no decimals.
+    const qsizetype at = shown.indexOf(kShownDecimalSeparator);
+    const auto digit = [&shown](qsizetype i) { return i >= 0 && i < shown.size() && shown.at(i).isDigit(); };
+    return digit(at - 1) && digit(at + 1) ? shown : text;
 }
 
 void TDrkrOutput::TextOut(const QString &value, int anchor, double x, double y)

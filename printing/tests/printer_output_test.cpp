@@ -62,7 +62,7 @@ TEST(PageNumberText, OnlyANumberWithADecimalPointTakesTheComma)
         {"   2730.00", "   2730,00"}, {"-0.45", "-0,45"},   {"0.350   ", "0,350   "}, {"12", "12"},
         {"17-12-26", "17-12-26"},     {"1.2.3", "1.2.3"},   {"v1.2", "v1.2"},         {"2730.00 EUR", "2730.00 EUR"},
         {".", "."},                   {"-", "-"},           {"", ""},                 {"     ", "     "},
-        {"  1.", "  1."},             {".5", ".5"},
+        {"  1.", "  1."},             {".5", ".5"},         {"+1.5", "+1.5"},
     };
     for (const auto &[stored, shown] : cases) {
         EXPECT_EQ(PageNumberText(QString::fromUtf8(stored)), QString::fromUtf8(shown)) << stored;
