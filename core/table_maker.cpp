@@ -1138,6 +1138,28 @@ bool TDbfsMkr::CopyDefinition(const QString &otherDirectory, const QString &tabl
     return true;
 }
 
+namespace {
+
+// A field or index name as the dictionary stores it: a name longer than the
+// width is cut so that its number fits behind it ("LEVERANCIER_NAAM" as
+// field 2 in 10 gives "LEVERANCI2"), so two long names that begin alike stay
+// two names.
+QString StoredDictionaryName(const QString &name, int number, int width)
+{
+    if (name.size() <= width)
+        return name;
+    const QString digits = QString::number(number);
+    return name.left(std::max(0, width - int(digits.size()))) + digits;
+}
+
+} // namespace
+
+bool TDbfsMkr::AgreeToLongNames(const QString &firstLine, const QString &secondLine)
+{
+    return ShowChoiceWindow(m_owner, 2, QString(), QStringLiteral("Wilt U Toch Doorgaan ?"), QStringLiteral("Nee"),
+                            QStringLiteral("Ja"), kChoiceFirst, {firstLine, secondLine}) == kChoiceSecond;
+}
+
 bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &tableName)
 {
     if (!TheDictionaryTable || !TheDictionaryTable->Active())
@@ -1179,11 +1201,35 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
     const QString probe[2] = {padded, QStringLiteral(" ")};
     TheDictionaryTable->SetIndexNr(1);
     TheDictionaryTable->FindKeyFields(probe, kDictionaryKey);
-    if (!TheDictionaryTable->Eof() && TheDictionaryTable->GetFieldPadded(kDbfsBestNaam) == padded) {
-        if (AskYesNo(m_owner, 2, QString(),
-                     QStringLiteral("Bestaande Definitie van ") + name + QStringLiteral(" Overschrijven ?"),
-                     kChoiceSecond) != kChoiceFirst)
-            return false;
+    const bool replacing =
+        !TheDictionaryTable->Eof() && TheDictionaryTable->GetFieldPadded(kDbfsBestNaam) == padded;
+    if (replacing &&
+        AskYesNo(m_owner, 2, QString(),
+                 QStringLiteral("Bestaande Definitie van ") + name + QStringLiteral(" Overschrijven ?"),
+                 kChoiceSecond) != kChoiceFirst)
+        return false;
+    // Names longer than DIVNAAM are stored cut, with their number behind
+    // them; the user agrees to that first. The old definition goes only once
+    // both questions are answered, so a Nee here keeps it.
+    const int nameWidth = TheDictionaryTable->FieldSize(kDbfsDivNaam);
+    auto longerThanWidth = [&](auto nameOf, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (nameOf(i).size() > nameWidth)
+                return true;
+        }
+        return false;
+    };
+    if (longerThanWidth([&](int f) { return table->Field(f).name; }, table->FieldCount()) &&
+        !AgreeToLongNames(QStringLiteral("De Maximale Lengte van een Veldnaam in het Definitie Bestand is ") +
+                              QString::number(nameWidth) + QStringLiteral(" tekens,"),
+                          QStringLiteral("de Tabel bevat Veldnamen die Langer zijn.")))
+        return false;
+    if (longerThanWidth([&](int i) { return table->Index(i).name; }, table->IndexCount()) &&
+        !AgreeToLongNames(QStringLiteral("Een Indexnaam in het Definitie Bestand is Maximaal ") +
+                              QString::number(nameWidth) + QStringLiteral(" tekens lang,"),
+                          QStringLiteral("de Tabel bevat Indexnamen die Langer zijn.")))
+        return false;
+    if (replacing) {
         const QString names[1] = {padded};
         TheDictionaryTable->BlankRecordsWithKey(names, TKeyFields{1, kDbfsBestNaam});
     }
@@ -1229,9 +1275,11 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
             case plonix::dbase::FieldKind::Blob: kind = QStringLiteral("B"); width = 10; break;
             case plonix::dbase::FieldKind::Other: kind = QStringLiteral("Ca"); width = 30; break;
             }
+            // The key fields of the indexes are found by the long names.
             const QString fieldName = field.name.toUpper();
             fieldNames.Add(fieldName);
-            save({padded, QLatin1Char('F') + QString::number(f + 1).rightJustified(3, QLatin1Char('0')), fieldName,
+            save({padded, QLatin1Char('F') + QString::number(f + 1).rightJustified(3, QLatin1Char('0')),
+                  StoredDictionaryName(fieldName, f + 1, nameWidth),
                   PadLeft(QString::number(width), 3, QLatin1Char(' ')), QStringLiteral("Veld ") + field.name, kind,
                   QString(), QString(), field.name.toLower()});
         }
@@ -1243,7 +1291,8 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
             for (int k = 1; k <= KeyPartCount(keyFields); ++k)
                 numbers.append(QString::number(keyFields[std::size_t(k)]));
             save({padded, QLatin1Char('I') + QString::number(i + 1).rightJustified(3, QLatin1Char('0')),
-                  index.name.toUpper(), QString(), index.expression.toUpper(), QStringLiteral("A"),
+                  StoredDictionaryName(index.name.toUpper(), i + 1, nameWidth), QString(),
+                  index.expression.toUpper(), QStringLiteral("A"),
                   numbers.join(QLatin1Char(','))});
         }
     } catch (const DbaseError &) {

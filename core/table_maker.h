@@ -162,6 +162,8 @@ public:
     bool CopyDefinition(const QString &otherDirectory, const QString &tableName, bool intoOpen);
     // Writes table, field and index records for an existing dBASE table
     // (`database` a .DBF file, or a directory holding `tableName`.DBF).
+    // Names longer than DIVNAAM are stored cut with their number behind them,
+    // after the user agreed to that.
     bool DefinitionFromTable(const QString &database, const QString &tableName);
     // Microsoft Access databases cannot be read on this system: the list is
     // emptied and the answer is false.
@@ -209,6 +211,8 @@ private:
     void SwapIn(const QString &path, const QString &workPath);
     void Log(const QString &line);
     bool ListTablesOf(TDbfTb &dictionary, QStringList &list);
+    // "Wilt U Toch Doorgaan ?" under the two lines; true for Ja.
+    bool AgreeToLongNames(const QString &firstLine, const QString &secondLine);
 
     TMakerProgram m_program;
     QObject *m_owner = nullptr;

@@ -1,7 +1,9 @@
 // The operations dialog TDoener offscreen on a data directory the tool made:
 // a table row that is not in the dictionary cannot be confirmed, code 8 on a
 // dBASE file takes the definition's name from the file (read back with
-// python3-dbfread) and refuses an Access database with its message, code 6
+// python3-dbfread), cuts the long names of a dBASE 7 table only after "Ja"
+// in the real two-choice window (typed keys) and refuses an Access database
+// with its message, code 6
 // opens the record browser through the edit-class registry on the slot that
 // holds the last table, and code 2 sets the directory list.
 
@@ -11,15 +13,22 @@
 #include "core/message_routing.h"
 #include "core/scripted_interaction.h"
 #include "core/tests/template_data_directory.h"
+#include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
+#include "core/ui/qt_interaction.h"
+#include "core/ui/two_choice_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/search_worker.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
@@ -122,6 +131,183 @@ TEST_F(OperationsDialogTest, ADefinitionFromADbaseFileTakesTheFileName)
         "F002|NAAM|30|Veld NAAM\n"
         "F003|SALDO|12|Veld SALDO"_s)
         << error.toStdString();
+}
+
+// A dBASE 7 table as another program writes it: names up to 31
+// characters, one record of blanks.
+void WriteLevel7Table(const QString &path, const std::vector<std::pair<QByteArray, int>> &fields)
+{
+    const int headerLength = 68 + 48 * int(fields.size()) + 1;
+    int recordLength = 1;
+    for (const auto &field : fields)
+        recordLength += field.second;
+    QByteArray bytes(headerLength, '\0');
+    bytes[0] = 0x04;
+    bytes[1] = char(126);
+    bytes[2] = 12;
+    bytes[3] = 17;
+    bytes[4] = 1;
+    bytes[8] = char(headerLength & 0xFF);
+    bytes[9] = char(headerLength >> 8);
+    bytes[10] = char(recordLength & 0xFF);
+    bytes[11] = char(recordLength >> 8);
+    bytes[29] = char(0x58);
+    bytes.replace(32, 8, "DBWINWE0");
+    int pos = 68;
+    for (const auto &[name, length] : fields) {
+        bytes.replace(pos, int(name.size()), name);
+        bytes[pos + 32] = 'C';
+        bytes[pos + 33] = char(length);
+        pos += 48;
+    }
+    bytes[pos] = 0x0D;
+    bytes += QByteArray(recordLength, ' ');
+    bytes += char(0x1A);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The dictionary records of a table as stored: kind, DIVNAAM, VELDLENGTE,
+// OMSCHRYVIN and KOLOMSCHR, raw.
+QStringList StoredDefinition(const QString &table)
+{
+    QStringList records;
+    const QString padded = table.leftJustified(8, u' ');
+    TheDictionaryTable->SetIndexNr(1);
+    for (TheDictionaryTable->First(); !TheDictionaryTable->Eof(); TheDictionaryTable->Next()) {
+        if (TheDictionaryTable->GetFieldPadded(kDbfsBestNaam) != padded)
+            continue;
+        QStringList fields;
+        for (int field : { kDbfsSrtRec, kDbfsDivNaam, kDbfsVeldLengte, kDbfsOmschryvin, kDbfsKolomSchr })
+            fields.append(TheDictionaryTable->GetFieldPadded(field));
+        records.append(fields.join(u'|'));
+    }
+    return records;
+}
+
+// Answers each two-choice window that comes up with the next key, as the
+// user types it, and keeps what each window asked.
+class TChoiceKeys {
+public:
+    TChoiceKeys(QObject *parent, QList<Qt::Key> keys)
+        : m_keys(std::move(keys))
+    {
+        m_poll.setParent(parent);
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] { Poll(); });
+        m_poll.start();
+    }
+    struct TAsked {
+        QString question;
+        QStringList lines;
+        QString first;
+        QString second;
+    };
+    QList<TAsked> asked;
+
+private:
+    void Poll()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<TTk12Esc *>(widget);
+            if (window == nullptr || !window->isVisible() || m_answered.contains(window))
+                continue;
+            m_answered.append(window);
+            TAsked one;
+            for (QLabel *label : window->findChildren<QLabel *>())
+                if (label->text().endsWith(u'?'))
+                    one.question = label->text();
+            one.lines = window->ShownLines();
+            one.first = window->FirstButton()->Caption();
+            one.second = window->SecondButton()->Caption();
+            asked.append(one);
+            if (m_keys.isEmpty()) {
+                QTest::keyClick(window, Qt::Key_Escape);
+                continue;
+            }
+            QTest::keyClick(window, m_keys.takeFirst());
+        }
+    }
+    QList<Qt::Key> m_keys;
+    QList<QPointer<QWidget>> m_answered;
+    QTimer m_poll;
+};
+
+TEST_F(OperationsDialogTest, LongFieldNamesAreCutWithTheirNumberOnlyAfterJa)
+{
+    const QString file = m_dir.filePath(u"LEVERS.DBF"_s);
+    std::vector<std::pair<QByteArray, int>> fields {
+        { "LEVERANCIER_CODE", 6 },
+        { "LEVERANCIER_NAAM", 30 },
+        { "PRIJS_STUK", 10 },
+    };
+    for (int n = 4; n <= 11; ++n)
+        fields.push_back({ "V" + QByteArray::number(n), 1 });
+    fields.push_back({ "OPMERKINGEN_LANG", 20 });
+    ASSERT_NO_FATAL_FAILURE(WriteLevel7Table(file, fields));
+
+    TInteractionScope<TQtInteraction> screen(&m_main);
+    const QString expectedQuestion = u"Wilt U Toch Doorgaan ?"_s;
+    const QStringList expectedLines { u"De Maximale Lengte van een Veldnaam in het Definitie Bestand is 10 tekens,"_s,
+        u"de Tabel bevat Veldnamen die Langer zijn."_s };
+    // "Ja" to the dialog's own confirmation, then each answer to the names.
+    const struct {
+        const char *name;
+        Qt::Key key;
+        bool written;
+    } answers[] = {
+        { "Nee", Qt::Key_N, false },
+        { "Esc", Qt::Key_Escape, false },
+        { "Ja", Qt::Key_J, true },
+    };
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.name);
+        TDoener *worker = Open(8);
+        ASSERT_NE(worker, nullptr);
+        ASSERT_TRUE(Leave(worker, 1, file));
+        TChoiceKeys keys(&m_main, { Qt::Key_J, answer.key });
+        worker->Save();
+        FlushEvents();
+        ASSERT_EQ(keys.asked.size(), 2);
+        EXPECT_EQ(keys.asked[1].question, expectedQuestion);
+        EXPECT_EQ(keys.asked[1].lines, expectedLines);
+        EXPECT_EQ(keys.asked[1].first, u"Nee"_s);
+        EXPECT_EQ(keys.asked[1].second, u"Ja"_s);
+        EXPECT_EQ(StoredDefinition(u"LEVERS"_s).isEmpty(), !answer.written);
+        worker->Venster->close();
+        FlushEvents();
+    }
+    QStringList expected { u"A   |----DB    |   |Tabel LEVERS                            |                    "_s };
+    const auto field = [](const char *kind, const char *stored, int width, const char *name) -> QString {
+        return QString::fromLatin1(kind) + u'|' + QString::fromLatin1(stored).leftJustified(10, u' ') + u'|'
+            + QString::number(width).rightJustified(3, u' ') + u'|'
+            + QString(u"Veld "_s + QString::fromLatin1(name)).leftJustified(40, u' ') + u'|'
+            + QString::fromLatin1(name).toLower().leftJustified(20, u' ');
+    };
+    expected.append(field("F001", "LEVERANCI1", 6, "LEVERANCIER_CODE"));
+    expected.append(field("F002", "LEVERANCI2", 30, "LEVERANCIER_NAAM"));
+    expected.append(field("F003", "PRIJS_STUK", 10, "PRIJS_STUK"));
+    for (int n = 4; n <= 11; ++n) {
+        const QByteArray name = "V" + QByteArray::number(n);
+        expected.append(field(QByteArray("F" + QByteArray::number(n).rightJustified(3, '0')).constData(), name.constData(), 1,
+            name.constData()));
+    }
+    expected.append(field("F012", "OPMERKIN12", 20, "OPMERKINGEN_LANG"));
+    EXPECT_EQ(StoredDefinition(u"LEVERS"_s), expected);
+
+    // Ja to "Overschrijven ?" and then Nee to the names: the definition
+    // there stays as it was.
+    TDoener *worker = Open(8);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Leave(worker, 1, file));
+    TChoiceKeys keys(&m_main, { Qt::Key_J, Qt::Key_J, Qt::Key_N });
+    worker->Save();
+    FlushEvents();
+    ASSERT_EQ(keys.asked.size(), 3);
+    EXPECT_EQ(keys.asked[1].question, u"Bestaande Definitie van LEVERS Overschrijven ?"_s);
+    EXPECT_EQ(keys.asked[2].question, expectedQuestion);
+    EXPECT_EQ(StoredDefinition(u"LEVERS"_s), expected);
 }
 
 TEST_F(OperationsDialogTest, AnAccessDatabaseIsRefusedWithItsMessage)
