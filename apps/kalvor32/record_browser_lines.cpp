@@ -343,25 +343,32 @@ bool TDbvrTblLines::AlignField(int column, bool right, const QString &hint)
     return true;
 }
 
-QString TDbvrTblLines::MultipliedText(
-    const QString &text, double factor, int decimals, int width, bool blankZero, bool *changed)
+TDbvrTblLines::TMultiplied TDbvrTblLines::MultipliedText(
+    const QString &text, double factor, int decimals, int width, bool blankZero, QString *result)
 {
-    *changed = false;
+    result->clear();
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return QString();
+        return TMultiplied::NotANumber;
     const QChar first = trimmed.at(0);
     if (!first.isDigit() && first != QLatin1Char('-') && first != QLatin1Char('.'))
-        return QString();
-    const double scale = std::pow(10.0, decimals);
+        return TMultiplied::NotANumber;
     const double value = TextToFloat(trimmed) * factor;
-    // Half away from zero, as the fixed formatting does.
-    const double rounded = std::round(value * scale) / scale;
-    *changed = true;
-    if (blankZero && rounded == 0.0)
-        return QString(width, QLatin1Char(' '));
-    return PadLeft(
-        QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', decimals), std::uint16_t(width), QLatin1Char(' '));
+    if (!std::isfinite(value)) {
+        *result = FormatFixed(value, 0, decimals);
+        return TMultiplied::TooWide;
+    }
+    if (blankZero) {
+        try {
+            *result = FormatFixedBlankZero(value, width, decimals);
+            return TMultiplied::Fits;
+        } catch (const ENumberTooWide &error) {
+            *result = error.NumberText();
+            return TMultiplied::TooWide;
+        }
+    }
+    *result = FormatFixed(value, width, decimals);
+    return result->size() > width ? TMultiplied::TooWide : TMultiplied::Fits;
 }
 
 bool TDbvrTblLines::RecalculateField(
@@ -388,16 +395,37 @@ bool TDbvrTblLines::RecalculateField(
     const double multiplier = TextToFloat(factorText);
     const bool blanks = blankZero.trimmed().toUpper() != QLatin1String("N");
     const qint64 total = table.IsEmpty() ? 0 : table.Engine().RecordCount();
+    // Every result must fit the field before the first record changes: a
+    // number cut to the width would be another number.
+    table.SetIndexNr(0);
+    if (!table.IsEmpty()) {
+        for (table.First(); !table.Eof(); table.Next()) {
+            QString result;
+            if (MultipliedText(table.GetFieldPadded(field), multiplier, d, width, blanks, &result)
+                != TMultiplied::TooWide)
+                continue;
+            const QString value = table.GetFieldPadded(field).trimmed();
+            const quint32 record = table.RecNo();
+            SelectCurrentIndex();
+            table_messages::ShowMessageWindow(QStringLiteral("Uitkomst te Groot voor deze Veldlengte"), 0,
+                { QStringLiteral("Record %1: %2 x %3 = %4 (%5 posities)")
+                        .arg(record)
+                        .arg(value, factorText, result)
+                        .arg(width),
+                    QStringLiteral("Er is geen record omgerekend.") });
+            GoFirst();
+            return false;
+        }
+    }
     {
         TProgressScope progress(QStringLiteral("Omrekenen Veld-Waarde van  ") + subject, total);
         table.SetIndexNr(0);
         qint64 done = 0;
         if (!table.IsEmpty()) {
             for (table.First(); !table.Eof(); table.Next()) {
-                bool changed = false;
-                const QString after
-                    = MultipliedText(table.GetFieldPadded(field), multiplier, d, width, blanks, &changed);
-                if (changed)
+                QString after;
+                if (MultipliedText(table.GetFieldPadded(field), multiplier, d, width, blanks, &after)
+                    == TMultiplied::Fits)
                     SetField(field, after);
                 progress.Step(++done, total);
                 if (progress.Cancelled())

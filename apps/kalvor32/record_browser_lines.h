@@ -42,16 +42,21 @@ public:
     // field is no text field.
     bool AlignField(int column, bool right, const QString &hint);
     // Multiplies the numeric text of a column's field in every record; the
-    // answers of the recalculation dialog. Asks first; false when stopped.
+    // answers of the recalculation dialog. Asks first; false when stopped,
+    // and false with a message, no record changed, when a result does not
+    // fit the field.
     bool RecalculateField(
         int column, const QString &factor, const QString &decimals, const QString &blankZero, const QString &hint);
 
     // The field text after multiplying: the value times the factor rounded
-    // half away from zero to `decimals`, right-aligned in `width`; blanks for
-    // a zero result unless blankZero is "N". Empty (nothing to write) when
-    // the text does not start like a number.
-    static QString MultipliedText(
-        const QString &text, double factor, int decimals, int width, bool blankZero, bool *changed);
+    // half away from zero to `decimals` by the fixed formatting, right-aligned
+    // in `width`; blanks for a result that rounds to zero unless blankZero is
+    // off ("N"). NotANumber (nothing to write) when the text does not start
+    // like a number; TooWide, with the whole result, when it needs more than
+    // `width` characters.
+    enum class TMultiplied { NotANumber, Fits, TooWide };
+    static TMultiplied MultipliedText(
+        const QString &text, double factor, int decimals, int width, bool blankZero, QString *result);
     static QString AlignedText(const QString &text, bool right, int width);
 
 private:

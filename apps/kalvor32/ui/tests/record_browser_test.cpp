@@ -116,15 +116,17 @@ protected:
             count += table->GetFieldText(1) == holder ? 1 : 0;
         return count;
     }
-    QString FieldOf(const QString &code, int field)
+    QString FieldOf(const QString &code, int field, bool raw = false)
     {
         auto table = OpenTable(QStringLiteral("BRWSR"));
         table->SetIndexNr(1);
         const QString key[1] = { code };
         if (!table->FindKeyValues(key))
             return QStringLiteral("<none>");
-        return table->GetFieldText(field);
+        return raw ? table->GetFieldPadded(field) : table->GetFieldText(field);
     }
+    // The field as stored, trailing blanks and all.
+    QString RawFieldOf(const QString &code, int field) { return FieldOf(code, field, true); }
 };
 
 TEST_F(RecordBrowserTest, OpensWithNineteenLinesOnIndexOneWithTheCountsInTheHeader)
@@ -217,7 +219,7 @@ TEST_F(RecordBrowserTest, AligningRightMovesTheTextToTheEndOfTheField)
 }
 
 // Multiplying a numeric text: text, factor, decimals, width, blanks for
-// zero, result ("" = left alone).
+// zero, the outcome and its text ("" = left alone).
 struct TMultiplyCase {
     const char *name;
     const char *text;
@@ -225,27 +227,69 @@ struct TMultiplyCase {
     int decimals;
     int width;
     bool blankZero;
+    TDbvrTblLines::TMultiplied outcome;
     const char *result;
 };
 
 TEST(RecordBrowserRecalculation, MultipliesNumericTextsOnly)
 {
+    using enum TDbvrTblLines::TMultiplied;
     const TMultiplyCase cases[] = {
-        { "1.5 x 2 at 2 decimals in 8", "1.5", 2, 2, 8, true, "    3.00" },
-        { "half away from zero", "0.125", 1, 2, 8, true, "    0.13" },
-        { "negative half away from zero", "-0.125", 1, 2, 8, true, "   -0.13" },
-        { "text is left alone", "abc", 2, 2, 8, true, "" },
-        { "a zero becomes blanks with J", "0", 2, 2, 8, true, "        " },
-        { "a zero is written with N", "0.001", 2, 2, 8, false, "    0.00" },
+        { "1.5 x 2 at 2 decimals in 8", "1.5", 2, 2, 8, true, Fits, "    3.00" },
+        { "half away from zero", "0.125", 1, 2, 8, true, Fits, "    0.13" },
+        { "negative half away from zero", "-0.125", 1, 2, 8, true, Fits, "   -0.13" },
+        // The decimal value is rounded, not the binary one below it.
+        { "0.285 is a half at 2 decimals", "0.285", 1, 2, 8, true, Fits, "    0.29" },
+        { "1.005 is a half at 2 decimals", "1.005", 1, 2, 8, true, Fits, "    1.01" },
+        { "0.57 x 0.5 is 0.285", "0.57", 0.5, 2, 8, true, Fits, "    0.29" },
+        { "text is left alone", "abc", 2, 2, 8, true, NotANumber, "" },
+        { "blank is left alone", "    ", 2, 2, 8, true, NotANumber, "" },
+        { "a zero becomes blanks with J", "0", 2, 2, 8, true, Fits, "        " },
+        { "a zero is written with N", "0.001", 2, 2, 8, false, Fits, "    0.00" },
+        { "exactly the width", "12.5", 100, 0, 4, true, Fits, "1250" },
+        { "wider than the field", "12.5", 1000, 0, 4, true, TooWide, "12500" },
+        { "negative wider than the field", "-12.5", 100, 0, 4, true, TooWide, "-1250" },
+        { "decimals make it wider", "9.999", 1, 2, 4, true, TooWide, "10.00" },
+        { "a blank zero fits any width", "0.001", 2, 2, 3, true, Fits, "   " },
+        { "a written zero needs its width", "0.001", 2, 2, 3, false, TooWide, "0.00" },
     };
     for (const TMultiplyCase &c : cases) {
         SCOPED_TRACE(c.name);
-        bool changed = false;
-        const QString result = TDbvrTblLines::MultipliedText(
-            QString::fromLatin1(c.text), c.factor, c.decimals, c.width, c.blankZero, &changed);
-        EXPECT_EQ(changed, *c.result != '\0');
+        QString result = QStringLiteral("<not set>");
+        EXPECT_EQ(TDbvrTblLines::MultipliedText(
+                      QString::fromLatin1(c.text), c.factor, c.decimals, c.width, c.blankZero, &result),
+            c.outcome);
         EXPECT_EQ(result, QString::fromLatin1(c.result));
     }
+}
+
+// A result wider than the field is refused with a message before any record
+// changes: cut to the width it would be another number.
+TEST_F(RecordBrowserTest, ARecalculationThatDoesNotFitChangesNoRecord)
+{
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001"), QString(), QString(), QStringLiteral("1.5") });
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A002"), QString(), QString(), QStringLiteral("12.5") });
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A003"), QString(), QString(), QStringLiteral("2") });
+    TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
+    ASSERT_NE(browser, nullptr);
+    auto &lines = browser->Browser();
+    m_ui->AddAnswers({ kChoiceSecond });
+    EXPECT_FALSE(lines.RecalculateField(lines.FieldColumn[4], QStringLiteral("10000"), QStringLiteral("0"),
+        QStringLiteral("J"), QStringLiteral("Vast")));
+    EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
+    EXPECT_TRUE(m_ui->MessageTexts().contains(QStringLiteral("Uitkomst te Groot voor deze Veldlengte")))
+        << m_ui->MessageTexts().join(u'\n').toStdString();
+    // VAST is 5 wide: 1.5 x 10000 = 15000 would fit, 12.5 x 10000 does not.
+    EXPECT_EQ(RawFieldOf(QStringLiteral("A001"), 4), QStringLiteral("1.5  "));
+    EXPECT_EQ(RawFieldOf(QStringLiteral("A002"), 4), QStringLiteral("12.5 "));
+    EXPECT_EQ(RawFieldOf(QStringLiteral("A003"), 4), QStringLiteral("2    "));
+    // The same factor with results that fit is written in every record.
+    m_ui->AddAnswers({ kChoiceSecond });
+    EXPECT_TRUE(lines.RecalculateField(lines.FieldColumn[4], QStringLiteral("1000"), QStringLiteral("0"),
+        QStringLiteral("J"), QStringLiteral("Vast")));
+    EXPECT_EQ(RawFieldOf(QStringLiteral("A001"), 4), QStringLiteral(" 1500"));
+    EXPECT_EQ(RawFieldOf(QStringLiteral("A002"), 4), QStringLiteral("12500"));
+    EXPECT_EQ(RawFieldOf(QStringLiteral("A003"), 4), QStringLiteral(" 2000"));
 }
 
 TEST_F(RecordBrowserTest, RecalculatingAskedAndWrittenInEveryRecord)
