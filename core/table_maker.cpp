@@ -1031,10 +1031,14 @@ bool TDbfsMkr::DeleteEmptyRecords(const QString &tableName)
             const quint32 total = table->RecordCount();
             quint32 position = 0;
             for (table->First(); !table->Eof() && !Stopped(); table->Next()) {
+                // Empty: no field holds a value. A number, date, logical or
+                // memo is a value as much as a text is.
                 bool blank = true;
                 for (int f = 0; blank && f < table->FieldCount(); ++f) {
                     if (table->Field(f).type == 'C')
                         blank = table->GetString(f).trimmed().isEmpty();
+                    else
+                        blank = table->IsNull(f);
                 }
                 if (blank)
                     table->Delete();

@@ -148,8 +148,9 @@ public:
     {
         return RepairMissingIndexFile(directory, tableName, reindexAfter);
     }
-    // Deletes the empty records of a table (all character fields blank, or a
-    // blank first-index key), then rebuilds it without them.
+    // Deletes the empty records of a table (without an index: no field holds
+    // a value; with one: a blank first-index key), then rebuilds it without
+    // them.
     bool DeleteEmptyRecords(const QString &tableName);
 
     // ---- definition maintenance ----

@@ -612,6 +612,85 @@ TEST_F(TableMakerTest, DeleteEmptyRecordsRemovesBlankKeysOnly)
     EXPECT_EQ(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->RecordCount(), quint32(kRecords - 1));
 }
 
+// Without an index a record is empty only when no field holds a value: a
+// number (also 0) or a memo keeps it, in a table with texts and in one
+// without any.
+TEST_F(TableMakerTest, DeleteEmptyRecordsWithoutAnIndexKeepsEveryRecordThatHoldsAValue)
+{
+    QStringList more = kProductTable;
+    more += QStringList{
+        QStringLiteral("METING  |A   |----DB    |  1|Metingen||||"),
+        QStringLiteral("METING  |F001|WAARDE    | 12|Waarde|N|||Waarde"),
+        QStringLiteral("METING  |F002|NOTITIE   | 10|Notitie|M|||Notitie"),
+        QStringLiteral("NOTA    |A   |----DB    |  1|Nota's||||"),
+        QStringLiteral("NOTA    |F001|TEKST     |  8|Tekst|Ca|||Tekst"),
+        QStringLiteral("NOTA    |F002|BEDRAG    | 12|Bedrag|N|||Bedrag"),
+    };
+    SetCustomerDefinition(kCustomerFields, more);
+    ASSERT_TRUE(TDbfsMkr().UpdateAllTables(false));
+    struct TValues {
+        const char *text;  // nullptr: the field is not set
+        bool setNumber;
+        double number;
+        const char *note;
+    };
+    // Each table's records; those holding nothing are the ones to go.
+    const TValues values[] = {
+        {nullptr, true, 0, nullptr},
+        {nullptr, false, 0, nullptr},
+        {nullptr, true, 12.5, nullptr},
+        {nullptr, false, 0, "alleen een notitie"},
+        {nullptr, false, 0, nullptr},
+    };
+    {
+        auto table = DbfTable::Open(m_dir.FilePath(QStringLiteral("METING.DBF")), OpenMode::Exclusive);
+        for (const TValues &v : values) {
+            table->Append();
+            if (v.setNumber)
+                table->SetDouble(0, v.number);
+            if (v.note)
+                table->SetMemoText(1, QString::fromLatin1(v.note));
+            table->Post();
+        }
+        auto nota = DbfTable::Open(m_dir.FilePath(QStringLiteral("NOTA.DBF")), OpenMode::Exclusive);
+        const TValues notaValues[] = {
+            {nullptr, true, 5, nullptr},
+            {"   ", false, 0, nullptr},
+            {"tekst", false, 0, nullptr},
+            {nullptr, true, 0, nullptr},
+        };
+        for (const TValues &v : notaValues) {
+            nota->Append();
+            if (v.text)
+                nota->SetString(0, QString::fromLatin1(v.text));
+            if (v.setNumber)
+                nota->SetDouble(1, v.number);
+            nota->Post();
+        }
+    }
+    TDbfsMkr maker;
+    EXPECT_TRUE(maker.DeleteEmptyRecords(QStringLiteral("METING")));
+    {
+        auto table = DbfTable::Open(m_dir.FilePath(QStringLiteral("METING.DBF")), OpenMode::ReadOnly);
+        QStringList kept;
+        for (table->First(); !table->Eof(); table->Next())
+            kept.append((table->IsNull(0) ? QStringLiteral("-") : QString::number(table->GetDouble(0))) +
+                        QLatin1Char('|') + table->GetMemoText(1));
+        EXPECT_EQ(kept, (QStringList{QStringLiteral("0|"), QStringLiteral("12.5|"),
+                                     QStringLiteral("-|alleen een notitie")}));
+    }
+    EXPECT_TRUE(maker.DeleteEmptyRecords(QStringLiteral("NOTA")));
+    {
+        auto table = DbfTable::Open(m_dir.FilePath(QStringLiteral("NOTA.DBF")), OpenMode::ReadOnly);
+        QStringList kept;
+        for (table->First(); !table->Eof(); table->Next())
+            kept.append(table->RawField(0) + QLatin1Char('|') +
+                        (table->IsNull(1) ? QStringLiteral("-") : QString::number(table->GetDouble(1))));
+        EXPECT_EQ(kept, (QStringList{QStringLiteral("        |5"), QStringLiteral("tekst   |-"),
+                                     QStringLiteral("        |0")}));
+    }
+}
+
 TEST_F(TableMakerTest, RepairPatchesTheIndexMarkAndCopiesEveryRecord)
 {
     MakeFilledCustomers();
