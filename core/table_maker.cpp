@@ -1343,6 +1343,8 @@ QString MemoBlockText(const DbfTable &table, int field)
 // At most this many damaged memos are named one by one in the closing
 // message; the rest are counted.
 constexpr int kNamedDamages = 20;
+// Records the repair copies between two reopens of its target.
+constexpr quint32 kRepairReopenRecords = 500;
 
 } // namespace
 
@@ -1376,6 +1378,7 @@ bool TDbfsMkr::RepairTable(const QString &source, const QString &target)
         const quint32 total = src->RecordCount();
         quint32 position = 0;
         quint32 copied = 0;
+        quint32 sinceReopen = 0;
         std::vector<TFieldCounters> counters(static_cast<std::size_t>(fields));
         for (src->First(); !src->Eof(); src->Next()) {
             dst->Append();
@@ -1399,9 +1402,19 @@ bool TDbfsMkr::RepairTable(const QString &source, const QString &target)
             }
             dst->Post();
             ++copied;
+            // The target is closed and opened again after record 501 and then
+            // every 500 records: its header and index on disk then hold what
+            // is copied so far, should the program be stopped halfway.
+            if (sinceReopen == kRepairReopenRecords) {
+                dst->Close();
+                dst.reset();
+                dst = DbfTable::Open(targetPath, OpenMode::Exclusive);
+                sinceReopen = 0;
+            }
             // The bar steps with every record, and the window's messages run.
             if (m_progress)
                 m_progress->ProgressStep(++position, total);
+            ++sinceReopen;
         }
         dst->Close();
         dst.reset();

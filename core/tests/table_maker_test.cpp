@@ -717,6 +717,82 @@ TEST_F(TableMakerTest, RepairPatchesTheIndexMarkAndCopiesEveryRecord)
     EXPECT_EQ(m_interaction->MessageTexts().last(), QStringLiteral("Gekozen bestand(en) is/zijn niet aangetroffen."));
 }
 
+// Stops the process at one step of the progress bar that runs to `total`.
+class TExitAtStep : public TScriptedInteraction {
+public:
+    TExitAtStep(qint64 step, qint64 total) : m_step(step), m_total(total) {}
+
+protected:
+    void OnProgressStep(qint64 position, qint64 total, const QString &text) override
+    {
+        if (position == m_step && total == m_total)
+            _exit(7);
+        TScriptedInteraction::OnProgressStep(position, total, text);
+    }
+
+private:
+    qint64 m_step;
+    qint64 m_total;
+};
+
+// The repair closes and reopens its target after record 501 and then every
+// 500 records, so a repair stopped halfway leaves a target whose header
+// counts the records up to the last reopen: 0 before the first, then 501,
+// 1001.
+TEST_F(TableMakerTest, TheRepairReopensItsTargetAfterRecord501AndThenEvery500)
+{
+    plonix::dbase::TableDefinition definition;
+    definition.fields.push_back({QStringLiteral("CODE"), 'C', 6, 0});
+    const QString source = m_dir.FilePath(QStringLiteral("BRON.DBF"));
+    const QString target = m_dir.Root() + QStringLiteral("/doel/BRON.DBF");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    constexpr int kSourceRecords = 1100;
+    {
+        DbfTable::Create(source, definition);
+        auto table = DbfTable::Open(source, OpenMode::Exclusive);
+        for (int i = 1; i <= kSourceRecords; ++i) {
+            table->Append();
+            table->SetString(0, QString::number(i));
+            table->Post();
+        }
+    }
+    const struct {
+        int stoppedAt;
+        quint32 counted;
+    } cases[] = {{500, 0}, {501, 501}, {1000, 501}, {1001, 1001}, {1100, 1001}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stoppedAt);
+        QFile::remove(target);
+        DbfTable::Create(target, definition);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TInteractionScope<TExitAtStep> exitAt(c.stoppedAt, kSourceRecords);
+            TDbfsMkr(TMakerProgram::Tool).RepairTable(source, target);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7);
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(8);
+        ASSERT_EQ(header.size(), 8);
+        const auto *p = reinterpret_cast<const unsigned char *>(header.constData()) + 4;
+        EXPECT_EQ(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24, c.counted);
+    }
+    // Run to its end, the repair copies every record once.
+    QFile::remove(target);
+    DbfTable::Create(target, definition);
+    EXPECT_TRUE(TDbfsMkr(TMakerProgram::Tool).RepairTable(source, target));
+    auto copy = DbfTable::Open(target, OpenMode::ReadOnly);
+    ASSERT_EQ(copy->RecordCount(), quint32(kSourceRecords));
+    int expected = 1;
+    for (copy->First(); !copy->Eof(); copy->Next())
+        ASSERT_EQ(copy->GetString(0), QString::number(expected++));
+}
+
 // The repair reads every record a damaged source holds: a header that counts
 // more records than the file has, a file cut short in a record, a memo that
 // cannot be read (it stays blank and is named). The source is changed only
