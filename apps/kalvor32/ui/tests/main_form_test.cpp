@@ -412,43 +412,60 @@ TEST_F(MainFormTest, TheTableRunsListTheirStepsInTheBusyWindowAndEscStops)
     EXPECT_FALSE(busyWindow && busyWindow->isVisible());
 }
 
-TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
+// Every item of the menu, by its path, with its shortcut: none is a submenu
+// in its place, none is off or hidden, none carries the stand-in of an item
+// not yet built.
+TEST_F(MainFormTest, TheMenuWithItsShortcutsAndNoItemLeftOff)
 {
     TMainForm &form = Started(Data(u"A"_s));
     const struct {
-        const char *item;
+        const char *path;
         const char *shortcut;
-        bool enabled;
     } items[] = {
-        { "Definitie Bestand", "Ctrl+D", true },
-        { "Muteren Bestandsdefinities", "Ctrl+M", true },
-        { "Eén Bestand Aanmaken", "Ctrl+A", true },
-        { "Herindexeren Bestanden/Bestand Kiezen", "Ctrl+H", true },
-        { "Inhoud van Bestanden", "Ctrl+I", true },
-        { "Repareer Bestand", "Ctrl+R", true },
-        { "Gewijzigde Bestanden Aanmaken", "", true },
-        { "Gebruikte Printers", "", true },
-        { "Formulier LayOut", "Ctrl+F", true },
-        { "Etiket LayOut", "Ctrl+E", true },
-        { "Uit - Kopieëren LayOut", "", true },
-        { "In  - Kopieëren LayOut", "", true },
-        { "Zoeken in LayOut's", "", true },
-        { "Uitvoeren Selectie", "", true },
-        { "Selecties uit Bestanden/Uitvoeren Selectie", "", true },
+        { "Programma/Systeem Funkties/Gebruikte Printers", "" },
+        { "Programma/Systeem Funkties/Lettertype Muteervenster...", "" },
+        { "Programma/Systeem Funkties/Lettertype Zoekvenster...", "" },
+        { "Programma/Afsluiten", "" },
+        { "Directory's/Lees uit INI - Bestand", "" },
+        { "Directory's/Definitie Bestand", "Ctrl+D" },
+        { "Directory's/Bestanden", "" },
+        { "Directory's/Schrijf in INI - Bestand", "" },
+        { "Bestanden/Muteren Bestandsdefinities", "Ctrl+M" },
+        { "Bestanden/Kopiëren Bestandsdefinitie/Kopiëren Bestandsdefinitie", "" },
+        { "Bestanden/Kopiëren Bestandsdefinitie/Aanmaken Bestandsdefinitie van Tabel", "" },
+        { "Bestanden/Aanmaken Bestanden/Eén Bestand Aanmaken", "Ctrl+A" },
+        { "Bestanden/Aanmaken Bestanden/Gewijzigde Bestanden Aanmaken", "" },
+        { "Bestanden/Aanmaken Bestanden/Alle Bestanden Aanmaken", "" },
+        { "Bestanden/Aanmaken Bestanden/Definitie Bestand Aanmaken", "" },
+        { "Bestanden/Herindexeren Bestanden/Bestand Kiezen", "Ctrl+H" },
+        { "Bestanden/Herindexeren Bestanden/Alle Bestanden", "" },
+        { "Bestanden/Inhoud van Bestanden", "Ctrl+I" },
+        { "Bestanden/Repareer Bestand", "Ctrl+R" },
         // A "/" inside the item's own caption.
-        { "Invoeren / Wijzigen Selectie", "", true },
-        { "Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", true },
-        { "Bestanden/Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "", true },
-        { "Kopiëren Selectiedefinitie", "", true },
+        { "Bestanden/Selecties uit Bestanden/Invoeren / Wijzigen Selectie", "" },
+        { "Bestanden/Selecties uit Bestanden/Kopiëren Selectiedefinitie", "" },
+        { "Bestanden/Selecties uit Bestanden/Uitvoeren Selectie", "" },
+        { "Bestanden/Verwijderen Lege Records", "" },
+        { "LayOut's/Formulier LayOut", "Ctrl+F" },
+        { "LayOut's/Etiket LayOut", "Ctrl+E" },
+        { "LayOut's/Zoeken in LayOut's", "" },
+        { "LayOut's/Uit - Kopieëren LayOut", "" },
+        { "LayOut's/In  - Kopieëren LayOut", "" },
+        { "Vensters/Info", "" },
+        { "Vensters/Trapsgewijs", "" },
     };
     for (const auto &entry : items) {
-        QAction *action = form.ActionNamed(QString::fromUtf8(entry.item));
-        ASSERT_NE(action, nullptr) << entry.item;
-        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(entry.shortcut))) << entry.item;
-        EXPECT_EQ(action->isEnabled(), entry.enabled) << entry.item;
-        if (!entry.enabled) {
-            EXPECT_EQ(action->toolTip(), u"Dit onderdeel is in deze versie nog niet beschikbaar."_s);
-        }
+        SCOPED_TRACE(entry.path);
+        const QString path = QString::fromUtf8(entry.path);
+        QAction *action = form.ActionNamed(path);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->menu(), nullptr) << "a submenu of that name";
+        EXPECT_TRUE(path.endsWith(u'/' + action->text()));
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(entry.shortcut)));
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_TRUE(action->isVisible());
+        EXPECT_FALSE(action->toolTip().contains(u"nog niet beschikbaar"_s)) << action->toolTip().toStdString();
+        EXPECT_FALSE(action->statusTip().contains(u"nog niet beschikbaar"_s)) << action->statusTip().toStdString();
     }
 }
 
