@@ -1,6 +1,6 @@
 // The exports and windows of the day statements and the web shop started
 // from the question window: the day-statement export (57), the IBS export
-// (51), the correction grid of the day statements (48) and the two offer
+// (51, read back from its file), the correction grid of the day statements (48) and the two offer
 // lists (24, 25).
 
 #include "offers/ui/day_statement_grid_window.h"
@@ -73,15 +73,36 @@ TEST_F(QuestionExportStartsTest, DayStatementsOfThePeriodAreExportedOnlyAfterYes
 
 TEST_F(QuestionExportStartsTest, TheWebShopExportKeepsTheWindowOnNoAndStartsAgainAfterIt)
 {
+    const QString folder = m_dir.Root() + u"/IBS/"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (OpenTable(u"INSTEL"_s)->IsEmpty()) {
+        AddRecord(u"INSTEL"_s, { { 50, folder }, { 51, u"IBSEXPORT.TXT"_s } });
+    } else {
+        auto settings = OpenTable(u"INSTEL"_s);
+        settings->First();
+        settings->EditWithRetry(2000);
+        settings->SetFieldText(50, folder);
+        settings->SetFieldText(51, u"IBSEXPORT.TXT"_s);
+        settings->Post();
+    }
+    // A web-shop account not exported yet.
+    AddRecord(u"RELATIE"_s,
+        { { 1, u"    10"_s }, { 3, u"Jansen"_s }, { 57, u"jansen"_s }, { 58, u"geheim1"_s }, { 59, u"j@jansen.nl"_s },
+            { 60, u"J"_s } });
+    const QString exportFile = folder + u"IBSEXPORT.TXT"_s;
     TTestHost host(51, &m_main);
     host.SetAnswers({ { 91, u"N"_s } });
     TTestContext context(host, &m_main);
     Shown().AddAnswers({ kChoiceSecond }); // "Nee" (the question offers "Ja" first)
     EXPECT_TRUE(Run(host, context)) << "Nee leaves the window as it is";
     EXPECT_EQ(LastQuestion(), u"Beginnen met Klaarzetten gegevens voor IBS?"_s);
+    EXPECT_FALSE(QFile::exists(exportFile)) << "Nee exports nothing";
 
     Shown().AddAnswers({ kChoiceFirst }); // "Ja"
     EXPECT_FALSE(Run(host, context)) << "after the export the editor starts at the first field";
+    QFile file(exportFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "Ja exports";
+    EXPECT_EQ(file.readAll(), QByteArray("Klant;Add;jansen;geheim1;Jansen;10;j@jansen.nl\r\n"));
 }
 
 // Without both dates nothing opens; the grid is opened once for the window
