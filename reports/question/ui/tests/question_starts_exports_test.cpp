@@ -1,7 +1,7 @@
 // The exports and windows of the day statements and the web shop started
 // from the question window: the day-statement export (57), the IBS export
-// (51, read back from its file), the correction grid of the day statements (48) and the two offer
-// lists (24, 25).
+// (51, read back from its file), the correction grid of the day statements
+// (48) and the two offer lists (24, 25).
 
 #include "offers/ui/day_statement_grid_window.h"
 #include "reports/print/offer_lists.h"
