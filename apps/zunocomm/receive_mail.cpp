@@ -238,6 +238,26 @@ void SaveMessageBody(const TReceiveSettings &settings, const QStringList &body, 
 
 namespace {
 
+// True when `path` names a plain file (or nothing yet) directly inside one of
+// the folders, both resolved; never a link, a folder or a name with "..".
+bool IsStoredFileIn(const QString &path, const QStringList &folders)
+{
+    if (path.isEmpty() || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return false;
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty() || info.fileName() == u"." || info.isSymLink() || (info.exists() && !info.isFile()))
+        return false;
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty())
+        return false;
+    for (const QString &folder : folders) {
+        const QString root = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && root == parent)
+            return true;
+    }
+    return false;
+}
+
 // The receive folder's record of what a session has done, so that a session
 // broken off at any moment (also killed) stores every mail once when the
 // next one starts. One line per step, appended and flushed at once:
@@ -249,9 +269,15 @@ namespace {
 // are removed and the .EML is stored anew. An "F" line counts when its
 // .EML was there to be stored (or is marked "D"). The file is hidden from
 // the listings of the receive folder and disappears at a clean end.
+//
+// The record lies in a folder others may write to, so its "O" lines are
+// trusted no further than the folders this step stores in: a path whose
+// folder is not (after resolving links and "..") the receive folder, the
+// invalid folder or a filter's folder, or that names a link or anything but
+// a plain file, is never removed; it is dropped with a log line.
 class TReceiveJournal {
 public:
-    explicit TReceiveJournal(const QString &receiveDir)
+    TReceiveJournal(const QString &receiveDir, const QStringList &storeFolders, const TLogLine &log)
         : m_path(QDir(receiveDir).filePath(QStringLiteral(".zunocomm-ontvangst")))
     {
         QFile file(m_path);
@@ -259,12 +285,17 @@ public:
             return;
         for (const QByteArray &raw : file.readAll().split('\n')) {
             const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
-            if (parts.size() == 3 && parts[0] == u"F")
+            if (parts.size() == 3 && parts[0] == u"F") {
                 m_fetched.append({parts[1], parts[2]});
-            else if (parts.size() == 3 && parts[0] == u"O")
-                m_outputs[parts[1]].append(parts[2]);
-            else if (parts.size() == 2 && parts[0] == u"D")
+            } else if (parts.size() == 3 && parts[0] == u"O") {
+                if (IsStoredFileIn(parts[2], storeFolders))
+                    m_outputs[parts[1]].append(parts[2]);
+                else if (log)
+                    log(QStringLiteral("Ongeldige regel in ") + m_path + QStringLiteral(" genegeerd: ") + parts[2] +
+                        QStringLiteral(" ligt niet in een ontvangstdirectory."));
+            } else if (parts.size() == 2 && parts[0] == u"D") {
                 m_done.insert(parts[1]);
+            }
         }
     }
 
@@ -483,7 +514,12 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     const QString senderAddress = message.Sender().Address();
 
     // Mail an earlier run fetched but did not store comes first.
-    TReceiveJournal journal(settings.receiveDir);
+    QStringList storeFolders{settings.receiveDir, settings.invalidDir};
+    for (const TFilterRow &row : rows) {
+        if (!TrimRight(row.folder).isEmpty())
+            storeFolders.append(TrimRight(row.folder));
+    }
+    TReceiveJournal journal(settings.receiveDir, storeFolders, log);
     QSet<QString> leftovers;
     for (const QString &name :
          QDir(settings.receiveDir).entryList({QStringLiteral("*.EML"), QStringLiteral("*.eml")}, QDir::Files))

@@ -20,6 +20,10 @@
 // .EML was written and every file made from an .EML. The next session
 // stores the leftovers (removing the files half made from them first) and
 // does not fetch those messages again; it only deletes them on the server.
+// Others may write in the receive folder, so a file the record names is
+// removed only when it is a plain file directly in the receive, invalid or
+// a filter's folder (links and ".." resolved); any other line is logged and
+// ignored.
 //
 // POP3, MIME and file errors pass through as the mail stack's exceptions;
 // the ".EML" files not yet handled stay for the next session. Window thread

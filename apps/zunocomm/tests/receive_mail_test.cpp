@@ -336,3 +336,50 @@ TEST_F(ZunoCommReceiveTest, ASessionBrokenOffBeforeItsQuitStoresEveryMailOnceAft
     Receive();
     EXPECT_EQ(FilesIn(m_settings.receiveDir).size(), 3);
 }
+
+// The receive folder's record of a broken session names files the next
+// session removes. A line written by somebody else must not make it remove
+// a file outside the folders it stores in: not by its path, not through
+// "..", not through a link in the receive folder.
+TEST_F(ZunoCommReceiveTest, AForgedRecordLineRemovesNoFileOutsideTheReceiveFolders)
+{
+    const QString home = Path(QStringLiteral("home/"));
+    QDir().mkpath(home);
+    const auto Plant = [](const QString &path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("van de gebruiker");
+    };
+    const QString key = home + QStringLiteral("id_rsa");
+    const QString climbed = home + QStringLiteral("rapport.txt");
+    const QString linked = home + QStringLiteral("boekhouding.dbf");
+    Plant(key);
+    Plant(climbed);
+    Plant(linked);
+    const QString link = m_settings.receiveDir + QStringLiteral("00000009.TXT");
+    ASSERT_TRUE(QFile::link(linked, link));
+    // A file the broken session really made, which is removed and made anew.
+    const QString made = m_settings.receiveDir + QStringLiteral("00000001.TXT");
+    Plant(made);
+    QFile leftover(m_settings.receiveDir + QStringLiteral("msg_1.eml"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write(MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("oud"), {QStringLiteral("y.edi|text/plain|OUD")}));
+    leftover.close();
+    QFile journal(m_settings.receiveDir + QStringLiteral(".zunocomm-ontvangst"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("F\tuidl-1\tmsg_1.eml\n");
+    for (const QString &path : QStringList{key, m_settings.receiveDir + QStringLiteral("../../../home/rapport.txt"), link, made})
+        journal.write("O\tmsg_1.eml\t" + path.toUtf8() + '\n');
+    journal.close();
+
+    EXPECT_NO_THROW(Receive());
+    for (const QString &path : QStringList{key, climbed, linked})
+        EXPECT_EQ(Read(path), QByteArray("van de gebruiker")) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    // The mail of the record is stored once, the real file made anew.
+    EXPECT_EQ(Read(made), QByteArray("OUD"));
+    EXPECT_EQ(std::count_if(m_log.begin(), m_log.end(),
+                            [](const QString &line) { return line.contains(QStringLiteral("genegeerd")); }),
+              3)
+        << m_log.join(u'|').toStdString();
+}
