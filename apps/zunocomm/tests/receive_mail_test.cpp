@@ -383,3 +383,23 @@ TEST_F(ZunoCommReceiveTest, AForgedRecordLineRemovesNoFileOutsideTheReceiveFolde
               3)
         << m_log.join(u'|').toStdString();
 }
+
+// A text body whose quoted-printable paragraph decodes to more than 24 KB
+// (EDIFACT without line breaks) used to stop the mail as damaged.
+TEST_F(ZunoCommReceiveTest, AMailWithALongQuotedPrintableParagraphIsStored)
+{
+    QByteArray paragraph, encoded;
+    for (int i = 0; i < 400; ++i) {
+        paragraph += "LIN+" + QByteArray(70, char('A' + i % 26)) + "=";
+        encoded += "LIN+" + QByteArray(70, char('A' + i % 26)) + "=3D=\r\n";
+    }
+    encoded += "UNZ'\r\n";
+    paragraph += "UNZ'";
+    m_server.Deliver(1, "From: edi@veiling.nl\r\nTo: kweker@roos.nl\r\nSubject: ORDERS\r\nMIME-Version: 1.0\r\n"
+                        "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" + encoded);
+    EXPECT_NO_THROW(Receive());
+    EXPECT_EQ(FilesIn(m_settings.receiveDir), QStringList{QStringLiteral("00000001")});
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001")), paragraph + "\r\n");
+    EXPECT_FALSE(QFileInfo::exists(m_settings.receiveDir + QStringLiteral("Beschadigd")));
+    EXPECT_EQ(m_server.MessagesLeft(), 0);
+}
