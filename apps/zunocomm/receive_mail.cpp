@@ -6,6 +6,8 @@
 #include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/remote_pop.h"
 #include "apps/zunocomm/zunocomm_tables.h"
+#include "core/general/file_functions.h"
+#include "core/message_windows.h"
 #include "core/security/zip_extractor.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
@@ -163,7 +165,7 @@ QString ServerAddressProblem(const QString &host, int port, const QString &serve
 
 int StoreAttachment(const TReceiveSettings &settings, const QString &messageType, const QString &attachmentType,
                     const QString &targetFolder, const QString &filterExtension, const QString &savedPath,
-                    const TLogLine &log, int &stored)
+                    const TLogLine &log, int &stored, bool &copyFailed)
 {
     const auto Log = [&](const QString &line) {
         if (log)
@@ -173,6 +175,8 @@ int StoreAttachment(const TReceiveSettings &settings, const QString &messageType
     const bool zip = messageType.contains(QLatin1String("APPLICATION/X-ZIP-COMPRESSED")) ||
                      attachmentType.contains(QLatin1String("APPLICATION/X-ZIP-COMPRESSED")) ||
                      QFileInfo(savedPath).suffix().toUpper().contains(QLatin1String("ZIP"));
+    // Why the archive is stored as it is instead of its members.
+    QString unzipFailure;
     if (zip) {
         TZipExtractor zipFile;
         QString error;
@@ -180,21 +184,40 @@ int StoreAttachment(const TReceiveSettings &settings, const QString &messageType
             Log(QStringLiteral("Corrupt zip bestand header aangetroffen."));
             Log(error);
         } else {
+            // Every member is unpacked before one of them gets its place:
+            // a delivery arrives whole or not at all.
             QTemporaryDir work(QDir(settings.receiveDir).filePath(QStringLiteral("zunocomm-zip-XXXXXX")));
-            if (!work.isValid() || !zipFile.ExtractAll(work.path(), error)) {
-                Log(error.isEmpty() ? QStringLiteral("Uitpakken in ") + settings.receiveDir + QStringLiteral(" is mislukt.")
-                                    : error);
+            if (!work.isValid()) {
+                unzipFailure = QStringLiteral("In de directory ") + settings.receiveDir +
+                               QStringLiteral(" kan geen werkmap worden gemaakt.");
+            } else if (!zipFile.ExtractAll(work.path(), error)) {
+                unzipFailure = error.isEmpty() ? QStringLiteral("Uitpakken in ") + settings.receiveDir +
+                                                     QStringLiteral(" is mislukt.")
+                                               : error;
             }
-            QDirIterator it(work.path(), QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString member = it.next();
-                const QString target = FreeName(settings.receiveDir, QFileInfo(member).fileName());
-                if (settings.creating)
-                    settings.creating(target);
-                if (QFile::rename(member, target))
-                    ++unpacked;
-                else
-                    Log(QStringLiteral("Kan  ") + member + QStringLiteral("  Niet Kopiëren naar  ") + target);
+            QStringList placed;
+            if (unzipFailure.isEmpty()) {
+                QDirIterator it(work.path(), QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    const QString member = it.next();
+                    const QString target = FreeName(settings.receiveDir, QFileInfo(member).fileName());
+                    if (settings.creating)
+                        settings.creating(target);
+                    if (!QFile::rename(member, target)) {
+                        unzipFailure = QStringLiteral("Kan  ") + member + QStringLiteral("  Niet Kopiëren naar  ") + target;
+                        break;
+                    }
+                    placed.append(target);
+                }
+            }
+            if (unzipFailure.isEmpty()) {
+                unpacked = int(placed.size());
+            } else {
+                // The members placed so far go again: none or all.
+                for (const QString &target : std::as_const(placed))
+                    QFile::remove(target);
+                Log(QStringLiteral("Unzip fout bij file: ") + QFileInfo(savedPath).fileName());
+                Log(QStringLiteral("Melding:    ") + unzipFailure);
             }
         }
     }
@@ -214,10 +237,20 @@ int StoreAttachment(const TReceiveSettings &settings, const QString &messageType
                                    ? settings.invalidDir
                                    : targetFolder;
         const QString target = NumberedTarget(settings, folder, extension);
-        if (QFile::copy(savedPath, target))
+        // The failure is shown; the caller keeps the mail for the next session.
+        if (CopyFileWithMessage(savedPath, target)) {
             ++stored;
-        else
+            if (!unzipFailure.isEmpty())
+                ShowGlyphMessage(2,
+                                 QStringLiteral("Het zip-bestand ") + QFileInfo(savedPath).fileName() +
+                                     QStringLiteral(" kon niet worden uitgepakt; er is geen enkel bestand uit "
+                                                    "uitgepakt. Het zip-bestand is opgeslagen als ") +
+                                     target + QLatin1Char('.'),
+                                 QStringList{unzipFailure}, 0);
+        } else {
+            copyFailed = true;
             Log(QStringLiteral("Kan  ") + savedPath + QStringLiteral("  Niet Kopiëren naar  ") + target);
+        }
     }
     QFile::remove(savedPath);
     return unpacked;
@@ -337,6 +370,7 @@ public:
         Append(QStringList{QStringLiteral("O"), eml, path});
         m_outputs[eml].append(path);
     }
+    void ForgetOutputs(const QString &eml) { m_outputs.remove(eml); }
     void Completed(const QString &eml)
     {
         Append(QStringList{QStringLiteral("D"), eml});
@@ -369,10 +403,19 @@ QString DamagedFolder(const TReceiveSettings &settings)
     return QDir(settings.receiveDir).filePath(QStringLiteral("Beschadigd"));
 }
 
+// A mail of which an attachment could not be copied to its folder (the
+// copy's own message has been shown). It is not the mail's fault: the .EML
+// stays in the receive folder and is stored whole by a later session.
+class EKeptForNextSession : public TMailError {
+public:
+    using TMailError::TMailError;
+};
+
 // Stores one .EML; the files it makes are noted in the journal first.
 void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilterRow> &rows, TmsMessage &message,
                        const QString &path, const TLogLine &log, TReceiveCounts &counts)
 {
+    bool copyFailed = false;
     const auto Log = [&](const QString &line) {
         if (log)
             log(line);
@@ -423,8 +466,10 @@ void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilt
         }
         const QString saved = message.SaveAttachment(i, work.path());
         counts.unpacked += StoreAttachment(settings, contentType.toUpper(), item.ContentType().toUpper(), target,
-                                           extension, saved, log, counts.stored);
+                                           extension, saved, log, counts.stored, copyFailed);
     }
+    if (copyFailed)
+        throw EKeptForNextSession(QStringLiteral("niet elke bijlage kon worden opgeslagen"));
 }
 
 // Stores every "*.EML" of the receive folder; each is deleted once stored.
@@ -432,7 +477,8 @@ void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilt
 // the damaged folder; a new one that cannot be stored stays for the next
 // session, and its failure is raised once the others are stored.
 void StoreReceivedFiles(const TReceiveSettings &settings, const std::vector<TFilterRow> &rows, TmsMessage &message,
-                        const TLogLine &log, TReceiveCounts &counts, TReceiveJournal &journal, bool leftovers)
+                        const TLogLine &log, TReceiveCounts &counts, TReceiveJournal &journal, bool leftovers,
+                        QSet<QString> &kept)
 {
     const auto Log = [&](const QString &line) {
         if (log)
@@ -444,6 +490,9 @@ void StoreReceivedFiles(const TReceiveSettings &settings, const std::vector<TFil
     std::exception_ptr failure;
     for (const QString &name : names) {
         const QString path = receive.filePath(name);
+        // Kept in this session already: its copy message was shown once.
+        if (kept.contains(name))
+            continue;
         if (journal.Done(name)) {
             QFile::remove(path);
             continue;
@@ -456,6 +505,15 @@ void StoreReceivedFiles(const TReceiveSettings &settings, const std::vector<TFil
         TReceiveCounts these;
         try {
             StoreReceivedFile(noting, rows, message, path, log, these);
+        } catch (const EKeptForNextSession &error) {
+            // What it made goes again, so that the next try stores it whole.
+            for (const QString &made : journal.Outputs(name))
+                QFile::remove(made);
+            journal.ForgetOutputs(name);
+            kept.insert(name);
+            Log(QStringLiteral("Bericht ") + name + QStringLiteral(" blijft staan in ") + settings.receiveDir +
+                QStringLiteral(" tot het opgeslagen kan worden: ") + error.Message());
+            continue;
         } catch (const TMailError &error) {
             for (const QString &made : journal.Outputs(name))
                 QFile::remove(made);
@@ -524,7 +582,9 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     for (const QString &name :
          QDir(settings.receiveDir).entryList({QStringLiteral("*.EML"), QStringLiteral("*.eml")}, QDir::Files))
         leftovers.insert(name);
-    StoreReceivedFiles(settings, rows, message, log, counts, journal, true);
+    // The mail kept because an attachment could not be copied.
+    QSet<QString> kept;
+    StoreReceivedFiles(settings, rows, message, log, counts, journal, true, kept);
     journal.Settle(leftovers);
 
     if (pop.Connected())
@@ -577,8 +637,13 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     }
     if (marked)
         pop.ProcessMarked();
-    StoreReceivedFiles(settings, rows, message, log, counts, journal, false);
-    journal.Remove();
+    StoreReceivedFiles(settings, rows, message, log, counts, journal, false, kept);
+    counts.kept = int(kept.size());
+    // The record of kept mail stays, so that mail is not fetched again.
+    if (kept.isEmpty())
+        journal.Remove();
+    else
+        journal.Settle(kept);
     message.Clear();
     message.Sender().SetAddress(senderAddress);
     try {

@@ -5,6 +5,7 @@
 #include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/remote_pop.h"
 #include "apps/zunocomm/mail/tests/servers_support.h"
+#include "core/message_routing.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "testing/required_tool.h"
@@ -49,6 +50,39 @@ QByteArray MakeMail(const QString &from, const QString &subject, const QStringLi
     python.start(zunocomm_test::kPython, arguments);
     python.waitForFinished(30000);
     return python.readAllStandardOutput();
+}
+
+// A mail with one ZIP attachment "levering.zip" of three members of which
+// the second is damaged in its compressed bytes; the archive's bytes in
+// `archive`.
+QByteArray MakeMailWithDamagedZip(QByteArray &archive)
+{
+    const QString code = QStringLiteral(
+        "import sys, io, zipfile, base64\n"
+        "from email.message import EmailMessage\n"
+        "b = io.BytesIO()\n"
+        "with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for n in ('een.txt', 'twee.txt', 'drie.txt'):\n"
+        "        z.writestr(n, ''.join('%s regel %d\\n' % (n, i) for i in range(400)))\n"
+        "data = bytearray(b.getvalue())\n"
+        "info = zipfile.ZipFile(io.BytesIO(bytes(data))).getinfo('twee.txt')\n"
+        "start = info.header_offset + 30 + len(info.filename) + len(info.extra)\n"
+        "for i in range(start + 20, start + 60):\n"
+        "    data[i] ^= 0x55\n"
+        "m = EmailMessage()\n"
+        "m['From'] = 'veiling@veiling.nl'\n"
+        "m['To'] = 'kweker@roos.nl'\n"
+        "m['Subject'] = 'levering'\n"
+        "m.set_content('zie bijlage')\n"
+        "m.add_attachment(bytes(data), maintype='application', subtype='zip', filename='levering.zip')\n"
+        "sys.stdout.buffer.write(base64.b64encode(bytes(data)) + b'\\n' + m.as_bytes().replace(b'\\n', b'\\r\\n'))\n");
+    QProcess python;
+    python.start(zunocomm_test::kPython, {QStringLiteral("-c"), code});
+    python.waitForFinished(30000);
+    const QByteArray out = python.readAllStandardOutput();
+    const qsizetype cut = out.indexOf('\n');
+    archive = QByteArray::fromBase64(out.left(cut));
+    return out.mid(cut + 1);
 }
 
 QStringList FilesIn(const QString &folder)
@@ -402,4 +436,83 @@ TEST_F(ZunoCommReceiveTest, AMailWithALongQuotedPrintableParagraphIsStored)
     EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001")), paragraph + "\r\n");
     EXPECT_FALSE(QFileInfo::exists(m_settings.receiveDir + QStringLiteral("Beschadigd")));
     EXPECT_EQ(m_server.MessagesLeft(), 0);
+}
+
+// A ZIP whose second member is damaged used to leave the first member in
+// the receive folder, count it, and delete the archive: the rest of the
+// delivery was gone and what arrived looked complete. Now no member is
+// placed, the archive is stored as any attachment, and the failure names
+// the member.
+TEST_F(ZunoCommReceiveTest, AZipThatFailsHalfWayPlacesNoMemberAndIsStoredWhole)
+{
+    QByteArray archive;
+    m_server.Deliver(1, MakeMailWithDamagedZip(archive));
+    ASSERT_FALSE(archive.isEmpty());
+    const TReceiveCounts counts = Receive();
+    EXPECT_EQ(counts.unpacked, 0);
+    EXPECT_EQ(FilesIn(m_settings.receiveDir), QStringList{QStringLiteral("00000001.TXT")});
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001.TXT")), archive);
+    EXPECT_FALSE(m_log.contains(QStringLiteral("Aantal uitgepakte bestanden: 1")));
+    EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("Melding:    ")) && line.contains(QStringLiteral("twee.txt"));
+    })) << m_log.join(u'|').toStdString();
+    const std::vector<TShownItem> shown = m_interaction.Get().ShownOf(TShownItem::What::GlyphWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("levering.zip"))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(m_settings.receiveDir + QStringLiteral("00000001.TXT")));
+    EXPECT_TRUE(shown[0].details.join(u' ').contains(QStringLiteral("twee.txt")));
+    // No work folder is left behind.
+    EXPECT_EQ(QDir(m_settings.receiveDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);
+}
+
+// An attachment whose copy to its folder failed (here a filter's folder
+// that does not exist) used to be deleted with its .EML, while the mail was
+// gone from the server and the failure reached only the log. Now the copy's
+// message is shown, nothing of that mail is left half stored, and the .EML
+// waits until a session can store it whole.
+TEST_F(ZunoCommReceiveTest, AnAttachmentThatCannotBeCopiedKeepsItsMailUntilItCanBeStored)
+{
+    InstallMessageRouting();
+    struct TUnroute {
+        ~TUnroute() { RemoveMessageRouting(); }
+    } unroute;
+    const QString photos = Path(QStringLiteral("Fotos/"));
+    AddFilter(1, {{kBerfltrSubject, QStringLiteral("levering")}, {kBerfltrFolder, photos}});
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("levering 12"),
+                                 {QStringLiteral("order.edi|text/plain|UNB+UNOA:2'"),
+                                  QStringLiteral("foto.gif|image/gif|GIF89a")}));
+    TReceiveCounts counts;
+    EXPECT_NO_THROW(counts = Receive());
+    EXPECT_EQ(counts.fetched, 1);
+    EXPECT_EQ(counts.kept, 1);
+    EXPECT_EQ(m_server.MessagesLeft(), 0);
+    const QStringList messages = m_interaction.Get().MessageTexts();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Kan  "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("  Niet Kopi\u00EBren naar  ") + photos + QStringLiteral("00000001.TXT")))
+        << messages[0].toStdString();
+    // The mail waits whole; the picture stored with it is taken back.
+    ASSERT_EQ(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(FilesIn(m_settings.invalidDir).isEmpty());
+
+    // A session that still cannot store it keeps it again.
+    m_interaction.Get().Clear();
+    EXPECT_EQ(Receive().kept, 1);
+    EXPECT_EQ(m_interaction.Get().MessageTexts().size(), 1);
+    ASSERT_EQ(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 1);
+
+    // With the folder there the next session stores it whole, once.
+    ASSERT_TRUE(QDir().mkpath(photos));
+    m_interaction.Get().Clear();
+    EXPECT_EQ(Receive().kept, 0);
+    EXPECT_TRUE(m_interaction.Get().MessageTexts().isEmpty());
+    EXPECT_TRUE(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
+    const QStringList stored = FilesIn(photos);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(Read(photos + stored[0]), QByteArray("UNB+UNOA:2'"));
+    const QStringList pictures = FilesIn(m_settings.invalidDir);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_TRUE(pictures[0].endsWith(QStringLiteral(".GIF")));
+    EXPECT_EQ(Read(m_settings.invalidDir + pictures[0]), QByteArray("GIF89a"));
+    EXPECT_FALSE(QFileInfo::exists(m_settings.receiveDir + QStringLiteral(".zunocomm-ontvangst")));
 }
