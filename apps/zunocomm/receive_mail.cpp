@@ -450,8 +450,15 @@ void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilt
             Log(QStringLiteral("Content-type:???"));
             Log(QStringLiteral("!!! Bericht zonder bijlage !!!"));
         }
-        SaveMessageBody(settings, message.Body(), target, extension);
-        ++counts.stored;
+        // A folder that cannot take the file is no fault of the mail: it
+        // waits like an attachment that cannot be copied.
+        try {
+            SaveMessageBody(settings, message.Body(), target, extension);
+            ++counts.stored;
+        } catch (const EMessageError &error) {
+            ShowGlyphMessage(3, error.Message(), QStringList(), 0);
+            throw EKeptForNextSession(error.Message());
+        }
     }
     // The sender's file names are used only inside a work folder of our own.
     QTemporaryDir work(QDir(settings.receiveDir).filePath(QStringLiteral("zunocomm-att-XXXXXX")));

@@ -481,25 +481,28 @@ TEST_F(ZunoCommReceiveTest, AnAttachmentThatCannotBeCopiedKeepsItsMailUntilItCan
     m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("levering 12"),
                                  {QStringLiteral("order.edi|text/plain|UNB+UNOA:2'"),
                                   QStringLiteral("foto.gif|image/gif|GIF89a")}));
+    // A mail without attachments leaves its body there: it waits too.
+    m_server.Deliver(2, "From: a@b.nl\r\nTo: kweker@roos.nl\r\nSubject: levering 13\r\n\r\nUNB+BODY'\r\n");
     TReceiveCounts counts;
     EXPECT_NO_THROW(counts = Receive());
-    EXPECT_EQ(counts.fetched, 1);
-    EXPECT_EQ(counts.kept, 1);
+    EXPECT_EQ(counts.fetched, 2);
+    EXPECT_EQ(counts.kept, 2);
     EXPECT_EQ(m_server.MessagesLeft(), 0);
-    const QStringList messages = m_interaction.Get().MessageTexts();
-    ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    QStringList messages = m_interaction.Get().MessageTexts();
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages[1].contains(photos)) << messages[1].toStdString();
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Kan  "))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("  Niet Kopi\u00EBren naar  ") + photos + QStringLiteral("00000001.TXT")))
         << messages[0].toStdString();
     // The mail waits whole; the picture stored with it is taken back.
-    ASSERT_EQ(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 1);
+    ASSERT_EQ(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 2);
     EXPECT_TRUE(FilesIn(m_settings.invalidDir).isEmpty());
 
     // A session that still cannot store it keeps it again.
     m_interaction.Get().Clear();
-    EXPECT_EQ(Receive().kept, 1);
-    EXPECT_EQ(m_interaction.Get().MessageTexts().size(), 1);
-    ASSERT_EQ(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 1);
+    EXPECT_EQ(Receive().kept, 2);
+    EXPECT_EQ(m_interaction.Get().MessageTexts().size(), 2);
+    ASSERT_EQ(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 2);
 
     // With the folder there the next session stores it whole, once.
     ASSERT_TRUE(QDir().mkpath(photos));
@@ -507,9 +510,11 @@ TEST_F(ZunoCommReceiveTest, AnAttachmentThatCannotBeCopiedKeepsItsMailUntilItCan
     EXPECT_EQ(Receive().kept, 0);
     EXPECT_TRUE(m_interaction.Get().MessageTexts().isEmpty());
     EXPECT_TRUE(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
-    const QStringList stored = FilesIn(photos);
-    ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(Read(photos + stored[0]), QByteArray("UNB+UNOA:2'"));
+    QStringList stored;
+    for (const QString &name : FilesIn(photos))
+        stored << QString::fromLatin1(Read(photos + name));
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("UNB+BODY'\r\n"), QStringLiteral("UNB+UNOA:2'")}));
     const QStringList pictures = FilesIn(m_settings.invalidDir);
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_TRUE(pictures[0].endsWith(QStringLiteral(".GIF")));
