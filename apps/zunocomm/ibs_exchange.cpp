@@ -132,9 +132,28 @@ bool TIBSFrm::CheckSettings()
     return true;
 }
 
+void TIBSFrm::Cancel()
+{
+    if (!m_running)
+        return;
+    m_cancelled = true;
+    if (m_ftp)
+        m_ftp->Abort();
+}
+
 TIbsExchangeResult TIBSFrm::RunExchange()
 {
     TIbsExchangeResult result;
+    m_running = true;
+    m_cancelled = false;
+    struct TDone {
+        TIBSFrm &frm;
+        ~TDone()
+        {
+            frm.m_running = false;
+            frm.m_ftp = nullptr;
+        }
+    } done{*this};
     LogIbs(QString());
     LogIbs(Stamped(QStringLiteral("Start verwerking IBS:")));
     const QString host = m_settings.ftpServer.trimmed();
@@ -144,6 +163,15 @@ TIbsExchangeResult TIBSFrm::RunExchange()
         if (!portOk || port <= 0 || port > 65535)
             throw EFtpError(QStringLiteral("'") + m_settings.ftpPort.trimmed() + QStringLiteral("' is geen geldige poort."));
         TFtpClient ftp;
+        m_ftp = &ftp;
+        struct TForget {
+            TFtpClient *&ftp;
+            ~TForget() { ftp = nullptr; }
+        } forget{m_ftp};
+        const auto Stop = [&] {
+            if (m_cancelled)
+                throw EFtpError(QStringLiteral("Verwerking IBS afgebroken."), CURLE_ABORTED_BY_CALLBACK);
+        };
         // The upload's progress: the document's name in the second panel
         // (logged once per document, not at every report) and the bar.
         QString document;
@@ -178,6 +206,7 @@ TIbsExchangeResult TIBSFrm::RunExchange()
         connection.timeoutSeconds = m_waitSeconds;
         ftp.Connect(connection);
         Panel(0, QStringLiteral("Connected to: ") + host, true);
+        Stop();
         const QString startDir = ftp.CurrentDir();
         const QString remoteName = m_settings.remoteName.trimmed();
 
@@ -217,6 +246,7 @@ TIbsExchangeResult TIBSFrm::RunExchange()
                 const QString path = QDir(photoDir).filePath(name);
                 if ((suffix != QLatin1String("JPG") && suffix != QLatin1String("JPEG")) || QFileInfo(path).size() == 0)
                     continue;
+                Stop();
                 const QString work = FreeWorkName(backupDir);
                 if (!QFile::rename(path, work)) {
                     Say(QStringLiteral("Fotobestand kon niet verplaatst worden."));
@@ -238,7 +268,10 @@ TIbsExchangeResult TIBSFrm::RunExchange()
             if (inPhotoDir)
                 ftp.ChangeDir(startDir);
         } catch (const EFtpError &e) {
-            if (e.CurlCode() == CURLE_OPERATION_TIMEDOUT) {
+            if (m_cancelled) {
+                result.cancelled = true;
+                LogIbs(QStringLiteral("Verwerking IBS afgebroken: ") + e.Message());
+            } else if (e.CurlCode() == CURLE_OPERATION_TIMEDOUT) {
                 result.timedOut = true;
             } else {
                 const QString text = QStringLiteral("De volgende fout is opgetreden bij uploaden naar IBS: ") + e.Message();
@@ -246,7 +279,7 @@ TIbsExchangeResult TIBSFrm::RunExchange()
                 ShowGlyphMessage(3, text, QStringList(), 0);
             }
         }
-        if (!result.timedOut) {
+        if (!result.timedOut && !m_cancelled) {
             QString error;
             QByteArray page;
             Panel(0, m_settings.refreshAddress.trimmed(), false);
@@ -264,10 +297,13 @@ TIbsExchangeResult TIBSFrm::RunExchange()
         Panel(0, QStringLiteral("Disconnected"), true);
         Panel(1, QString(), false);
     } catch (const EFtpError &e) {
-        if (e.CurlCode() == CURLE_OPERATION_TIMEDOUT || e.CurlCode() == CURLE_COULDNT_CONNECT) {
+        if (m_cancelled) {
+            result.cancelled = true;
+            LogIbs(QStringLiteral("Verwerking IBS afgebroken: ") + e.Message());
+        } else if (e.CurlCode() == CURLE_OPERATION_TIMEDOUT || e.CurlCode() == CURLE_COULDNT_CONNECT) {
             result.timedOut = e.CurlCode() == CURLE_OPERATION_TIMEDOUT;
         }
-        if (!result.timedOut) {
+        if (!result.timedOut && !result.cancelled) {
             const QString text = QStringLiteral("De volgende fout is opgetreden bij communicatie met de IBS server: ") +
                                  e.Message();
             LogIbs(text);

@@ -22,6 +22,8 @@
 
 #include <functional>
 
+class TFtpClient;
+
 namespace zunocomm {
 
 struct TIbsExchangeResult {
@@ -29,6 +31,8 @@ struct TIbsExchangeResult {
     int photosUploaded = 0;
     bool refreshed = false;
     bool timedOut = false;
+    // Stopped by Cancel: the steps after the one running were skipped.
+    bool cancelled = false;
 };
 
 // Where an exchange shows what it does: the main window's first and second
@@ -53,6 +57,12 @@ public:
     // false when one is blank.
     bool CheckSettings();
     TIbsExchangeResult RunExchange();
+    // While RunExchange runs (from a window event its waits let through):
+    // the transfer in progress stops at its next report, what it was
+    // sending is put back, the later steps are skipped and the connection
+    // is closed. Nothing is shown for it; the log says it.
+    void Cancel();
+    bool Running() const { return m_running; }
 
 private:
     void LogIbs(const QString &text);
@@ -66,6 +76,9 @@ private:
     TIbsSettings m_settings;
     int m_waitSeconds = 30;
     TIbsProgress m_progress;
+    bool m_running = false;
+    bool m_cancelled = false;
+    TFtpClient *m_ftp = nullptr;  // the exchange's client while it runs
 };
 
 // A GET of the address; false with the reason. The answer into `page` when

@@ -6,6 +6,8 @@
 #include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/remote_pop.h"
 #include "apps/zunocomm/zunocomm_tables.h"
+#include "core/general/file_functions.h"
+#include "core/message_windows.h"
 #include "core/security/zip_extractor.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
@@ -163,7 +165,7 @@ QString ServerAddressProblem(const QString &host, int port, const QString &serve
 
 int StoreAttachment(const TReceiveSettings &settings, const QString &messageType, const QString &attachmentType,
                     const QString &targetFolder, const QString &filterExtension, const QString &savedPath,
-                    const TLogLine &log, int &stored)
+                    const TLogLine &log, int &stored, bool &copyFailed)
 {
     const auto Log = [&](const QString &line) {
         if (log)
@@ -173,6 +175,8 @@ int StoreAttachment(const TReceiveSettings &settings, const QString &messageType
     const bool zip = messageType.contains(QLatin1String("APPLICATION/X-ZIP-COMPRESSED")) ||
                      attachmentType.contains(QLatin1String("APPLICATION/X-ZIP-COMPRESSED")) ||
                      QFileInfo(savedPath).suffix().toUpper().contains(QLatin1String("ZIP"));
+    // Why the archive is stored as it is instead of its members.
+    QString unzipFailure;
     if (zip) {
         TZipExtractor zipFile;
         QString error;
@@ -180,21 +184,40 @@ int StoreAttachment(const TReceiveSettings &settings, const QString &messageType
             Log(QStringLiteral("Corrupt zip bestand header aangetroffen."));
             Log(error);
         } else {
+            // Every member is unpacked before one of them gets its place:
+            // a delivery arrives whole or not at all.
             QTemporaryDir work(QDir(settings.receiveDir).filePath(QStringLiteral("zunocomm-zip-XXXXXX")));
-            if (!work.isValid() || !zipFile.ExtractAll(work.path(), error)) {
-                Log(error.isEmpty() ? QStringLiteral("Uitpakken in ") + settings.receiveDir + QStringLiteral(" is mislukt.")
-                                    : error);
+            if (!work.isValid()) {
+                unzipFailure = QStringLiteral("In de directory ") + settings.receiveDir +
+                               QStringLiteral(" kan geen werkmap worden gemaakt.");
+            } else if (!zipFile.ExtractAll(work.path(), error)) {
+                unzipFailure = error.isEmpty() ? QStringLiteral("Uitpakken in ") + settings.receiveDir +
+                                                     QStringLiteral(" is mislukt.")
+                                               : error;
             }
-            QDirIterator it(work.path(), QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString member = it.next();
-                const QString target = FreeName(settings.receiveDir, QFileInfo(member).fileName());
-                if (settings.creating)
-                    settings.creating(target);
-                if (QFile::rename(member, target))
-                    ++unpacked;
-                else
-                    Log(QStringLiteral("Kan  ") + member + QStringLiteral("  Niet Kopiëren naar  ") + target);
+            QStringList placed;
+            if (unzipFailure.isEmpty()) {
+                QDirIterator it(work.path(), QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    const QString member = it.next();
+                    const QString target = FreeName(settings.receiveDir, QFileInfo(member).fileName());
+                    if (settings.creating)
+                        settings.creating(target);
+                    if (!QFile::rename(member, target)) {
+                        unzipFailure = QStringLiteral("Kan  ") + member + QStringLiteral("  Niet Kopiëren naar  ") + target;
+                        break;
+                    }
+                    placed.append(target);
+                }
+            }
+            if (unzipFailure.isEmpty()) {
+                unpacked = int(placed.size());
+            } else {
+                // The members placed so far go again: none or all.
+                for (const QString &target : std::as_const(placed))
+                    QFile::remove(target);
+                Log(QStringLiteral("Unzip fout bij file: ") + QFileInfo(savedPath).fileName());
+                Log(QStringLiteral("Melding:    ") + unzipFailure);
             }
         }
     }
@@ -214,10 +237,20 @@ int StoreAttachment(const TReceiveSettings &settings, const QString &messageType
                                    ? settings.invalidDir
                                    : targetFolder;
         const QString target = NumberedTarget(settings, folder, extension);
-        if (QFile::copy(savedPath, target))
+        // The failure is shown; the caller keeps the mail for the next session.
+        if (CopyFileWithMessage(savedPath, target)) {
             ++stored;
-        else
+            if (!unzipFailure.isEmpty())
+                ShowGlyphMessage(2,
+                                 QStringLiteral("Het zip-bestand ") + QFileInfo(savedPath).fileName() +
+                                     QStringLiteral(" kon niet worden uitgepakt; er is geen enkel bestand uit "
+                                                    "uitgepakt. Het zip-bestand is opgeslagen als ") +
+                                     target + QLatin1Char('.'),
+                                 QStringList{unzipFailure}, 0);
+        } else {
+            copyFailed = true;
             Log(QStringLiteral("Kan  ") + savedPath + QStringLiteral("  Niet Kopiëren naar  ") + target);
+        }
     }
     QFile::remove(savedPath);
     return unpacked;
@@ -238,6 +271,26 @@ void SaveMessageBody(const TReceiveSettings &settings, const QStringList &body, 
 
 namespace {
 
+// True when `path` names a plain file (or nothing yet) directly inside one of
+// the folders, both resolved; never a link, a folder or a name with "..".
+bool IsStoredFileIn(const QString &path, const QStringList &folders)
+{
+    if (path.isEmpty() || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return false;
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty() || info.fileName() == u"." || info.isSymLink() || (info.exists() && !info.isFile()))
+        return false;
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty())
+        return false;
+    for (const QString &folder : folders) {
+        const QString root = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && root == parent)
+            return true;
+    }
+    return false;
+}
+
 // The receive folder's record of what a session has done, so that a session
 // broken off at any moment (also killed) stores every mail once when the
 // next one starts. One line per step, appended and flushed at once:
@@ -249,9 +302,15 @@ namespace {
 // are removed and the .EML is stored anew. An "F" line counts when its
 // .EML was there to be stored (or is marked "D"). The file is hidden from
 // the listings of the receive folder and disappears at a clean end.
+//
+// The record lies in a folder others may write to, so its "O" lines are
+// trusted no further than the folders this step stores in: a path whose
+// folder is not (after resolving links and "..") the receive folder, the
+// invalid folder or a filter's folder, or that names a link or anything but
+// a plain file, is never removed; it is dropped with a log line.
 class TReceiveJournal {
 public:
-    explicit TReceiveJournal(const QString &receiveDir)
+    TReceiveJournal(const QString &receiveDir, const QStringList &storeFolders, const TLogLine &log)
         : m_path(QDir(receiveDir).filePath(QStringLiteral(".zunocomm-ontvangst")))
     {
         QFile file(m_path);
@@ -259,12 +318,17 @@ public:
             return;
         for (const QByteArray &raw : file.readAll().split('\n')) {
             const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
-            if (parts.size() == 3 && parts[0] == u"F")
+            if (parts.size() == 3 && parts[0] == u"F") {
                 m_fetched.append({parts[1], parts[2]});
-            else if (parts.size() == 3 && parts[0] == u"O")
-                m_outputs[parts[1]].append(parts[2]);
-            else if (parts.size() == 2 && parts[0] == u"D")
+            } else if (parts.size() == 3 && parts[0] == u"O") {
+                if (IsStoredFileIn(parts[2], storeFolders))
+                    m_outputs[parts[1]].append(parts[2]);
+                else if (log)
+                    log(QStringLiteral("Ongeldige regel in ") + m_path + QStringLiteral(" genegeerd: ") + parts[2] +
+                        QStringLiteral(" ligt niet in een ontvangstdirectory."));
+            } else if (parts.size() == 2 && parts[0] == u"D") {
                 m_done.insert(parts[1]);
+            }
         }
     }
 
@@ -306,6 +370,7 @@ public:
         Append(QStringList{QStringLiteral("O"), eml, path});
         m_outputs[eml].append(path);
     }
+    void ForgetOutputs(const QString &eml) { m_outputs.remove(eml); }
     void Completed(const QString &eml)
     {
         Append(QStringList{QStringLiteral("D"), eml});
@@ -338,10 +403,19 @@ QString DamagedFolder(const TReceiveSettings &settings)
     return QDir(settings.receiveDir).filePath(QStringLiteral("Beschadigd"));
 }
 
+// A mail of which an attachment could not be copied to its folder (the
+// copy's own message has been shown). It is not the mail's fault: the .EML
+// stays in the receive folder and is stored whole by a later session.
+class EKeptForNextSession : public TMailError {
+public:
+    using TMailError::TMailError;
+};
+
 // Stores one .EML; the files it makes are noted in the journal first.
 void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilterRow> &rows, TmsMessage &message,
                        const QString &path, const TLogLine &log, TReceiveCounts &counts)
 {
+    bool copyFailed = false;
     const auto Log = [&](const QString &line) {
         if (log)
             log(line);
@@ -376,8 +450,15 @@ void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilt
             Log(QStringLiteral("Content-type:???"));
             Log(QStringLiteral("!!! Bericht zonder bijlage !!!"));
         }
-        SaveMessageBody(settings, message.Body(), target, extension);
-        ++counts.stored;
+        // A folder that cannot take the file is no fault of the mail: it
+        // waits like an attachment that cannot be copied.
+        try {
+            SaveMessageBody(settings, message.Body(), target, extension);
+            ++counts.stored;
+        } catch (const EMessageError &error) {
+            ShowGlyphMessage(3, error.Message(), QStringList(), 0);
+            throw EKeptForNextSession(error.Message());
+        }
     }
     // The sender's file names are used only inside a work folder of our own.
     QTemporaryDir work(QDir(settings.receiveDir).filePath(QStringLiteral("zunocomm-att-XXXXXX")));
@@ -392,8 +473,10 @@ void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilt
         }
         const QString saved = message.SaveAttachment(i, work.path());
         counts.unpacked += StoreAttachment(settings, contentType.toUpper(), item.ContentType().toUpper(), target,
-                                           extension, saved, log, counts.stored);
+                                           extension, saved, log, counts.stored, copyFailed);
     }
+    if (copyFailed)
+        throw EKeptForNextSession(QStringLiteral("niet elke bijlage kon worden opgeslagen"));
 }
 
 // Stores every "*.EML" of the receive folder; each is deleted once stored.
@@ -401,7 +484,8 @@ void StoreReceivedFile(const TReceiveSettings &settings, const std::vector<TFilt
 // the damaged folder; a new one that cannot be stored stays for the next
 // session, and its failure is raised once the others are stored.
 void StoreReceivedFiles(const TReceiveSettings &settings, const std::vector<TFilterRow> &rows, TmsMessage &message,
-                        const TLogLine &log, TReceiveCounts &counts, TReceiveJournal &journal, bool leftovers)
+                        const TLogLine &log, TReceiveCounts &counts, TReceiveJournal &journal, bool leftovers,
+                        QSet<QString> &kept)
 {
     const auto Log = [&](const QString &line) {
         if (log)
@@ -413,6 +497,9 @@ void StoreReceivedFiles(const TReceiveSettings &settings, const std::vector<TFil
     std::exception_ptr failure;
     for (const QString &name : names) {
         const QString path = receive.filePath(name);
+        // Kept in this session already: its copy message was shown once.
+        if (kept.contains(name))
+            continue;
         if (journal.Done(name)) {
             QFile::remove(path);
             continue;
@@ -425,6 +512,15 @@ void StoreReceivedFiles(const TReceiveSettings &settings, const std::vector<TFil
         TReceiveCounts these;
         try {
             StoreReceivedFile(noting, rows, message, path, log, these);
+        } catch (const EKeptForNextSession &error) {
+            // What it made goes again, so that the next try stores it whole.
+            for (const QString &made : journal.Outputs(name))
+                QFile::remove(made);
+            journal.ForgetOutputs(name);
+            kept.insert(name);
+            Log(QStringLiteral("Bericht ") + name + QStringLiteral(" blijft staan in ") + settings.receiveDir +
+                QStringLiteral(" tot het opgeslagen kan worden: ") + error.Message());
+            continue;
         } catch (const TMailError &error) {
             for (const QString &made : journal.Outputs(name))
                 QFile::remove(made);
@@ -483,12 +579,19 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     const QString senderAddress = message.Sender().Address();
 
     // Mail an earlier run fetched but did not store comes first.
-    TReceiveJournal journal(settings.receiveDir);
+    QStringList storeFolders{settings.receiveDir, settings.invalidDir};
+    for (const TFilterRow &row : rows) {
+        if (!TrimRight(row.folder).isEmpty())
+            storeFolders.append(TrimRight(row.folder));
+    }
+    TReceiveJournal journal(settings.receiveDir, storeFolders, log);
     QSet<QString> leftovers;
     for (const QString &name :
          QDir(settings.receiveDir).entryList({QStringLiteral("*.EML"), QStringLiteral("*.eml")}, QDir::Files))
         leftovers.insert(name);
-    StoreReceivedFiles(settings, rows, message, log, counts, journal, true);
+    // The mail kept because an attachment could not be copied.
+    QSet<QString> kept;
+    StoreReceivedFiles(settings, rows, message, log, counts, journal, true, kept);
     journal.Settle(leftovers);
 
     if (pop.Connected())
@@ -541,8 +644,13 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     }
     if (marked)
         pop.ProcessMarked();
-    StoreReceivedFiles(settings, rows, message, log, counts, journal, false);
-    journal.Remove();
+    StoreReceivedFiles(settings, rows, message, log, counts, journal, false, kept);
+    counts.kept = int(kept.size());
+    // The record of kept mail stays, so that mail is not fetched again.
+    if (kept.isEmpty())
+        journal.Remove();
+    else
+        journal.Settle(kept);
     message.Clear();
     message.Sender().SetAddress(senderAddress);
     try {

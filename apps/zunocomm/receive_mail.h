@@ -20,6 +20,15 @@
 // .EML was written and every file made from an .EML. The next session
 // stores the leftovers (removing the files half made from them first) and
 // does not fetch those messages again; it only deletes them on the server.
+// Others may write in the receive folder, so a file the record names is
+// removed only when it is a plain file directly in the receive, invalid or
+// a filter's folder (links and ".." resolved); any other line is logged and
+// ignored.
+//
+// An attachment that cannot be copied to its folder shows the copy's
+// message; the files already made from its mail are removed and the .EML
+// stays in the receive folder (also across sessions) until a session stores
+// it whole. The other mail is stored and the session goes on.
 //
 // POP3, MIME and file errors pass through as the mail stack's exceptions;
 // the ".EML" files not yet handled stay for the next session. Window thread
@@ -92,6 +101,9 @@ struct TReceiveCounts {
     int fetched = 0;
     int unpacked = 0;
     int stored = 0;
+    // Mail left in the receive folder because an attachment could not be
+    // copied to its folder; a later session stores it.
+    int kept = 0;
     bool soundPlayed = false;
 };
 
@@ -104,9 +116,13 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
 
 // Stores one saved attachment (its path in a work folder) as a numbered
 // file, or unpacks it into the receive folder; the number of files unpacked.
+// An archive is unpacked whole or not at all: when a member fails, the
+// members placed are removed, the failure is logged and shown, and the
+// archive is stored as it is. A copy that fails shows its message and sets
+// `copyFailed`; nothing is stored for the attachment then.
 int StoreAttachment(const TReceiveSettings &settings, const QString &messageType, const QString &attachmentType,
                     const QString &targetFolder, const QString &filterExtension, const QString &savedPath,
-                    const TLogLine &log, int &stored);
+                    const TLogLine &log, int &stored, bool &copyFailed);
 
 // The body lines as a numbered file (CR LF after every line).
 void SaveMessageBody(const TReceiveSettings &settings, const QStringList &body, const QString &folder,

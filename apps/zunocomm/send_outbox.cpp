@@ -4,6 +4,7 @@
 #include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/transfer_encodings.h"
 #include "apps/zunocomm/mail/smtp_client.h"
+#include "core/general/file_functions.h"
 #include "platform/os/paths.h"
 
 #include <QCoreApplication>
@@ -175,7 +176,9 @@ QString SentFolder(const QString &sendDir)
 }
 
 // The steps after a file was sent: its extra attachment removed, a copy in
-// the processed folder, the file itself removed.
+// the processed folder, the file itself removed. A copy that fails shows
+// its message and keeps the file in the sent folder, where the next session
+// makes the copy (the file is never mailed again from there).
 void FinishSent(const TSendSettings &settings, const QString &path, const QString &name, const QStringList &ediDirs,
                 const TLogLine &log)
 {
@@ -189,9 +192,20 @@ void FinishSent(const TSendSettings &settings, const QString &path, const QStrin
         QFile::remove(attachment);
     if (!TrimRight(settings.processedDir).isEmpty() && QFileInfo(settings.processedDir).isDir()) {
         const QString copy = QDir(settings.processedDir).filePath(name);
-        QFile::remove(copy);
-        if (!QFile::copy(path, copy) && log)
-            log(QStringLiteral("Kopiëren naar ") + copy + QStringLiteral(" is mislukt."));
+        if (!CopyFileWithMessage(path, copy)) {
+            const QDir sent(SentFolder(settings.sendDir));
+            QString kept = path;
+            if (QFileInfo(path).absolutePath() != QFileInfo(sent.path()).absoluteFilePath()) {
+                QDir().mkpath(sent.path());
+                QFile::remove(sent.filePath(name));
+                if (QFile::rename(path, sent.filePath(name)))
+                    kept = sent.filePath(name);
+            }
+            if (log)
+                log(QStringLiteral("Bestand ") + name + QStringLiteral(" is verzonden, maar kan niet gekopieerd worden naar ") +
+                    copy + QStringLiteral("; het blijft staan als ") + kept + QLatin1Char('.'));
+            return;
+        }
     }
     QFile::remove(path);
 }

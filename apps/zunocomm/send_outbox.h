@@ -18,7 +18,9 @@
 // A file the server accepted is moved at once into the subfolder
 // "zunocomm-verzonden" and finished from there (processed copy, removal),
 // also by the next session when this one broke off: it never goes out
-// twice. A file that cannot be made into a mail (an "[ATTACHMENT]" that
+// twice. When its copy to the processed folder fails, the copy's message is
+// shown and the file stays there until a later session makes the copy.
+// A file that cannot be made into a mail (an "[ATTACHMENT]" that
 // cannot be read, a part the coders refuse) goes to "Niet verzonden" with
 // its reason in the log, and the files after it are sent.
 //

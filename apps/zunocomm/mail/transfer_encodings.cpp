@@ -334,9 +334,10 @@ void TQuotedPrintable::Decode()
                 decoded.append(line[i]);
             }
         }
+        // A paragraph has no limit here: received mail holds long ones
+        // (HTML, EDIFACT without line breaks), and the whole message is in
+        // memory anyway.
         paragraph.append(decoded);
-        if (paragraph.size() >= kQpParagraphSize - 1)
-            ParagraphTooLarge();
         if (soft)
             continue;
         if (decoded.isEmpty() || decoded.back() != '\x1A')

@@ -12,8 +12,9 @@
 // rather than losing its tail.
 //
 // Failures: EMessageParserError "Invalid Character" from the Base64 and UU
-// decoders, EMailCoderError "Paragraph is too large" from both
-// quoted-printable directions.
+// decoders, EMailCoderError "Paragraph is too large" from the
+// quoted-printable encoder. The quoted-printable decoder takes a paragraph
+// of any length: a long one is ordinary in received mail.
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,7 @@
 class QIODevice;
 
 inline constexpr int kShortTextLength = 255;
-// The paragraph buffer of the quoted-printable coder; one byte is kept free.
+// The paragraph buffer of the quoted-printable encoder; one byte is kept free.
 inline constexpr int kQpParagraphSize = 24576;
 // The widest piece of a paragraph before its characters are encoded.
 inline constexpr int kQpPieceLength = 65;

@@ -5,6 +5,7 @@
 #include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/remote_pop.h"
 #include "apps/zunocomm/mail/tests/servers_support.h"
+#include "core/message_routing.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "testing/required_tool.h"
@@ -49,6 +50,39 @@ QByteArray MakeMail(const QString &from, const QString &subject, const QStringLi
     python.start(zunocomm_test::kPython, arguments);
     python.waitForFinished(30000);
     return python.readAllStandardOutput();
+}
+
+// A mail with one ZIP attachment "levering.zip" of three members of which
+// the second is damaged in its compressed bytes; the archive's bytes in
+// `archive`.
+QByteArray MakeMailWithDamagedZip(QByteArray &archive)
+{
+    const QString code = QStringLiteral(
+        "import sys, io, zipfile, base64\n"
+        "from email.message import EmailMessage\n"
+        "b = io.BytesIO()\n"
+        "with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for n in ('een.txt', 'twee.txt', 'drie.txt'):\n"
+        "        z.writestr(n, ''.join('%s regel %d\\n' % (n, i) for i in range(400)))\n"
+        "data = bytearray(b.getvalue())\n"
+        "info = zipfile.ZipFile(io.BytesIO(bytes(data))).getinfo('twee.txt')\n"
+        "start = info.header_offset + 30 + len(info.filename) + len(info.extra)\n"
+        "for i in range(start + 20, start + 60):\n"
+        "    data[i] ^= 0x55\n"
+        "m = EmailMessage()\n"
+        "m['From'] = 'veiling@veiling.nl'\n"
+        "m['To'] = 'kweker@roos.nl'\n"
+        "m['Subject'] = 'levering'\n"
+        "m.set_content('zie bijlage')\n"
+        "m.add_attachment(bytes(data), maintype='application', subtype='zip', filename='levering.zip')\n"
+        "sys.stdout.buffer.write(base64.b64encode(bytes(data)) + b'\\n' + m.as_bytes().replace(b'\\n', b'\\r\\n'))\n");
+    QProcess python;
+    python.start(zunocomm_test::kPython, {QStringLiteral("-c"), code});
+    python.waitForFinished(30000);
+    const QByteArray out = python.readAllStandardOutput();
+    const qsizetype cut = out.indexOf('\n');
+    archive = QByteArray::fromBase64(out.left(cut));
+    return out.mid(cut + 1);
 }
 
 QStringList FilesIn(const QString &folder)
@@ -335,4 +369,155 @@ TEST_F(ZunoCommReceiveTest, ASessionBrokenOffBeforeItsQuitStoresEveryMailOnceAft
     // And nothing comes back in the session after.
     Receive();
     EXPECT_EQ(FilesIn(m_settings.receiveDir).size(), 3);
+}
+
+// The receive folder's record of a broken session names files the next
+// session removes. A line written by somebody else must not make it remove
+// a file outside the folders it stores in: not by its path, not through
+// "..", not through a link in the receive folder.
+TEST_F(ZunoCommReceiveTest, AForgedRecordLineRemovesNoFileOutsideTheReceiveFolders)
+{
+    const QString home = Path(QStringLiteral("home/"));
+    QDir().mkpath(home);
+    const auto Plant = [](const QString &path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("van de gebruiker");
+    };
+    const QString key = home + QStringLiteral("id_rsa");
+    const QString climbed = home + QStringLiteral("rapport.txt");
+    const QString linked = home + QStringLiteral("boekhouding.dbf");
+    Plant(key);
+    Plant(climbed);
+    Plant(linked);
+    const QString link = m_settings.receiveDir + QStringLiteral("00000009.TXT");
+    ASSERT_TRUE(QFile::link(linked, link));
+    // A file the broken session really made, which is removed and made anew.
+    const QString made = m_settings.receiveDir + QStringLiteral("00000001.TXT");
+    Plant(made);
+    QFile leftover(m_settings.receiveDir + QStringLiteral("msg_1.eml"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write(MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("oud"), {QStringLiteral("y.edi|text/plain|OUD")}));
+    leftover.close();
+    QFile journal(m_settings.receiveDir + QStringLiteral(".zunocomm-ontvangst"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("F\tuidl-1\tmsg_1.eml\n");
+    for (const QString &path : QStringList{key, m_settings.receiveDir + QStringLiteral("../../../home/rapport.txt"), link, made})
+        journal.write("O\tmsg_1.eml\t" + path.toUtf8() + '\n');
+    journal.close();
+
+    EXPECT_NO_THROW(Receive());
+    for (const QString &path : QStringList{key, climbed, linked})
+        EXPECT_EQ(Read(path), QByteArray("van de gebruiker")) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    // The mail of the record is stored once, the real file made anew.
+    EXPECT_EQ(Read(made), QByteArray("OUD"));
+    EXPECT_EQ(std::count_if(m_log.begin(), m_log.end(),
+                            [](const QString &line) { return line.contains(QStringLiteral("genegeerd")); }),
+              3)
+        << m_log.join(u'|').toStdString();
+}
+
+// A text body whose quoted-printable paragraph decodes to more than 24 KB
+// (EDIFACT without line breaks) used to stop the mail as damaged.
+TEST_F(ZunoCommReceiveTest, AMailWithALongQuotedPrintableParagraphIsStored)
+{
+    QByteArray paragraph, encoded;
+    for (int i = 0; i < 400; ++i) {
+        paragraph += "LIN+" + QByteArray(70, char('A' + i % 26)) + "=";
+        encoded += "LIN+" + QByteArray(70, char('A' + i % 26)) + "=3D=\r\n";
+    }
+    encoded += "UNZ'\r\n";
+    paragraph += "UNZ'";
+    m_server.Deliver(1, "From: edi@veiling.nl\r\nTo: kweker@roos.nl\r\nSubject: ORDERS\r\nMIME-Version: 1.0\r\n"
+                        "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" + encoded);
+    EXPECT_NO_THROW(Receive());
+    EXPECT_EQ(FilesIn(m_settings.receiveDir), QStringList{QStringLiteral("00000001")});
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001")), paragraph + "\r\n");
+    EXPECT_FALSE(QFileInfo::exists(m_settings.receiveDir + QStringLiteral("Beschadigd")));
+    EXPECT_EQ(m_server.MessagesLeft(), 0);
+}
+
+// A ZIP whose second member is damaged used to leave the first member in
+// the receive folder, count it, and delete the archive: the rest of the
+// delivery was gone and what arrived looked complete. Now no member is
+// placed, the archive is stored as any attachment, and the failure names
+// the member.
+TEST_F(ZunoCommReceiveTest, AZipThatFailsHalfWayPlacesNoMemberAndIsStoredWhole)
+{
+    QByteArray archive;
+    m_server.Deliver(1, MakeMailWithDamagedZip(archive));
+    ASSERT_FALSE(archive.isEmpty());
+    const TReceiveCounts counts = Receive();
+    EXPECT_EQ(counts.unpacked, 0);
+    EXPECT_EQ(FilesIn(m_settings.receiveDir), QStringList{QStringLiteral("00000001.TXT")});
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001.TXT")), archive);
+    EXPECT_FALSE(m_log.contains(QStringLiteral("Aantal uitgepakte bestanden: 1")));
+    EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("Melding:    ")) && line.contains(QStringLiteral("twee.txt"));
+    })) << m_log.join(u'|').toStdString();
+    const std::vector<TShownItem> shown = m_interaction.Get().ShownOf(TShownItem::What::GlyphWindow);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("levering.zip"))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(m_settings.receiveDir + QStringLiteral("00000001.TXT")));
+    EXPECT_TRUE(shown[0].details.join(u' ').contains(QStringLiteral("twee.txt")));
+    // No work folder is left behind.
+    EXPECT_EQ(QDir(m_settings.receiveDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);
+}
+
+// An attachment whose copy to its folder failed (here a filter's folder
+// that does not exist) used to be deleted with its .EML, while the mail was
+// gone from the server and the failure reached only the log. Now the copy's
+// message is shown, nothing of that mail is left half stored, and the .EML
+// waits until a session can store it whole.
+TEST_F(ZunoCommReceiveTest, AnAttachmentThatCannotBeCopiedKeepsItsMailUntilItCanBeStored)
+{
+    InstallMessageRouting();
+    struct TUnroute {
+        ~TUnroute() { RemoveMessageRouting(); }
+    } unroute;
+    const QString photos = Path(QStringLiteral("Fotos/"));
+    AddFilter(1, {{kBerfltrSubject, QStringLiteral("levering")}, {kBerfltrFolder, photos}});
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("levering 12"),
+                                 {QStringLiteral("order.edi|text/plain|UNB+UNOA:2'"),
+                                  QStringLiteral("foto.gif|image/gif|GIF89a")}));
+    // A mail without attachments leaves its body there: it waits too.
+    m_server.Deliver(2, "From: a@b.nl\r\nTo: kweker@roos.nl\r\nSubject: levering 13\r\n\r\nUNB+BODY'\r\n");
+    TReceiveCounts counts;
+    EXPECT_NO_THROW(counts = Receive());
+    EXPECT_EQ(counts.fetched, 2);
+    EXPECT_EQ(counts.kept, 2);
+    EXPECT_EQ(m_server.MessagesLeft(), 0);
+    QStringList messages = m_interaction.Get().MessageTexts();
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages[1].contains(photos)) << messages[1].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Kan  "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("  Niet Kopi\u00EBren naar  ") + photos + QStringLiteral("00000001.TXT")))
+        << messages[0].toStdString();
+    // The mail waits whole; the picture stored with it is taken back.
+    ASSERT_EQ(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 2);
+    EXPECT_TRUE(FilesIn(m_settings.invalidDir).isEmpty());
+
+    // A session that still cannot store it keeps it again.
+    m_interaction.Get().Clear();
+    EXPECT_EQ(Receive().kept, 2);
+    EXPECT_EQ(m_interaction.Get().MessageTexts().size(), 2);
+    ASSERT_EQ(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 2);
+
+    // With the folder there the next session stores it whole, once.
+    ASSERT_TRUE(QDir().mkpath(photos));
+    m_interaction.Get().Clear();
+    EXPECT_EQ(Receive().kept, 0);
+    EXPECT_TRUE(m_interaction.Get().MessageTexts().isEmpty());
+    EXPECT_TRUE(QDir(m_settings.receiveDir).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
+    QStringList stored;
+    for (const QString &name : FilesIn(photos))
+        stored << QString::fromLatin1(Read(photos + name));
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("UNB+BODY'\r\n"), QStringLiteral("UNB+UNOA:2'")}));
+    const QStringList pictures = FilesIn(m_settings.invalidDir);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_TRUE(pictures[0].endsWith(QStringLiteral(".GIF")));
+    EXPECT_EQ(Read(m_settings.invalidDir + pictures[0]), QByteArray("GIF89a"));
+    EXPECT_FALSE(QFileInfo::exists(m_settings.receiveDir + QStringLiteral(".zunocomm-ontvangst")));
 }

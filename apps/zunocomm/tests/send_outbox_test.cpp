@@ -3,6 +3,8 @@
 #include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/smtp_client.h"
 #include "apps/zunocomm/mail/tests/servers_support.h"
+#include "core/message_routing.h"
+#include "core/scripted_interaction.h"
 #include "testing/data_directory.h"
 
 #include <QBuffer>
@@ -275,5 +277,46 @@ TEST_F(ZunoCommSendTest, AFileTheServerAcceptedGoesOutOnceAfterABreak)
         EXPECT_TRUE(QFile::exists(m_settings.processedDir + name)) << name.toStdString();
     }
     // Only the processed folder is left in the send folder.
+    EXPECT_EQ(QDir(m_settings.sendDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Verwerkt")});
+}
+
+// A sent file whose copy to the processed folder failed (here a folder of
+// its name stands there) used to be removed without a word: the main
+// program never saw it as sent. Now the copy's message is shown, the file
+// is kept where it is never mailed again, and a later session makes the
+// copy.
+TEST_F(ZunoCommSendTest, ASentFileWhoseProcessedCopyFailsIsKeptAndCopiedLater)
+{
+    TInteractionScope<TScriptedInteraction> interaction;
+    InstallMessageRouting();
+    struct TUnroute {
+        ~TUnroute() { RemoveMessageRouting(); }
+    } unroute;
+    const QByteArray content = "[RECIPIENT]edi@veiling.nl\n[SUBJECT]een\nEEN";
+    Write(Out(QStringLiteral("EEN.EDI")), content);
+    const QString blocked = m_settings.processedDir + QStringLiteral("EEN.EDI");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    EXPECT_EQ(SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; }).sent, 1);
+    ASSERT_EQ(m_server.Count(), 1);
+    const QStringList messages = interaction.Get().MessageTexts();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Kan  "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("  Niet Kopi\u00EBren naar  ") + blocked)) << messages[0].toStdString();
+    // Kept, and not mailed again by the next session while the copy fails.
+    const QString kept = m_settings.sendDir + QStringLiteral("zunocomm-verzonden/EEN.EDI");
+    EXPECT_EQ(Read(kept), content);
+    EXPECT_FALSE(QFile::exists(Out(QStringLiteral("EEN.EDI"))));
+    interaction.Get().Clear();
+    EXPECT_EQ(SendOutboxFiles(m_settings, m_smtp, m_message, {}).sent, 0);
+    EXPECT_EQ(interaction.Get().MessageTexts().size(), 1);
+    EXPECT_EQ(Read(kept), content);
+    // With the way clear the copy is made and the file goes.
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    interaction.Get().Clear();
+    EXPECT_EQ(SendOutboxFiles(m_settings, m_smtp, m_message, {}).sent, 0);
+    EXPECT_TRUE(interaction.Get().MessageTexts().isEmpty());
+    EXPECT_EQ(Read(blocked), content);
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(m_server.Count(), 1);
     EXPECT_EQ(QDir(m_settings.sendDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Verwerkt")});
 }

@@ -2,6 +2,7 @@
 
 #include "apps/zunocomm/ui/work_area.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -32,7 +33,12 @@ TIBSWindow::TIBSWindow(QWidget *parent, const QString &company, zunocomm::TLogLi
 
 void TIBSWindow::SetProgress(zunocomm::TIbsProgress progress)
 {
-    const auto Repaint = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // Shown, the window is modal while the exchange runs, so the user's
+    // input reaches only it: its close is what may come through.
+    const auto Repaint = [this] {
+        QCoreApplication::processEvents(isVisible() && m_exchange.Running() ? QEventLoop::AllEvents
+                                                                           : QEventLoop::ExcludeUserInputEvents);
+    };
     zunocomm::TIbsProgress shown;
     shown.panel0 = [show = progress.panel0, Repaint](const QString &text) {
         if (show)
@@ -66,4 +72,50 @@ void TIBSWindow::PlaceOver(const QWidget *over)
     frame = InsideArea(frame, area);
     resize(frame.size());
     move(frame.topLeft());
+}
+
+zunocomm::TIbsExchangeResult TIBSWindow::Run()
+{
+    const bool shown = isVisible();
+    // Modality changes only take effect on a window shown anew.
+    if (shown) {
+        hide();
+        setWindowModality(Qt::ApplicationModal);
+        show();
+    }
+    m_closeWhenDone = false;
+    const zunocomm::TIbsExchangeResult result = m_exchange.RunExchange();
+    if (shown && !m_closeWhenDone) {
+        hide();
+        setWindowModality(Qt::NonModal);
+        show();
+    }
+    if (m_closeWhenDone)
+        close();
+    return result;
+}
+
+bool TIBSWindow::HoldCloseForExchange()
+{
+    if (!m_exchange.Running())
+        return false;
+    m_exchange.Cancel();
+    m_closeWhenDone = true;
+    return true;
+}
+
+void TIBSWindow::closeEvent(QCloseEvent *event)
+{
+    if (HoldCloseForExchange()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TIBSWindow::reject()
+{
+    if (HoldCloseForExchange())
+        return;
+    QDialog::reject();
 }

@@ -28,12 +28,25 @@ public:
     void SetProgress(zunocomm::TIbsProgress progress);
     // Inside the work area of the screen of `over`, centred on it.
     void PlaceOver(const QWidget *over);
+    // Runs the exchange. While the window is shown it is the one window the
+    // user can reach, and its waits let the user's clicks through: closing
+    // it ("Sluiten", Esc, the frame) then cancels the transfer in progress
+    // (TIBSFrm::Cancel), and the window closes once the exchange has ended.
+    zunocomm::TIbsExchangeResult Run();
 
     QTextBrowser *HTML1() const { return m_page; }
     QPushButton *SluitenButton() const { return m_close; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
 private:
+    // True when a close must wait for the exchange (it is cancelled now).
+    bool HoldCloseForExchange();
+
     zunocomm::TIBSFrm m_exchange;
+    bool m_closeWhenDone = false;
     QTextBrowser *m_page = nullptr;
     QPushButton *m_close = nullptr;
 };

@@ -1039,7 +1039,7 @@ void TfrmMainZunoComm::ShowIbsRefresh(bool interactive)
             form->show();
         }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        form->Exchange().RunExchange();
+        form->Run();
         if (!interactive && m_ibs)
             m_ibs->close();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -614,6 +614,24 @@ void TBerfTbl::DeleteAll()
 bool TBerfTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
 {
     TTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+    if (column == kFolderColumn) {
+        // The filter's folder follows the folder rule of the settings: a
+        // folder that does not exist would receive none of the mail the row
+        // routes there.
+        const QString text = GetCell(column, row);
+        const TFolderCheck check = CheckSettingsFolder(text);
+        if (!check.message.isEmpty())
+            ShowGlyphMessage(2, check.message, QStringList(), 0);
+        if (check.valid) {
+            if (check.text != TrimRightSpaces(text))
+                SetCell(column, row, check.text);
+            return true;
+        }
+        QApplication::beep();
+        nextColumn = column;
+        nextRow = row;
+        return false;
+    }
     if (column != kSoundColumn)
         return true;
     bool valid = true;

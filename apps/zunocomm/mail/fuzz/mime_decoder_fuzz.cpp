@@ -1,15 +1,8 @@
 // libFuzzer entry for the MIME decoder that every received mail goes
-// through, and the encoder after it: any input must decode to a message (or
-// a refusal of the mail components' own family), and whenever the decoder
-// falls back to "original.eml" that attachment must hold the input
-// unchanged. The decoded message is encoded again, as a reply or forward
-// would do. No crash, no hang, no other exception.
+// through, and the encoder after it; what it demands of an input is
+// MimeDecoderFinding's (fuzz_checks.h). No crash, no hang, no finding.
 
-#include "apps/zunocomm/mail/mail_errors.h"
-#include "apps/zunocomm/mail/mail_message.h"
-
-#include <QBuffer>
-#include <QByteArray>
+#include "apps/zunocomm/mail/fuzz/fuzz_checks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,29 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    TmsMessage message;
-    try {
-        QByteArray copy = input;
-        QBuffer buffer(&copy);
-        buffer.open(QIODevice::ReadOnly);
-        message.LoadFromStream(buffer);
-    } catch (const TMailError &) {
-        return 0;
-    }
-    const TmsAttList &attachments = message.Attachments();
-    for (int i = 0; i < attachments.Count(); ++i) {
-        const TmsAttItem &item = attachments.Item(i);
-        if (item.FileName() == u"original.eml" && item.ContentType() == u"message/rfc822" && item.Data() != input &&
-            message.Body().contains(QStringLiteral("The original message will be stored as an attachment")))
-            std::abort();
-    }
-    try {
-        message.Sender().SetAddress(QStringLiteral("a@b.nl"));
-        QByteArray encoded;
-        QBuffer out(&encoded);
-        out.open(QIODevice::WriteOnly);
-        message.SaveToStream(out);
-    } catch (const TMailError &) {
-    }
+    if (!zunocomm_fuzz::MimeDecoderFinding(input).isEmpty())
+        std::abort();
     return 0;
 }

@@ -5,7 +5,9 @@
 # it is brought up to date first, with JOBS compile jobs (2 by default). The
 # seed corpus lies in corpus_mime/ (corpus_lines/ for the line reader); new
 # inputs go to the build folder, findings (crash-*, timeout-*) to the
-# current folder.
+# current folder. A finding, once fixed, is kept in crashes_mime/ (or
+# crashes_lines/): the mail test program replays both corpora and the kept
+# findings on every run (ZunoCommMailFuzzCorpusTest).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/../../../.."

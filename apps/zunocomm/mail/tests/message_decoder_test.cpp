@@ -336,3 +336,47 @@ TEST(MessageDecoderTest, ANameThatNamesNoFileGetsOneOfOurs)
         EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(folder.path()).absoluteFilePath()) << c.name;
     }
 }
+
+// A quoted-printable paragraph that decodes to 24 KB or more (HTML mail,
+// EDIFACT without line breaks) used to raise an error the decoder did not
+// catch, and the whole mail went aside as damaged.
+TEST(MessageDecoderTest, ALongQuotedPrintableParagraphDecodesWhole)
+{
+    QByteArray paragraph;
+    QByteArray encoded;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray piece = "UNB+" + QByteArray(70, char('A' + i % 26));
+        paragraph += piece + "=";
+        encoded += piece + "=3D=\n";
+    }
+    encoded += "UNZ'\n";
+    paragraph += "UNZ'";
+    ASSERT_GE(paragraph.size(), 24576);
+    const QByteArray qp = "Content-Transfer-Encoding: quoted-printable\n\n";
+    const TDecodeCase cases[] = {
+        {"text body", Crlf(kHead + "Content-Type: text/plain\n" + qp + encoded), {BytesToText(paragraph)}, {}, {}},
+        {"first text part",
+         Crlf(kHead + "Content-Type: multipart/mixed; boundary=\"XX\"\n\n--XX\nContent-Type: text/html\n" + qp + encoded +
+              "--XX\nContent-Type: application/edifact; name=\"order.edi\"\n\nUNH+1'\n--XX--\n"),
+         {BytesToText(paragraph)},
+         {{QStringLiteral("order.edi"), {}, "UNH+1'\r\n"}},
+         {}},
+        {"attachment",
+         Crlf(kHead + "Content-Type: multipart/mixed; boundary=\"XX\"\n\n--XX\nContent-Type: text/plain\n\ntekst\n--XX\n"
+                      "Content-Type: application/edifact; name=\"order.edi\"\n" + qp + encoded + "--XX--\n"),
+         {QStringLiteral("tekst")},
+         {{QStringLiteral("order.edi"), {}, paragraph + "\r\n"}},
+         {}},
+    };
+    for (const TDecodeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TmsMessage message;
+        ASSERT_NO_THROW(DecodeInto(message, c.raw));
+        EXPECT_EQ(message.Body(), c.body);
+        ASSERT_EQ(message.Attachments().Count(), c.attachments.size());
+        for (int i = 0; i < message.Attachments().Count(); ++i) {
+            EXPECT_EQ(message.Attachments().Item(i).FileName(), c.attachments[i].name);
+            EXPECT_EQ(message.Attachments().Item(i).Data(), c.attachments[i].data);
+        }
+    }
+}

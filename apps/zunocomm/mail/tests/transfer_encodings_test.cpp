@@ -199,21 +199,29 @@ TEST(TransferEncodingsTest, QuotedPrintableDecodeKeepsAnEscapedEqualsAtTheLineEn
     EXPECT_EQ(QPDecodeLine("caf=E9"), QByteArray("caf\xE9"));
 }
 
-TEST(TransferEncodingsTest, AParagraphOverTheBufferIsRefusedBothWays)
+// The encoder keeps its paragraph buffer; the decoder used to refuse a
+// received paragraph of 24 KB or more, which sent the whole mail aside.
+TEST(TransferEncodingsTest, AParagraphOverTheBufferIsRefusedWhenEncodedAndDecodedWhole)
 {
     const QByteArray big(30000, 'x');
-    for (int direction = 0; direction < 2; ++direction) {
-        try {
-            if (direction == 0)
-                QpEncodeBytes(big);
-            else
-                QpDecodeLines({BytesToText(big)});
-            ADD_FAILURE() << "direction " << direction;
-        } catch (const EMailCoderError &error) {
-            EXPECT_EQ(error.Message(), QStringLiteral("Paragraph is too large"));
-        }
+    try {
+        QpEncodeBytes(big);
+        ADD_FAILURE() << "encoded";
+    } catch (const EMailCoderError &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Paragraph is too large"));
     }
     EXPECT_NO_THROW(QpEncodeBytes(QByteArray(24575, 'x')));
+    // As one line, and as soft-broken lines of 76 with an escape in each.
+    QStringList lines;
+    QByteArray expected;
+    for (int i = 0; i < 500; ++i) {
+        lines << QStringLiteral("%1=3D").arg(QString(72, QLatin1Char('a' + i % 26))) + QLatin1Char('=');
+        expected += QByteArray(72, char('a' + i % 26)) + '=';
+    }
+    lines << QStringLiteral("einde");
+    expected += "einde\r\n";
+    EXPECT_EQ(QpDecodeLines({BytesToText(big)}), big + "\r\n");
+    EXPECT_EQ(QpDecodeLines(lines), expected);
 }
 
 TEST(TransferEncodingsTest, UULinesDecodeWithPython)

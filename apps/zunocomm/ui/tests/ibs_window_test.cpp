@@ -6,6 +6,7 @@
 #include "testing/required_tool.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
@@ -158,6 +159,47 @@ TEST_F(ZunoCommIbsSessionTest, WithoutTheSettingASessionLeavesTheWebShopAlone)
     EXPECT_EQ(window.IbsWindow(), nullptr);
     EXPECT_EQ(ReadFile(m_root + u"Export/webshop.csv"_s), QByteArray("PROD;ROOS;12"));
     EXPECT_FALSE(m_http.Requests().contains(u"GET /ververs.html"_s));
+}
+
+// Closing the window while the export goes up used to wait for the whole
+// exchange (the clicks were held back until it ended): the export, the
+// photos and the refresh all went. Now the close cancels the transfer: the
+// export is back where the main program left it, nothing after it is sent,
+// and the window closes when the exchange has stopped.
+TEST_F(ZunoCommIbsSessionTest, ClosingTheWindowDuringATransferCancelsIt)
+{
+    const QByteArray big = QByteArray("PROD;ROOS;12\n").repeated(1500000);
+    Write(m_root + u"Export/webshop.csv"_s, big);
+    TfrmMainZunoComm &window = StartedWithIbs(u"J"_s);
+    bool clicked = false;
+    QObject::connect(window.ProgressBar1(), &QProgressBar::valueChanged, window.ProgressBar1(), [&](int value) {
+        TIBSWindow *form = window.IbsWindow();
+        if (clicked || value <= 0 || form == nullptr || !form->isVisible())
+            return;
+        clicked = true;
+        // The user's click on "Sluiten", as it arrives: queued.
+        QPushButton *button = form->SluitenButton();
+        const QPointF at = QRectF(button->rect()).center();
+        const QPointF global = button->mapToGlobal(at);
+        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                            Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+    });
+    window.ShowIbsRefresh(true);
+    ASSERT_TRUE(clicked);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.IbsWindow(), nullptr);
+    // Nothing lost, nothing more sent.
+    EXPECT_EQ(ReadFile(m_root + u"Export/webshop.csv"_s), big);
+    EXPECT_FALSE(QFile::exists(m_root + u"Export/Backup/webshop.csv"_s));
+    EXPECT_NE(ReadFile(m_root + u"ftp/upload.csv"_s), big);
+    EXPECT_EQ(QDir(m_root + u"Fotos"_s).entryList(QDir::Files), (QStringList{u"lees.txt"_s, u"roos.jpg"_s}));
+    EXPECT_FALSE(QFile::exists(m_root + u"ftp/fotos/roos.jpg"_s));
+    EXPECT_FALSE(m_http.Requests().contains(u"GET /ververs.html"_s));
+    EXPECT_TRUE(LogText().contains(u"Verwerking IBS afgebroken"_s)) << LogText().toStdString();
+    for (const QString &text : m_interaction.Get().MessageTexts())
+        EXPECT_FALSE(text.contains(u"De volgende fout"_s)) << text.toStdString();
 }
 
 }  // namespace zunocomm_ui_test

@@ -11,6 +11,7 @@
 #include "apps/zunocomm/ui/tests/main_window_fixture.h"
 #include "apps/zunocomm/zunocomm_log.h"
 #include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_messages.h"
@@ -401,6 +402,47 @@ TEST_F(ZunoCommSettingsWindowTest, FilterRowsHeldElsewhereOpenTheWindowReadOnlyA
     EXPECT_EQ(GetSmtpServer(nullptr, u"1"_s).trimmed(), u"smtp2.kwekerij.nl"_s);
     ASSERT_EQ(LoadFilterRows(u"1"_s).size(), 1u);
     EXPECT_EQ(LoadFilterRows(u"1"_s).front().sender.trimmed(), u"veiling"_s);
+}
+
+// The filter grid took any text as a row's folder: a folder that does not
+// exist received none of the mail the row routed there. It follows the
+// folder rule of the settings now.
+TEST_F(ZunoCommSettingsWindowTest, AFilterFolderThatDoesNotExistIsRefused)
+{
+    PrepareCompany();
+    TfrmMainZunoComm &window = Make();
+    ASSERT_TRUE(window.Startup());
+    TCInstMut *worker = OpenSettings(window);
+    ASSERT_NE(worker, nullptr);
+    auto *grid = dynamic_cast<TBerfTbl *>(worker->EmbeddedTable(24));
+    ASSERT_NE(grid, nullptr);
+    const QString photos = m_dir.filePath(u"Fotos"_s);
+    ASSERT_TRUE(QDir().mkpath(photos));
+    const int folder = grid->FieldColumn.Get(8);
+    const struct {
+        QString typed;
+        bool accepted;
+        QString kept;
+    } cases[] = {
+        {m_dir.filePath(u"Bestaat/Niet"_s), false, {}},
+        {photos, true, photos + u'/'},
+        {u"  "_s + photos + u"/  "_s, true, photos + u'/'},
+        {QString(), true, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        grid->SetCell(grid->FieldColumn.Get(4), 1, u"levering"_s);
+        grid->SetCell(folder, 1, c.typed);
+        int nextColumn = -1;
+        int nextRow = -1;
+        EXPECT_EQ(grid->CellExit(folder, 1, 1, nextColumn, nextRow), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(TrimRightSpaces(grid->GetCell(folder, 1)), c.kept);
+        } else {
+            EXPECT_EQ(nextColumn, folder);
+            EXPECT_EQ(nextRow, 1);
+        }
+    }
 }
 
 // ---- the company choice ----
