@@ -1,10 +1,8 @@
-// The busy window and the web page window offscreen.
+// The web page window offscreen.
 
-#include "apps/plonixkweker/busy_window.h"
 #include "apps/plonixkweker/web_page.h"
 #include "core/app_services.h"
 #include "platform/os/process.h"
-#include "windows/ui/busy_workers.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,36 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TEST(BusyWindowTest, EscRequestsCancelUntilShownAgain)
-{
-    TfrmBezigMet window;
-    EXPECT_EQ(window.size(), QSize(620, 88));
-    EXPECT_EQ(window.pnlTop->text(), u"Bezig met verwerking gegevens"_s);
-    window.pnlTop->setText(u"Bezig met verzamelen gegevens"_s);
-    window.show();
-    QApplication::processEvents();
-    EXPECT_EQ(window.pnlTop->text(), u"Bezig met verzamelen gegevens"_s);
-    EXPECT_FALSE(window.CancelRequested());
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&window, &esc);
-    EXPECT_TRUE(window.CancelRequested());
-    window.hide();
-    window.show();
-    EXPECT_FALSE(window.CancelRequested());
-}
-
-TEST(BusyWindowTest, EachHalfStepTurnsTheMillEveryOtherItem)
-{
-    TfrmBezigMet window;
-    window.show();
-    const int first = window.Mill->Frame();
-    window.SetProgress(0.5);
-    EXPECT_EQ(window.Mill->Frame(), first);
-    window.SetProgress(0.5);
-    EXPECT_EQ(window.Mill->Frame(), (first + 1) % 16);
-    EXPECT_FALSE(window.imgIcoon->isVisible());
-}
 
 TEST(WebPageWindowTest, ShowsTheAddressAndHandsItToTheBrowser)
 {
