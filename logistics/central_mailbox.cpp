@@ -8,6 +8,7 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
+#include "dataforms/field_value.h"
 #include "edi/auction_message_records.h"
 #include "edi/cycle/receive_step.h"
 #include "edi/file_moves.h"
@@ -30,6 +31,8 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <optional>
 
 #include <memory>
 #include <set>
@@ -588,38 +591,127 @@ void TMailboxRow::Set(const QString &name, const QString &value)
     values.insert(upper, value);
 }
 
+namespace {
+
+bool IsIntegerType(const QString &type)
+{
+    return type == u"i1"_s || type == u"i2"_s || type == u"i4"_s || type == u"i8"_s || type == u"ui1"_s
+           || type == u"ui2"_s || type == u"ui4"_s || type == u"ui8"_s;
+}
+
+// A field of a received packet row: its text as sent, read in the kind the
+// packet declares. A value its kind cannot read counts as a text, so the
+// sender's value is kept as it came.
+class TPacketField : public TDataField {
+public:
+    TPacketField(const TMailboxRow &row, const QString &upperName)
+        : m_null(!row.values.contains(upperName))
+        , m_value(row.values.value(upperName))
+    {
+        const QString type = row.types.value(upperName).toLower();
+        const QString v = m_value.trimmed();
+        bool ok = false;
+        if (IsIntegerType(type)) {
+            m_integer = v.toLongLong(&ok);
+            m_type = ok ? TFieldType::ftInteger : TFieldType::ftString;
+        } else if (type == u"r4"_s || type == u"r8"_s) {
+            m_float = v.toDouble(&ok);
+            m_type = ok ? TFieldType::ftFloat : TFieldType::ftString;
+        } else if (type == u"fixed"_s || type == u"fixedfmt"_s || type == u"bcd"_s) {
+            m_decimal = NormalisedDecimalText(v);
+            m_type = m_decimal.isEmpty() ? TFieldType::ftString : TFieldType::ftBCD;
+        } else if (type == u"boolean"_s) {
+            const QString upper = v.toUpper();
+            m_boolean = upper == u"TRUE"_s;
+            m_type = upper == u"TRUE"_s || upper == u"FALSE"_s ? TFieldType::ftBoolean : TFieldType::ftString;
+        } else if (type == u"date"_s || type == u"datetime"_s || type == u"sqldatetime"_s) {
+            // "yyyymmdd", with "Thh:nn:ss..." behind it for a date-time.
+            const QDate date = QDate::fromString(v.left(8), u"yyyyMMdd"_s);
+            m_dateTime = QDateTime(date, QTime(0, 0));
+            m_type = date.isValid() ? TFieldType::ftDateTime : TFieldType::ftString;
+        }
+    }
+
+    TFieldType DataType() const override { return m_type; }
+    bool IsNull() const override { return m_null; }
+    void Clear() override { }
+    QString AsString() const override { return m_value; }
+    void SetAsString(const QString &) override { }
+    qint64 AsInteger() const override { return m_integer; }
+    void SetAsInteger(qint64) override { }
+    bool AsBoolean() const override { return m_boolean; }
+    void SetAsBoolean(bool) override { }
+    double AsFloat() const override { return m_float; }
+    void SetAsFloat(double) override { }
+    QString AsBCD() const override { return m_decimal; }
+    void SetAsBCD(const QString &) override { }
+    QDateTime AsDateTime() const override { return m_dateTime; }
+    void SetAsDateTime(const QDateTime &) override { }
+    QVariant AsVariant() const override { return m_value; }
+    void SetAsVariant(const QVariant &) override { }
+
+private:
+    bool m_null;
+    QString m_value;
+    TFieldType m_type = TFieldType::ftString;
+    qint64 m_integer = 0;
+    double m_float = 0;
+    bool m_boolean = false;
+    QString m_decimal;
+    QDateTime m_dateTime;
+};
+
+// A field of a dBASE record held as a list: every kind stored as the text
+// the table keeps for it (numbers without padding, "T"/"F", "yyyymmdd").
+class TRecordListField : public TDataField {
+public:
+    TRecordListField(TStrList &list, int field)
+        : m_list(list)
+        , m_field(field)
+    {
+    }
+
+    TFieldType DataType() const override { return TFieldType::ftString; }
+    bool IsNull() const override { return m_list.Get(m_field).trimmed().isEmpty(); }
+    void Clear() override { m_list.Put(m_field, QString()); }
+    QString AsString() const override { return m_list.Get(m_field); }
+    void SetAsString(const QString &value) override { m_list.Put(m_field, value); }
+    qint64 AsInteger() const override { return m_list.Get(m_field).trimmed().toLongLong(); }
+    void SetAsInteger(qint64 value) override { m_list.Put(m_field, QString::number(value)); }
+    bool AsBoolean() const override { return m_list.Get(m_field).trimmed().toUpper() == u"T"_s; }
+    void SetAsBoolean(bool value) override { m_list.Put(m_field, value ? u"T"_s : u"F"_s); }
+    double AsFloat() const override { return m_list.Get(m_field).trimmed().toDouble(); }
+    void SetAsFloat(double value) override { m_list.Put(m_field, NumberText(QString::number(value, 'g', 17), false)); }
+    QString AsBCD() const override { return NormalisedDecimalText(m_list.Get(m_field)); }
+    void SetAsBCD(const QString &decimal) override { m_list.Put(m_field, decimal); }
+    QDateTime AsDateTime() const override
+    {
+        return QDateTime(QDate::fromString(m_list.Get(m_field).trimmed(), u"yyyyMMdd"_s), QTime(0, 0));
+    }
+    void SetAsDateTime(const QDateTime &value) override { m_list.Put(m_field, value.date().toString(u"yyyyMMdd"_s)); }
+    QVariant AsVariant() const override { return m_list.Get(m_field); }
+    void SetAsVariant(const QVariant &value) override { m_list.Put(m_field, value.toString()); }
+
+private:
+    TStrList &m_list;
+    int m_field;
+};
+
+} // namespace
+
 void CopyFieldValue(const TMailboxRow &source, const QString &name, TStrList &target, int targetField)
 {
     const QString upper = name.toUpper();
     const bool declared = source.types.contains(upper);
-    if (targetField <= 0 || (!declared && !source.values.contains(upper))) {
-        return;
+    std::optional<TPacketField> from;
+    if (declared || source.values.contains(upper)) {
+        from.emplace(source, upper);
     }
-    if (!source.values.contains(upper)) {
-        target.Put(targetField, QString());
-        return;
+    std::optional<TRecordListField> to;
+    if (targetField > 0) {
+        to.emplace(target, targetField);
     }
-    const QString value = source.values.value(upper);
-    const QString type = source.types.value(upper).toLower();
-    QString converted;
-    if (type == u"i1"_s || type == u"i2"_s || type == u"i4"_s || type == u"i8"_s || type == u"ui1"_s
-        || type == u"ui2"_s || type == u"ui4"_s || type == u"ui8"_s) {
-        converted = NumberText(value, true);
-    } else if (type == u"r4"_s || type == u"r8"_s || type == u"fixed"_s || type == u"fixedfmt"_s
-               || type == u"bcd"_s) {
-        converted = NumberText(value, false);
-    } else if (type == u"boolean"_s) {
-        const QString v = value.trimmed().toUpper();
-        converted = v == u"TRUE"_s ? u"T"_s : v == u"FALSE"_s ? u"F"_s : QString();
-    } else if (type == u"date"_s || type == u"datetime"_s || type == u"sqldatetime"_s) {
-        const QString ymd = value.trimmed().left(8);
-        if (QDate::fromString(ymd, u"yyyyMMdd"_s).isValid()) {
-            converted = ymd;
-        }
-    }
-    // A string, an unknown type, or a value its type cannot read: the text
-    // as it came, so nothing of the sender's is dropped.
-    target.Put(targetField, converted.isEmpty() ? value : converted);
+    CopyFieldValue(from ? &*from : nullptr, to ? &*to : nullptr);
 }
 
 const std::vector<TMailboxField> &MailboxOrderFields()

@@ -1,5 +1,7 @@
 #include "apps/plonixkweker/main_jobs.h"
 
+#include "apps/plonixkweker/file_list.h"
+
 #include "apps/plonixkweker/main_actions.h"
 
 #include "apps/plonixkweker/main_jobs_data.h"
@@ -257,10 +259,13 @@ void BackupMaken(TfrmMainPlonixKweker &mainWindow, bool silent)
     QCoreApplication::processEvents();
     TBackupResult result;
     try {
-        result = MakeBackup(DataDirectory, [&cancelled] {
-            QCoreApplication::processEvents();
-            return cancelled;
-        });
+        result = MakeBackup(
+            DataDirectory,
+            [&cancelled] {
+                QCoreApplication::processEvents();
+                return cancelled;
+            },
+            [&mainWindow](const QStringList &paths) { return DeleteFilesToRecycleBin(&mainWindow, paths, true); });
     } catch (const std::exception &error) {
         result.outcome = TBackupOutcome::Failed;
         result.error = QString::fromLocal8Bit(error.what());

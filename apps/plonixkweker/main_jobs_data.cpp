@@ -1,5 +1,7 @@
 #include "apps/plonixkweker/main_jobs_data.h"
 
+#include "apps/plonixkweker/file_list.h"
+
 #include "apps/plonixkweker/start_up.h"
 #include "core/app_services.h"
 #include "core/data_version_update.h"
@@ -667,7 +669,8 @@ TBackupResult Failure(const QString &work, const QString &reason)
 
 }  // namespace
 
-TBackupResult MakeBackup(const QString &dataDirectory, const std::function<bool()> &cancelled)
+TBackupResult MakeBackup(const QString &dataDirectory, const std::function<bool()> &cancelled,
+                         const std::function<bool(const QStringList &paths)> &toRecycleBin)
 {
     const QString data = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(dataDirectory));
     if (!QFileInfo(data).isDir())
@@ -718,9 +721,27 @@ TBackupResult MakeBackup(const QString &dataDirectory, const std::function<bool(
             QDir().rename(aside, backup);
         return Failure(work, QStringLiteral("de nieuwe backup kon niet in %1 worden gezet.").arg(backup));
     }
-    if (!aside.isEmpty() && !plonix::os::MoveToTrash(aside).IsOk())
-        QDir(aside).removeRecursively();
     result.outcome = TBackupOutcome::Made;
+    if (aside.isEmpty())
+        return result;
+    // The old backup's tables go to the recycle bin kind by kind, as the
+    // user knows them there; what else it held was carried over above.
+    bool tablesGone = true;
+    for (const QString &mask : kBackupMasks) {
+        if (!toRecycleBin)
+            break;
+        QStringList old;
+        ListFiles(old, aside, QStringLiteral("*.") + mask, false, false);
+        if (!old.isEmpty() && !toRecycleBin(old))
+            tablesGone = false;
+    }
+    if (!tablesGone) {
+        // Refused or not possible: the old backup stays beside the new one.
+        result.oldBackupKept = aside;
+        return result;
+    }
+    if (!plonix::os::MoveToTrash(aside).IsOk())
+        QDir(aside).removeRecursively();
     return result;
 }
 
@@ -728,6 +749,13 @@ void ReportBackup(const TBackupResult &result)
 {
     switch (result.outcome) {
     case TBackupOutcome::Made:
+        if (!result.oldBackupKept.isEmpty()) {
+            ShowGlyphMessage(2,
+                             QString::fromUtf8(kBackupMadeText) + QStringLiteral(" De vorige backup staat nog in ") +
+                                 result.oldBackupKept + QLatin1Char('.'),
+                             QStringList(), 10);
+            break;
+        }
         PostMessage(QString::fromUtf8(kBackupMadeText), 5);
         break;
     case TBackupOutcome::Cancelled:

@@ -188,13 +188,20 @@ struct TBackupResult {
     TBackupOutcome outcome = TBackupOutcome::Failed;
     int filesCopied = 0;
     QString error;  // Dutch, for a failure
+    // The old backup, when its tables could not go to the recycle bin (the
+    // user said "Nee"): it stays in this folder beside the new one.
+    QString oldBackupKept;
 };
 // Copies every *.DBF, *.DBT and *.MDX file of the data directory into a new
 // folder beside the backup folder "Backup", carries the other files of the
 // old backup over, and only when everything is there swaps the new folder
-// in; the old backup then goes to the recycle bin. A failure or a cancel
-// (asked between files) leaves the old backup as it was.
-TBackupResult MakeBackup(const QString &dataDirectory, const std::function<bool()> &cancelled = {});
+// in; the old backup then goes to the recycle bin: its *.DBF, *.DBT and
+// *.MDX files kind by kind through `toRecycleBin` when given (listed with
+// ListFiles; the job passes DeleteFilesToRecycleBin, which asks first),
+// then the rest of its folder. A failure or a cancel (asked between files) leaves the
+// old backup as it was.
+TBackupResult MakeBackup(const QString &dataDirectory, const std::function<bool()> &cancelled = {},
+                         const std::function<bool(const QStringList &paths)> &toRecycleBin = {});
 // The message for the outcome: "De backup is gemaakt." (information),
 // "De backup is afgebroken." (warning) or "De backup is niet gemaakt: ..."
 // (error); given to the message logger, shown 5 or 10 seconds.

@@ -1,4 +1,5 @@
 #include "apps/plonixkweker/program.h"
+#include "apps/plonixkweker/web_page.h"
 
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/control_panel_lights.h"
@@ -607,6 +608,7 @@ int RunMainBlock(int argc, char **argv)
     }
 
     TStartUpWarmUp warmUp;
+    PrepareWebPageWindowBeforeApplication();
     QApplication app(argc, argv);
     warmUp.ApplicationMade();
     const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });
@@ -710,6 +712,7 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
         if (background) {
             ownApplication = MakeBatchApplication(argc, argv);
         } else {
+            PrepareWebPageWindowBeforeApplication();
             ownApplication = std::make_unique<QApplication>(argc, argv);
         }
     }

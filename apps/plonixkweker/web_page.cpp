@@ -2,73 +2,67 @@
 
 #include "core/app_services.h"
 #include "core/general/file_functions.h"
-#include "platform/os/process.h"
+#include "core/message_windows.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QWidget>
 
-TfrmInternet::TfrmInternet(QWidget *parent)
-    : QDialog(parent)
-    , openInBrowser([](const QString &address) { return plonix::os::ShellOpen(address).IsOk(); })
+#include <dlfcn.h>
+
+namespace {
+
+using TShowPage = void (*)(QWidget *owner, const QString *address);
+
+// Loaded once and kept: the engine cannot be unloaded while the program runs.
+TShowPage LoadShowPage(QString *reason)
 {
-    setObjectName(QStringLiteral("frmInternet"));
-    setWindowTitle(QStringLiteral("Internet"));
-    setWindowState(Qt::WindowMaximized);
-    auto *layout = new QVBoxLayout(this);
-    WebBrowser1 = new QLabel(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setAlignment(Qt::AlignCenter);
-    WebBrowser1->setWordWrap(true);
-    WebBrowser1->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(WebBrowser1, 1);
-
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("pnlBottom"));
-    auto *buttons = new QHBoxLayout(bottom);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
-    btnOpen = new QPushButton(QStringLiteral("Opnieuw openen"), bottom);
-    btnOpen->setObjectName(QStringLiteral("btnOpen"));
-    btnOpen->setAutoDefault(false);
-    connect(btnOpen, &QPushButton::clicked, this, &TfrmInternet::OpenAddress);
-    buttons->addWidget(btnOpen);
-    btnClose = new QPushButton(QStringLiteral("Sluiten"), bottom);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    connect(btnClose, &QPushButton::clicked, this, &TfrmInternet::btnCloseClick);
-    buttons->addWidget(btnClose);
-    layout->addWidget(bottom);
-    btnClose->setDefault(true);
-}
-
-void TfrmInternet::Navigate(const QString &address)
-{
-    m_address = address.trimmed().isEmpty() ? QString() : WebAddressForShell(address.trimmed());
-    OpenAddress();
-}
-
-void TfrmInternet::OpenAddress()
-{
-    if (m_address.isEmpty()) {
-        WebBrowser1->setText(QString());
-        return;
+    static TShowPage show = nullptr;
+    static QString failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        auto *library = new QLibrary(QDir(WebPageLibraryFolder()).filePath(WebPageLibraryName()));
+        show = reinterpret_cast<TShowPage>(library->resolve("PlonixShowWebPage"));
+        if (show == nullptr) {
+            failure = library->errorString();
+            delete library;
+        }
     }
-    const bool opened = openInBrowser && openInBrowser(m_address);
-    WebBrowser1->setText(
-        (opened ? QStringLiteral("De pagina is geopend in uw webbrowser:\n\n")
-                : QStringLiteral(
-                    "De webbrowser kon niet gestart worden. Het adres van de pagina:\n\n"))
-        + m_address);
+    *reason = failure;
+    return show;
 }
 
-void TfrmInternet::btnCloseClick() { close(); }
+} // namespace
+
+QString WebPageLibraryName() { return QStringLiteral("libplonixwebpage.so"); }
+
+QString WebPageLibraryFolder()
+{
+    Dl_info info {};
+    if (dladdr(reinterpret_cast<void *>(&WebPageLibraryFolder), &info) != 0 && info.dli_fname != nullptr) {
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+void PrepareWebPageWindowBeforeApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 void InstallWebPageWindow()
 {
     SetWebPageViewer([](QObject *owner, const QString &address) {
-        TfrmInternet window(qobject_cast<QWidget *>(owner));
-        window.Navigate(address);
-        window.exec();
+        QString reason;
+        if (const TShowPage show = LoadShowPage(&reason)) {
+            show(qobject_cast<QWidget *>(owner), &address);
+            return;
+        }
+        const bool opened = OpenWebAddress(owner, address);
+        ShowGlyphMessage(opened ? 2 : 3,
+                         QStringLiteral("Het venster Internet kon niet geladen worden (") + reason +
+                             (opened ? QStringLiteral("); de pagina is geopend in uw webbrowser.")
+                                     : QStringLiteral("); de pagina kon ook niet in uw webbrowser geopend worden.")),
+                         QStringList{ address }, 10);
     });
 }

@@ -1,39 +1,24 @@
 #pragma once
 
-// The web page window "Internet" (TfrmInternet). No browser engine is part
-// of this system, so the window shows the address and hands it to the
-// desktop's browser; "Sluiten" closes it. ShowWebPage (core/app_services.h)
-// reaches it once InstallWebPageWindow has run.
+// ShowWebPage's window: the web page window "Internet" (TfrmInternet,
+// apps/plonixkweker/web/web_page_window.h) lives in its own library with the
+// browser engine, which is loaded the first time a page is shown, so that
+// neither the program's start nor the other programs carry the engine.
+// Where that library cannot be loaded the address goes to the desktop's
+// browser and the reason is told.
 
-#include <QDialog>
+#include <QString>
 
-#include <functional>
+// The file name of the window's library ("libplonixwebpage.so").
+QString WebPageLibraryName();
+// The folder the library is looked for in: that of the main program's
+// library (the programs' folder).
+QString WebPageLibraryFolder();
 
-class QLabel;
-class QPushButton;
+// Before the application object exists: the browser engine, loaded later,
+// shares its graphics contexts with the windows, which Qt must know when it
+// starts.
+void PrepareWebPageWindowBeforeApplication();
 
-class TfrmInternet : public QDialog {
-    Q_OBJECT
-public:
-    explicit TfrmInternet(QWidget *parent = nullptr);
-
-    QLabel *WebBrowser1;
-    QPushButton *btnOpen;
-    QPushButton *btnClose;
-
-    // Shows the address and lets the desktop's browser load it.
-    void Navigate(const QString &address);
-    QString Address() const { return m_address; }
-    void btnCloseClick();
-
-    // Hands an address to the browser (ShellOpen); a test replaces it.
-    std::function<bool(const QString &address)> openInBrowser;
-
-private:
-    void OpenAddress();
-
-    QString m_address;
-};
-
-// ShowWebPage then shows this window modally over its owner.
+// ShowWebPage then shows the window modally over its owner.
 void InstallWebPageWindow();

@@ -4,6 +4,7 @@
 #include "core/ui/ui_support.h"
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QDir>
 #include <QFontDialog>
@@ -381,10 +382,45 @@ QString TGlobVens::OutputFileFilter(const QString &extension)
            extension.toUpper() + QLatin1Char(')');
 }
 
-bool TGlobVens::ChooseOutputFile(QString &folder, QString &name, int kind, const QString &extension)
+namespace {
+
+// The owner window is minimised while the file dialog shows and gets its
+// state back afterwards, also when the dialog is cancelled.
+class TOwnerMinimised {
+public:
+    explicit TOwnerMinimised(QWidget *owner)
+        : m_owner(owner)
+    {
+        if (m_owner != nullptr && m_owner->isVisible() && !m_owner->isMinimized()) {
+            m_state = m_owner->windowState();
+            m_owner->setWindowState((m_state & ~Qt::WindowActive) | Qt::WindowMinimized);
+            m_minimised = true;
+        }
+    }
+    ~TOwnerMinimised()
+    {
+        if (m_minimised && m_owner != nullptr) {
+            m_owner->setWindowState(m_state & ~Qt::WindowMinimized);
+            m_owner->activateWindow();
+        }
+    }
+    TOwnerMinimised(const TOwnerMinimised &) = delete;
+    TOwnerMinimised &operator=(const TOwnerMinimised &) = delete;
+
+    bool Minimised() const { return m_minimised; }
+
+private:
+    QPointer<QWidget> m_owner;
+    Qt::WindowStates m_state;
+    bool m_minimised = false;
+};
+
+} // namespace
+
+bool TGlobVens::ChooseOutputFile(QString &folder, QString &name, int kind, const QString &extension, QWidget *owner)
 {
     Q_UNUSED(kind);
-    const QString chosen = ChooseOutputPath(folder, name, extension);
+    const QString chosen = ChooseOutputPath(folder, name, extension, owner);
     if (chosen.isEmpty()) {
         return false;
     }
@@ -394,7 +430,8 @@ bool TGlobVens::ChooseOutputFile(QString &folder, QString &name, int kind, const
     return true;
 }
 
-QString TGlobVens::ChooseOutputPath(const QString &folder, const QString &name, const QString &extension)
+QString TGlobVens::ChooseOutputPath(const QString &folder, const QString &name, const QString &extension,
+                                    QWidget *owner)
 {
     const QString ext = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
     QString proposed = QFileInfo(name).completeBaseName();
@@ -406,10 +443,34 @@ QString TGlobVens::ChooseOutputPath(const QString &folder, const QString &name, 
     }
     const QString title = QStringLiteral("Naam Uitvoerbestand");
     QString chosen;
+    if (owner == nullptr && parentWidget() != nullptr) {
+        owner = parentWidget()->window();
+    } else if (owner != nullptr) {
+        owner = owner->window();
+    }
+    const TOwnerMinimised minimised(owner);
     if (askOutputFile) {
         chosen = askOutputFile(parentWidget(), title, folder, proposed, OutputFileFilter(ext), ext);
     } else {
         QFileDialog *dialog = SaveDlg();
+        // A dialog that belongs to a minimised window would go out of sight
+        // with it: while the owner is down the dialog stands on its own.
+        QWidget *const home = dialog->parentWidget();
+        const bool onItsOwn = minimised.Minimised() && home != nullptr && home->window() == owner;
+        if (onItsOwn) {
+            dialog->setParent(nullptr, dialog->windowFlags());
+        }
+        struct BackHome {
+            QFileDialog *dialog;
+            QWidget *home;
+            bool active;
+            ~BackHome()
+            {
+                if (active) {
+                    dialog->setParent(home, dialog->windowFlags());
+                }
+            }
+        } backHome{dialog, home, onItsOwn};
         dialog->setWindowTitle(title);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDirectory(folder);

@@ -102,12 +102,16 @@ public:
     // file is overwritten and requires an existing folder. On OK `name` is
     // the chosen name without extension in upper case and `folder` the
     // chosen folder (ending in "/"); false when cancelled. `kind` is the
-    // caller's output kind and changes nothing here.
-    bool ChooseOutputFile(QString &folder, QString &name, int kind, const QString &extension);
+    // caller's output kind and changes nothing here. The owner window (the
+    // window of `owner`, else the window this form belongs to) is minimised
+    // while the dialog shows and given its state back afterwards.
+    bool ChooseOutputFile(QString &folder, QString &name, int kind, const QString &extension,
+                          QWidget *owner = nullptr);
     // The same dialog, answering the chosen path as it stands (its name and
     // extension as typed); empty when cancelled or when its folder does not
     // exist.
-    QString ChooseOutputPath(const QString &folder, const QString &name, const QString &extension);
+    QString ChooseOutputPath(const QString &folder, const QString &name, const QString &extension,
+                             QWidget *owner = nullptr);
     // Qt's filter of that dialog: "DBF - Bestand (*.dbf *.DBF)", or
     // "Bestanden (*)" without an extension.
     static QString OutputFileFilter(const QString &extension);

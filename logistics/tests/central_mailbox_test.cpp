@@ -208,6 +208,10 @@ TEST(CentralMailboxFieldCopy, ConvertsByTheDeclaredTypeAndClearsNullFields)
         { "r8", "12.50", 1, "12.5" },
         { "r8", "3", 1, "3" },
         { "fixed", "-0.250", 1, "-0.25" },
+        // An exact decimal stays exact: read as a real it would end in 68.
+        { "fixed", "12345678901234567.25", 1, "12345678901234567.25" },
+        { "bcd", "+0012.3400", 1, "12.34" },
+        { "fixed", "12,5", 1, "12,5" },
         { "boolean", "TRUE", 1, "T" },
         { "boolean", "false", 1, "F" },
         { "date", "20261216", 1, "20261216" },

@@ -13,6 +13,7 @@
 #include "dataforms/grid_dataset.h"
 #include "dataforms/ui/grid_view.h"
 #include "platform/os/paths.h"
+#include "windows/ui/busy_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -416,12 +417,27 @@ TCentralMailbox::TUserInterface TfrmCentralePostbus::Ui()
             TheMessageLogger->AddMessage(text, {}, true, seconds);
         }
     };
-    auto busy = std::make_shared<std::unique_ptr<TProgressScope>>();
-    ui.begin = [busy](int total) {
-        *busy = std::make_unique<TProgressScope>(u"Bezig met klaarzetten voor verzending"_s, total);
+    // The busy window over this one while the orders are put ready; the
+    // mill turns half a step per order.
+    auto busy = std::make_shared<std::unique_ptr<TfrmBezigMet>>();
+    ui.begin = [this, busy](int) {
+        QApplication::processEvents();
+        *busy = std::make_unique<TfrmBezigMet>(this);
+        (*busy)->pnlTop->setText(u"Bezig met klaarzetten voor verzending"_s);
+        (*busy)->show();
+        QApplication::processEvents();
     };
-    ui.progress = [](int done, int total) { Interaction().ProgressStep(done, total); };
-    ui.end = [busy] { busy->reset(); };
+    ui.progress = [busy](int, int) {
+        if (*busy) {
+            (*busy)->SetProgress(0.5);
+        }
+    };
+    ui.end = [busy] {
+        if (*busy) {
+            (*busy)->hide();
+        }
+        busy->reset();
+    };
     return ui;
 }
 

@@ -289,6 +289,21 @@ TDrkrOutput::~TDrkrOutput()
     }
 }
 
+bool TDrkrOutput::IsFilePort(const QString &printerName)
+{
+    // The printer list names a printer as "name on port".
+    const int on = int(printerName.indexOf(QStringLiteral(" on "), 1, Qt::CaseInsensitive));
+    return on >= 1 && printerName.mid(on + 4).trimmed().toUpper() == QLatin1String("FILE:");
+}
+
+bool TDrkrOutput::PitchFollowsTheFont(int outputKind) const
+{
+    if (KalvorKinds) {
+        return outputKind == 1 || outputKind == 2 || outputKind == 7 || outputKind == 9;
+    }
+    return outputKind == 1 || outputKind == 2;
+}
+
 bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, int outputKind)
 {
     m_firstPaperSource = -1;
@@ -347,6 +362,18 @@ bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, 
     }
     m_canvasFont = base;
     ApplyCanvasFont();
+    if (found && PitchFollowsTheFont(outputKind) && IsFilePort(definition.Get(3))) {
+        // A printer that writes a text file puts one character per cell of
+        // its font: a font wider than the layout's pitch would run the
+        // columns into each other, so the pitch follows the font.
+        const double w = m_device->TextWidth(QStringLiteral("W"));
+        if (w > 0.5) {
+            const double pitch = HorizontalResolution / w;
+            if (pitch < Cpi && pitch >= 1.0) {
+                Cpi = pitch;
+            }
+        }
+    }
 
     PageWidth = HorizontalResolution > 0 ? m_device->PageWidthDots() / HorizontalResolution : 8.0;
     PageHeight = VerticalResolution > 0 ? m_device->PageHeightDots() / VerticalResolution : 12.0;

@@ -239,6 +239,11 @@ public:
     TOutputDevice *Device() const { return m_device.get(); }
 
     // Chooses device, fonts, page and targets; the definition-found flag.
+    // For a printer on the port "FILE:" (the definition's printer name ends
+    // in " on FILE:") the characters per inch become the base font's: the
+    // resolution divided by the width of "W", when that is below the
+    // layout's pitch and at least 1 (output kinds 1 and 2; Kalvor32's
+    // 1, 2, 7 and 9).
     virtual bool Setup(QObject *owner, const TStrList &definition, bool found, int outputKind);
     bool BeginDocument();
     void NewPage();
@@ -320,7 +325,11 @@ public:
     const printing::TFontParts &CanvasFont() const { return m_canvasFont; }
     int DefinitionBin() const { return m_definitionBin; }
 
+    // The printer name "name on FILE:" of a printer that writes a file.
+    static bool IsFilePort(const QString &printerName);
+
 private:
+    bool PitchFollowsTheFont(int outputKind) const;
     // Hands the canvas font to the device unless the device has it already;
     // force after the device itself may have changed fonts (a paper source).
     void ApplyCanvasFont(bool force = false);

@@ -653,3 +653,22 @@ TEST_F(KalvorRawTextTest, ARawJobForAFilePrinterIsWrittenIntoTheFile)
 }
 
 }  // namespace
+
+TEST_F(KalvorDialectTest, APrinterThatWritesAFileTakesThePitchOfItsFontForScreenPrinterPdfAndDci)
+{
+    // The device's font is one cell of 1/10 inch; the layout asks for 12.
+    const std::pair<int, double> cases[] = { { 0, 12.0 }, { 1, 10.0 }, { 2, 10.0 }, { 3, 12.0 }, { 4, 12.0 },
+                                             { 5, 12.0 }, { 6, 12.0 }, { 7, 10.0 }, { 9, 10.0 } };
+    for (const auto &[kind, expected] : cases) {
+        SCOPED_TRACE(kind);
+        TDrkrOutput output;
+        output.KalvorKinds = true;
+        output.SetDevice(std::make_unique<TFixedMetricDevice>(600, 8.0, 11.0, 10.0));
+        TStrList definition;
+        definition.Put(0, u"7"_s);
+        definition.Put(3, u"Tekstprinter on FILE:"_s);
+        output.Cpi = 12.0;
+        output.Setup(nullptr, definition, true, kind);
+        EXPECT_DOUBLE_EQ(output.Cpi, expected);
+    }
+}

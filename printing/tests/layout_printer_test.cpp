@@ -445,6 +445,62 @@ TEST_F(LayoutPrinterTest, ThePrinterDefinitionGivesMarginsAndFonts)
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::MessageWindow).size(), 1u);
 }
 
+TEST_F(LayoutPrinterTest, APrinterThatWritesAFileTakesThePitchOfItsFont)
+{
+    // The device's font is one cell of 1/10 inch ("W" 60 dots at 600 dpi)
+    // unless the case says otherwise; the layout's pitch is 12 unless given.
+    struct Case {
+        const char *printerName;
+        int kind;
+        const char *layoutCpi;
+        double fontCpi;
+        double expectedCpi;
+    };
+    const Case cases[] = {
+        { "Tekstprinter on FILE:", 1, "", 10.0, 10.0 },
+        { "Tekstprinter on FILE:", 2, "", 10.0, 10.0 },
+        { "Tekstprinter on file:", 1, "", 10.0, 10.0 },
+        { "Tekstprinter on FILE:", 88, "", 10.0, 12.0 }, // the DBF file keeps its columns
+        { "Tekstprinter on LPT1:", 1, "", 10.0, 12.0 },
+        { "Tekstprinter on LPT1:", 2, "", 10.0, 12.0 },
+        { "FILE:", 1, "", 10.0, 12.0 },                  // a printer name, no port
+        { "Tekstprinter on FILE:", 1, "8", 10.0, 8.0 },  // already coarser than the font
+        { "Tekstprinter on FILE:", 1, "", 0.5, 12.0 },   // a font wider than an inch
+        { "Tekstprinter on FILE:", 1, "", 12.0, 12.0 },
+    };
+    // Case n prints through printer column n + 1, which names printer n.
+    std::map<int, QString> columns;
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
+        columns[n + 1] = QString::number(n);
+    }
+    AddRecord(u"DEFDRUK"_s, columns);
+    int n = 0;
+    for (const Case &c : cases) {
+        ++n;
+        SCOPED_TRACE(std::string(c.printerName) + " kind " + std::to_string(c.kind) + " cpi " + c.layoutCpi);
+        const double fontCpi = c.fontCpi;
+        TDrkrOutput::SetDeviceFactory([fontCpi](QObject *, const TStrList &, bool, int) {
+            return std::make_unique<TFixedMetricDevice>(600, 8.0, 11.0, fontCpi);
+        });
+        AddRecord(u"DRKGEG"_s, {{1, QString::number(n).rightJustified(4)}, {3, QString::fromUtf8(c.printerName)}});
+        const QString code = u"PITCH"_s + QString::number(n);
+        AddForm(code, u"ALG"_s, Text({"Naam=(Jansen)"}), Text({"//KOP", "Naam: @1"}), QString::number(n + 1),
+                QString::fromUtf8(c.layoutCpi));
+        TFrmlDrkr printer;
+        Open(printer, code, c.kind);
+        EXPECT_DOUBLE_EQ(printer.Output().Cpi, c.expectedCpi);
+        if (c.kind == 1) {
+            ASSERT_TRUE(printer.BeginDocument());
+            printer.PrintSection(1);
+            printer.EndDocument();
+            // The value starts in column 6 of the line.
+            EXPECT_EQ(Records(printer),
+                      (QStringList{ u"  1LT  0.000  0.000Naam: "_s,
+                                    u"  1LT  "_s + QString::number(6 / c.expectedCpi, 'f', 3) + u"  0.000Jansen"_s }));
+        }
+    }
+}
+
 TEST_F(LayoutPrinterTest, AMissingLayoutDoesNotOpen)
 {
     TFrmlDrkr printer;

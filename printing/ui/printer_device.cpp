@@ -495,11 +495,11 @@ void InstallPrinterDeviceFactory()
 {
     // Raw label text for a printer on the port "FILE:" goes to a file the
     // user names in the output-file dialog.
-    SetOutputFileQuestion([](QObject *, const QString &extension) -> std::optional<QString> {
+    SetOutputFileQuestion([](QObject *owner, const QString &extension) -> std::optional<QString> {
         if (GlobVens == nullptr) {
             return std::nullopt;
         }
-        return GlobVens->ChooseOutputPath(QString(), QString(), extension);
+        return GlobVens->ChooseOutputPath(QString(), QString(), extension, qobject_cast<QWidget *>(owner));
     });
     TRawTextDevice::SetSender([](const QString &printer, const QString &document, const QByteArray &data,
                                  QString *error) { return SendRawPrinterJob(printer, document, data, error); });

@@ -18,6 +18,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -156,12 +157,15 @@ private:
 
 class TCollector {
 public:
-    TCollector(const TStatSelection &selection, TDbList &tables)
+    TCollector(const TStatSelection &selection, TDbList &tables, std::function<void()> step)
         : m_selection(selection)
         , m_tables(tables)
         , m_lookups(tables.GetTable(TableIdRELATIE), tables.GetTable(TableIdPROD))
-        , m_progress(QString::fromUtf8(kStatBusyText))
+        , m_step(std::move(step))
     {
+        if (!m_step) {
+            m_progress.emplace(QString::fromUtf8(kStatBusyText));
+        }
         m_fromYmd = selection.from.toString(u"yyyyMMdd"_s);
         m_toYmd = selection.to.toString(u"yyyyMMdd"_s);
     }
@@ -176,7 +180,15 @@ public:
     }
 
 private:
-    void Step() { m_progress.Step(++m_steps, 0); }
+    void Step()
+    {
+        ++m_steps;
+        if (m_step) {
+            m_step();
+        } else {
+            m_progress->Step(m_steps, 0);
+        }
+    }
 
     void Add(TStatRow row)
     {
@@ -313,7 +325,8 @@ private:
     const TStatSelection &m_selection;
     TDbList &m_tables;
     TLookups m_lookups;
-    TProgressScope m_progress;
+    std::function<void()> m_step;
+    std::optional<TProgressScope> m_progress;
     QString m_fromYmd;
     QString m_toYmd;
     qint64 m_steps = 0;
@@ -445,14 +458,15 @@ bool OpenStatisticsTables(QObject *owner, TDbList &tables)
         false, tables);
 }
 
-std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables)
+std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables,
+                                             const std::function<void()> &step)
 {
     for (int id :
         { TableIdDAGPTY, TableIdDAGBUY, TableIdDAGTLT, TableIdPROD, TableIdRELATIE, TableIdORDER, TableIdORDREG }) {
         if (!tables.GetTable(id) || !tables.GetTable(id)->Active())
             throw std::runtime_error("De tabellen van de verkoopstatistiek zijn niet geopend.");
     }
-    TCollector collector(selection, tables);
+    TCollector collector(selection, tables, step);
     return collector.Run();
 }
 

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -105,10 +106,14 @@ struct TStatSelection {
 bool OpenStatisticsTables(QObject *owner, TDbList &tables);
 
 // The rows of the current company for the selection, numbered from 1 on
-// across both sources, with the busy display "Bezig met verzamelen
-// gegevens". The tables must be open (OpenStatisticsTables); when one is
-// not, std::runtime_error with a Dutch text.
-std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables);
+// across both sources. `step` is called after every row written and every
+// consignment or order read (the window's busy window turns its mill);
+// without it the busy display "Bezig met verzamelen gegevens" of the
+// interaction service shows the steps. The tables must be open
+// (OpenStatisticsTables); when one is not, std::runtime_error with a Dutch
+// text.
+std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables,
+                                             const std::function<void()> &step = {});
 
 // Writes the rows as STAT: "Stat.dbf" with its production index "Stat.mdx"
 // in `folder` (with "/"), both deleted first when they exist and made anew,

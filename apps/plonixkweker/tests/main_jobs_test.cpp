@@ -23,6 +23,7 @@
 #include "platform/dbase/table.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/system_info.h"
+#include "platform/os/trash.h"
 #include "products/florecom_updates.h"
 #include "testing/data_directory.h"
 
@@ -550,6 +551,63 @@ TEST_F(BackupTest, FailureOrCancelLeavesTheOldBackupWhole)
                                               QStringLiteral("readme.txt")}));
         EXPECT_EQ(ReadBytes(m_data + QStringLiteral("Backup/ORDERS.DBF")), "old orders");
         EXPECT_EQ(DataEntries(), QStringList({QStringLiteral("Backup")}));
+    }
+}
+
+// The old backup's tables go to the recycle bin kind by kind (DBF, DBT,
+// MDX), each kind listed from the old backup's folder; a refusal keeps the
+// old backup beside the new one and says where.
+TEST_F(BackupTest, TheOldTablesGoToTheRecycleBinKindByKind)
+{
+    for (const bool agrees : {true, false}) {
+        SCOPED_TRACE(agrees ? "Ja" : "Nee");
+        ASSERT_TRUE(QDir(m_data + QStringLiteral("Backup")).removeRecursively());
+        m_dir.WriteFile(QStringLiteral("Backup/ORDERS.DBF"), "old orders");
+        m_dir.WriteFile(QStringLiteral("Backup/GONE.DBF"), "old gone");
+        m_dir.WriteFile(QStringLiteral("Backup/readme.txt"), "the user's own");
+        m_dir.WriteFile(QStringLiteral("Backup/MEMO.DBT"), "old memo");
+        m_dir.WriteFile(QStringLiteral("Backup/orders.mdx"), "old index");
+        std::vector<QStringList> asked;
+        const TBackupResult result = MakeBackup(m_data, {}, [&](const QStringList &paths) {
+            asked.push_back(paths);
+            if (!agrees)
+                return false;
+            for (const QString &path : paths)
+                EXPECT_TRUE(plonix::os::MoveToTrash(path).IsOk()) << path.toStdString();
+            return true;
+        });
+        ASSERT_EQ(result.outcome, TBackupOutcome::Made) << result.error.toStdString();
+        ASSERT_EQ(asked.size(), 3u);
+        QStringList names;
+        QString folder;
+        for (const QStringList &paths : asked) {
+            QStringList kind;
+            for (const QString &path : paths) {
+                kind << QFileInfo(path).fileName();
+                folder = QFileInfo(path).absolutePath();
+            }
+            names << kind.join(u',');
+        }
+        EXPECT_EQ(names, QStringList({QStringLiteral("GONE.DBF,ORDERS.DBF"), QStringLiteral("MEMO.DBT"),
+                                      QStringLiteral("orders.mdx")}));
+        EXPECT_NE(QFileInfo(folder).fileName(), QStringLiteral("Backup")) << "the old backup, not the new one";
+        EXPECT_EQ(ReadBytes(m_data + QStringLiteral("Backup/ORDERS.DBF")), "new orders");
+        if (agrees) {
+            EXPECT_TRUE(result.oldBackupKept.isEmpty());
+            EXPECT_EQ(DataEntries(), QStringList({QStringLiteral("Backup")}));
+            EXPECT_TRUE(QFileInfo::exists(m_dir.Root() + QStringLiteral("/xdg/Trash/files/GONE.DBF")));
+        } else {
+            // Nothing of the old backup is lost.
+            EXPECT_EQ(QFileInfo(result.oldBackupKept).absoluteFilePath(), QFileInfo(folder).absoluteFilePath());
+            EXPECT_EQ(ReadBytes(result.oldBackupKept + QStringLiteral("/GONE.DBF")), "old gone");
+            EXPECT_EQ(ReadBytes(result.oldBackupKept + QStringLiteral("/ORDERS.DBF")), "old orders");
+            TInteractionScope<TScriptedInteraction> interaction;
+            ReportBackup(result);
+            ASSERT_EQ(interaction->MessageTexts().size(), 1);
+            EXPECT_EQ(interaction->MessageTexts().front(),
+                      QString::fromUtf8(kBackupMadeText) + QStringLiteral(" De vorige backup staat nog in ") +
+                          result.oldBackupKept + QLatin1Char('.'));
+        }
     }
 }
 

@@ -4,7 +4,11 @@
 
 #include "core/ui/standard_dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <future>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -176,3 +181,64 @@ TEST(StandardDialogsTest, ChooseFontCopiesOnlyOnOk)
 }
 
 } // namespace
+
+// The owner window goes down while the output-file dialog shows and comes
+// back as it was, whether a file was chosen or not.
+TEST(StandardDialogsTest, TheOwnerWindowIsMinimisedWhileTheOutputFileDialogShows)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Qt::WindowState before : {Qt::WindowNoState, Qt::WindowMaximized}) {
+        for (const bool chooses : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(before)) + (chooses ? " gekozen" : " geannuleerd"));
+            QMainWindow window;
+            window.setWindowState(before);
+            window.show();
+            auto *form = new TGlobVens(&window);
+            bool minimisedWhileAsked = false;
+            form->askOutputFile = [&](QWidget *, const QString &, const QString &, const QString &proposed,
+                                      const QString &, const QString &) {
+                minimisedWhileAsked = window.isMinimized();
+                return chooses ? folder.filePath(proposed) : QString();
+            };
+            QString chosenFolder = folder.path();
+            QString name = u"lijst"_s;
+            EXPECT_EQ(form->ChooseOutputFile(chosenFolder, name, 6, u"CSV"_s), chooses);
+            EXPECT_TRUE(minimisedWhileAsked);
+            EXPECT_FALSE(window.isMinimized());
+            EXPECT_EQ(window.windowState() & ~Qt::WindowActive, Qt::WindowStates(before));
+        }
+    }
+}
+
+// The real dialog stands on its own while its window is down (a dialog that
+// belonged to the minimised window would go out of sight with it), and
+// belongs to the form again afterwards.
+TEST(StandardDialogsTest, TheOutputFileDialogStaysInSightWhileItsWindowIsDown)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QMainWindow window;
+    window.show();
+    auto *form = new TGlobVens(&window);
+    QFileDialog *dialog = form->SaveDlg();
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    bool visible = false;
+    bool onItsOwn = false;
+    bool ownerDown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        visible = modal == dialog && dialog->isVisible();
+        onItsOwn = dialog->parentWidget() == nullptr;
+        ownerDown = window.isMinimized();
+        dialog->reject();
+    });
+    QString chosenFolder = folder.path();
+    QString name = u"lijst"_s;
+    EXPECT_FALSE(form->ChooseOutputFile(chosenFolder, name, 5, u"DBF"_s));
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(onItsOwn);
+    EXPECT_TRUE(ownerDown);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_EQ(dialog->parentWidget(), form);
+}

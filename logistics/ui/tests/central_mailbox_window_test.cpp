@@ -7,6 +7,7 @@
 #include "dataforms/grid_dataset.h"
 #include "dataforms/ui/grid_view.h"
 #include "logistics/ui/central_mailbox_window.h"
+#include "windows/ui/tests/busy_window_watch.h"
 #include "orders/tests/order_test_support.h"
 
 #include <QAbstractButton>
@@ -119,15 +120,19 @@ TEST_F(CentralMailboxWindowTest, SendTheSelectedOrdersAndReceiveThemBack)
     window.grdMainView->SelectRow(1);
     ASSERT_EQ(window.SelectedOrderKeys().size(), 2);
     Shown().AddAnswers({ kChoiceFirst });
+    TBusyWindowWatch watch;
     window.aExporteer->trigger();
     EXPECT_EQ(Shown().RemainingAnswers(), 0);
     const QStringList files = QDir(m_send).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList { u"QZTXMLORDER-0000000003.TXT"_s, u"QZTXMLORDER-0000000004.TXT"_s }));
     EXPECT_TRUE(Shown().MessageTexts().contains(u"De geselecteerde verkooporder(s) zijn klaargezet voor verzending."_s));
-    const std::vector<TShownItem> busy = Shown().ShownOf(TShownItem::What::ProgressStart);
-    ASSERT_EQ(busy.size(), 1u);
-    EXPECT_EQ(busy[0].text, u"Bezig met klaarzetten voor verzending"_s);
-    EXPECT_EQ(Shown().ShownOf(TShownItem::What::ProgressFinish).size(), 1u);
+    // The busy window over this one, half a turn of the mill per order, and
+    // gone before the message.
+    ASSERT_EQ(watch.shown.size(), 1u);
+    EXPECT_EQ(watch.shown[0].text, u"Bezig met klaarzetten voor verzending"_s);
+    EXPECT_EQ(watch.shown[0].owner, &window);
+    EXPECT_EQ(watch.shown[0].framesTurned, 1);
+    EXPECT_TRUE(window.findChildren<TfrmBezigMet *>().isEmpty());
 
     // The mail program delivers the first one here (header lines removed).
     QFile sent(QDir(m_send).filePath(files.value(0)));

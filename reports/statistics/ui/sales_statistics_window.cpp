@@ -10,8 +10,10 @@
 #include "reports/statistics/pivot_model.h"
 #include "reports/statistics/ui/pivot_grid_view.h"
 #include "reports/statistics/ui/pivot_print.h"
+#include "windows/ui/busy_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -245,7 +248,16 @@ void TfrmVerkoopStatistiek::aVerversExecute()
         // A table that could not be opened has been reported; try again.
         if (!m_tablesOpen && !(m_tablesOpen = OpenStatisticsTables(this, *m_tables)))
             return;
-        std::vector<TStatRow> rows = CollectSalesStatistics(selection, *m_tables);
+        // The busy window over this one while the rows are gathered; it is
+        // released at the end, also when the gathering fails.
+        QApplication::processEvents();
+        TfrmBezigMet busy(this);
+        busy.pnlTop->setText(QString::fromUtf8(kStatBusyText));
+        busy.imgIcoon->hide();
+        busy.show();
+        QApplication::processEvents();
+        const auto release = qScopeGuard([&busy] { busy.hide(); });
+        std::vector<TStatRow> rows = CollectSalesStatistics(selection, *m_tables, [&busy] { busy.SetProgress(0.5); });
         // STAT, the user's table of the statistics, holds this refresh's rows.
         WriteStatisticsTable(rows, GetTempDirectory());
         m_model->SetData(StatPivotData(rows));

@@ -17,6 +17,7 @@
 #include "reports/statistics/ui/pivot_grid_view.h"
 #include "reports/statistics/ui/pivot_print.h"
 #include "reports/statistics/ui/sales_statistics_window.h"
+#include "windows/ui/tests/busy_window_watch.h"
 #include "testing/required_tool.h"
 
 #include <QApplication>
@@ -184,6 +185,24 @@ TEST_F(SalesStatisticsWindowTest, ARefreshWritesTheUsersStatTableInTheTemporaryF
     EXPECT_EQ(stat.size(), 1) << stat.join(u'\n').toStdString();
     EXPECT_EQ(first.Rows().size(), 6u);
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'|').toStdString();
+}
+
+// While the rows are gathered the busy window stands over the window with
+// its text and without its icon; the mill turns half a step per row written
+// and per consignment or order read, and the window goes at the end.
+TEST_F(SalesStatisticsWindowTest, ARefreshShowsTheBusyWindowWhileItGathers)
+{
+    TfrmVerkoopStatistiek &window = Open();
+    TBusyWindowWatch watch;
+    Refresh(window, QDate(2026, 3, 2), QDate(2026, 3, 8));
+    ASSERT_EQ(window.Rows().size(), 6u);
+    ASSERT_EQ(watch.shown.size(), 1u);
+    EXPECT_EQ(watch.shown[0].text, u"Bezig met verzamelen gegevens"_s);
+    EXPECT_EQ(watch.shown[0].owner, &window);
+    EXPECT_FALSE(watch.shown[0].iconShown);
+    // Six rows alone are three frames.
+    EXPECT_GE(watch.shown[0].framesTurned, 3);
+    EXPECT_TRUE(window.findChildren<TfrmBezigMet *>().isEmpty());
 }
 
 TEST_F(SalesStatisticsWindowTest, RefusesARefreshWithoutAPeriod)

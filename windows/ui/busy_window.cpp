@@ -1,4 +1,4 @@
-#include "apps/plonixkweker/busy_window.h"
+#include "windows/ui/busy_window.h"
 
 #include "core/colour.h"
 #include "core/ui/ui_support.h"
