@@ -4,6 +4,7 @@
 #include "core/ui/window_helpers.h"
 
 #include "core/app_functions.h"
+#include "core/app_services.h"
 #include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
@@ -1047,7 +1048,8 @@ bool TRelMut::FieldSearch(int field, int mode)
             ShowMessageWindow(u"Voer eerst een adres, plaats en eventueel een land in."_s, 5);
             return false;
         }
-        return OpenWebAddress(Venster.data(), RelationMapSearchUrl(query));
+        ShowWebPage(Venster.data(), RelationMapSearchUrl(query));
+        return true;
     }
     case 12:
         return !text.isEmpty() && OpenMailTo(Venster.data(), text);

@@ -2,7 +2,9 @@
 // fills take the cursor but no keys, and the status line says why.
 
 #include "masters/tests/masters_test_support.h"
+#include "core/app_services.h"
 #include "masters/ui/relation_window.h"
+#include "platform/os/process.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 
@@ -85,3 +87,31 @@ TEST_F(RelationWindowKeysTest, AFieldTheImportFillsSaysWhyItTakesNoKeys)
 }
 
 }  // namespace
+
+// The map search of field 6 shows the address in the program's own internet
+// window, not in the desktop's browser.
+TEST_F(RelationWindowKeysTest, TheMapSearchOfTheAddressOpensTheInternetWindow)
+{
+    QObject *owner = nullptr;
+    QStringList shown;
+    SetWebPageViewer([&](QObject *by, const QString &address) {
+        owner = by;
+        shown << address;
+    });
+    plonix::os::SetShellOpenProgram(u"/bin/true"_s);
+    TAlgChldVen *window = OpenWorkerWindow<TRelMut>(&m_main, &m_main, 0, 0, TableIdRELATIE, 0, QString(),
+                                                     QStringList(), quint16(1), TOnChosen());
+    ASSERT_NE(window, nullptr);
+    auto *worker = static_cast<TRelMut *>(window->Werker);
+    ASSERT_NE(worker->ActiveEditor(), nullptr);
+    QTest::keyClicks(worker->ActiveEditor(), u"100"_s);
+    QTest::keyClick(worker->ActiveEditor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(worker->GetFieldText(3).trimmed(), u"Jansen Bloemen"_s);
+    EXPECT_TRUE(worker->FieldSearch(6, 1));
+    SetWebPageViewer({});
+    plonix::os::SetShellOpenProgram(QString());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.front(), u"https://www.openstreetmap.org/search?query=Dorpsstraat%201%2C%20Aalsmeer%2C%20Nederland"_s);
+    EXPECT_NE(owner, nullptr);
+}
