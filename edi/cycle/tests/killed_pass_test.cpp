@@ -447,7 +447,7 @@ TEST_F(KilledPassTest, AMixedFolderOfAPassKilledAtEvery10MsEndsEachFileInExactly
                      {10, u"10"_s}, {11, u"5"_s}, {12, u"2"_s}});
     SetField(u"BEDRF"_s, 30, u"8712345000008"_s);
     InstallFlorecomProductLookups();
-    constexpr int kEach = 3;
+    constexpr int kEach = 8;
     const int asked = qEnvironmentVariableIntValue("PLONIX_KILL_STEPS");
     const int steps = asked > 0 ? asked : 8;
     // Every file placed, by its bytes (each is unique), and how many stay
@@ -475,8 +475,11 @@ TEST_F(KilledPassTest, AMixedFolderOfAPassKilledAtEvery10MsEndsEachFileInExactly
         }
         const int inFolder = int(QDir(m_receive).entryList(QDir::Files).size());
         if (KillChildPassAfter([&] { return int(QDir(m_receive).entryList(QDir::Files).size()) < inFolder; },
-                               step * 10))
+                               step * 10)) {
             ++killedWhileReading;
+            std::printf("killed at %d ms with %d of %d files in the receive folder\n", step * 10,
+                        int(QDir(m_receive).entryList(QDir::Files).size()), inFolder);
+        }
 
         TEdiVerwerker processor(nullptr);
         int counter = 0;
