@@ -209,9 +209,18 @@ bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
         return written;
     if (m_mode != kFileVVLenImport)
         return written && PlaceExport(folder, discardWrites);
+    if (discardWrites && QFileInfo::exists(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(folder) + m_fileName))) {
+        // Back, but a newer file of its name came in meanwhile: it waits in
+        // the work folder, where the next import of the name reads it first.
+        LogMessage(QStringLiteral("Bestand %1 blijft in %2 en wordt bij de volgende import als eerste ingelezen")
+                       .arg(m_fileName, m_tempPath));
+        m_stream.reset();
+        m_tempPath.clear();
+        return written;
+    }
     QString error;
     QString movedTo;
-    // Into "Verwerkt" or back, beside a file of its name there, never over it.
+    // Into "Verwerkt" (beside a file of its name there, never over it) or back.
     if (!MoveFileIntoFolder(m_tempPath, folder, m_fileName, &error, &movedTo)) {
         LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
                        .arg(m_fileName, folder + QLatin1Char('/') + m_fileName, m_tempPath));

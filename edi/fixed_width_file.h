@@ -9,8 +9,10 @@
 // the workstation's work folder beside it (ReaderWorkFolder), under its own
 // name, and reads it there; a file a stopped job left there is read first by
 // the next Open of that name (the pass also puts such files back). Close puts
-// it into "Verwerkt/" of its folder, CloseAndRestore back where it came from,
-// in both beside a file of that name there, never over it. An export writes
+// it into "Verwerkt/" of its folder, beside a file of that name there, never
+// over it; CloseAndRestore back where it came from, or, when a newer file of
+// its name came in meanwhile, it stays in the work folder, to be read first
+// by the next import of the name. An export writes
 // to a work copy of the file (a missing export file starts empty) while the
 // file keeps its old text under its own name; Close gives the copy the name
 // in one rename, CloseAndRestore drops it (the file stays as it was when it

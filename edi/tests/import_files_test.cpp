@@ -249,6 +249,27 @@ TEST_F(ImportFileTest, AStoppedJobLeavesEveryFileWhereTheNextJobFindsIt)
     EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/ORD.TXT")), QByteArray("older\r\n"));
     EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/ORD_1.TXT")), QByteArray("newer\r\n"));
 
+    // An import given up while a newer file of its name came in: neither
+    // replaces the other, and the one that came first is read first.
+    Write(QStringLiteral("REL.TXT"), "first\r\n");
+    {
+        TFileVVLen file(std::vector<int>{5}, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("REL.TXT")));
+        Write(QStringLiteral("REL.TXT"), "second\r\n");
+        EXPECT_TRUE(file.CloseAndRestore());
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("REL.TXT")), QByteArray("second\r\n"));
+    EXPECT_EQ(Read(work + QStringLiteral("REL.TXT")), QByteArray("first\r\n"));
+    {
+        TFileVVLen file(std::vector<int>{5}, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("REL.TXT")));
+        QStringList fields;
+        QString line;
+        ASSERT_TRUE(file.ReadRecord(fields, line));
+        EXPECT_EQ(line, QStringLiteral("first"));
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("REL.TXT")), QByteArray("second\r\n"));
+
     Write(QStringLiteral("EXPORT.TXT"), "regel 0\r\n");
     {
         TFileVVLen file(nullptr, kFileVVLenExport);
