@@ -217,8 +217,13 @@ bool MessagesWaiting()
         return false;
     }
     const QString folder = IncludeTrailingPathDelimiter(import);
+    // An import file a stopped job left in this workstation's work folder
+    // beside it (edi/file_moves.h, ReaderWorkFolder) waits as well: the next
+    // import of that file reads it first.
+    const QString work = folder + QStringLiteral(".werk-%1/").arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    const bool workFolder = IsFolder(work);
     for (const QString &name : ImportFileNames()) {
-        if (IsFile(folder + name)) {
+        if (IsFile(folder + name) || (workFolder && IsFile(work + name))) {
             return true;
         }
     }

@@ -14,6 +14,7 @@
 #include "core/tables/dictionary_builder.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
+#include "core/tables/table_swap.h"
 #include "platform/dbase/table.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
@@ -655,27 +656,11 @@ bool TDbfsMkr::RecoverInterruptedSwap(const QString &directory, const QString &t
     const QString dbf = Resolve(directory, tableName + QStringLiteral(".DBF"));
     const QString dbt = ResolveFile(DbfTable::MemoPathFor(dbf));
     const QString mdx = ResolveFile(DbfTable::IndexPathFor(dbf));
-    const QString backupDbf = Resolve(directory, tableName + QStringLiteral(".DBF") + kBackupSuffix);
-    bool ok = true;
-    if (IsFile(backupDbf)) {
-        const QString backupDbt = Resolve(directory, tableName + QStringLiteral(".DBT") + kBackupSuffix);
-        const QString backupMdx = Resolve(directory, tableName + QStringLiteral(".MDX") + kBackupSuffix);
-        if (!IsFile(dbf)) {
-            // The new table never took its place: the original comes back whole.
-            const QString original = backupDbf.chopped(kBackupSuffix.size());
-            if (IsFile(backupDbt))
-                ok = RenameFile(backupDbt, backupDbt.chopped(kBackupSuffix.size())) && ok;
-            if (IsFile(backupMdx))
-                ok = RenameFile(backupMdx, backupMdx.chopped(kBackupSuffix.size())) && ok;
-            ok = RenameFile(backupDbf, original) && ok;
-            Log(QStringLiteral("Bestand ") + original +
-                (ok ? QStringLiteral(": onderbroken herbouw, het oorspronkelijke bestand is teruggezet")
-                    : QStringLiteral(": onderbroken herbouw, terugzetten van het oorspronkelijke bestand mislukt")));
-        } else {
-            for (const QString &backup : {backupMdx, backupDbt, backupDbf})
-                QFile::remove(backup);
-        }
-    }
+    // The swap of a rebuild (core/tables/table_swap.h).
+    QString line;
+    bool ok = RecoverInterruptedTableSwap(directory, tableName, &line);
+    if (!line.isEmpty())
+        Log(line);
     // An index repair that did not finish: the table waits under ".TDB".
     const QString tdb = Resolve(directory, tableName + QStringLiteral(".TDB"));
     if (!m_inIndexRepair && IsFile(tdb)) {

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -218,25 +220,27 @@ void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment
     segment.Parse(AnsiToText(kept));
 }
 
-// The move of MoveFile between two paths as ResolvePath gives them.
-bool MoveBetween(const QString &sourcePath, const QString &targetPath)
+// The move of MoveFile between two paths as ResolvePath gives them. A file
+// already under the target's name stays: the moved one takes a free name
+// beside it (`movedTo`), so neither is ever lost, and at every moment the
+// file has exactly one of its names (one rename that replaces nothing).
+bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *movedTo)
 {
+    *movedTo = targetPath;
+    if (sourcePath == targetPath)
+        return QFileInfo::exists(sourcePath);
+    // The target the source itself under a second name: no move.
+    struct stat source {};
+    struct stat target {};
+    if (::stat(QFile::encodeName(sourcePath).constData(), &source) == 0 &&
+        ::stat(QFile::encodeName(targetPath).constData(), &target) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino)
+        return false;
     plonix::os::NoteFileMoving(sourcePath, targetPath);
-    // To a name no file has, in one step that replaces nothing: the source's
-    // name is gone then. Otherwise the replacement is one step too - an older
-    // target stays whole until the new file has its name - and a source that
-    // is still there afterwards was the target itself under a second name.
-    bool moved = RenameToFreeName(sourcePath, targetPath);
-    if (!moved) {
-        moved = MoveFileReplacing(sourcePath, targetPath);
-        if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
-            QFile::remove(targetPath);
-            moved = false;
-        }
-    }
-    if (moved && sourcePath != targetPath) {
+    const bool moved = MoveToFreeName(sourcePath, targetPath, movedTo);
+    if (moved) {
         plonix::os::NoteFileRemoved(sourcePath);
-        plonix::os::NoteFileAdded(targetPath);
+        plonix::os::NoteFileAdded(*movedTo);
     }
     return moved;
 }
@@ -323,12 +327,20 @@ bool TEdiKlerk::MoveFile(const QString &sourcePrefix, const QString &source, con
                          const QString &target, QObject *form)
 {
     bool moved = false;
+    QString movedTo;
     try {
-        moved = MoveBetween(plonix::os::ResolvePath(source), plonix::os::ResolvePath(target));
+        const QString resolved = plonix::os::ResolvePath(target);
+        moved = MoveBetween(plonix::os::ResolvePath(source), resolved, &movedTo);
+        // Beside a file of the target's name: the name it took.
+        if (moved && movedTo != resolved)
+            movedTo = QFileInfo(target).path() + QLatin1Char('/') + QFileInfo(movedTo).fileName();
+        else
+            movedTo = target;
     } catch (const std::exception &) {
         moved = false;
+        movedTo = target;
     }
-    ReportMove(moved, Prefixed(sourcePrefix) + source, Prefixed(targetPrefix) + target, form);
+    ReportMove(moved, Prefixed(sourcePrefix) + source, Prefixed(targetPrefix) + movedTo, form);
     return moved;
 }
 
@@ -336,12 +348,17 @@ bool TEdiKlerk::MoveResolvedFile(const QString &shownSource, const QString &sour
                                  QObject *form)
 {
     bool moved = false;
+    QString movedTo = target;
     try {
-        moved = MoveBetween(sourcePath, plonix::os::ResolveNameInResolvedFolder(target));
+        const QString resolved = plonix::os::ResolveNameInResolvedFolder(target);
+        moved = MoveBetween(sourcePath, resolved, &movedTo);
+        if (!moved || movedTo == resolved)
+            movedTo = target;
     } catch (const std::exception &) {
         moved = false;
+        movedTo = target;
     }
-    ReportMove(moved, shownSource, target, form);
+    ReportMove(moved, shownSource, movedTo, form);
     return moved;
 }
 

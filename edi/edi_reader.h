@@ -22,7 +22,8 @@
 // location (the workstation's hidden work folder inside the folder read,
 // edi/file_moves.h: the moves are renames, and a killed pass leaves its file
 // where the next one puts it back), then on to the processed, invalid or
-// unknown folder, or back. A file that holds only
+// unknown folder, or back, never over a file of its name there. A file
+// that holds only
 // other readers' messages is seen to be so before it is moved, and stays or
 // goes straight to the unknown folder (ProcessDirectory). An envelope file
 // "<name>.msg" travels with its data file; its REPLY_TO line is the file's
@@ -76,8 +77,10 @@ public:
     virtual bool IsReady();
     // True when the busy worker took the report.
     virtual bool Report(int level, const QString &text, QObject *form = nullptr);
-    // Moves source over target; each prefix that is not blank is printed
-    // before its path with two blanks. Reported at level 2 (done) or 1.
+    // Moves source to target, or beside a file of that name there under a
+    // free one (a file is never replaced, so none is lost); each prefix that
+    // is not blank is printed before its path with two blanks. Reported at
+    // level 2 (done, with the name taken) or 1.
     bool MoveFile(const QString &sourcePrefix, const QString &source, const QString &targetPrefix,
                   const QString &target, QObject *form = nullptr);
 

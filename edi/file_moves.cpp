@@ -130,14 +130,131 @@ QString UniqueWorkPath(const QString &folder, const QString &prefix)
     return path;
 }
 
-bool MoveFileIntoFolder(const QString &source, const QString &folder, const QString &name, QString *errorText)
+namespace {
+
+// "<base>_<n>.<extension>" of `name` in `folder` (with a trailing "/").
+QString NumberedName(const QString &folder, const QString &name, int n)
+{
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return folder + info.completeBaseName() + QLatin1Char('_') + QString::number(n) + suffix;
+}
+
+// Gives the file `from` the name `to` while no entry has that name: 0, or
+// the reason (EEXIST when the name is taken, EXDEV across file systems).
+int RenameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return error;
+    // A file system without that rename: a second name that replaces
+    // nothing, then the first one goes.
+    if (::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return 0;
+        error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    error = errno;
+    if (error == EEXIST || error == EXDEV || error == ENOENT)
+        return error;
+    // Nor links: a look first, then the rename.
+    struct stat info {};
+    if (::lstat(to.constData(), &info) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// A whole copy of `source` beside `target` under a hidden work name, on the
+// disk before it is named; empty, with the reason, when it could not be made.
+QString CopyBeside(const QString &source, const QString &target, QString *errorText)
+{
+    const QFileInfo targetInfo(target);
+    QTemporaryFile copy(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    QFile input(source);
+    if (!copy.open() || !input.open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = copy.isOpen() ? input.errorString() : copy.errorString();
+        return QString();
+    }
+    char buffer[65536];
+    for (;;) {
+        const qint64 got = input.read(buffer, sizeof buffer);
+        if (got < 0 || (got > 0 && copy.write(buffer, got) != got)) {
+            if (errorText)
+                *errorText = got < 0 ? input.errorString() : copy.errorString();
+            return QString();
+        }
+        if (got == 0)
+            break;
+    }
+    if (!copy.flush() || ::fsync(copy.handle()) != 0) {
+        if (errorText)
+            *errorText = copy.errorString();
+        return QString();
+    }
+    copy.setPermissions(input.permissions());
+    copy.setAutoRemove(false);
+    return copy.fileName();
+}
+
+} // namespace
+
+bool MoveToFreeName(const QString &source, const QString &target, QString *movedTo, QString *errorText)
+{
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath() + QLatin1Char('/');
+    const QString name = targetInfo.fileName();
+    QString from = source;
+    QString copy;
+    QString candidate = target;
+    for (int n = 1;; ++n) {
+        const int error = RenameNoReplace(QFile::encodeName(from), QFile::encodeName(candidate));
+        if (error == 0)
+            break;
+        if (error == EXDEV && copy.isEmpty()) {
+            // Another file system: a whole copy takes the name, then the
+            // source goes. A stop between the two leaves the file twice,
+            // never nowhere.
+            copy = CopyBeside(source, target, errorText);
+            if (copy.isEmpty())
+                return false;
+            from = copy;
+            --n;
+            continue;
+        }
+        if (error != EEXIST || n > 100000) {
+            if (!copy.isEmpty())
+                QFile::remove(copy);
+            if (errorText)
+                *errorText = QString::fromLocal8Bit(std::strerror(error));
+            return false;
+        }
+        candidate = NumberedName(folder, name, n);
+    }
+    if (movedTo)
+        *movedTo = candidate;
+    if (!copy.isEmpty() && !QFile::remove(source)) {
+        if (errorText)
+            *errorText = QStringLiteral("bron blijft staan: %1").arg(source);
+        return false;
+    }
+    return true;
+}
+
+bool MoveFileIntoFolder(const QString &source, const QString &folder, const QString &name, QString *errorText,
+                        QString *movedTo)
 {
     if (!QDir().mkpath(folder)) {
         if (errorText)
             *errorText = QStringLiteral("map kan niet aangemaakt worden");
         return false;
     }
-    return MoveFileReplacing(source, folder + QLatin1Char('/') + name, errorText);
+    return MoveToFreeName(source, IncludeTrailingPathDelimiter(folder) + name, movedTo, errorText);
 }
 
 QString ProcessedFolderOf(const QString &directory)
@@ -265,9 +382,9 @@ int ReturnStrandedWorkFiles(const QString &directory, const std::function<void(c
                 sources << inner + QFile::decodeName(raw);
         }
         for (const QString &source : sources) {
-            const QString target = FreeNameIn(folder, QFileInfo(source).fileName());
+            QString target = folder + QFileInfo(source).fileName();
             QString error;
-            if (MoveFileReplacing(source, target, &error)) {
+            if (MoveToFreeName(source, target, &target, &error)) {
                 ++moved;
                 if (report)
                     report(QStringLiteral("Bestand %1 van een afgebroken verwerking teruggezet als %2")

@@ -28,10 +28,21 @@ bool MoveFileReplacing(const QString &source, const QString &target, QString *er
 // file system, or one that cannot rename this way); the caller then takes
 // the way of MoveFileReplacing.
 bool RenameToFreeName(const QString &source, const QString &target);
-// Moves the file into the folder (made when missing) under `name`, replacing
-// a file of that name there; false, with the reason, when it stayed.
+// Moves the source to `target`, or, when a file of that name is there, to
+// the first free "<base>_<n>.<extension>" beside it (FreeNameIn): a file that
+// is there is never replaced, and at every moment the file has exactly one
+// of its two names. Within one file system the move is one rename that
+// replaces nothing (or a link and an unlink where the file system cannot
+// rename so); across file systems a whole copy gets its name first and the
+// source goes after it. `movedTo` gets the name taken; false, with the
+// reason, when the file stayed.
+bool MoveToFreeName(const QString &source, const QString &target, QString *movedTo = nullptr,
+                    QString *errorText = nullptr);
+// Moves the file into the folder (made when missing) under `name`, or beside
+// a file of that name there under a free one (MoveToFreeName); false, with
+// the reason, when it stayed.
 bool MoveFileIntoFolder(const QString &source, const QString &folder, const QString &name,
-                        QString *errorText = nullptr);
+                        QString *errorText = nullptr, QString *movedTo = nullptr);
 // The "Verwerkt" folder of an import file's folder, without a trailing "/".
 QString ProcessedFolderOf(const QString &directory);
 // A message of the import and export files: into the message log, shown for

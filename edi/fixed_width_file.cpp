@@ -58,45 +58,63 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
     m_fileName = fileName;
     const QString source = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(directory) + fileName);
     const bool import = m_mode == kFileVVLenImport;
+    auto stream = std::make_unique<QFile>();
+    m_existed = QFileInfo::exists(source);
     if (import) {
         // A file being read waits in the workstation's work folder beside
-        // it, under its own name: a pass killed meanwhile leaves it where
-        // the next pass puts it back, not under a work name elsewhere.
+        // it, under its own name: a job killed meanwhile leaves it where the
+        // next job of that file (or the next pass) puts it back, not under a
+        // work name elsewhere.
         const QString work = ReaderWorkFolder(QFileInfo(source).absolutePath());
-        m_tempPath = work.isEmpty() ? QString() : FreeNameIn(work, QFileInfo(source).fileName());
-    } else {
-        const QString folder = WorkFolderFor(QFileInfo(source).absolutePath());
-        m_tempPath = UniqueWorkPath(folder, QStringLiteral("EXP"));
-    }
-    if (m_tempPath.isEmpty()) {
-        LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
-        return false;
-    }
-    auto stream = std::make_unique<QFile>(m_tempPath);
-    m_existed = QFileInfo::exists(source);
-    if (m_existed) {
-        if (!MoveFileReplacing(source, m_tempPath)) {
-            LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
-            m_tempPath.clear();
+        if (work.isEmpty()) {
+            LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
             return false;
         }
-        const QIODevice::OpenMode mode = import ? QIODevice::ReadOnly : QIODevice::ReadWrite;
-        if (!stream->open(mode) || (!import && !stream->seek(stream->size()))) {
+        const QString left = work + QFileInfo(source).fileName();
+        if (QFileInfo(left).isFile()) {
+            // A job that was stopped while it read this file left it here:
+            // it came before the one in the folder, so it is read first.
+            LogMessage(QStringLiteral("Bestand %1 van een afgebroken verwerking wordt nu ingelezen").arg(left));
+            m_tempPath = left;
+            m_existed = true;
+        } else if (!m_existed) {
+            LogMessage(QStringLiteral("Bestand %1 is niet aangetroffen").arg(source));
+            return false;
+        } else if (!MoveToFreeName(source, left, &m_tempPath)) {
+            m_tempPath.clear();
+            LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
+            return false;
+        }
+        stream->setFileName(m_tempPath);
+        if (!stream->open(QIODevice::ReadOnly)) {
             // Put the file back, so that it is where the user left it.
             stream.reset();
-            MoveFileReplacing(m_tempPath, source);
+            MoveToFreeName(m_tempPath, source);
             m_tempPath.clear();
             LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
             return false;
         }
-    } else if (import) {
-        LogMessage(QStringLiteral("Bestand %1 is niet aangetroffen").arg(source));
-        m_tempPath.clear();
-        return false;
-    } else if (!stream->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
-        m_tempPath.clear();
-        LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
-        return false;
+    } else {
+        // An export writes a work copy; the file keeps its old text under its
+        // own name until the copy, whole, takes that name (Close). A job
+        // killed meanwhile leaves the file as it was.
+        m_tempPath = UniqueWorkPath(WorkFolderFor(QFileInfo(source).absolutePath()), QStringLiteral("EXP"));
+        if (m_tempPath.isEmpty() || (m_existed && !QFile::copy(source, m_tempPath))) {
+            if (!m_tempPath.isEmpty())
+                QFile::remove(m_tempPath);
+            m_tempPath.clear();
+            LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+            return false;
+        }
+        stream->setFileName(m_tempPath);
+        const QIODevice::OpenMode mode = m_existed ? QIODevice::ReadWrite : (QIODevice::ReadWrite | QIODevice::NewOnly);
+        if (!stream->open(mode) || !stream->seek(stream->size())) {
+            stream.reset();
+            QFile::remove(m_tempPath);
+            m_tempPath.clear();
+            LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+            return false;
+        }
     }
     m_openSize = stream->size();
     m_stream = std::move(stream);
@@ -189,8 +207,34 @@ bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
     }
     if (m_tempPath.isEmpty() || !QFileInfo::exists(m_tempPath))
         return written;
-    if (discardWrites && m_mode != kFileVVLenImport && !m_existed) {
-        // A file this export made goes again, as if it had not been opened.
+    if (m_mode != kFileVVLenImport)
+        return written && PlaceExport(folder, discardWrites);
+    if (discardWrites && QFileInfo::exists(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(folder) + m_fileName))) {
+        // Back, but a newer file of its name came in meanwhile: it waits in
+        // the work folder, where the next import of the name reads it first.
+        LogMessage(QStringLiteral("Bestand %1 blijft in %2 en wordt bij de volgende import als eerste ingelezen")
+                       .arg(m_fileName, m_tempPath));
+        m_stream.reset();
+        m_tempPath.clear();
+        return written;
+    }
+    QString error;
+    QString movedTo;
+    // Into "Verwerkt" (beside a file of its name there, never over it) or back.
+    if (!MoveFileIntoFolder(m_tempPath, folder, m_fileName, &error, &movedTo)) {
+        LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
+                       .arg(m_fileName, folder + QLatin1Char('/') + m_fileName, m_tempPath));
+        return false;
+    }
+    QDir().rmdir(QFileInfo(m_tempPath).absolutePath());
+    m_tempPath.clear();
+    return written;
+}
+
+bool TFileVVLen::PlaceExport(const QString &folder, bool discardWrites)
+{
+    if (discardWrites) {
+        // The file was never touched: the work copy goes.
         if (!QFile::remove(m_tempPath)) {
             LogMessage(QStringLiteral("Bestand %1 kan niet verwijderd worden").arg(m_tempPath));
             return false;
@@ -198,21 +242,50 @@ bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
         m_tempPath.clear();
         return true;
     }
-    if (discardWrites && m_mode != kFileVVLenImport && !QFile::resize(m_tempPath, m_openSize)) {
-        LogMessage(QStringLiteral("Bestand %1 kan niet hersteld worden; het staat nog in %2").arg(m_fileName, m_tempPath));
+    if (!QDir().mkpath(folder)) {
+        LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
+                       .arg(m_fileName, folder, m_tempPath));
         return false;
     }
-    const QString target = folder + QLatin1Char('/') + m_fileName;
+    const QString target = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(folder) + m_fileName);
     QString error;
-    if (!MoveFileIntoFolder(m_tempPath, folder, m_fileName, &error)) {
+    bool placed = false;
+    if (m_existed && !QFileInfo::exists(target) && m_openSize > 0) {
+        // Another program took the file while this export wrote: only the
+        // lines added since go under the name, or the old ones came twice.
+        const QString tail = UniqueWorkPath(QFileInfo(m_tempPath).absolutePath(), QStringLiteral("EXP"));
+        QFile from(m_tempPath);
+        QFile to(tail);
+        bool copied = !tail.isEmpty() && from.open(QIODevice::ReadOnly) && from.seek(m_openSize) &&
+                      to.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        while (copied) {
+            const QByteArray block = from.read(1 << 16);
+            if (block.isEmpty())
+                break;
+            copied = to.write(block) == block.size();
+        }
+        copied = copied && from.error() == QFileDevice::NoError && to.flush() && ::fsync(to.handle()) == 0;
+        to.close();
+        from.close();
+        if (copied && MoveToFreeName(tail, target, nullptr, &error)) {
+            QFile::remove(m_tempPath);
+            placed = true;
+        } else if (!tail.isEmpty()) {
+            QFile::remove(tail);
+        }
+    } else if (QFileInfo::exists(target)) {
+        // One rename: the old text stays whole until the new has its name.
+        placed = MoveFileReplacing(m_tempPath, target, &error);
+    } else {
+        placed = MoveToFreeName(m_tempPath, target, nullptr, &error);
+    }
+    if (!placed) {
         LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
                        .arg(m_fileName, target, m_tempPath));
         return false;
     }
-    if (m_mode == kFileVVLenImport)
-        QDir().rmdir(QFileInfo(m_tempPath).absolutePath());
     m_tempPath.clear();
-    return written;
+    return true;
 }
 
 bool TFileVVLen::Close()

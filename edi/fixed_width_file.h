@@ -3,15 +3,21 @@
 // TFileVVLen: the text file of the import and export jobs, with records of
 // fixed field widths.
 //
-// While a job runs its file is out of the way under a temporary name, so no
-// other program sees it half read or half written: Open moves the file to a
-// work copy (edi/file_moves.h); an import reads the copy, an export appends
-// to it (a missing export file starts empty). Close puts the copy in its
-// final place: an import into "Verwerkt/" of its folder, an export back
-// under its own name; CloseAndRestore puts an import back where it came
-// from, and an export back as it was when it was opened (what was appended
-// since is taken off again). When that last move fails the work copy stays
-// where it is and the message log says where, so nothing is lost.
+// While a job runs, no other program sees its file half read or half
+// written, and a job killed at any moment leaves the file under one name
+// where it is found again (edi/file_moves.h). An import moves its file into
+// the workstation's work folder beside it (ReaderWorkFolder), under its own
+// name, and reads it there; a file a stopped job left there is read first by
+// the next Open of that name (the pass also puts such files back). Close puts
+// it into "Verwerkt/" of its folder, beside a file of that name there, never
+// over it; CloseAndRestore back where it came from, or, when a newer file of
+// its name came in meanwhile, it stays in the work folder, to be read first
+// by the next import of the name. An export writes
+// to a work copy of the file (a missing export file starts empty) while the
+// file keeps its old text under its own name; Close gives the copy the name
+// in one rename, CloseAndRestore drops it (the file stays as it was when it
+// was opened). When that last move fails the work copy stays where it is and
+// the message log says where, so nothing is lost.
 //
 // Written text may sit in buffers until Flush or Close; both say whether it
 // reached the disk, so an export can tell a complete file from one a full
@@ -69,6 +75,9 @@ public:
 
 private:
     bool CloseTo(const QString &folder, bool discardWrites);
+    // An export's work copy under its name in `folder` (or dropped, with
+    // `discardWrites`).
+    bool PlaceExport(const QString &folder, bool discardWrites);
     std::vector<int> Widths() const;
 
     const TIntList *m_widthList = nullptr;

@@ -99,12 +99,18 @@ bool TakeStoredSeries(QObject *owner, const QString &auctionCode, StoredSeries &
         if (t.Eof() || PaddedField(t, kSeriesAuctionField) != auction) {
             return false;
         }
+        // Read once the series is held: one another workstation took while
+        // this one waited is gone then, and is never issued twice.
+        t.EditWithRetry(3000);
+        if (PaddedField(t, kSeriesAuctionField) != auction) {
+            t.Cancel();
+            continue;
+        }
         series.first = PaddedField(t, kSeriesFirstField);
         series.count = WholeNumber(PaddedField(t, kSeriesCountField));
         series.ymd = PaddedField(t, kSeriesYmdFieldOfSeries).trimmed();
         const QString mask = PaddedField(t, kSeriesMaskField);
         series.mask = mask.trimmed().isEmpty() ? u"AAACCC"_s : mask;
-        t.EditWithRetry(3000);
         t.BlankRecord();
         if (SeriesValidOn(series.ymd, today)) {
             return true;

@@ -1,5 +1,7 @@
 #include "orders/picking_lists.h"
 
+#include <algorithm>
+
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
@@ -77,9 +79,15 @@ int MarkLinesListed(TDbfTb &lines, const std::vector<TPickLine> &listed)
                 ++missed;
                 continue;
             }
-            const double total = lines.GetFieldNumber(lf::kTotalUnits);
+            // Read once the line is held: what another workstation posted
+            // while this one waited (more pieces, a list of its own) stays.
+            // The pieces this list showed count as listed, never more than
+            // the line holds now; pieces added since the list was made stay
+            // new for the next one.
             lines.EditWithRetry(3000);
-            lines.SetFieldText(kListedPieces, FormatFixedBlankZero(double(RoundToInteger(total)),
+            const double total = lines.GetFieldNumber(lf::kTotalUnits);
+            const double listed = std::min(total, lines.GetFieldNumber(kListedPieces) + line.newPieces);
+            lines.SetFieldText(kListedPieces, FormatFixedBlankZero(double(RoundToInteger(listed)),
                                                                    lines.FieldWidth(kListedPieces), 0));
             lines.Post();
         } catch (const std::exception &) {

@@ -53,7 +53,9 @@ TPickQuantity PickQuantity(double storedPackages, double newPieces, double piece
 // Positions the table on the line (index 1); false when it no longer exists.
 bool FindPickLine(TDbfTb &lines, const TPickLine &line);
 
-// After a list on paper: each listed line's ORATSTRLAF becomes its ORTOTST.
+// After a list on paper: each listed line's ORATSTRLAF grows by the new
+// pieces the list showed (so it becomes the ORTOTST the list was made of),
+// read once the line is held and never beyond the line's ORTOTST then.
 // A line that is gone or locked elsewhere is passed over; the number of
 // lines that could not be marked is returned.
 int MarkLinesListed(TDbfTb &lines, const std::vector<TPickLine> &listed);

@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/table_swap.h"
 #include "platform/dbase/table.h"
 
 #include <QDir>
@@ -161,6 +162,17 @@ std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files, cons
 
 namespace {
 
+// The finished table in the place of the dictionary: the old one whole under
+// its name until the new one, whole, takes it, and a program killed between
+// the two leaves what the next open puts back (core/tables/table_swap.h).
+void SwapInDictionary(const QString &path, const QString &workDbf) {
+    try {
+        SwapInTable(path, workDbf);
+    } catch (const plonix::dbase::DbaseError &) {
+        throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet worden geschreven").arg(path));
+    }
+}
+
 void WriteDictionaryTable(const std::vector<TDictionaryRecord> &records, const QString &dbfPath) {
     const QFileInfo target(dbfPath);
     QDir().mkpath(target.absolutePath());
@@ -188,21 +200,7 @@ void WriteDictionaryTable(const std::vector<TDictionaryRecord> &records, const Q
         }
         table->Flush();
     }
-    // Move the finished files into place, the index first: a table without
-    // its index is reported as damaged, never read with a stale one.
-    const QString scratchMdx = DbfTable::IndexPathFor(scratchDbf);
-    const QString targetMdx = DbfTable::IndexPathFor(target.absoluteFilePath());
-    for (const auto &[from, to] : {std::pair{scratchMdx, targetMdx}, std::pair{scratchDbf, target.absoluteFilePath()}}) {
-        // rename(2) replaces an existing file in one step.
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-            throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet worden geschreven").arg(to));
-        }
-    }
-}
-
-bool RenameFile(const QString &from, const QString &to) {
-    // rename(2) replaces an existing file in one step.
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    SwapInDictionary(target.absoluteFilePath(), scratchDbf);
 }
 
 }  // namespace
@@ -210,6 +208,10 @@ bool RenameFile(const QString &from, const QString &to) {
 bool WidenDictionaryTable(const QString &dbfPath) {
     const QFileInfo target(dbfPath);
     const QString path = target.absoluteFilePath();
+    // What a widening that was stopped during its swap left.
+    if (!RecoverInterruptedTableSwap(target.absolutePath(), target.completeBaseName())) {
+        throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet worden hersteld").arg(path));
+    }
     plonix::dbase::TableDefinition definition;
     std::vector<int> widths;
     {
@@ -272,32 +274,7 @@ bool WidenDictionaryTable(const QString &dbfPath) {
         table->Flush();
     }
 
-    // The old files step aside into the scratch folder and come back when
-    // the new ones cannot take their place.
-    const QString targetMdx = DbfTable::IndexPathFor(path);
-    const QString scratchMdx = DbfTable::IndexPathFor(scratchDbf);
-    const QString keptDbf = scratch.filePath(QStringLiteral("oud.dbf"));
-    const QString keptMdx = scratch.filePath(QStringLiteral("oud.mdx"));
-    const bool hadIndex = QFileInfo::exists(targetMdx);
-    const bool newIndex = QFileInfo::exists(scratchMdx);
-    const auto fail = [&path] {
-        throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet worden geschreven").arg(path));
-    };
-    if (!RenameFile(path, keptDbf)) {
-        fail();
-    }
-    if (hadIndex && !RenameFile(targetMdx, keptMdx)) {
-        RenameFile(keptDbf, path);
-        fail();
-    }
-    if ((newIndex && !RenameFile(scratchMdx, targetMdx)) || !RenameFile(scratchDbf, path)) {
-        QFile::remove(targetMdx);
-        if (hadIndex) {
-            RenameFile(keptMdx, targetMdx);
-        }
-        RenameFile(keptDbf, path);
-        fail();
-    }
+    SwapInDictionary(path, scratchDbf);
     return true;
 }
 

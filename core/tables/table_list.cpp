@@ -5,6 +5,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
+#include "core/tables/table_swap.h"
 #include "platform/os/paths.h"
 
 #include <QFileInfo>
@@ -224,6 +225,9 @@ std::unique_ptr<TDbfTb> OpenDictionaryTable(QObject *owner, const QString &direc
     ok = false;
     const QString fileName = TableNameOf(tableId) + QStringLiteral(".DBF");
     const QString path = JoinDirectory(directory, fileName);
+    // A swap of the dictionary that a stopped program left half done: the
+    // old or the new dictionary takes its name again first.
+    RecoverInterruptedTableSwap(directory, TableNameOf(tableId));
     if (!QFileInfo(plonix::os::ResolvePath(directory, fileName)).isFile()) {
         ShowFileNotFound(path);
         return nullptr;

@@ -192,6 +192,13 @@ TEST_F(AppServicesTest, MessagesWaitingLooksInEveryPlace)
     WriteFile(m_importDir + u"/fusten.txt"_s);
     EXPECT_TRUE(MessagesWaiting());
     QFile::remove(m_importDir + u"/fusten.txt"_s);
+    // One a stopped import left in this workstation's work folder beside it.
+    const QString work = m_importDir + u"/.werk-%1"_s.arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    QDir().mkpath(work);
+    EXPECT_FALSE(MessagesWaiting());
+    WriteFile(work + u"/FUSTEN.TXT"_s);
+    EXPECT_TRUE(MessagesWaiting());
+    QFile::remove(work + u"/FUSTEN.TXT"_s);
     WriteFile(m_stockFile);
     EXPECT_TRUE(MessagesWaiting());
     QFile::remove(m_stockFile);

@@ -15,6 +15,8 @@
 #include "core/tables/dictionary_builder.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_swap.h"
 #include "platform/dbase/table.h"
 #include "platform/ini/ini_file.h"
 #include "testing/data_directory.h"
@@ -28,7 +30,10 @@
 #include <map>
 #include <stdexcept>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1020,4 +1025,85 @@ TEST_F(OlderDataDirectoryTest, TheDictionaryGetsRoomForTenKindCodesAndKeepsEvery
     ASSERT_TRUE(ReadWriteSettings(2, false, nullptr, m_settings, m_options.settingsFile));
     ASSERT_TRUE(Update(script.Get()));
     EXPECT_EQ(FileId(QStringLiteral("DBFS.DBF")), file);
+}
+
+// The widening of an earlier build's dictionary killed at every step of its
+// swap: the next open of the dictionary finds the old one or the widened one
+// under its name, every record in it and its index sound, and no file left
+// aside; the next widening then ends with the widened one.
+TEST_F(OlderDataDirectoryTest, ADictionaryWideningKilledAtAnyStepLeavesTheOldOrTheNewDictionary)
+{
+    RegisterApplicationTables();
+    MakeOlderDataDirectory({});
+    const QString path = m_dir.FilePath(QStringLiteral("DBFS.DBF"));
+    const QString index = m_dir.FilePath(QStringLiteral("DBFS.MDX"));
+    TheDictionaryTable.reset();
+    NarrowKindColumn(path);
+    const QStringList before = RawRecords(path);
+    ASSERT_GT(before.size(), 100);
+    QStringList widened;
+    for (const QString &record : before) {
+        QStringList fields = record.split(QLatin1Char('|'));
+        fields[kDbfsSrtVeldOfi] += QString(8, QLatin1Char(' '));
+        widened.append(fields.join(QLatin1Char('|')));
+    }
+    const auto bytes = [](const QString &file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray narrowTable = bytes(path);
+    const QByteArray narrowIndex = bytes(index);
+    ASSERT_FALSE(narrowIndex.isEmpty());
+    const struct {
+        const char *what;
+        TTableSwapStep step;
+        int width;  // of SRTVELDOFI after the next open
+    } cases[] = {
+        {"the old dictionary set aside", TTableSwapStep::OriginalSetAside, 3},
+        {"the new index in its place", TTableSwapStep::NewCompanionsInPlace, 3},
+        {"the new dictionary in its place", TTableSwapStep::NewTableInPlace, 11},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &[file, content] : {std::pair{path, narrowTable}, std::pair{index, narrowIndex}}) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(content);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SetTableSwapHookForTesting([&c](TTableSwapStep step) {
+                if (step == c.step)
+                    ::raise(SIGKILL);
+            });
+            try {
+                WidenDictionaryTable(path);
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at its step, status " << status;
+
+        bool ok = false;
+        {
+            auto dictionary = OpenDictionaryTable(nullptr, m_dir.DataDir(), TableIdDBFS, ok);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(dictionary->FieldSize(kDbfsSrtVeldOfi), c.width);
+        }
+        {
+            auto table = plonix::dbase::DbfTable::Open(path);
+            QString reason;
+            EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+        }
+        EXPECT_EQ(RawRecords(path), c.width == 3 ? before : widened);
+        const QStringList aside = QDir(m_dir.DataDir()).entryList({QStringLiteral("DBFS.*.OUD")}, QDir::Files);
+        EXPECT_TRUE(aside.isEmpty()) << aside.join(QLatin1Char(' ')).toStdString();
+
+        EXPECT_EQ(WidenDictionaryTable(path), c.width == 3);
+        EXPECT_EQ(RawRecords(path), widened);
+    }
 }

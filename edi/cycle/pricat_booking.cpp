@@ -890,14 +890,21 @@ void TPlonixKwekerPricat::MoveCarrierFigures(TDbfTb &batches, const QString &com
         batches.GetFieldPadded(kCompany) != company || batches.GetFieldPadded(kNote) != number ||
         batches.GetFieldPadded(kSequence) != first || batches.GetFieldText(kSaleYmd) != saleYmd)
         return;  // no first batch: this one keeps its figures
-    const bool firstHasCarriers = batches.GetFieldText(kCarrierType).trimmed() != QLatin1String("001") &&
-                                  !IsZero(TextToFloat(batches.GetFieldText(kCarriers)));
-    const bool firstHasLayers = !IsZero(TextToFloat(batches.GetFieldText(kLayers)));
-    if (!firstHasCarriers && !firstHasLayers) {
-        const double carriers = TextToFloat(record.Get(kCarriers));
-        const double layers = TextToFloat(record.Get(kLayers));
-        if (carriers > 0.0005 || layers > 0.0005) {
-            batches.EditWithRetry(4000);
+    const auto firstHasFigures = [&] {
+        const bool carriers = batches.GetFieldText(kCarrierType).trimmed() != QLatin1String("001") &&
+                              !IsZero(TextToFloat(batches.GetFieldText(kCarriers)));
+        return carriers || !IsZero(TextToFloat(batches.GetFieldText(kLayers)));
+    };
+    const double carriers = TextToFloat(record.Get(kCarriers));
+    const double layers = TextToFloat(record.Get(kLayers));
+    if (!firstHasFigures() && (carriers > 0.0005 || layers > 0.0005)) {
+        // Looked at again once the first batch is held: figures another
+        // workstation gave it while this one waited are kept.
+        batches.EditWithRetry(4000);
+        if (batches.GetFieldPadded(kCompany) != company || batches.GetFieldPadded(kNote) != number ||
+            batches.GetFieldPadded(kSequence) != first || firstHasFigures()) {
+            batches.Cancel();
+        } else {
             if (carriers > 0.0005)
                 batches.SetFieldText(kCarriers, record.Get(kCarriers));
             if (layers > 0.0005)

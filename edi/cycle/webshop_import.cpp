@@ -416,11 +416,11 @@ bool ImportIbsOrders(TEdiPassContext &context)
             }
             tablesOpen = true;
         }
-        const QString workFile = FreeNameIn(workFolder, file.fileName());
+        QString workFile = workFolder + file.fileName();
         if (!file.exists()) {
             break;
         }
-        if (!MoveFileReplacing(file.absoluteFilePath(), workFile)) {
+        if (!MoveToFreeName(file.absoluteFilePath(), workFile, &workFile)) {
             if (file.exists()) {
                 ReportMessage(1, QStringLiteral("Import afgebroken. Importbestand %1 kon niet verplaatst worden.")
                                      .arg(QDir::toNativeSeparators(file.absoluteFilePath())),
@@ -431,14 +431,14 @@ bool ImportIbsOrders(TEdiPassContext &context)
         }
         const bool usable = import.ImportFile(workFile, file.fileName());
         // Beside an earlier file of the same name, never over it.
-        const QString target = FreeNameIn(
-            usable ? QString(receive + QStringLiteral("Verwerkt/")) : QString(invalid + QLatin1Char('/')), file.fileName());
+        QString target =
+            (usable ? QString(receive + QStringLiteral("Verwerkt/")) : QString(invalid + QLatin1Char('/'))) + file.fileName();
         if (!usable) {
             ReportMessage(2, QStringLiteral("%1 bevat geen geldige orderregels en is verplaatst naar %2.")
                                  .arg(file.fileName(), QDir::toNativeSeparators(invalid)),
                           context.worker);
         }
-        if (!MoveFileReplacing(workFile, target)) {
+        if (!MoveToFreeName(workFile, target, &target)) {
             // Never lose the buyer's file: say where it is.
             ReportMessage(1, QStringLiteral("Importbestand %1 kon niet verplaatst worden naar %2; het staat in %3.")
                                  .arg(file.fileName(), QDir::toNativeSeparators(target), QDir::toNativeSeparators(workFile)),

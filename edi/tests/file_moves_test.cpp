@@ -145,10 +145,11 @@ public:
     QStringList lines;
 };
 
-// The reader's move: the file under the target's name (replacing an older
-// one) and one report line; where it cannot move, the file stays as it was,
-// and a second name of the file itself is not taken for a move.
-TEST_F(FileMovesTest, AReaderMoveReplacesAnOlderFileButNeverLosesTheFile)
+// The reader's move: the file under the target's name, or beside an older
+// one of that name under a free one (never over it), and one report line
+// naming where it went; where it cannot move, the file stays as it was, and
+// a second name of the file itself is not taken for a move.
+TEST_F(FileMovesTest, AReaderMoveNeverReplacesAnOlderFileNorLosesTheFile)
 {
     TInteractionScope<TScriptedInteraction> interaction;
     const struct {
@@ -157,16 +158,21 @@ TEST_F(FileMovesTest, AReaderMoveReplacesAnOlderFileButNeverLosesTheFile)
         bool moved;
         std::optional<QByteArray> source;
         std::optional<QByteArray> target;
+        std::optional<QByteArray> beside;
+        const char *reported;
     } cases[] = {
-        {"a free name", Start::FreeName, true, std::nullopt, QByteArray("bron")},
-        {"a name that is taken", Start::NameTaken, true, std::nullopt, QByteArray("bron")},
-        {"a source that is gone", Start::SourceGone, false, std::nullopt, std::nullopt},
-        {"the source under a second name", Start::SecondName, false, QByteArray("bron"), std::nullopt},
-        {"a folder that is gone", Start::FolderGone, false, QByteArray("bron"), std::nullopt},
+        {"a free name", Start::FreeName, true, std::nullopt, QByteArray("bron"), std::nullopt, "b.edi"},
+        {"a name that is taken", Start::NameTaken, true, std::nullopt, QByteArray("ouder"), QByteArray("bron"),
+         "b_1.edi"},
+        {"a source that is gone", Start::SourceGone, false, std::nullopt, std::nullopt, std::nullopt, "b.edi"},
+        {"the source under a second name", Start::SecondName, false, QByteArray("bron"), QByteArray("bron"),
+         std::nullopt, "b.edi"},
+        {"a folder that is gone", Start::FolderGone, false, QByteArray("bron"), std::nullopt, std::nullopt,
+         "weg/b.edi"},
     };
     for (const auto &c : cases) {
-        QFile::remove(Path("a.edi"));
-        QFile::remove(Path("b.edi"));
+        for (const char *name : {"a.edi", "b.edi", "b_1.edi"})
+            QFile::remove(Path(name));
         const QString target = Prepare(c.start);
         RecordingWorker worker;
         bool ok = false;
@@ -175,9 +181,11 @@ TEST_F(FileMovesTest, AReaderMoveReplacesAnOlderFileButNeverLosesTheFile)
         EXPECT_EQ(klerk.MoveFile(QString(), Path("a.edi"), QString(), target), c.moved) << c.what;
         EXPECT_EQ(Bytes("a.edi"), c.source) << c.what;
         EXPECT_EQ(Bytes("b.edi"), c.target) << c.what;
-        const QString line = c.moved ? QString(Path("a.edi") + QStringLiteral("  Verplaatst naar  ") + target)
+        EXPECT_EQ(Bytes("b_1.edi"), c.beside) << c.what;
+        const QString reported = Path(c.reported);
+        const QString line = c.moved ? QString(Path("a.edi") + QStringLiteral("  Verplaatst naar  ") + reported)
                                      : QString(QStringLiteral("Kan  ") + Path("a.edi") +
-                                               QStringLiteral("  Niet Verplaatsen naar  ") + target);
+                                               QStringLiteral("  Niet Verplaatsen naar  ") + reported);
         EXPECT_EQ(worker.lines, QStringList{line}) << c.what;
     }
 }

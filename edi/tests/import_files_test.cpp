@@ -100,12 +100,14 @@ TEST_F(ImportFileTest, CsvLinesEmptyLinesAndALastLineWithoutLineEnd)
     EXPECT_EQ(fields, (QStringList{"z", QStringLiteral("\u00E9")}));
     EXPECT_FALSE(csv.ReadLine(fields));
 
-    // Done: into "Verwerkt", replacing an older file of that name there.
+    // Done: into "Verwerkt", beside an older file of that name there (never
+    // over it: the older one is kept).
     QDir().mkpath(Dir() + QStringLiteral("Verwerkt"));
     Write(QStringLiteral("Verwerkt/rel.csv"), "old");
     csv.Close();
     EXPECT_FALSE(QFile::exists(Dir() + QStringLiteral("rel.csv")));
-    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/rel.csv")), QByteArray("x;y\r\n\r\nz;'\xE9'"));
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/rel.csv")), QByteArray("old"));
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/rel_1.csv")), QByteArray("x;y\r\n\r\nz;'\xE9'"));
 }
 
 TEST_F(ImportFileTest, CsvOpenFailureIsLoggedAndAQuotingErrorReachesTheCaller)
@@ -168,7 +170,8 @@ TEST_F(ImportFileTest, ImportGoesToVerwerktOrBackAndExportAppends)
         ASSERT_TRUE(file.Open(Dir(), QStringLiteral("ORD.TXT")));
     }
     EXPECT_FALSE(QFile::exists(Dir() + QStringLiteral("ORD.TXT")));
-    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/ORD.TXT")), QByteArray("new\r\n"));
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/ORD.TXT")), QByteArray("older\r\n")) << "kept";
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/ORD_1.TXT")), QByteArray("new\r\n"));
 
     Write(QStringLiteral("REL.TXT"), "keep\r\n");
     {
@@ -214,6 +217,77 @@ TEST_F(ImportFileTest, AFileBeingReadIsWhereTheNextPassPutsItBack)
         file.CloseAndRestore();
     }
     EXPECT_EQ(Read(Dir() + QStringLiteral("ORD.TXT")), QByteArray("new\r\n"));
+}
+
+// A job stopped at any moment leaves each file under one name where it is
+// found again: an import file a stopped job left in the work folder beside
+// its folder (any folder, not only the receive folder) is read by the next
+// import of that name before the newer one, and goes to "Verwerkt" beside
+// it; an export file keeps its old text whole under its own name while the
+// export writes, and has the new lines only once the export is closed.
+TEST_F(ImportFileTest, AStoppedJobLeavesEveryFileWhereTheNextJobFindsIt)
+{
+    const QString work = ReaderWorkFolder(Dir());
+    ASSERT_FALSE(work.isEmpty());
+    QFile left(work + QStringLiteral("ORD.TXT"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("older\r\n");
+    left.close();
+    Write(QStringLiteral("ORD.TXT"), "newer\r\n");
+    QStringList read;
+    for (int job = 0; job < 2; ++job) {
+        TFileVVLen file(std::vector<int>{5}, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("ORD.TXT"))) << job;
+        QStringList fields;
+        QString line;
+        while (file.ReadRecord(fields, line))
+            read << line;
+    }
+    EXPECT_EQ(read, (QStringList{QStringLiteral("older"), QStringLiteral("newer")}));
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("ORD.TXT")));
+    EXPECT_FALSE(QFileInfo::exists(Dir() + QStringLiteral("ORD.TXT")));
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/ORD.TXT")), QByteArray("older\r\n"));
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/ORD_1.TXT")), QByteArray("newer\r\n"));
+
+    // An import given up while a newer file of its name came in: neither
+    // replaces the other, and the one that came first is read first.
+    Write(QStringLiteral("REL.TXT"), "first\r\n");
+    {
+        TFileVVLen file(std::vector<int>{5}, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("REL.TXT")));
+        Write(QStringLiteral("REL.TXT"), "second\r\n");
+        EXPECT_TRUE(file.CloseAndRestore());
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("REL.TXT")), QByteArray("second\r\n"));
+    EXPECT_EQ(Read(work + QStringLiteral("REL.TXT")), QByteArray("first\r\n"));
+    {
+        TFileVVLen file(std::vector<int>{5}, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("REL.TXT")));
+        QStringList fields;
+        QString line;
+        ASSERT_TRUE(file.ReadRecord(fields, line));
+        EXPECT_EQ(line, QStringLiteral("first"));
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("REL.TXT")), QByteArray("second\r\n"));
+
+    Write(QStringLiteral("EXPORT.TXT"), "regel 0\r\n");
+    {
+        TFileVVLen file(nullptr, kFileVVLenExport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("EXPORT.TXT")));
+        file.WriteLine(QStringLiteral("regel 1"));
+        ASSERT_TRUE(file.Flush());
+        // As a job killed now leaves it.
+        EXPECT_EQ(Read(Dir() + QStringLiteral("EXPORT.TXT")), QByteArray("regel 0\r\n"));
+        ASSERT_TRUE(file.Close());
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("EXPORT.TXT")), QByteArray("regel 0\r\nregel 1\r\n"));
+    {
+        TFileVVLen file(nullptr, kFileVVLenExport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("EXPORT.TXT")));
+        file.WriteLine(QStringLiteral("regel 2"));
+        ASSERT_TRUE(file.CloseAndRestore());
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("EXPORT.TXT")), QByteArray("regel 0\r\nregel 1\r\n")) << "as it was";
 }
 
 } // namespace

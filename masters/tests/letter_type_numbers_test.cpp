@@ -7,6 +7,8 @@
 
 #include "masters_test_support.h"
 
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -125,6 +127,35 @@ TEST_F(LetterTypeNumbersTest, AUsedUpOrExpiredSeriesTakesOverTheFirstValidStored
     QFile log(m_dir.Root() + u"/test.log"_s);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(u"OLD001"_s));
+}
+
+// Two workstations take over a stored series at once: the one that waits
+// for the series reads it once it holds it, finds it taken by the other and
+// takes the next one, so no series (and no delivery-note number) is issued
+// twice.
+TEST_F(LetterTypeNumbersTest, ASeriesAnotherWorkstationTookDuringTheWaitIsNotTakenTwice)
+{
+    AddLetterType(u"A4F"_s, u"AB1000"_s, u"AAACCC"_s, u"20260331"_s, u"0"_s);
+    AddSeries(u"NEW001"_s, u"3"_s, u"20260320"_s);
+    AddSeries(u"NEW101"_s, u"5"_s, u"20260325"_s);
+    auto other = OpenTable(u"BRFREEKS"_s);
+    other->SetIndexNr(0);
+    for (other->First(); !other->Eof() && other->GetFieldPadded(2) != u"NEW001"_s; other->Next()) {
+    }
+    ASSERT_FALSE(other->Eof());
+    other->Edit();
+    bool taken = false;
+    QTimer::singleShot(300, [&] {
+        other->BlankRecord();
+        taken = true;
+    });
+    QString number;
+    ASSERT_TRUE(Take(number));
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(number, u"NEW101"_s) << "NEW001 is the other workstation's";
+    EXPECT_EQ(LetterTypeField(6), u"NEW102"_s);
+    EXPECT_EQ(LetterTypeField(21), u"4"_s);
+    EXPECT_EQ(StoredSeriesCount(), 0);
 }
 
 TEST_F(LetterTypeNumbersTest, WithoutStoredSeriesTheLetterTypeHasNoNumbers)

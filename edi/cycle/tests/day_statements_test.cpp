@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -160,6 +161,32 @@ TEST_F(DayStatementsTest, AFollowUpBatchGivesItsCarriersToTheFirstBatch)
     ASSERT_EQ(Batch({47, 48}), (QStringList{QString(), QString()}));
     RunPass(Statement("9", {"2"}, {{"301", "10", "0.40"}}, "3"), "dag2.edi");
     EXPECT_EQ(Batch({3, 47, 48}, 0), (QStringList{u"1"_s, u"3"_s, u"5"_s}));
+    EXPECT_EQ(Batch({3, 47, 48}, 1), (QStringList{u"2"_s, QString(), QString()}));
+}
+
+// The first batch held by another workstation that gives it carrier figures
+// while the follow-up batch waits for it: those figures are kept, and the
+// follow-up batch's go nowhere (the first batch has its own now).
+TEST_F(DayStatementsTest, AFollowUpBatchKeepsTheFiguresAnotherWorkstationGaveTheFirstBatchDuringTheWait)
+{
+    RunPass(Statement("9", {"1"}, {{"301", "10", "0.40"}}, "0", "0"), "dag1.edi");
+    ASSERT_EQ(Batch({47, 48}), (QStringList{QString(), QString()}));
+    auto other = Open(u"DAGPTY"_s);
+    other->SetIndexNr(0);
+    for (other->First(); !other->Eof() && IsBlank(other->GetFieldText(1)); other->Next()) {
+    }
+    ASSERT_FALSE(other->Eof());
+    other->Edit();
+    bool posted = false;
+    const QString carriers = QString(other->FieldWidth(47) - 1, u' ') + u"4"_s;
+    QTimer::singleShot(300, [&] {
+        other->SetFieldText(47, carriers);
+        other->Post();
+        posted = true;
+    });
+    RunPass(Statement("9", {"2"}, {{"301", "10", "0.40"}}, "3"), "dag2.edi");
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(Batch({3, 47, 48}, 0), (QStringList{u"1"_s, u"4"_s, QString()}));
     EXPECT_EQ(Batch({3, 47, 48}, 1), (QStringList{u"2"_s, QString(), QString()}));
 }
 

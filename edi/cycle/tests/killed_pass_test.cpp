@@ -411,6 +411,106 @@ TEST_F(KilledPassTest, APassKilledWhileItStoresOrdersAndDayStatementsLeavesNothi
     SetFlorecomProductLookups({});
 }
 
+// A positive acknowledgement of delivery note `note`, letter A, from FH.
+QByteArray KilledPassAcknowledgement(int note)
+{
+    const QByteArray number = QByteArray::number(note).rightJustified(6, '0');
+    return "UNB+UNOA:2+02+8712345000008:14+260310:1130+R" + number +
+           "'UNH+1+APERAK:10:1:VBN:EABRSP'BGM+313+AB" + number + "+9'DTM+137:202603101125:203'RFF+ACL:" + number +
+           "'ERC+000'RFF+ACL:" + number + ":A'UNT+7+1'UNZ+1+R" + number + "'";
+}
+
+// The relation data of buyer `buyer` (an EAN code of its own).
+QByteArray KilledPassRelationData(int buyer)
+{
+    const QByteArray number = QByteArray::number(buyer);
+    return "UNB+UNOA:2+02+8712345000008:14+260310:1130+P" + number +
+           "'UNH+1+PRODAT:D:96A:UN:DF1010'BGM+Z01+1+9'LIN+1'NAD+BY+87123" + number.rightJustified(8, '0') +
+           ":160:9++Koper " + number + "+Weg 1+Aalsmeer++1431AB+NL'RFF+IT:" + number + ":1'UNT+6+1'UNZ+1+P" +
+           number + "'";
+}
+
+// The pass killed at every 10 ms step over a receive folder of every kind
+// of file (day statements, acknowledgements, relation data, FlorEcom
+// orders, web-shop orders and an XML order file no step of this pass
+// reads), with the names of the earlier rounds, so that every file meets
+// one of its name where it goes: after the next pass each file is in
+// exactly one place - never under no name, never twice, never over
+// another, never left in a work folder. A few steps here; PLONIX_KILL_STEPS
+// sweeps further (tools/kill_pass_sweep.sh).
+TEST_F(KilledPassTest, AMixedFolderOfAPassKilledAtEvery10MsEndsEachFileInExactlyOnePlace)
+{
+    Add(u"RELATIE"_s, {{1, u"    11"_s}, {3, u"Bloemenhandel"_s}, {22, u"8711111000001"_s}});
+    Add(u"RELATIE"_s, {{1, u"  1234"_s}, {3, u"Bloemenhandel Jansen"_s}});
+    Add(u"AANB"_s, {{1, u"001"_s}, {2, u"   123"_s}, {9, u"EUR"_s}});
+    Add(u"AANBR"_s, {{1, u"001   123"_s}, {2, u"   1"_s}, {4, u"Rozen rood"_s}, {8, u"005"_s}, {9, u"   575"_s},
+                     {10, u"10"_s}, {11, u"5"_s}, {12, u"2"_s}});
+    SetField(u"BEDRF"_s, 30, u"8712345000008"_s);
+    InstallFlorecomProductLookups();
+    constexpr int kEach = 8;
+    const int asked = qEnvironmentVariableIntValue("PLONIX_KILL_STEPS");
+    const int steps = asked > 0 ? asked : 8;
+    // Every file placed, by its bytes (each is unique), and how many stay
+    // in the receive folder itself (the XML files).
+    QList<QByteArray> placed;
+    int killedWhileReading = 0;
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE(step * 10);
+        QList<std::pair<QString, QByteArray>> files;
+        for (int i = 0; i < kEach; ++i) {
+            const int unique = step * 10 + i;
+            files.append({u"dag%1.edi"_s.arg(i), Statement(300000 + unique)});
+            files.append({u"ack%1.edi"_s.arg(i), KilledPassAcknowledgement(400000 + unique)});
+            files.append({u"prodat%1.edi"_s.arg(i), KilledPassRelationData(500000 + unique)});
+            files.append({u"ord%1.edi"_s.arg(i), Order(600000 + unique, 5)});
+            files.append({u"web%1.csv"_s.arg(i), "Kop;1234;REF-" + QByteArray::number(700000 + unique) +
+                                                    ";25-12-2026\r\nReg;001   123;1;P100;25;10;1\r\n"});
+        }
+        // The XML order files keep their names: they stay where they are.
+        files.append({u"order%1.xml"_s.arg(step), "<?xml version=\"1.0\"?><DATAPACKET nr=\"" +
+                                                       QByteArray::number(step) + "\"/>"});
+        for (const auto &[name, bytes] : files) {
+            Touch(m_receive + name, m_now, bytes);
+            placed.append(bytes);
+        }
+        const int inFolder = int(QDir(m_receive).entryList(QDir::Files).size());
+        if (KillChildPassAfter([&] { return int(QDir(m_receive).entryList(QDir::Files).size()) < inFolder; },
+                               step * 10)) {
+            ++killedWhileReading;
+            std::printf("killed at %d ms with %d of %d files in the receive folder\n", step * 10,
+                        int(QDir(m_receive).entryList(QDir::Files).size()), inFolder);
+        }
+
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+
+        std::map<QByteArray, QStringList> where;
+        for (const QString &file : FilesBelowReceive()) {
+            QFile in(m_receive + file);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+            where[in.readAll()] << file;
+            EXPECT_FALSE(file.contains(u".werk"_s)) << file.toStdString() << ": left in a work folder";
+            EXPECT_TRUE(file.contains(u'/') || file.endsWith(u".xml"_s))
+                << file.toStdString() << ": left in the receive folder";
+        }
+        int missing = 0;
+        for (const QByteArray &bytes : std::as_const(placed)) {
+            const QStringList names = where[bytes];
+            if (names.size() != 1) {
+                ++missing;
+                ADD_FAILURE() << "a file in " << names.size() << " places: " << names.join(u", "_s).toStdString()
+                              << "\n" << bytes.left(60).constData();
+            }
+        }
+        EXPECT_EQ(int(where.size()), int(placed.size())) << "no file but those placed";
+        if (missing > 0)
+            break;
+    }
+    EXPECT_GT(killedWhileReading, 0) << "no step killed the pass while it read";
+    SetFlorecomProductLookups({});
+}
+
 // Files a killed pass left in a reader's work folder (of this or another
 // workstation) go back and are read; the batch log says so.
 TEST_F(KilledPassTest, FilesOfAStoppedPassInTheWorkFoldersAreReadByTheNextPass)

@@ -97,7 +97,7 @@ TEST_F(MessagePassTest, FoldersAndNamesSpelledTheWindowsWayEndWhereTheyBelong)
     EXPECT_EQ(BookedNotes(), (QStringList{u"100001"_s, u"100002"_s}));
 }
 
-TEST_F(MessagePassTest, ANameThatDiffersOnlyInCaseReplacesTheProcessedCopyAndTakesItsEnvelope)
+TEST_F(MessagePassTest, ANameThatDiffersOnlyInCaseGoesBesideTheProcessedCopyAndTakesItsEnvelope)
 {
     // The folders exist in the pass's own spelling; the names inside are
     // the senders'.
@@ -113,10 +113,11 @@ TEST_F(MessagePassTest, ANameThatDiffersOnlyInCaseReplacesTheProcessedCopyAndTak
     RunPass();
 
     // On Windows "ab1.edi" is the processed "AB1.EDI": the new copy takes
-    // its place and its name.
-    EXPECT_EQ(Files(), (QStringList{u"Verwerkt/AB1.EDI"_s, u"Verwerkt/AB1.MSG"_s, u"Verwerkt/Ab2.Edi"_s,
-                                    u"Verwerkt/ab2.msg"_s, u"Verwerkt/oud.edi"_s}));
-    EXPECT_EQ(Read(u"Verwerkt/AB1.EDI"_s), Acknowledgement(100001));
+    // its name, beside it (the earlier copy is never replaced).
+    EXPECT_EQ(Files(), (QStringList{u"Verwerkt/AB1.EDI"_s, u"Verwerkt/AB1.MSG"_s, u"Verwerkt/AB1_1.EDI"_s,
+                                    u"Verwerkt/Ab2.Edi"_s, u"Verwerkt/ab2.msg"_s, u"Verwerkt/oud.edi"_s}));
+    EXPECT_EQ(Read(u"Verwerkt/AB1.EDI"_s), "eerder");
+    EXPECT_EQ(Read(u"Verwerkt/AB1_1.EDI"_s), Acknowledgement(100001));
     EXPECT_EQ(BookedNotes(), (QStringList{u"100001"_s, u"100002"_s}));
 }
 

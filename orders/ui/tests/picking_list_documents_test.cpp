@@ -8,6 +8,7 @@
 #include "orders/ui/tests/document_test_support.h"
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +92,54 @@ TEST_F(PickingListTest, TheSecondCopyOnTheLayoutsPrinterListsTheSameNewLines)
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 3u);
     EXPECT_FALSE(m_printed.documents[2].join(u"\n"_s).contains(u"Regel"_s));
+}
+
+// A list on paper marks its lines once each is held: pieces another
+// workstation took off or added while this one waited for the line stay as
+// posted, the pieces the list showed count as listed, never more than the
+// line holds, and pieces added since stay new for the next list.
+TEST_F(PickingListTest, MarkingAListedLineKeepsWhatAnotherWorkstationPostedDuringTheWait)
+{
+    const struct {
+        const char *what;
+        const char *total; // posted meanwhile
+        const char *listed;
+    } cases[] = {
+        {"30 pieces taken off", "     120", "     120"},
+        {"50 pieces added", "     200", "     150"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lines = OpenTable(u"ORDREG"_s);
+        auto other = OpenTable(u"ORDREG"_s);
+        const QString key = OrderKey(u"001"_s, u"1"_s);
+        {
+            other->SetIndexNr(1);
+            const std::vector<QString> values{key, N(1, 3)};
+            ASSERT_TRUE(other->FindKeyValues(values));
+            other->Edit();
+            other->SetFieldText(13, u"     150"_s);
+            other->SetFieldText(kListedPieces, u"     100"_s);
+            other->Post();
+        }
+        // The list showed the line's 50 new pieces; the other workstation
+        // holds the line and posts while this one waits.
+        other->Edit();
+        bool posted = false;
+        QTimer::singleShot(300, [&] {
+            other->SetFieldText(13, QString::fromUtf8(c.total));
+            other->Post();
+            posted = true;
+        });
+        EXPECT_EQ(picking_lists::MarkLinesListed(*lines, {{key, N(1, 3), 50}}), 0);
+        EXPECT_TRUE(posted);
+        auto check = OpenTable(u"ORDREG"_s);
+        check->SetIndexNr(1);
+        const std::vector<QString> values{key, N(1, 3)};
+        ASSERT_TRUE(check->FindKeyValues(values));
+        EXPECT_EQ(check->GetFieldPadded(13), QString::fromUtf8(c.total));
+        EXPECT_EQ(check->GetFieldPadded(kListedPieces), QString::fromUtf8(c.listed));
+    }
 }
 
 TEST_F(PickingListTest, TheScreenAndPdfCountNothingAsListed)
