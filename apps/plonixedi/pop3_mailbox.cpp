@@ -288,7 +288,7 @@ void TPop3Mailbox::Connect(const QString &host, const QString &user, const QStri
         d->folder.reset();
         if (error.command() == "STLS")
             throw EPop3Error(plonix::tls::NoTlsRefusal(service, host, !password.isEmpty(),
-                                                       QStringLiteral("sectie [PLONIX] van het INI-bestand van PlonixEDI")));
+                                                       plonix::tls::TlsSettingPlace(QStringLiteral("PLONIX"), QStringLiteral("het INI-bestand van PlonixEDI"))));
         QString text = QString::fromUtf8(error.what()) + QStringLiteral(": ") + QString::fromStdString(error.response());
         if (!password.isEmpty())
             text.replace(password, QStringLiteral("****"));

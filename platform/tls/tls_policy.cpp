@@ -35,13 +35,18 @@ QString TrustedCertificatesFile()
     return QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 }
 
-QString NoTlsRefusal(const QString &service, const QString &server, bool passwordSent, const QString &where)
+QString NoTlsRefusal(const QString &service, const QString &server, bool passwordSent, const QString &allowedBy)
 {
     const QString what = passwordSent ? QStringLiteral("het wachtwoord zou dan onversleuteld over het netwerk gaan")
                                       : QStringLiteral("een versleutelde verbinding is vereist");
     return QStringLiteral("De %1 %2 biedt geen versleutelde verbinding (TLS) aan; %3. Er is niets verstuurd. "
-                          "Alleen met %4=Nee (%5) wordt onversleuteld verbonden.")
-        .arg(service, server, what, QString::fromLatin1(kTlsSettingKey), where);
+                          "Alleen met %4 wordt onversleuteld verbonden.")
+        .arg(service, server, what, allowedBy);
+}
+
+QString TlsSettingPlace(const QString &section, const QString &file)
+{
+    return QStringLiteral("%1=Nee in sectie [%2] van %3").arg(QString::fromLatin1(kTlsSettingKey), section, file);
 }
 
 QString CertificateRefusal(const QString &service, const QString &server, const QString &detail)

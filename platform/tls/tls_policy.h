@@ -36,8 +36,11 @@ QString TrustedCertificatesFile();
 
 // The refusal when a server offers no TLS and the setting requires it:
 // `service` names the server ("POP3-server", "SMTP-server", "FTP-server"),
-// `where` where the setting stands (e.g. "sectie [PLONIX] van PlonixEDI.INI").
-QString NoTlsRefusal(const QString &service, const QString &server, bool passwordSent, const QString &where);
+// `allowedBy` the setting that would allow plain text and where it stands
+// (e.g. "TLSVereist=Nee in sectie [PLONIX] van het INI-bestand van PlonixEDI").
+QString NoTlsRefusal(const QString &service, const QString &server, bool passwordSent, const QString &allowedBy);
+// "TLSVereist=Nee in sectie [<section>] van <file>".
+QString TlsSettingPlace(const QString &section, const QString &file);
 // The refusal when the server's certificate is not trusted or does not
 // name the server; `detail` is the library's reason.
 QString CertificateRefusal(const QString &service, const QString &server, const QString &detail);
