@@ -153,7 +153,9 @@ TEST(SocketTest, AnUnknownHostIsNotFound)
 TEST(SocketTest, HeloWithHostRefusedThenBareHeloAccepted)
 {
     ScriptedPeer peer;
+    // A server of before EHLO.
     const int port = peer.Start(Steps({{"send", QStringLiteral("220 scripted\r\n")}, {"line", kNone},
+                                       {"send", QStringLiteral("500 unknown command\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("501 Syntax: HELO hostname\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("250 ok\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("221 bye\r\n")}}));
@@ -164,7 +166,8 @@ TEST(SocketTest, HeloWithHostRefusedThenBareHeloAccepted)
     EXPECT_TRUE(smtp.Connected());
     smtp.Disconnect();
     EXPECT_FALSE(smtp.Connected());
-    EXPECT_EQ(peer.Log(30), "HELO " + smtp.LocalHostName().toLatin1() + "\r\nHELO\r\nQUIT\r\n");
+    EXPECT_EQ(peer.Log(30), "EHLO " + smtp.LocalHostName().toLatin1() + "\r\nHELO " + smtp.LocalHostName().toLatin1() +
+                                "\r\nHELO\r\nQUIT\r\n");
 }
 
 TEST(SocketTest, StatGivesCountAndSize)

@@ -1,12 +1,16 @@
-// The POP3 client's encryption and its bound on what a server sends:
-// dovecot with and without STLS, and a scripted server that sends more
-// than it announced.
+// The mail clients' encryption: POP3 against dovecot with and without STLS,
+// SMTP against aiosmtpd with and without STARTTLS; and the POP3 client's
+// bound on what a server sends (a scripted server that sends more than it
+// announced).
 
 #include "apps/zunocomm/mail/mail_errors.h"
+#include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/remote_pop.h"
+#include "apps/zunocomm/mail/smtp_client.h"
 #include "apps/zunocomm/mail/tests/mime_support.h"
 #include "apps/zunocomm/mail/tests/servers_support.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -136,4 +140,60 @@ TEST(ZunoPop3SecurityTest, RetrieveStopsAtTheAnnouncedSizeWithAMargin)
     }
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_FALSE(pop.Connected());
+}
+
+TEST(ZunoSmtpSecurityTest, StartTlsWhenOfferedAndPlainOnlyWhereAllowed)
+{
+    PLONIX_REQUIRE_TOOL(QFileInfo::exists(zunocomm_test::kPython), "python3 with python3-aiosmtpd");
+    using Tls = plonix::testing::SmtpTestServer::Options::Tls;
+    struct Case {
+        const char *name;
+        Tls serverTls;
+        TTlsRequirement requirement;
+        bool sent;
+        bool overTls;
+    };
+    const Case cases[] = {
+        {"STARTTLS offered", Tls::Yes, TTlsRequirement::WhenPassword, true, true},
+        {"STARTTLS offered, plain allowed: still TLS", Tls::Yes, TTlsRequirement::Never, true, true},
+        // No login is sent: plain is what the default allows.
+        {"no STARTTLS, default", Tls::No, TTlsRequirement::WhenPassword, true, false},
+        {"no STARTTLS, TLSVereist=Ja", Tls::No, TTlsRequirement::Always, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plonix::testing::SmtpTestServer server;
+        plonix::testing::SmtpTestServer::Options options;
+        options.tls = c.serverTls;
+        ASSERT_TRUE(server.Start(options)) << server.StartError().toStdString();
+        TmsMessage message;
+        message.Sender().SetAddress(QStringLiteral("kweker@roos.nl"));
+        message.Recipients().Add(QStringLiteral("edi@veiling.nl"), QString());
+        message.SetSubject(QStringLiteral("ORDERS 12"));
+        message.Body() = QStringList{QStringLiteral("UNB'")};
+        TmsSMTP smtp;
+        smtp.SetTlsRequirement(c.requirement);
+        smtp.SetServer(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        smtp.SetTimeOut(20);
+        smtp.SetMailMessage(&message);
+        QString error;
+        try {
+            smtp.Connect();
+            smtp.SendMessage();
+            smtp.Disconnect();
+        } catch (const TMailError &e) {
+            error = e.Message();
+        }
+        if (!c.sent) {
+            EXPECT_EQ(error, QStringLiteral("De SMTP-server 127.0.0.1 biedt geen versleutelde verbinding (TLS) aan; een "
+                                            "versleutelde verbinding is vereist. Er is niets verstuurd. Alleen met "
+                                            "TLSVereist=Nee in sectie [Diversen] van het INI-bestand van ZunoComm "
+                                            "wordt onversleuteld verbonden."));
+            EXPECT_EQ(server.Count(), 0);
+            continue;
+        }
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(server.Message(1).value(QStringLiteral("tls")).toBool(), c.overTls);
+        EXPECT_EQ(server.Message(1).value(QStringLiteral("subject")).toString(), QStringLiteral("ORDERS 12"));
+    }
 }
