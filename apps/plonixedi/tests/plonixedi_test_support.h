@@ -144,7 +144,10 @@ using SmtpServer = plonix::testing::SmtpTestServer;
 // speaks plain POP3 only.
 class DovecotServer {
 public:
-    bool Start(int n, const QString &user, const QString &password, bool tls = true)
+    // `certificateHost`: the server its certificate names, when not its own
+    // address.
+    bool Start(int n, const QString &user, const QString &password, bool tls = true,
+               const QString &certificateHost = QString())
     {
         if (!QFileInfo::exists(QStringLiteral("/usr/sbin/dovecot")))
             return false;
@@ -152,7 +155,7 @@ public:
         QString ssl = QStringLiteral("ssl = no\n");
         if (tls) {
             const plonix::testing::TTestServerCertificate certificate =
-                plonix::testing::TestServerCertificate(m_address);
+                plonix::testing::TestServerCertificate(certificateHost.isEmpty() ? m_address : certificateHost);
             if (!certificate.Valid() || !plonix::testing::TrustTestCa())
                 return false;
             ssl = QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n")

@@ -26,29 +26,34 @@ TEST(Pop3SecurityTest, TlsWhenOfferedAndNoPasswordInClearUnlessTheSettingAllowsI
         bool serverTls;
         TTlsRequirement requirement;
         bool trustTestCa;
+        // The server its certificate names; empty: its own address.
+        const char *certificateHost;
         // Empty: the session opens and the mail is fetched.
         const char *refusal;
         bool encrypted;
     };
     const Case cases[] = {
-        {"STLS offered, default", true, TTlsRequirement::WhenPassword, true, "", true},
-        {"STLS offered, plain allowed: still TLS", true, TTlsRequirement::Never, true, "", true},
-        {"no STLS, default", false, TTlsRequirement::WhenPassword, true,
+        {"STLS offered, default", true, TTlsRequirement::WhenPassword, true, "", "", true},
+        {"STLS offered, plain allowed: still TLS", true, TTlsRequirement::Never, true, "", "", true},
+        {"no STLS, default", false, TTlsRequirement::WhenPassword, true, "",
          "De POP3-server 127.0.83.93 biedt geen versleutelde verbinding (TLS) aan; het wachtwoord zou dan "
          "onversleuteld over het netwerk gaan.",
          false},
-        {"no STLS, always required", false, TTlsRequirement::Always, true,
+        {"no STLS, always required", false, TTlsRequirement::Always, true, "",
          "De POP3-server 127.0.83.94 biedt geen versleutelde verbinding (TLS) aan", false},
-        {"no STLS, TLSVereist=Nee", false, TTlsRequirement::Never, true, "", false},
-        {"certificate of an authority not trusted", true, TTlsRequirement::WhenPassword, false,
+        {"no STLS, TLSVereist=Nee", false, TTlsRequirement::Never, true, "", "", false},
+        {"certificate of an authority not trusted", true, TTlsRequirement::WhenPassword, false, "",
          "Het certificaat van de POP3-server 127.0.83.96 wordt niet vertrouwd", false},
+        {"certificate of another server", true, TTlsRequirement::WhenPassword, true, "127.0.83.98",
+         "Het certificaat van de POP3-server 127.0.83.97 wordt niet vertrouwd", false},
     };
     int n = 90;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ++n;
         DovecotServer pop;
-        PLONIX_REQUIRE_TOOL(pop.Start(n, QStringLiteral("acc1"), QStringLiteral("pop-geheim"), c.serverTls),
+        PLONIX_REQUIRE_TOOL(pop.Start(n, QStringLiteral("acc1"), QStringLiteral("pop-geheim"), c.serverTls,
+                                      QString::fromLatin1(c.certificateHost)),
                             "dovecot-pop3d, openssl: " + pop.StartError() + plonix::testing::TestCertificatesError());
         pop.Deliver(kMail);
         plonix::testing::TrustTestCa();

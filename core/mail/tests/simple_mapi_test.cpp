@@ -10,6 +10,7 @@
 #include "testing/data_directory.h"
 #include "testing/required_tool.h"
 #include "testing/smtp_test_server.h"
+#include "testing/tls_test_certificates.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -250,6 +251,8 @@ TEST_F(SmtpTest, StartTlsWhenOfferedAndNoLoginInClearUnlessTheSettingAllowsIt)
         {"no STARTTLS, no login, STARTTLS demanded", Tls::No, false, TSmtpSecurity::StartTls, false, false},
         {"no STARTTLS, no login, default", Tls::No, false, TSmtpSecurity::Auto, true, false},
         {"no STARTTLS, login, Geen", Tls::No, true, TSmtpSecurity::None, true, false},
+        // The system's store does not know the tests' authority.
+        {"certificate not trusted", Tls::Yes, true, TSmtpSecurity::Auto, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,9 +266,20 @@ TEST_F(SmtpTest, StartTlsWhenOfferedAndNoLoginInClearUnlessTheSettingAllowsIt)
         PLONIX_REQUIRE_TOOL(server.Start(options), "python3-aiosmtpd, openssl: " + server.StartError());
         QFile::remove(m_dir.filePath(QStringLiteral("program.log")));
         UseServer(server.Port(), options.user, options.password, c.security);
+        const bool untrusted = c.serverTls == Tls::Yes && !c.sent;
+        if (untrusted)
+            qputenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt");
         const bool sent = SendMapiMail(QStringLiteral("kweker@example.nl"), QStringLiteral("klant@example.nl"), QString(),
                                        QStringLiteral("Versleuteld?"), QString(), {}, 32);
+        plonix::testing::TrustTestCa();
         EXPECT_EQ(sent, c.sent) << ProgramLog().toStdString();
+        if (untrusted) {
+            EXPECT_TRUE(ProgramLog().contains(
+                QStringLiteral("Mail niet verstuurd: Het certificaat van de SMTP-server 127.0.0.1 wordt niet vertrouwd")))
+                << ProgramLog().toStdString();
+            EXPECT_EQ(server.Count(), 0);
+            continue;
+        }
         if (!c.sent) {
             EXPECT_TRUE(ProgramLog().contains(QStringLiteral("Mail niet verstuurd: De SMTP-server 127.0.0.1 biedt geen "
                                                              "versleutelde verbinding (TLS) aan")))

@@ -33,21 +33,25 @@ TEST(ZunoPop3SecurityTest, TlsWhenOfferedAndNoPasswordInClearUnlessTheSettingAll
         bool serverTls;
         TTlsRequirement requirement;
         bool trustTestCa;
+        // The name the client asks for: the certificate names 127.0.0.1.
+        const char *host;
         // Empty: the message is fetched.
         const char *refusal;
         bool encrypted;
     };
     const Case cases[] = {
-        {"STLS offered, default", true, TTlsRequirement::WhenPassword, true, "", true},
-        {"STLS offered, plain allowed: still TLS", true, TTlsRequirement::Never, true, "", true},
-        {"no STLS, default", false, TTlsRequirement::WhenPassword, true,
+        {"STLS offered, default", true, TTlsRequirement::WhenPassword, true, "127.0.0.1", "", true},
+        {"STLS offered, plain allowed: still TLS", true, TTlsRequirement::Never, true, "127.0.0.1", "", true},
+        {"no STLS, default", false, TTlsRequirement::WhenPassword, true, "127.0.0.1",
          "De POP3-server 127.0.0.1 biedt geen versleutelde verbinding (TLS) aan; het wachtwoord zou dan onversleuteld "
          "over het netwerk gaan. Er is niets verstuurd. Alleen met TLSVereist=Nee in sectie [Diversen] van het "
          "INI-bestand van ZunoComm wordt onversleuteld verbonden.",
          false},
-        {"no STLS, TLSVereist=Nee", false, TTlsRequirement::Never, true, "", false},
-        {"certificate of an authority not trusted", true, TTlsRequirement::WhenPassword, false,
+        {"no STLS, TLSVereist=Nee", false, TTlsRequirement::Never, true, "127.0.0.1", "", false},
+        {"certificate of an authority not trusted", true, TTlsRequirement::WhenPassword, false, "127.0.0.1",
          "Het certificaat van de POP3-server 127.0.0.1 wordt niet vertrouwd", false},
+        {"certificate of another server", true, TTlsRequirement::WhenPassword, true, "localhost",
+         "Het certificaat van de POP3-server localhost wordt niet vertrouwd", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +64,7 @@ TEST(ZunoPop3SecurityTest, TlsWhenOfferedAndNoPasswordInClearUnlessTheSettingAll
         QTemporaryDir folder;
         TmsRemotePOP pop;
         pop.SetTlsRequirement(c.requirement);
-        pop.SetServer(QStringLiteral("127.0.0.1:%1").arg(port));
+        pop.SetServer(QStringLiteral("%1:%2").arg(QString::fromLatin1(c.host)).arg(port));
         pop.SetUserName(QString::fromLatin1(Pop3Server::kUser));
         pop.SetPassword(QString::fromLatin1(Pop3Server::kPassword));
         pop.SetTimeOut(20);
