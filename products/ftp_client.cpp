@@ -1,8 +1,10 @@
 #include "products/ftp_client.h"
 
 #include "core/general/text_functions.h"
+#include "core/settings_file.h"
 #include "core/security/stored_secret.h"
 #include "masters/system_settings.h"
+#include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
 
 #include <QDir>
@@ -48,9 +50,22 @@ QString DecryptStoredSecret(const QString &stored, const QString &keyFile)
 
 // ---- profiles and the unattended transfers ----
 
+plonix::tls::TTlsRequirement FtpTlsRequirement()
+{
+    const plonix::ini::IniFile ini(SettingsFilePath());
+    return plonix::tls::TlsRequirementFromSetting(
+        ini.ReadString(QStringLiteral("FTP"), QString::fromLatin1(plonix::tls::kTlsSettingKey), QString()));
+}
+
+QString FtpTlsSettingPlace()
+{
+    return plonix::tls::TlsSettingPlace(QStringLiteral("FTP"), QFileInfo(SettingsFilePath()).fileName());
+}
+
 TFtpProfile ReadFtpProfile(TDbfTb *settings, int profile)
 {
     TFtpProfile p;
+    p.tls = FtpTlsRequirement();
     if (profile == 0) {
         p.server = GetMaintenanceFtpServer(settings);
         p.user = GetMaintenanceFtpUser(settings);
@@ -129,6 +144,8 @@ TFtpConnectionSettings SettingsOf(const TFtpProfile &profile, const TFtpProxy &p
     settings.password = profile.password;
     settings.passive = profile.passive;
     settings.proxy = proxy;
+    settings.tls = profile.tls;
+    settings.tlsAllowedBy = FtpTlsSettingPlace();
     return settings;
 }
 

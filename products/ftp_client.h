@@ -41,7 +41,14 @@ struct TFtpProfile {
     QString remoteDir;
     QString localDir;
     bool passive = false;
+    plonix::tls::TTlsRequirement tls = plonix::tls::TTlsRequirement::WhenPassword;
 };
+// When an FTP server without AUTH TLS is refused: the key "TLSVereist" of
+// section "FTP" of the program's settings file (platform/tls/tls_policy.h);
+// missing: refused when a password is sent.
+plonix::tls::TTlsRequirement FtpTlsRequirement();
+// Where that setting stands, as a refusal names it.
+QString FtpTlsSettingPlace();
 TFtpProfile ReadFtpProfile(TDbfTb *settings, int profile);
 QStringList FtpProfileNames();
 

@@ -6,13 +6,14 @@ folder: <n>.eml, the message as it arrived (the transparency dots already
 removed), then <n>.json with the envelope sender and recipients ("from",
 "rcpt"), the decoded subject, To and Cc headers, the text body and each
 attachment (name, type, bytes in base64) and the message again ("raw", in
-base64). The .json file is written last: once it is there, both are
+base64) and whether it came over TLS ("tls"). The .json file is written last: once it is there, both are
 complete. A message whose MIME the reader cannot take apart still gets its
 envelope and "raw", with "parse_error".
 
---user and --password demand a login (without TLS, as a test on loopback
-may); each --reject ADDRESS is refused at RCPT TO with 550. Runs until it
-is killed.
+--user and --password demand a login (over TLS or not, as a test on
+loopback may); --tls-cert and --tls-key offer STARTTLS with that
+certificate (not demanded: the client decides); each --reject ADDRESS is
+refused at RCPT TO with 550. Runs until it is killed.
 """
 import argparse
 import base64
@@ -20,6 +21,7 @@ import email
 import json
 import os
 import socket
+import ssl
 import sys
 import time
 from email import policy
@@ -66,7 +68,7 @@ class Store:
 
     async def handle_DATA(self, server, session, envelope):
         raw = envelope.original_content or envelope.content
-        record = {"from": envelope.mail_from, "rcpt": envelope.rcpt_tos}
+        record = {"from": envelope.mail_from, "rcpt": envelope.rcpt_tos, "tls": session.ssl is not None}
         try:
             record.update(message_fields(raw))
         except Exception as error:  # the envelope and the bytes still count
@@ -98,6 +100,8 @@ def main(argv=None):
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--reject", action="append", default=[])
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     # Another loopback address and a given port: a second server beside a
     # first one on the same port (the mail programs use one SMTP port).
     parser.add_argument("--host", default="127.0.0.1")
@@ -115,6 +119,10 @@ def main(argv=None):
     if args.user:
         options = dict(authenticator=authenticator(args.user, args.password or ""),
                        auth_required=True, auth_require_tls=False)
+    if args.tls_cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        options.update(tls_context=context, require_starttls=False)
     controller = Controller(Store(args.out, args.reject), hostname=args.host, port=port, **options)
     controller.start()
     print(port, flush=True)

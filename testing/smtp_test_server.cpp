@@ -1,6 +1,7 @@
 #include "testing/smtp_test_server.h"
 
 #include "testing/build_paths.h"
+#include "testing/tls_test_certificates.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -52,6 +53,15 @@ bool SmtpTestServer::Start(const Options &options)
         arguments << QStringLiteral("--host") << options.host;
     if (options.port > 0)
         arguments << QStringLiteral("--port") << QString::number(options.port);
+    const bool tls = options.tls == Options::Tls::Yes || (options.tls == Options::Tls::WithLogin && !options.user.isEmpty());
+    if (tls) {
+        const TTestServerCertificate certificate =
+            TestServerCertificate(options.host.isEmpty() ? QStringLiteral("127.0.0.1") : options.host);
+        if (!certificate.Valid() || !TrustTestCa())
+            return false;
+        arguments << QStringLiteral("--tls-cert") << certificate.certificateFile << QStringLiteral("--tls-key")
+                  << certificate.keyFile;
+    }
     for (const QString &address : options.rejected)
         arguments << QStringLiteral("--reject") << address;
     m_process.setProgram(python);

@@ -19,7 +19,11 @@ namespace plonix::testing {
 class SmtpTestServer {
 public:
     struct Options {
-        QString user, password;  // a login demanded (no TLS) when user is set
+        QString user, password;  // a login demanded when user is set
+        // STARTTLS offered (a certificate of the tests' authority for the
+        // host, which the test program then trusts): by default only when
+        // a login is demanded, as a real server would.
+        enum class Tls { WithLogin, Yes, No } tls = Tls::WithLogin;
         QString host;            // 127.0.0.1 unless set
         int port = 0;            // a free one unless set
         QStringList rejected;    // recipients refused at RCPT TO with 550

@@ -210,7 +210,7 @@ void TMailboxWork::ReceiveMessages()
     TPop3Mailbox mailbox;
     try {
         mailbox.Connect(m_current.INST_POP_SERVER.trimmed(), m_current.INST_POP_USERNAME, m_current.INST_POP_PASSWORD,
-                        m_mailTimeout);
+                        m_mailTimeout, m_settings.tls);
     } catch (const EPop3Error &error) {
         m_results.Add(error.Message());
         LogToFile(error.Message());
@@ -311,7 +311,8 @@ void TMailboxWork::ReceiveMessages()
             if (size > kMaxMessageBytes)
                 throw EMessageRefused(QStringLiteral("Het bericht is groter dan %1 MB.").arg(kMaxMessageBytes / (1024 * 1024)));
             TransferBegin(size);
-            const TPop3Message message = mailbox.Retrieve(n, [this](qint64 done, qint64) { TransferWork(done); });
+            const TPop3Message message =
+                mailbox.Retrieve(n, [this](qint64 done, qint64) { TransferWork(done); }, kMaxMessageBytes);
             TransferEnd();
             // A part that does not decode is not the sender's file: nothing
             // of the message is stored and it stays on the server, so that
@@ -420,6 +421,10 @@ void TMailboxWork::ReceiveMessages()
             m_results.Add(QStringLiteral("Bericht %1 van %2 kan niet worden opgehaald.").arg(n).arg(count));
             m_results.Add(error.Message());
             LogToFile(error.Message());
+            // A session cut off (a message longer than announced) cannot
+            // go on: the rest waits on the server for the next cycle.
+            if (!mailbox.Connected())
+                break;
         }
     }
     try {

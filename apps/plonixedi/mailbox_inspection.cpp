@@ -13,7 +13,7 @@ void TMailboxInspection::Connect(const QString &server, const QString &user, con
     m_user = user;
     m_password = password;
     auto mailbox = std::make_unique<TPop3Mailbox>();
-    mailbox->Connect(m_server, m_user, m_password, kReadTimeoutSeconds);
+    mailbox->Connect(m_server, m_user, m_password, kReadTimeoutSeconds, tls);
     m_mailbox = std::move(mailbox);
     List();
 }

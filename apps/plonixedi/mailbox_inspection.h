@@ -47,6 +47,9 @@ public:
     // session and a new list.
     void DeleteMarked();
 
+    // When a server without TLS is refused (the program's "TLSVereist").
+    plonix::tls::TTlsRequirement tls = plonix::tls::TTlsRequirement::WhenPassword;
+
     // Hears the listing: before the headers of message n of count are read.
     std::function<void(int n, int count)> listing;
     // The listing ends before the next message (the window goes).

@@ -233,6 +233,9 @@ TMailboxWork::TSendResult TMailboxWork::SendOne(const QByteArray &message, const
     mail.from = m_current.INST_SENDER_EMAIL;
     mail.recipients = recipients;
     mail.message = message;
+    mail.tls = m_settings.tls;
+    mail.tlsAllowedBy =
+        plonix::tls::TlsSettingPlace(QStringLiteral("PLONIX"), QStringLiteral("het INI-bestand van PlonixEDI"));
     mail.progress = [this](qint64 sent, qint64) { TransferWork(sent); };
     if (m_settings.intercept) {
         mail.trace = [this](TMailTraceDirection direction, const QString &text) {
@@ -615,6 +618,10 @@ void TMailboxWork::SendEnvelopes()
             bool wasSent = false;
             if (result.mail.outcome == TPreparedMailResult::Outcome::ConnectFailed) {
                 m_results.Add(QStringLiteral("Kan geen verbinding maken met %1.").arg(m_current.INST_SMTP_SERVER));
+                // Why an encrypted connection could not be had is the user's
+                // to read, not only the log's.
+                if (result.mail.errorClass == QLatin1String("ETlsError"))
+                    m_results.AddError(result.mail.errorText);
                 LogToFile(result.mail.errorText);
                 EndConnection();
                 stop = true;

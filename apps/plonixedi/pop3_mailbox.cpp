@@ -8,6 +8,9 @@
 #include <vmime/net/pop3/POP3Store.hpp>
 
 #include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
 
 #include <array>
 #include <chrono>
@@ -193,6 +196,40 @@ TPop3Header HeaderOf(const vmime::shared_ptr<const vmime::header> &header)
     return result;
 }
 
+// The trusted certificates of a PEM file, read once per file.
+std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> TrustedCertificates(const QString &file)
+{
+    static QMutex lock;
+    static QHash<QString, std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>>> cache;
+    QMutexLocker locker(&lock);
+    if (cache.contains(file))
+        return cache.value(file);
+    std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> certificates;
+    QFile pem(file);
+    if (pem.open(QIODevice::ReadOnly)) {
+        const QByteArray all = pem.readAll();
+        static const QByteArray kBegin("-----BEGIN CERTIFICATE-----");
+        static const QByteArray kEnd("-----END CERTIFICATE-----");
+        qsizetype from = 0;
+        while ((from = all.indexOf(kBegin, from)) >= 0) {
+            const qsizetype end = all.indexOf(kEnd, from);
+            if (end < 0)
+                break;
+            const QByteArray block = all.mid(from, end + kEnd.size() - from) + '\n';
+            try {
+                auto certificate = vmime::security::cert::X509Certificate::import(
+                    reinterpret_cast<const vmime::byte_t *>(block.constData()), size_t(block.size()));
+                if (certificate)
+                    certificates.push_back(certificate);
+            } catch (const vmime::exception &) {
+            }
+            from = end + kEnd.size();
+        }
+    }
+    cache.insert(file, certificates);
+    return certificates;
+}
+
 }  // namespace
 
 struct TPop3Mailbox::Impl {
@@ -219,8 +256,11 @@ TPop3Mailbox::~TPop3Mailbox()
     }
 }
 
-void TPop3Mailbox::Connect(const QString &host, const QString &user, const QString &password, int timeoutSeconds)
+void TPop3Mailbox::Connect(const QString &host, const QString &user, const QString &password, int timeoutSeconds,
+                           plonix::tls::TTlsRequirement tls)
 {
+    const bool tlsRequired = plonix::tls::TlsRequired(tls, !password.isEmpty());
+    const QString service = QStringLiteral("POP3-server");
     try {
         d->session = vmime::net::session::create();
         vmime::utility::url url("pop3", host.toStdString(), kPort);
@@ -231,10 +271,34 @@ void TPop3Mailbox::Connect(const QString &host, const QString &user, const QStri
         d->store->setProperty("options.sasl.fallback", false);
         d->store->setProperty("auth.username", user.toStdString());
         d->store->setProperty("auth.password", password.toStdString());
+        // STLS whenever the server offers it; without it the login waits
+        // for the requirement.
+        d->store->setProperty("connection.tls", true);
+        d->store->setProperty("connection.tls.required", tlsRequired);
+        auto verifier = vmime::make_shared<vmime::security::cert::defaultCertificateVerifier>();
+        const auto trusted = TrustedCertificates(plonix::tls::TrustedCertificatesFile());
+        verifier->setX509RootCAs(trusted);
+        verifier->setX509TrustedCerts(trusted);
+        d->store->setCertificateVerifier(verifier);
         d->store->setTimeoutHandlerFactory(vmime::make_shared<TTimeoutFactory>(timeoutSeconds > 0 ? timeoutSeconds : 20));
         d->store->connect();
         d->folder = d->store->getDefaultFolder();
         d->folder->open(vmime::net::folder::MODE_READ_WRITE);
+    } catch (const vmime::exceptions::command_error &error) {
+        d->folder.reset();
+        if (error.command() == "STLS")
+            throw EPop3Error(plonix::tls::NoTlsRefusal(service, host, !password.isEmpty(),
+                                                       plonix::tls::TlsSettingPlace(QStringLiteral("PLONIX"), QStringLiteral("het INI-bestand van PlonixEDI"))));
+        QString text = QString::fromUtf8(error.what()) + QStringLiteral(": ") + QString::fromStdString(error.response());
+        if (!password.isEmpty())
+            text.replace(password, QStringLiteral("****"));
+        throw EPop3Error(text.trimmed());
+    } catch (const vmime::security::cert::certificateException &error) {
+        d->folder.reset();
+        throw EPop3Error(plonix::tls::CertificateRefusal(service, host, QString::fromUtf8(error.what())));
+    } catch (const vmime::exceptions::tls_exception &error) {
+        d->folder.reset();
+        throw EPop3Error(plonix::tls::CertificateRefusal(service, host, QString::fromUtf8(error.what())));
     } catch (const vmime::exception &error) {
         d->folder.reset();
         QString text = QString::fromUtf8(error.what());
@@ -242,6 +306,18 @@ void TPop3Mailbox::Connect(const QString &host, const QString &user, const QStri
             text.replace(password, QStringLiteral("****"));
         throw EPop3Error(text);
     }
+}
+
+bool TPop3Mailbox::Encrypted() const
+{
+    return d->store && d->store->isConnected() && d->store->isSecuredConnection();
+}
+
+qint64 TPop3Mailbox::RetrieveLimit(qint64 announced, qint64 maximum)
+{
+    const qint64 size = qMax<qint64>(0, announced);
+    const qint64 limit = size + size / 4 + 64 * 1024;
+    return maximum > 0 ? qMin(limit, maximum) : limit;
 }
 
 bool TPop3Mailbox::Connected() const
@@ -282,13 +358,15 @@ TPop3Header TPop3Mailbox::Header(int n)
     }
 }
 
-QByteArray TPop3Mailbox::RetrieveRaw(int n, const std::function<void(qint64 done, qint64 total)> &progress)
+QByteArray TPop3Mailbox::RetrieveRaw(int n, const std::function<void(qint64 done, qint64 total)> &progress,
+                                     qint64 maximum)
 {
     try {
         auto store = vmime::dynamicCast<vmime::net::pop3::POP3Store>(d->store);
         if (!store || !d->folder)
             throw EPop3Error(QStringLiteral("Er is geen verbinding met de POP3-server."));
         const qint64 expected = Size(n);
+        const qint64 limit = RetrieveLimit(expected, maximum);
         // The library's own RETR drops the line end of the message's last
         // line with the terminator and leaves the stuffing dots in: the
         // answer is read here as RFC 1939 gives it.
@@ -322,6 +400,20 @@ QByteArray TPop3Mailbox::RetrieveRaw(int n, const std::function<void(qint64 done
             }
             if (done)
                 break;
+            if (message.size() + pending.size() > limit) {
+                // The rest of the answer is never read: the session cannot
+                // go on, and without QUIT the server keeps every message.
+                try {
+                    socket->disconnect();
+                    store->disconnect();
+                } catch (const vmime::exception &) {
+                }
+                d->folder.reset();
+                throw EPop3Error(QStringLiteral("De server stuurt van bericht %1 meer dan de aangekondigde %2 bytes; "
+                                                "het ophalen is afgebroken en de verbinding verbroken.")
+                                     .arg(n)
+                                     .arg(expected));
+            }
             const size_t read = socket->receiveRaw(buffer.data(), buffer.size());
             if (read == 0) {
                 socket->waitForRead(200);
@@ -339,9 +431,10 @@ QByteArray TPop3Mailbox::RetrieveRaw(int n, const std::function<void(qint64 done
     }
 }
 
-TPop3Message TPop3Mailbox::Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress)
+TPop3Message TPop3Mailbox::Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress,
+                                    qint64 maximum)
 {
-    const QByteArray bytes = RetrieveRaw(n, progress);
+    const QByteArray bytes = RetrieveRaw(n, progress, maximum);
     try {
         const std::string raw(bytes.constData(), size_t(bytes.size()));
         vmime::shared_ptr<vmime::message> parsed = vmime::make_shared<vmime::message>();

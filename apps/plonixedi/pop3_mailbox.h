@@ -5,6 +5,16 @@
 // RSET (undo the deletion marks), QUIT (which makes the marks final).
 // Always port 110; every answer within the time-out (20 s).
 //
+// The session switches to TLS (STLS) before the login whenever the server
+// offers it, with the server's certificate and name checked against the
+// trusted certificates (platform/tls/tls_policy.h). A server that offers
+// no TLS is refused before the password goes out, unless the requirement
+// says otherwise ("TLSVereist=Nee").
+//
+// RETR reads at most the size the server announced (LIST) plus a margin,
+// and never more than the caller's maximum: a server that keeps sending
+// past it is cut off with an error and the connection is dropped.
+//
 // Messages are decoded here into what the receive step stores: the header
 // values it routes by (the subject fully RFC 2047 decoded, the sender's
 // address, the Reply-To addresses, the content type, the raw
@@ -12,6 +22,8 @@
 // the single body of a message without parts).
 //
 // Failures raise EPop3Error with the library's text. One thread at a time.
+
+#include "platform/tls/tls_policy.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -83,7 +95,14 @@ public:
 
     static constexpr int kPort = 110;
 
-    void Connect(const QString &host, const QString &user, const QString &password, int timeoutSeconds = 20);
+    void Connect(const QString &host, const QString &user, const QString &password, int timeoutSeconds = 20,
+                 plonix::tls::TTlsRequirement tls = plonix::tls::TTlsRequirement::WhenPassword);
+    // Whether the session runs over TLS (after Connect).
+    bool Encrypted() const;
+    // The most RETR reads of a message announced with `announced` bytes:
+    // the announced size, a quarter more and 64 KB (line ends and stuffing
+    // dots a server counts differently), at most `maximum`.
+    static qint64 RetrieveLimit(qint64 announced, qint64 maximum);
     bool Connected() const;
     int Count();
     // The size the server gives for message n (1-based).
@@ -94,9 +113,13 @@ public:
     // line that begins with "." removed, once. `progress`, when given,
     // hears the bytes of the message as they come (received so far, the
     // expected size).
-    QByteArray RetrieveRaw(int n, const std::function<void(qint64 done, qint64 total)> &progress = {});
+    // At most RetrieveLimit(Size(n), maximum) bytes are read.
+    QByteArray RetrieveRaw(int n, const std::function<void(qint64 done, qint64 total)> &progress = {},
+                           qint64 maximum = kDefaultMaximum);
     // RetrieveRaw, decoded into header and parts.
-    TPop3Message Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress = {});
+    TPop3Message Retrieve(int n, const std::function<void(qint64 done, qint64 total)> &progress = {},
+                          qint64 maximum = kDefaultMaximum);
+    static constexpr qint64 kDefaultMaximum = qint64(256) * 1024 * 1024;
     void MarkDeleted(int n);
     // Ends the session: with `undoDeletes` the marks are undone first (RSET);
     // then QUIT. An error while undoing is raised and the connection is

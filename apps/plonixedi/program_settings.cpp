@@ -16,6 +16,8 @@ TProgramSettings ReadProgramSettings(const QString &iniFile)
     settings.supportAddress = ini.ReadString(plonix, QStringLiteral("SupportMailAdres"), QString()).trimmed();
     settings.supportMailDate = SupportMailDateOf(ini.ReadString(plonix, QStringLiteral("SupportMailDatum"), QString()));
     settings.intercept = ini.ReadBool(QStringLiteral("LOG"), QStringLiteral("Intercept"), false);
+    settings.tls = plonix::tls::TlsRequirementFromSetting(
+        ini.ReadString(plonix, QString::fromLatin1(plonix::tls::kTlsSettingKey), QString()));
     return settings;
 }
 

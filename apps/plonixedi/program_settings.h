@@ -12,6 +12,12 @@
 //                              (its one writer); read as dd-MM-yyyy or
 //                              yyyy-MM-dd, anything else as 01-01-2000
 //   [LOG]    Intercept         1: the SMTP traffic goes into the results
+//   [PLONIX] TLSVereist        a POP3 or SMTP server without TLS: "Ja"
+//                              refused, "Nee" spoken to in plain text;
+//                              missing: refused when a password would be
+//                              sent (platform/tls/tls_policy.h)
+
+#include "platform/tls/tls_policy.h"
 
 #include <QDate>
 #include <QString>
@@ -24,6 +30,7 @@ struct TProgramSettings {
     QString supportAddress;
     QDate supportMailDate;
     bool intercept = false;
+    plonix::tls::TTlsRequirement tls = plonix::tls::TTlsRequirement::WhenPassword;
 };
 
 TProgramSettings ReadProgramSettings(const QString &iniFile);

@@ -1,5 +1,6 @@
 #include "apps/zunocomm/ibs_exchange.h"
 
+#include "apps/zunocomm/mail/ag_socket.h"
 #include "core/message_windows.h"
 #include "platform/ftp/ftp_client.h"
 
@@ -204,6 +205,10 @@ TIbsExchangeResult TIBSFrm::RunExchange()
         connection.password = TrimRight(m_settings.ftpPassword);
         connection.passive = true;
         connection.timeoutSeconds = m_waitSeconds;
+        // The program's TLSVereist, as for its mail.
+        connection.tls = TagSocket::DefaultTlsRequirement();
+        connection.tlsAllowedBy =
+            plonix::tls::TlsSettingPlace(QStringLiteral("Diversen"), QStringLiteral("het INI-bestand van ZunoComm"));
         ftp.Connect(connection);
         Panel(0, QStringLiteral("Connected to: ") + host, true);
         Stop();

@@ -77,6 +77,8 @@ void ReadIni(const QString &path, TZunoCommSettings &s)
     s.companyNumber = ini.ReadString(kDiversen, QStringLiteral("Bedryfsnr"), s.companyNumber).left(10);
     s.imageTimeoutText = ini.ReadString(kDiversen, QStringLiteral("TimeOutBeeldBericht"), s.imageTimeoutText);
     s.stationText = ini.ReadString(kDiversen, QStringLiteral("Station"), s.stationText);
+    s.tls = plonix::tls::TlsRequirementFromSetting(
+        ini.ReadString(kDiversen, QString::fromLatin1(plonix::tls::kTlsSettingKey), QString()));
 }
 
 bool WriteIni(const QString &path, const TZunoCommSettings &s, TMainWindowState state, int screenWidth,

@@ -7,6 +7,8 @@
 // Questions and messages go through the message service. Window thread only.
 
 #include <QDate>
+#include "platform/tls/tls_policy.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +37,10 @@ struct TZunoCommSettings {
     QString companyNumber;      // at most 10 characters
     QString imageTimeoutText = QStringLiteral("120000");
     QString stationText = QStringLiteral("0");
+    // [Diversen] TLSVereist: when a mail or FTP server that offers no TLS
+    // is refused (platform/tls/tls_policy.h); missing: when a password would
+    // be sent.
+    plonix::tls::TTlsRequirement tls = plonix::tls::TTlsRequirement::WhenPassword;
 };
 
 // Mode 1: the values of the file over the defaults already in `settings`.

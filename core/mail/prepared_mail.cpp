@@ -2,6 +2,8 @@
 
 #include "core/mail/smtp_transport.h"
 
+#include <QFile>
+
 #include <curl/curl.h>
 
 #include <cstring>
@@ -138,6 +140,13 @@ TPreparedMailResult SendPreparedMail(const TPreparedMail &mail)
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(handle, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     }
+    // STARTTLS whenever the server offers it; without it the send waits for
+    // the requirement.
+    const bool passwordSent = !mail.user.isEmpty();
+    const bool tlsRequired = plonix::tls::TlsRequired(mail.tls, passwordSent);
+    curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    const QByteArray trusted = QFile::encodeName(plonix::tls::TrustedCertificatesFile());
+    curl_easy_setopt(handle, CURLOPT_CAINFO, trusted.constData());
     std::vector<QByteArray> texts;
     std::unique_ptr<curl_slist, CurlSlistDeleter> list;
     for (const QString &address : recipients) {
@@ -181,6 +190,20 @@ TPreparedMailResult SendPreparedMail(const TPreparedMail &mail)
     curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectTime);
     const bool wasConnected = trace.connected || connectCode != 0 || connectTime > 0;
     switch (code) {
+    case CURLE_USE_SSL_FAILED:
+        result.outcome = TPreparedMailResult::Outcome::ConnectFailed;
+        result.errorClass = QStringLiteral("ETlsError");
+        result.errorText = plonix::tls::NoTlsRefusal(QStringLiteral("SMTP-server"), mail.server.trimmed(), passwordSent,
+                                                     mail.tlsAllowedBy);
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+        result.outcome = TPreparedMailResult::Outcome::ConnectFailed;
+        result.errorClass = QStringLiteral("ETlsError");
+        result.errorText =
+            plonix::tls::CertificateRefusal(QStringLiteral("SMTP-server"), mail.server.trimmed(), result.errorText);
+        break;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -4,7 +4,9 @@
 // program builds its MIME messages itself (an EDIFACT body as it stands,
 // its attachments) and hands them over whole; this layer only carries them.
 //
-// One connection per send: connect, EHLO, AUTH LOGIN when a user is given,
+// One connection per send: connect, EHLO, STARTTLS whenever the server
+// offers it (certificate and host checked against the trusted
+// certificates, platform/tls/tls_policy.h), AUTH LOGIN when a user is given,
 // MAIL FROM, one RCPT TO for every recipient, DATA with the bytes (libcurl
 // doubles leading dots and ends the data), QUIT. The bytes are expected
 // with CR LF line ends and no line over 998 characters.
@@ -14,8 +16,15 @@
 // user name and password never reach a log. Error texts never hold the
 // password either.
 //
+// A server that offers no STARTTLS is refused when `tls` requires it (by
+// default: when a login is sent); the outcome is then ConnectFailed with
+// the error class "ETlsError" and a Dutch text that says why and which
+// setting (`tlsAllowedBy`) would allow plain text. Nothing is sent then.
+//
 // Blocks until the server answered or a time-out passed (connect and every
 // answer: timeoutSeconds); any thread, one send per call.
+
+#include "platform/tls/tls_policy.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +44,9 @@ struct TPreparedMail {
     QString from;
     QStringList recipients;
     QByteArray message;
+    plonix::tls::TTlsRequirement tls = plonix::tls::TTlsRequirement::WhenPassword;
+    // The setting that allows plain text, as the refusal names it.
+    QString tlsAllowedBy;
     std::function<void(TMailTraceDirection, const QString &)> trace;
     // Called while the message goes out, on the sending thread: the bytes
     // handed to the connection so far and the message's size.

@@ -3,6 +3,7 @@
 #include "core/general/file_functions.h"
 #include "core/settings_file.h"
 #include "platform/ini/ini_file.h"
+#include "platform/tls/tls_policy.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -92,7 +93,9 @@ TSmtpSettings ReadSmtpSettings(const QString &iniFileName)
     const QString section = QString::fromLatin1(kSmtpSettingsSection);
     settings.server = ini.ReadString(section, QStringLiteral("SMTPServer"), QString()).trimmed();
     const QString security = ini.ReadString(section, QStringLiteral("SMTPBeveiliging"), QString()).trimmed();
-    if (security.compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0)
+    if (security.compare(QLatin1String("Geen"), Qt::CaseInsensitive) == 0)
+        settings.security = TSmtpSecurity::None;
+    else if (security.compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0)
         settings.security = TSmtpSecurity::StartTls;
     else if (security.compare(QLatin1String("SSL"), Qt::CaseInsensitive) == 0)
         settings.security = TSmtpSecurity::Ssl;
@@ -205,8 +208,15 @@ int TSmtpMailTransport::SendMail(const TMapiMessage &message, std::uint32_t /*fl
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.timeoutSeconds));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    if (settings.security == TSmtpSecurity::StartTls)
-        curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    // STARTTLS whenever the server offers it; required when asked for, and
+    // by default when a login would be sent.
+    const bool passwordSent = !settings.user.isEmpty();
+    const bool tlsRequired = settings.security == TSmtpSecurity::StartTls ||
+                             (settings.security == TSmtpSecurity::Auto && passwordSent);
+    if (settings.security != TSmtpSecurity::Ssl)
+        curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    const QByteArray trusted = QFile::encodeName(plonix::tls::TrustedCertificatesFile());
+    curl_easy_setopt(handle, CURLOPT_CAINFO, trusted.constData());
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();
     if (!settings.user.isEmpty()) {
@@ -281,6 +291,14 @@ int TSmtpMailTransport::SendMail(const TMapiMessage &message, std::uint32_t /*fl
     QString detail = QString::fromUtf8(errorBuffer);
     if (detail.isEmpty())
         detail = QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_USE_SSL_FAILED)
+        return fail(kMapiFailure,
+                    plonix::tls::NoTlsRefusal(QStringLiteral("SMTP-server"), settings.server, passwordSent,
+                                              QStringLiteral("SMTPBeveiliging=Geen in sectie [%1] van het "
+                                                             "instellingenbestand")
+                                                  .arg(QString::fromLatin1(kSmtpSettingsSection))));
+    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR)
+        return fail(kMapiFailure, plonix::tls::CertificateRefusal(QStringLiteral("SMTP-server"), settings.server, detail));
     return fail(ResultOfCurl(code, detail),
                 QStringLiteral("%1 (server %2, poort %3)").arg(detail, settings.server).arg(settings.port));
 }

@@ -11,7 +11,10 @@
 //                    can be sent (result kMapiFailure, with a line in the
 //                    program log saying so)
 //   SMTPPort         port; 25 when missing or 0 (465 for "SSL")
-//   SMTPBeveiliging  "Geen" (plain, the default), "STARTTLS" (the
+//   SMTPBeveiliging  missing or empty (the default): STARTTLS whenever the
+//                    server offers it, and a server without it is refused
+//                    when a login would be sent; "Geen": STARTTLS when
+//                    offered, plain text allowed otherwise; "STARTTLS" (the
 //                    connection must switch to TLS before anything else is
 //                    sent) or "SSL" (TLS from the start)
 //   SMTPGebruiker    user name for the login; blank: no login
@@ -20,8 +23,9 @@
 //                    password need not stand in a file
 //   SMTPTimeOut      seconds for connecting and for each server answer; 20
 //
-// The certificate of a TLS server is checked against the system's
-// certificate store. The password is never written to a log or a message;
+// The certificate of a TLS server and its name are checked against the
+// trusted certificates (the system's store, or SSL_CERT_FILE,
+// platform/tls/tls_policy.h); a refusal says why in the program log. The password is never written to a log or a message;
 // what went wrong (without it) is written to the program log.
 //
 // Result codes: a refused login gives kMapiLoginFailure, a server that
@@ -40,12 +44,12 @@
 inline constexpr const char* kSmtpSettingsSection = "Mail";
 inline constexpr const char* kSmtpPasswordVariable = "PLONIX_SMTP_PASSWORD";
 
-enum class TSmtpSecurity { None, StartTls, Ssl };
+enum class TSmtpSecurity { Auto, None, StartTls, Ssl };
 
 struct TSmtpSettings {
     QString server;
     int port = 25;
-    TSmtpSecurity security = TSmtpSecurity::None;
+    TSmtpSecurity security = TSmtpSecurity::Auto;
     QString user;
     QString password;
     int timeoutSeconds = 20;

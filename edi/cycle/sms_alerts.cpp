@@ -12,8 +12,10 @@
 #include "masters/company.h"
 #include "masters/system_settings.h"
 #include "platform/ini/ini_file.h"
+#include "platform/tls/tls_policy.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 #include <curl/curl.h>
@@ -126,7 +128,23 @@ bool TSendSMS::Send()
 {
     m_reply.clear();
     m_error.clear();
-    const QByteArray url = GetUrl().toUtf8();
+    const QString address = GetUrl();
+    const QByteArray url = address.toUtf8();
+    // The password goes over http:// only where the settings allow it.
+    const bool passwordSent = !Password.isEmpty() && address.contains(EncodedPassword());
+    if (passwordSent && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        const plonix::ini::IniFile ini(SettingsFilePath());
+        const auto requirement = plonix::tls::TlsRequirementFromSetting(
+            ini.ReadString(QString::fromLatin1(kSmsSection), QString::fromLatin1(plonix::tls::kTlsSettingKey), QString()));
+        if (plonix::tls::TlsRequired(requirement, true)) {
+            m_error = QStringLiteral("de SMS-dienst wordt niet via https aangesproken; het wachtwoord zou dan "
+                                     "onversleuteld over het netwerk gaan. Er is niets verstuurd. Alleen met %1 "
+                                     "wordt het toch verstuurd.")
+                          .arg(plonix::tls::TlsSettingPlace(QString::fromLatin1(kSmsSection),
+                                                            QFileInfo(SettingsFilePath()).fileName()));
+            return false;
+        }
+    }
     CURL *curl = curl_easy_init();
     if (curl == nullptr) {
         m_error = QStringLiteral("geen verbinding mogelijk");
@@ -139,6 +157,8 @@ bool TSendSMS::Send()
     // The request comes from settings: only the web, never a local file.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    const QByteArray trusted = QFile::encodeName(plonix::tls::TrustedCertificatesFile());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, trusted.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(SmsTimeoutSeconds()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectReply);
@@ -173,7 +193,7 @@ QString TSendSMS::GatewayAddress(const QString &code, const QString &defaultHost
     if (host.isEmpty()) {
         host = defaultHost;
     }
-    const bool https = secure || ini.ReadBool(section, code + QStringLiteral("Https"), false);
+    const bool https = secure || ini.ReadBool(section, code + QStringLiteral("Https"), true);
     return (https ? QStringLiteral("https://") : QStringLiteral("http://")) + host + path;
 }
 

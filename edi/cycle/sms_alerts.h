@@ -17,9 +17,13 @@
 // parameter. The request holds the password: it is never logged. The host
 // of each gateway and whether it is reached over https are settings of the
 // program (PlonixKweker.INI, section "SMS": "<code>Server" with host and
-// optional port, "<code>Https" = 1/0, "SMSTimeOut" in seconds, 20 by
-// default); certificates are checked. Send is true only when the gateway
-// answered with a 2xx status. Window thread only.
+// optional port, "<code>Https" = 1/0 (1 when missing: every gateway is
+// reached over https unless the file says otherwise), "SMSTimeOut" in
+// seconds, 20 by default); certificates and host names are checked against
+// the trusted certificates (platform/tls/tls_policy.h). A request that
+// would carry the password over http:// is not sent, with the reason as
+// ErrorText, unless "TLSVereist=Nee" stands in section "SMS". Send is true
+// only when the gateway answered with a 2xx status. Window thread only.
 
 #include <QString>
 

@@ -400,11 +400,12 @@ void TFtpClient::Prepare(const QString &url)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, h.error);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // AUTH TLS on every connection; a server without it only where the
+    // requirement allows plain text.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(TlsRequired() ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-    if (!m_settings.caFile.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(m_settings.caFile).constData());
-    }
+    const QString trusted = m_settings.caFile.isEmpty() ? plonix::tls::TrustedCertificatesFile() : m_settings.caFile;
+    curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(trusted).constData());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(m_settings.timeoutSeconds));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_settings.timeoutSeconds));
     // A transfer that stands still for the read time-out fails.
@@ -465,6 +466,16 @@ void TFtpClient::Prepare(const QString &url)
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
 }
 
+bool TFtpClient::PasswordSent() const
+{
+    return !m_settings.password.isEmpty() || !m_settings.proxy.password.isEmpty();
+}
+
+bool TFtpClient::TlsRequired() const
+{
+    return plonix::tls::TlsRequired(m_settings.tls, PasswordSent());
+}
+
 void TFtpClient::Perform(const QString &what)
 {
     Handle &h = *m_handle;
@@ -519,6 +530,10 @@ void TFtpClient::Perform(const QString &what)
     case CURLE_GOT_NOTHING:
     case CURLE_FTP_BAD_FILE_LIST:
         text = QStringLiteral("De verbinding met de FTP-server %1 is verbroken tijdens %2.").arg(server, what);
+        break;
+    case CURLE_USE_SSL_FAILED:
+        text = plonix::tls::NoTlsRefusal(QStringLiteral("FTP-server"), server, PasswordSent(), m_settings.tlsAllowedBy);
+        m_connected = false;
         break;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:

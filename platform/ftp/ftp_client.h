@@ -7,8 +7,10 @@
 // TFtpClient keeps one libcurl handle, so the control connection stays open
 // between commands while the server allows it; "connected" means the last
 // login succeeded. FTPS is asked for on every connection (AUTH TLS) and used
-// when the server offers it, with the certificate checked; a server without
-// it is spoken to in plain FTP. Reads time out after 30 seconds.
+// when the server offers it, with the certificate and host checked; a
+// server without it is refused with a Dutch message when the requirement
+// asks for TLS (by default: when a password is sent), and spoken to in
+// plain FTP only when it allows that. Reads time out after 30 seconds.
 //
 // Names from a server listing become local file names only through
 // IsSafeEntryName: a name with a path separator, "." or ".." or control
@@ -22,6 +24,8 @@
 //
 // Errors are EFtpError with a Dutch text for the user. One thread: the
 // callbacks run on the caller's thread inside the command.
+
+#include "platform/tls/tls_policy.h"
 
 #include <QDateTime>
 #include <QString>
@@ -102,9 +106,14 @@ struct TFtpConnectionSettings {
     TFtpProxy proxy;
     // Read time-out.
     int timeoutSeconds = 30;
-    // The certificates FTPS trusts: empty for the system's store, else a PEM
-    // file (a server with a certificate of its own).
+    // The certificates FTPS trusts: empty for the trusted certificates of
+    // platform/tls (the system's store or SSL_CERT_FILE), else a PEM file
+    // (a server with a certificate of its own).
     QString caFile;
+    // When a server without AUTH TLS is refused, and the setting that would
+    // allow it, as the refusal names it.
+    plonix::tls::TTlsRequirement tls = plonix::tls::TTlsRequirement::WhenPassword;
+    QString tlsAllowedBy = QStringLiteral("TLSVereist=Nee in de instellingen van de FTP-verbinding");
 };
 
 enum class TFtpDirection { Download, Upload };
@@ -176,6 +185,8 @@ private:
     QString ResolveFolder(const QString &folder) const;
     void Prepare(const QString &url);
     void Perform(const QString &what);
+    bool PasswordSent() const;
+    bool TlsRequired() const;
     void Command(const QString &command, const QString &what);
     void Status(const QString &text) const;
 

@@ -55,6 +55,8 @@ protected:
         settings.password = password;
         settings.passive = true;
         settings.timeoutSeconds = 5;
+        // The test server speaks plain FTP: allowed here in so many words.
+        settings.tls = plonix::tls::TTlsRequirement::Never;
         return settings;
     }
 
@@ -66,6 +68,7 @@ protected:
         profile.password = u"geheim-ww"_s;
         profile.localDir = m_local;
         profile.passive = true;
+        profile.tls = plonix::tls::TTlsRequirement::Never;
         return profile;
     }
 

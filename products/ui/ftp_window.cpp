@@ -289,6 +289,8 @@ TFtpConnectionSettings TfrmFTP::ConnectionSettings()
     settings.password = edtPassword->text();
     settings.passive = UsePassive->isChecked();
     settings.proxy = Proxy();
+    settings.tls = FtpTlsRequirement();
+    settings.tlsAllowedBy = FtpTlsSettingPlace();
     return settings;
 }
 

@@ -200,6 +200,44 @@ TEST_F(OutboxTest, AWrongLoginKeepsTheFilesForTheNextCycle)
     EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("Y.ENV"))) << "tried again, still waiting";
 }
 
+TEST_F(OutboxTest, ALoginGoesOnlyOverTlsUnlessTheSettingAllowsPlainText)
+{
+    SmtpServer server;
+    plonix::testing::SmtpTestServer::Options options;
+    options.user = QStringLiteral("kweker");
+    options.password = QStringLiteral("juist-42");
+    options.tls = plonix::testing::SmtpTestServer::Options::Tls::No;
+    PLONIX_REQUIRE_TOOL(server.Start(options), "python3-aiosmtpd: " + server.StartError());
+    m_account.INST_SMTP_AUTHENTICATION = true;
+    m_account.INST_SMTP_USERNAME = QStringLiteral("kweker");
+    m_account.INST_SMTP_PASSWORD = QStringLiteral("juist-42");
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("T.edi"), "[recipient]a@t.nl\r\n[subject]S\r\nUNB'\r\n"));
+
+    // The default: the server offers no STARTTLS, so nothing goes out.
+    auto work = Work(server.Port());
+    work->SendEnvelopes();
+    EXPECT_TRUE(Pane(*work).contains(QStringLiteral(
+        "De SMTP-server 127.0.0.1 biedt geen versleutelde verbinding (TLS) aan; het wachtwoord zou dan onversleuteld "
+        "over het netwerk gaan. Er is niets verstuurd. Alleen met TLSVereist=Nee in sectie [PLONIX] van het "
+        "INI-bestand van PlonixEDI wordt onversleuteld verbonden.")))
+        << Pane(*work).toStdString();
+    EXPECT_EQ(server.Count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("T.ENV")));
+
+    // TLSVereist=Nee in the INI file: the old plain login.
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("PlonixEDI.ini")), "[PLONIX]\r\nTLSVereist=Nee\r\n"));
+    TProgramSettings settings = ReadProgramSettings(Path(QStringLiteral("PlonixEDI.ini")));
+    EXPECT_EQ(settings.tls, plonix::tls::TTlsRequirement::Never);
+    settings.smtpPort = server.Port();
+    TMailboxWork plain(Dm(), settings, Path(QStringLiteral("PlonixEDI.ini")));
+    plain.SetMailTimeout(5);
+    plain.SetCurrentAccount(m_account);
+    plain.SendEnvelopes();
+    ASSERT_EQ(server.Count(), 1) << Pane(plain).toStdString();
+    EXPECT_FALSE(server.Message(1).value(QStringLiteral("tls")).toBool());
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("VERWERKT/T.edi")));
+}
+
 TEST_F(OutboxTest, ANoticeGoesOnceADayWithAccountFileAndErrorOnly)
 {
     SmtpServer server;

@@ -12,6 +12,7 @@
 
 #include "testing/data_directory.h"
 #include "testing/smtp_test_server.h"
+#include "testing/tls_test_certificates.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -138,13 +139,28 @@ using SmtpServer = plonix::testing::SmtpTestServer;
 // A dovecot POP3 server of the test's own on 127.0.83.N:110 (the program
 // always uses port 110, so each test takes its own loopback address), with
 // one user whose maildir the test fills. Stopped by its process id.
+// With `tls` it offers STLS with a certificate of the tests' authority for
+// its address, and the test program trusts that authority; without, it
+// speaks plain POP3 only.
 class DovecotServer {
 public:
-    bool Start(int n, const QString &user, const QString &password)
+    // `certificateHost`: the server its certificate names, when not its own
+    // address.
+    bool Start(int n, const QString &user, const QString &password, bool tls = true,
+               const QString &certificateHost = QString())
     {
         if (!QFileInfo::exists(QStringLiteral("/usr/sbin/dovecot")))
             return false;
         m_address = QStringLiteral("127.0.83.%1").arg(n);
+        QString ssl = QStringLiteral("ssl = no\n");
+        if (tls) {
+            const plonix::testing::TTestServerCertificate certificate =
+                plonix::testing::TestServerCertificate(certificateHost.isEmpty() ? m_address : certificateHost);
+            if (!certificate.Valid() || !plonix::testing::TrustTestCa())
+                return false;
+            ssl = QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n")
+                      .arg(certificate.certificateFile, certificate.keyFile);
+        }
         const QString root = m_dir.path();
         QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -155,7 +171,7 @@ public:
         QDir().mkpath(root + QStringLiteral("/run"));
         WriteFile(root + QStringLiteral("/passwd"), (user + QStringLiteral(":{PLAIN}") + password + QStringLiteral("::::::\n")).toUtf8());
         const QString conf = QStringLiteral(
-            "base_dir = %1/run\nlog_path = %1/dovecot.log\nprotocols = pop3\nlisten = %2\nssl = no\n"
+            "base_dir = %1/run\nlog_path = %1/dovecot.log\nprotocols = pop3\nlisten = %2\n%3"
             "disable_plaintext_auth = no\ndefault_internal_user = dovecot\ndefault_login_user = dovenull\n"
             "first_valid_uid = 1\nfirst_valid_gid = 1\nauth_mechanisms = plain\n"
             "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
@@ -163,7 +179,7 @@ public:
             "mail_location = maildir:%1/home/%u/Maildir\n"
             "service pop3-login {\n  inet_listener pop3 {\n    address = %2\n    port = 110\n  }\n  chroot =\n}\n"
             "service anvil {\n  chroot =\n}\n")
-                                 .arg(root, m_address);
+                                 .arg(root, m_address, ssl);
         WriteFile(root + QStringLiteral("/dovecot.conf"), conf.toUtf8());
         Chown(root + QStringLiteral("/home"));
         m_process.setProgram(QStringLiteral("/usr/sbin/dovecot"));

@@ -197,6 +197,7 @@ void TfrmMain::BuildActions()
             return;
         }
         TfrmPostbusControleren inspector(m_dmMain.Transaction(), this);
+        inspector.Inspection().tls = ReadProgramSettings(m_iniFile).tls;
         inspector.exec();
     });
     connect(aInstellingen, &QAction::triggered, this, &TfrmMain::aInstellingenExecute);

@@ -6,10 +6,15 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostInfo>
 #include <QIODevice>
 #include <QSocketNotifier>
 #include <QSysInfo>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -25,7 +30,30 @@ bool WouldBlock(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
+plonix::tls::TTlsRequirement g_defaultTlsRequirement = plonix::tls::TTlsRequirement::WhenPassword;
+
+QString OpenSslErrors()
+{
+    QStringList texts;
+    while (const unsigned long code = ERR_get_error()) {
+        char buffer[256] = {};
+        ERR_error_string_n(code, buffer, sizeof buffer);
+        texts << QString::fromLatin1(buffer);
+    }
+    return texts.join(QStringLiteral("; "));
+}
+
 }  // namespace
+
+void TagSocket::SetDefaultTlsRequirement(plonix::tls::TTlsRequirement requirement)
+{
+    g_defaultTlsRequirement = requirement;
+}
+
+plonix::tls::TTlsRequirement TagSocket::DefaultTlsRequirement()
+{
+    return g_defaultTlsRequirement;
+}
 
 TagSocket::TagSocket(QObject *parent) : QObject(parent)
 {
@@ -254,6 +282,11 @@ void TagSocket::ConnectSocket()
 
 void TagSocket::WaitReadable()
 {
+    // Bytes TLS already decrypted never wake the socket again.
+    if (m_ssl && SSL_pending(m_ssl) > 0) {
+        m_dataReady = true;
+        return;
+    }
     m_dataReady = false;
     if (m_readNotifier)
         m_readNotifier->setEnabled(true);
@@ -293,7 +326,7 @@ int TagSocket::ReadLine(QString &line)
         if (m_socket < 0)
             break;
         char c = 0;
-        const ssize_t got = ::recv(m_socket, &c, 1, 0);
+        const ssize_t got = Receive(&c, 1);
         if (got == 1) {
             buffer.append(c);
             lineFeed = c == '\n';
@@ -328,10 +361,13 @@ int TagSocket::ReadLine(QString &line)
 int TagSocket::ReadReply()
 {
     QString line;
+    m_replyLines.clear();
     const int code = ReadLine(line);
+    m_replyLines << line;
     if (code > 0 && line.indexOf(QLatin1Char('-')) == 3) {
         for (;;) {
             const int next = ReadLine(line);
+            m_replyLines << line;
             if (m_peerClosed || (next == code && line.indexOf(QLatin1Char(' ')) == 3))
                 break;
         }
@@ -346,7 +382,7 @@ void TagSocket::SendBytes(const char *data, qint64 size)
         KeepInterfaceAlive();
         if (m_socket < 0)
             SocketError(kErrNotConnected);
-        const ssize_t done = ::send(m_socket, data + sent, static_cast<size_t>(size - sent), MSG_NOSIGNAL);
+        const ssize_t done = Transmit(data + sent, static_cast<size_t>(size - sent));
         if (done >= 0) {
             sent += done;
         } else if (WouldBlock(errno)) {
@@ -376,6 +412,11 @@ void TagSocket::SendLine(const QString &text)
 
 void TagSocket::ReceiveToStream(QIODevice &stream, qint64 expectedSize)
 {
+    ReceiveToStream(stream, expectedSize, -1);
+}
+
+void TagSocket::ReceiveToStream(QIODevice &stream, qint64 expectedSize, qint64 limit)
+{
     if (m_socket < 0)
         SocketError(kErrNotConnected);
     m_counter.Start();
@@ -391,7 +432,7 @@ void TagSocket::ReceiveToStream(QIODevice &stream, qint64 expectedSize)
         KeepInterfaceAlive();
         if (m_socket < 0)
             break;
-        const ssize_t got = ::recv(m_socket, chunk.data(), static_cast<size_t>(kReceiveChunk), 0);
+        const ssize_t got = Receive(chunk.data(), static_cast<size_t>(kReceiveChunk));
         if (got < 0) {
             if (WouldBlock(errno)) {
                 WaitReadable();
@@ -410,6 +451,15 @@ void TagSocket::ReceiveToStream(QIODevice &stream, qint64 expectedSize)
         }
         if (OnProgress)
             OnProgress(expectedSize >= 1 ? static_cast<int>((held * 100 + expectedSize / 2) / expectedSize) : -1, held);
+        if (limit >= 0 && held + got > limit) {
+            // The rest of the answer is never read: the session cannot go
+            // on, and without QUIT the server keeps every message.
+            m_counter.Stop();
+            Close();
+            throw EServerError(QStringLiteral("De server stuurt meer dan de aangekondigde %1 bytes; het ophalen is "
+                                              "afgebroken en de verbinding verbroken.")
+                                   .arg(expectedSize));
+        }
         stream.write(chunk.constData(), got);
         held += got;
         tail = QByteArray(tail + QByteArray(chunk.constData(), got)).right(5);
@@ -463,8 +513,129 @@ void TagSocket::SendStream(QIODevice &stream, bool dotStuffing)
         OnProgress(0, 0);
 }
 
+ssize_t TagSocket::Receive(char *data, size_t size)
+{
+    if (!m_ssl)
+        return ::recv(m_socket, data, size, 0);
+    const int got = SSL_read(m_ssl, data, int(qMin<size_t>(size, 1 << 30)));
+    if (got > 0)
+        return got;
+    switch (SSL_get_error(m_ssl, got)) {
+    case SSL_ERROR_WANT_READ:
+    case SSL_ERROR_WANT_WRITE:
+        errno = EAGAIN;
+        return -1;
+    case SSL_ERROR_ZERO_RETURN:
+        return 0;
+    case SSL_ERROR_SYSCALL:
+        if (errno == 0)
+            return 0;
+        return -1;
+    default:
+        ERR_clear_error();
+        errno = ECONNRESET;
+        return -1;
+    }
+}
+
+ssize_t TagSocket::Transmit(const char *data, size_t size)
+{
+    if (!m_ssl)
+        return ::send(m_socket, data, size, MSG_NOSIGNAL);
+    const int done = SSL_write(m_ssl, data, int(qMin<size_t>(size, 1 << 30)));
+    if (done > 0)
+        return done;
+    switch (SSL_get_error(m_ssl, done)) {
+    case SSL_ERROR_WANT_READ:
+    case SSL_ERROR_WANT_WRITE:
+        errno = EAGAIN;
+        return -1;
+    case SSL_ERROR_SYSCALL:
+        if (errno == 0)
+            errno = ECONNRESET;
+        return -1;
+    default:
+        ERR_clear_error();
+        errno = ECONNRESET;
+        return -1;
+    }
+}
+
+void TagSocket::StartTls(const QString &service)
+{
+    if (m_socket < 0)
+        SocketError(kErrNotConnected);
+    const qsizetype colon = m_server.indexOf(QLatin1Char(':'));
+    const QString host = (colon >= 0 ? m_server.left(colon) : m_server).trimmed();
+    const auto refuse = [this, &service, &host](const QString &detail) {
+        const QString text = plonix::tls::CertificateRefusal(service, host, detail);
+        Close();
+        throw EServerError(text);
+    };
+    ERR_clear_error();
+    m_sslContext = SSL_CTX_new(TLS_client_method());
+    if (!m_sslContext)
+        refuse(OpenSslErrors());
+    SSL_CTX_set_min_proto_version(m_sslContext, TLS1_2_VERSION);
+    SSL_CTX_set_verify(m_sslContext, SSL_VERIFY_PEER, nullptr);
+    const QByteArray trusted = QFile::encodeName(plonix::tls::TrustedCertificatesFile());
+    if (SSL_CTX_load_verify_locations(m_sslContext, trusted.constData(), nullptr) != 1)
+        refuse(QStringLiteral("de vertrouwde certificaten in %1 zijn niet te lezen").arg(QString::fromLocal8Bit(trusted)));
+    m_ssl = SSL_new(m_sslContext);
+    if (!m_ssl || SSL_set_fd(m_ssl, m_socket) != 1)
+        refuse(OpenSslErrors());
+    const QByteArray name = host.toUtf8();
+    X509_VERIFY_PARAM *param = SSL_get0_param(m_ssl);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (QHostAddress(host).isNull()) {
+        SSL_set_tlsext_host_name(m_ssl, name.constData());
+        X509_VERIFY_PARAM_set1_host(param, name.constData(), 0);
+    } else {
+        X509_VERIFY_PARAM_set1_ip_asc(param, name.constData());
+    }
+    m_counter.Start();
+    for (;;) {
+        const int result = SSL_connect(m_ssl);
+        if (result == 1)
+            break;
+        const int error = SSL_get_error(m_ssl, result);
+        if (error == SSL_ERROR_WANT_READ) {
+            m_dataReady = false;
+            if (m_readNotifier)
+                m_readNotifier->setEnabled(true);
+            while (!m_dataReady && !m_cancel && !m_counter.TimedOut() && m_socket >= 0)
+                RunLoop();
+            if (m_readNotifier)
+                m_readNotifier->setEnabled(false);
+        } else if (error == SSL_ERROR_WANT_WRITE) {
+            WaitWritable();
+        } else {
+            const long verify = SSL_get_verify_result(m_ssl);
+            const QString detail = verify != X509_V_OK
+                                       ? QString::fromLatin1(X509_verify_cert_error_string(verify))
+                                       : OpenSslErrors();
+            m_counter.Stop();
+            refuse(detail.isEmpty() ? QStringLiteral("TLS-handshake mislukt") : detail);
+        }
+        if (m_cancel || m_counter.TimedOut() || m_socket < 0) {
+            m_counter.Stop();
+            CheckWaitEnd();
+            SocketError(kErrNotConnected);
+        }
+    }
+    m_counter.Stop();
+}
+
 void TagSocket::CloseSocket()
 {
+    if (m_ssl) {
+        SSL_free(m_ssl);
+        m_ssl = nullptr;
+    }
+    if (m_sslContext) {
+        SSL_CTX_free(m_sslContext);
+        m_sslContext = nullptr;
+    }
     if (m_readNotifier) {
         m_readNotifier->setEnabled(false);
         m_readNotifier.release()->deleteLater();

@@ -17,9 +17,18 @@
 // for the client to refuse); multi-line responses in chunks of
 // kReceiveChunk bytes; stored messages are sent in blocks of kSendBlock.
 //
+// TLS: StartTls switches the open connection to TLS (after the client's
+// STLS or STARTTLS), with the server's certificate checked against the
+// trusted certificates (platform/tls/tls_policy.h) and its name or address
+// against the server asked for; every later line and stream goes through
+// it. TlsRequirement tells the clients when a server that offers no TLS is
+// refused (by default: when a password would be sent); its default for
+// every socket of the program is set once from the settings file.
+//
 // Window thread only. Not copyable.
 
 #include "apps/zunocomm/mail/time_counter.h"
+#include "platform/tls/tls_policy.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -27,10 +36,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
+struct ssl_st;
+struct ssl_ctx_st;
 class QEventLoop;
 class QIODevice;
 class QSocketNotifier;
@@ -63,6 +75,13 @@ public:
     static void SetWinsockLoaded(bool) {}
 
     bool Connected() const { return m_socket >= 0; }
+    // Whether the connection runs over TLS.
+    bool Encrypted() const { return m_ssl != nullptr; }
+    plonix::tls::TTlsRequirement TlsRequirement() const { return m_tlsRequirement; }
+    void SetTlsRequirement(plonix::tls::TTlsRequirement requirement) { m_tlsRequirement = requirement; }
+    // The requirement every new socket starts with (the program's setting).
+    static void SetDefaultTlsRequirement(plonix::tls::TTlsRequirement requirement);
+    static plonix::tls::TTlsRequirement DefaultTlsRequirement();
     QString LastReply() const { return m_lastReply; }
     QString LocalHostName() const { return m_localHostName; }
     // The resolved remote port and address (after Open).
@@ -85,6 +104,15 @@ public:
     // With `dotStuffing` every line that begins with "." gets one more in
     // front (SMTP's transparency rule).
     void SendStream(QIODevice &stream, bool dotStuffing = false);
+    // ReceiveToStream that stops with EServerError when more than `limit`
+    // bytes arrive before the end line (the connection is closed: the rest
+    // of the answer is never read).
+    void ReceiveToStream(QIODevice &stream, qint64 expectedSize, qint64 limit);
+    // The TLS handshake on the open connection; EServerError with a Dutch
+    // text when the certificate is not trusted or names another server.
+    void StartTls(const QString &service);
+    // The lines of the last ReadReply (a multi-line reply has several).
+    const QStringList &ReplyLines() const { return m_replyLines; }
 
     std::function<void()> OnOpen;
     std::function<void()> OnClosing;
@@ -110,6 +138,10 @@ private:
     void WaitWritable();
     void SendBytes(const char *data, qint64 size);
     void CloseSocket();
+    // recv and send, through TLS once it runs; -1 with errno EAGAIN when the
+    // socket must wait.
+    ssize_t Receive(char *data, size_t size);
+    ssize_t Transmit(const char *data, size_t size);
 
     QString m_server;
     QString m_serviceName;
@@ -132,5 +164,9 @@ private:
     bool m_errorMark = false;
     int m_errorNumber = 0;
     QString m_lastReply;
+    QStringList m_replyLines;
     QEventLoop *m_loop = nullptr;
+    ssl_ctx_st *m_sslContext = nullptr;
+    ssl_st *m_ssl = nullptr;
+    plonix::tls::TTlsRequirement m_tlsRequirement = DefaultTlsRequirement();
 };

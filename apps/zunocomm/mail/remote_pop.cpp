@@ -78,6 +78,7 @@ void TmsCustomPOP::Login()
         QString line;
         if (ReadLine(line) != 1)
             throw EServerError(LastReply());
+        StartTlsWhenOffered();
         Command(QStringLiteral("USER ") + m_userName);
         Command(QStringLiteral("PASS ") + m_password);
         ReadStat();
@@ -85,6 +86,26 @@ void TmsCustomPOP::Login()
         Close();
         throw;
     }
+}
+
+void TmsCustomPOP::StartTlsWhenOffered()
+{
+    // STLS before the login: a server without it answers -ERR.
+    SendLine(QStringLiteral("STLS"));
+    QString line;
+    if (ReadLine(line) == 1) {
+        StartTls(QStringLiteral("POP3-server"));
+        return;
+    }
+    if (!plonix::tls::TlsRequired(TlsRequirement(), !m_password.isEmpty()))
+        return;
+    const qsizetype colon = Server().indexOf(QLatin1Char(':'));
+    const QString host = (colon >= 0 ? Server().left(colon) : Server()).trimmed();
+    const QString text = plonix::tls::NoTlsRefusal(
+        QStringLiteral("POP3-server"), host, !m_password.isEmpty(),
+        plonix::tls::TlsSettingPlace(QStringLiteral("Diversen"), QStringLiteral("het INI-bestand van ZunoComm")));
+    Close();
+    throw EServerError(text);
 }
 
 void TmsCustomPOP::ReadStat()
@@ -116,6 +137,13 @@ void TmsCustomPOP::Quit()
 }
 
 TmsRemotePOP::TmsRemotePOP(QObject *parent) : TmsCustomPOP(parent) {}
+
+qint64 TmsRemotePOP::RetrieveLimit(qint64 announced)
+{
+    const qint64 size = qMax<qint64>(0, announced);
+    // Line ends and stuffing dots a server counts differently, the end line.
+    return size + size / 4 + 64 * 1024;
+}
 
 void TmsRemotePOP::SetMessageDirectory(const QString &folder)
 {
@@ -225,7 +253,9 @@ void TmsRemotePOP::RetrieveMessage(int index)
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        ReceiveToStream(buffer, size);
+        // No more than LIST announced and a margin: a server that keeps
+        // sending is cut off.
+        ReceiveToStream(buffer, size, RetrieveLimit(size));
     }
     StoreMessage(index, bytes);
     if (OnRetrieved)

@@ -16,6 +16,13 @@
 // to log in again finds the listed messages by their identifiers (UIDL,
 // taken by RefreshInfo when the connection is not kept), never by number,
 // and leaves alone what it cannot find.
+//
+// Before the login the client asks for TLS (STLS) and, when the server
+// agrees, runs the session over it (TagSocket::StartTls). A server that
+// refuses is spoken to in plain text only when TlsRequirement allows it
+// ("TLSVereist=Nee"): by default the password never goes out in clear.
+// RETR reads at most the size LIST announced plus a margin
+// (RetrieveLimit); a server that sends more is cut off with an error.
 
 #include "apps/zunocomm/mail/mail_base.h"
 #include "apps/zunocomm/mail/mail_headers.h"
@@ -72,6 +79,9 @@ protected:
     // Sends `command` and requires a reply beginning with "+".
     void Command(const QString &command);
     void ReadStat();
+    // STLS, and TLS when the server agrees; EServerError (Dutch) when it
+    // does not and the requirement asks for TLS.
+    void StartTlsWhenOffered();
 
 private:
     QString m_userName;
@@ -101,6 +111,9 @@ public:
     void MarkForDeletion(int index) { m_info.Item(index).Marks |= kMarkDelete; }
     void ProcessMarked();
     void StoreMessage(int index, QByteArray &contents) override;
+    // The most RETR reads of a message LIST announced with `announced`
+    // bytes: a quarter more and 64 KB.
+    static qint64 RetrieveLimit(qint64 announced);
 
     // The path a retrieved message was stored under (empty when the owner's
     // OnUserMessageSave took it).

@@ -32,6 +32,36 @@ void TmsSMTP::Login()
     ConnectSocket();
     if (!Positive(ReadReply()))
         throw EServerError(LastReply());
+    // No login is sent: a server without TLS is refused only when the
+    // requirement asks for TLS always.
+    const bool tlsRequired = plonix::tls::TlsRequired(TlsRequirement(), false);
+    const auto refuse = [this] {
+        const qsizetype colon = Server().indexOf(QLatin1Char(':'));
+        const QString host = (colon >= 0 ? Server().left(colon) : Server()).trimmed();
+        const QString text = plonix::tls::NoTlsRefusal(
+            QStringLiteral("SMTP-server"), host, false,
+            plonix::tls::TlsSettingPlace(QStringLiteral("Diversen"), QStringLiteral("het INI-bestand van ZunoComm")));
+        Close();
+        throw EServerError(text);
+    };
+    SendLine(QStringLiteral("EHLO ") + LocalHostName());
+    if (Positive(ReadReply())) {
+        bool offered = false;
+        for (const QString &line : ReplyLines())
+            offered = offered || line.mid(4).trimmed().compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0;
+        if (offered) {
+            Require(QStringLiteral("STARTTLS"), &TmsSMTP::Positive);
+            StartTls(QStringLiteral("SMTP-server"));
+            // What the server offers anew over TLS.
+            Require(QStringLiteral("EHLO ") + LocalHostName(), &TmsSMTP::Positive);
+        } else if (tlsRequired) {
+            refuse();
+        }
+        return;
+    }
+    // A server that knows no EHLO knows no STARTTLS either.
+    if (tlsRequired)
+        refuse();
     SendLine(QStringLiteral("HELO ") + LocalHostName());
     if (!Positive(ReadReply()))
         Require(QStringLiteral("HELO"), &TmsSMTP::Positive);

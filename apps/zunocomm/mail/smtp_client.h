@@ -1,9 +1,12 @@
 #pragma once
 
-// The SMTP client of ZunoComm: greets with HELO (a bare HELO when the server
-// refuses the one with a host name), then per message MAIL FROM, one RCPT TO
-// per address of Recipients, CC and BCC, DATA, the encoded message and the
-// end line. No EHLO, no authentication, no encryption.
+// The SMTP client of ZunoComm: greets with EHLO and, when the server offers
+// STARTTLS, switches to TLS (TagSocket::StartTls) and greets again; a
+// server that refuses EHLO gets HELO (a bare HELO when it refuses the one
+// with a host name). Then per message MAIL FROM, one RCPT TO per address of
+// Recipients, CC and BCC, DATA, the encoded message and the end line. No
+// authentication: a server without TLS is refused only when the
+// requirement is "TLSVereist=Ja".
 //
 // The message is encoded into a temporary file first (removed in every
 // case); while it is sent every line that begins with "." gets one more in

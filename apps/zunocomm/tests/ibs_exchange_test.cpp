@@ -1,4 +1,5 @@
 #include "apps/zunocomm/ibs_exchange.h"
+#include "apps/zunocomm/mail/ag_socket.h"
 #include "apps/zunocomm/tests/http_test_server.h"
 #include "apps/zunocomm/tests/zunocomm_test_support.h"
 
@@ -35,6 +36,9 @@ protected:
         if (HasFatalFailure())
             return;
         PLONIX_REQUIRE_TOOL(TFtpTestServer::PythonHas({QStringLiteral("pyftpdlib")}), "python3-pyftpdlib");
+        // The test server speaks plain FTP: allowed here as TLSVereist=Nee
+        // would.
+        TagSocket::SetDefaultTlsRequirement(plonix::tls::TTlsRequirement::Never);
         QString error;
         m_ftpRoot = Path(QStringLiteral("ftp"));
         QDir().mkpath(m_ftpRoot + QStringLiteral("/fotos"));
@@ -61,6 +65,11 @@ protected:
                             {kInstelIbsServer + 7, m_export},
                             {kInstelIbsPhotoDir, m_photos},
                             {kInstelLogIbs, QStringLiteral("J")}})));
+    }
+    void TearDown() override
+    {
+        TagSocket::SetDefaultTlsRequirement(plonix::tls::TTlsRequirement::WhenPassword);
+        ZunoCommDataTest::TearDown();
     }
     TIbsExchangeResult Run()
     {

@@ -112,11 +112,13 @@ TEST_F(ZunoCommStartUpTest, SettingsFileRoundTripAndWindowPlaceByState)
     {
         QFile file(ini);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Diversen]\nBedryfsnr=12345678901234\nStation= 3\n[BestDirs]\nL=/tmp/locks/\n");
+        file.write("[Diversen]\nBedryfsnr=12345678901234\nStation= 3\nTLSVereist=Nee\n[BestDirs]\nL=/tmp/locks/\n");
     }
     TZunoCommSettings settings;
     settings.width = 640;
+    EXPECT_EQ(settings.tls, plonix::tls::TTlsRequirement::WhenPassword);
     ReadIni(ini, settings);
+    EXPECT_EQ(settings.tls, plonix::tls::TTlsRequirement::Never);
     EXPECT_EQ(settings.companyNumber, QStringLiteral("1234567890"));
     EXPECT_EQ(settings.width, 640);
     EXPECT_EQ(settings.imageTimeoutText, QStringLiteral("120000"));
@@ -136,6 +138,7 @@ TEST_F(ZunoCommStartUpTest, SettingsFileRoundTripAndWindowPlaceByState)
         EXPECT_EQ(back.width, c.width);
         EXPECT_EQ(back.dataDirectory, m_dataDir);
         EXPECT_EQ(back.stationText, QStringLiteral("3"));
+        EXPECT_EQ(back.tls, plonix::tls::TTlsRequirement::Never) << "the setting stays in the file";
     }
 }
 

@@ -327,6 +327,9 @@ bool TfrmMainZunoComm::Startup()
     m_settings.width = width();
     m_settings.height = height();
     zunocomm::ReadIni(IniPath(), m_settings);
+    // Every mail socket of the program refuses or allows a server without
+    // TLS as the file says.
+    TagSocket::SetDefaultTlsRequirement(m_settings.tls);
     // Left and Top are where the window's frame was (x() and y() on the way
     // out): the frame goes back there, and into the work area when the
     // screen changed or the file says otherwise.

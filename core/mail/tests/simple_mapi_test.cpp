@@ -10,6 +10,7 @@
 #include "testing/data_directory.h"
 #include "testing/required_tool.h"
 #include "testing/smtp_test_server.h"
+#include "testing/tls_test_certificates.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -121,6 +122,12 @@ TEST(SmtpSettingsTest, ReadFromTheMailSectionWithThePasswordFromTheEnvironment)
     qunsetenv(kSmtpPasswordVariable);
     EXPECT_EQ(settings.password, QStringLiteral("uit-omgeving"));
     EXPECT_EQ(ReadSmtpSettings(dir.filePath(QStringLiteral("none.ini"))).port, 25);
+    // Nothing set: STARTTLS when offered, required for a login.
+    EXPECT_EQ(ReadSmtpSettings(dir.filePath(QStringLiteral("none.ini"))).security, TSmtpSecurity::Auto);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Mail]\r\nSMTPBeveiliging=Geen\r\n");
+    file.close();
+    EXPECT_EQ(ReadSmtpSettings(ini).security, TSmtpSecurity::None);
 }
 
 TEST(SmtpSettingsTest, HeaderValuesCannotBreakTheirLine)
@@ -141,9 +148,11 @@ protected:
         SetProgramLogFilePath(m_dir.filePath(QStringLiteral("program.log")));
     }
     void TearDown() override { SetProgramLogFilePath(QString()); }
-    void UseServer(int port, const QString &user = QString(), const QString &password = QString())
+    void UseServer(int port, const QString &user = QString(), const QString &password = QString(),
+                   TSmtpSecurity security = TSmtpSecurity::Auto)
     {
         TSmtpSettings settings;
+        settings.security = security;
         settings.server = QStringLiteral("127.0.0.1");
         settings.port = port;
         settings.user = user;
@@ -221,6 +230,66 @@ TEST_F(SmtpTest, LoginIsUsedAndARefusedOneIsReportedWithoutThePassword)
     EXPECT_FALSE(log.isEmpty());
     EXPECT_FALSE(log.contains(QStringLiteral("fout-wachtwoord")));
     EXPECT_FALSE(log.contains(QStringLiteral("geheim-42")));
+}
+
+TEST_F(SmtpTest, StartTlsWhenOfferedAndNoLoginInClearUnlessTheSettingAllowsIt)
+{
+    using Tls = plonix::testing::SmtpTestServer::Options::Tls;
+    struct Case {
+        const char *name;
+        Tls serverTls;
+        bool login;
+        TSmtpSecurity security;
+        bool sent;
+        bool overTls;
+    };
+    const Case cases[] = {
+        {"STARTTLS offered, login, default", Tls::Yes, true, TSmtpSecurity::Auto, true, true},
+        {"STARTTLS offered, no login, default", Tls::Yes, false, TSmtpSecurity::Auto, true, true},
+        {"STARTTLS offered, Geen: still TLS", Tls::Yes, true, TSmtpSecurity::None, true, true},
+        {"no STARTTLS, login, default", Tls::No, true, TSmtpSecurity::Auto, false, false},
+        {"no STARTTLS, no login, STARTTLS demanded", Tls::No, false, TSmtpSecurity::StartTls, false, false},
+        {"no STARTTLS, no login, default", Tls::No, false, TSmtpSecurity::Auto, true, false},
+        {"no STARTTLS, login, Geen", Tls::No, true, TSmtpSecurity::None, true, false},
+        // The system's store does not know the tests' authority.
+        {"certificate not trusted", Tls::Yes, true, TSmtpSecurity::Auto, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        plonix::testing::SmtpTestServer::Options options;
+        if (c.login) {
+            options.user = QStringLiteral("kweker");
+            options.password = QStringLiteral("geheim-42");
+        }
+        options.tls = c.serverTls;
+        PLONIX_REQUIRE_TOOL(server.Start(options), "python3-aiosmtpd, openssl: " + server.StartError());
+        QFile::remove(m_dir.filePath(QStringLiteral("program.log")));
+        UseServer(server.Port(), options.user, options.password, c.security);
+        const bool untrusted = c.serverTls == Tls::Yes && !c.sent;
+        if (untrusted)
+            qputenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt");
+        const bool sent = SendMapiMail(QStringLiteral("kweker@example.nl"), QStringLiteral("klant@example.nl"), QString(),
+                                       QStringLiteral("Versleuteld?"), QString(), {}, 32);
+        plonix::testing::TrustTestCa();
+        EXPECT_EQ(sent, c.sent) << ProgramLog().toStdString();
+        if (untrusted) {
+            EXPECT_TRUE(ProgramLog().contains(
+                QStringLiteral("Mail niet verstuurd: Het certificaat van de SMTP-server 127.0.0.1 wordt niet vertrouwd")))
+                << ProgramLog().toStdString();
+            EXPECT_EQ(server.Count(), 0);
+            continue;
+        }
+        if (!c.sent) {
+            EXPECT_TRUE(ProgramLog().contains(QStringLiteral("Mail niet verstuurd: De SMTP-server 127.0.0.1 biedt geen "
+                                                             "versleutelde verbinding (TLS) aan")))
+                << ProgramLog().toStdString();
+            EXPECT_EQ(ProgramLog().contains(QStringLiteral("het wachtwoord zou dan onversleuteld")), c.login);
+            EXPECT_EQ(server.Count(), 0);
+            continue;
+        }
+        EXPECT_EQ(server.Message(1).value(QStringLiteral("tls")).toBool(), c.overTls);
+    }
 }
 
 TEST_F(SmtpTest, ServerThatIsDownAndMissingAttachmentAreReported)

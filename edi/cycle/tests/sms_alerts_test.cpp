@@ -5,6 +5,7 @@
 
 #include "core/settings_file.h"
 #include "edi/cycle/sms_alerts.h"
+#include "testing/tls_test_certificates.h"
 #include "masters/company.h"
 
 #include <QCoreApplication>
@@ -33,17 +34,17 @@ TEST(SmsSenderTest, RequestsCarryEveryValueEncodedInTheirGatewaysForm)
     const char *message = "Communicatie staat waarschijnlijk uit";
     const UrlCase cases[] = {
         {"MOL", "kweker", "geheim", "Plonix", "",
-         "http://www.mollie.nl/xml/sms/?username=kweker&password=geheim&originator=Plonix&recipients=0612345678"
+         "https://www.mollie.nl/xml/sms/?username=kweker&password=geheim&originator=Plonix&recipients=0612345678"
          "&message=Communicatie+staat+waarschijnlijk+uit&gateway=2"},
         // An empty originator leaves the parameter out; a value cannot add one.
         {"CTY", "kweker", "a&b=c d", "", "",
-         "http://www.smscity.com/gateway/sms.php?username=kweker&password=a%26b%3Dc+d&destination=0612345678"
+         "https://www.smscity.com/gateway/sms.php?username=kweker&password=a%26b%3Dc+d&destination=0612345678"
          "&body=Communicatie+staat+waarschijnlijk+uit"},
         {"CAT", "kweker", "geheim", "3456", "",
          "https://api.clickatell.com/http/sendmsg?user=kweker&password=geheim&api_id=3456&to=0612345678"
          "&text=Communicatie+staat+waarschijnlijk+uit"},
         {"SMS", "k", "p", "o", "",
-         "http://www.sms-gateway.nl/module/gateway.php?klantuser=k&klantpwd=p&afzender=o&naar=0612345678"
+         "https://www.sms-gateway.nl/module/gateway.php?klantuser=k&klantpwd=p&afzender=o&naar=0612345678"
          "&bericht=Communicatie+staat+waarschijnlijk+uit"},
         {"GPA", "kweker", "geheim", "o", "https://sms.example.nl/zend?vast=1", "https://sms.example.nl/zend?vast=1"},
         {"GPS", "k&w", "p?", "o", "https://sms.example.nl/z?u=@USERNAME@&p=@PASSWORD@&m=@MESSAGE@&n=@RECEIPENTS@",
@@ -85,13 +86,22 @@ protected:
     }
 
     // Starts the stand-in gateway answering `status` and points the Mollie
-    // address at it.
-    void StartGateway(int status)
+    // address at it: over https (a certificate of the tests' authority,
+    // which the program then trusts) unless `iniLines` say otherwise.
+    void StartGateway(int status, bool https = true, const QString &iniLines = QString())
     {
         const QString portFile = m_dir.Root() + u"/gateway.port"_s;
+        QFile::remove(portFile);
         m_requests = m_dir.Root() + u"/gateway.log"_s;
-        m_gateway.start(u"python3"_s, {plonix::testing::SourcePath(u"edi/cycle/tests/fixtures"_s) + u"/sms_gateway.py"_s,
-                                       portFile, m_requests, QString::number(status)});
+        QStringList arguments{plonix::testing::SourcePath(u"edi/cycle/tests/fixtures"_s) + u"/sms_gateway.py"_s,
+                              portFile, m_requests, QString::number(status)};
+        if (https) {
+            const auto certificate = plonix::testing::TestServerCertificate(u"127.0.0.1"_s);
+            ASSERT_TRUE(certificate.Valid() && plonix::testing::TrustTestCa())
+                << plonix::testing::TestCertificatesError().toStdString();
+            arguments << certificate.certificateFile << certificate.keyFile;
+        }
+        m_gateway.start(u"python3"_s, arguments);
         ASSERT_TRUE(m_gateway.waitForStarted(5000));
         QElapsedTimer waited;
         waited.start();
@@ -100,7 +110,7 @@ protected:
         }
         QFile port(portFile);
         ASSERT_TRUE(port.open(QIODevice::ReadOnly)) << "the gateway did not come up";
-        PointMollieAt(u"127.0.0.1:"_s + QString::fromLatin1(port.readAll()).trimmed());
+        PointMollieAt(u"127.0.0.1:"_s + QString::fromLatin1(port.readAll()).trimmed(), iniLines);
     }
     void StopGateway()
     {
@@ -109,11 +119,11 @@ protected:
             m_gateway.waitForFinished(5000);
         }
     }
-    void PointMollieAt(const QString &host)
+    void PointMollieAt(const QString &host, const QString &iniLines = QString())
     {
         QFile ini(SettingsFilePath());
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(("[SMS]\r\nMOLServer=" + host + "\r\nSMSTimeOut=5\r\n").toLatin1());
+        ini.write(("[SMS]\r\nMOLServer=" + host + "\r\nSMSTimeOut=5\r\n" + iniLines).toLatin1());
     }
     QStringList Requests() const
     {
@@ -168,6 +178,30 @@ TEST_F(SmsAlertTest, GatewayThatRefusesOrCannotBeReachedIsNotReportedAsSent)
     EXPECT_FALSE(messages.contains(u"password="_s));
     EXPECT_FALSE(Pending(0));
     EXPECT_FALSE(Pending(2));
+}
+
+TEST_F(SmsAlertTest, ThePasswordGoesOverHttpOnlyWhenTheSettingsAllowIt)
+{
+    // A gateway set to http: nothing goes out.
+    StartGateway(200, false, u"MOLHttps=0\r\n"_s);
+    RaisePending(1);
+    RunAlerts();
+    EXPECT_TRUE(Requests().isEmpty()) << Requests().join(u"\n"_s).toStdString();
+    QString messages = LoggedMessages().join(u"|"_s);
+    EXPECT_TRUE(messages.contains(
+        u"SMS bericht is niet verzonden: de SMS-dienst wordt niet via https aangesproken; het wachtwoord zou dan "
+        "onversleuteld over het netwerk gaan. Er is niets verstuurd. Alleen met TLSVereist=Nee in sectie [SMS] van "_s))
+        << messages.toStdString();
+    EXPECT_FALSE(Pending(1));
+    StopGateway();
+
+    // TLSVereist=Nee beside it: the old plain request.
+    StartGateway(200, false, u"MOLHttps=0\r\nTLSVereist=Nee\r\n"_s);
+    RaisePending(1);
+    RunAlerts();
+    EXPECT_EQ(Requests().size(), 1);
+    messages = LoggedMessages().join(u"|"_s);
+    EXPECT_TRUE(messages.contains(u"SMS bericht is verzonden."_s)) << messages.toStdString();
 }
 
 TEST_F(SmsAlertTest, AlertsOfAKindSwitchedOffAreClearedWithoutReaction)

@@ -63,6 +63,8 @@ protected:
         settings.password = password;
         settings.passive = true;
         settings.timeoutSeconds = 5;
+        // The test server speaks plain FTP: allowed here in so many words.
+        settings.tls = plonix::tls::TTlsRequirement::Never;
         return settings;
     }
 
@@ -123,6 +125,34 @@ TEST_F(FtpServerTest, ListsDownloadsAndUploadsWithoutShowingThePassword)
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(trace.contains(u"->> PASS ***"_s)) << trace.join(u"\n"_s).toStdString();
     EXPECT_FALSE(trace.join(u"\n"_s).contains(u"geheim-ww"_s));
+}
+
+TEST_F(FtpServerTest, APasswordGoesToAServerWithoutAuthTlsOnlyWhenTheSettingAllowsIt)
+{
+    WriteAll(m_root + u"/codes.txt"_s, "x");
+    for (const auto requirement : {plonix::tls::TTlsRequirement::WhenPassword, plonix::tls::TTlsRequirement::Always}) {
+        QStringList trace;
+        TFtpClient client;
+        client.SetListener({.status = {}, .trace = [&](bool sent, const QString &line) {
+                                trace.append((sent ? u"->> "_s : u"<<- "_s) + line);
+                            }});
+        TFtpConnectionSettings settings = Settings();
+        settings.tls = requirement;
+        try {
+            client.Connect(settings);
+            FAIL() << "logged in over plain FTP: " << trace.join(u"\n"_s).toStdString();
+        } catch (const EFtpError &error) {
+            EXPECT_EQ(error.Message(),
+                      u"De FTP-server 127.0.0.1 biedt geen versleutelde verbinding (TLS) aan; het wachtwoord zou dan "
+                      "onversleuteld over het netwerk gaan. Er is niets verstuurd. Alleen met TLSVereist=Nee in de "
+                      "instellingen van de FTP-verbinding wordt onversleuteld verbonden."_s);
+        }
+        EXPECT_FALSE(client.Connected());
+        EXPECT_TRUE(trace.contains(u"->> AUTH TLS"_s)) << trace.join(u"\n"_s).toStdString();
+        for (const QString &line : trace) {
+            EXPECT_FALSE(line.startsWith(u"->> USER"_s) || line.startsWith(u"->> PASS"_s)) << line.toStdString();
+        }
+    }
 }
 
 TEST_F(FtpServerTest, WrongPasswordGivesADutchMessage)
@@ -293,6 +323,7 @@ TEST(FtpProxy, UserSiteAndUserPassLogInAtTheProxyForTheRealServer)
         settings.passive = true;
         settings.timeoutSeconds = 5;
         settings.proxy = {c.type, u" 127.0.0.1 "_s, proxy.Port(), u"proxygebruiker"_s, u"proxy-ww"_s};
+        settings.tls = plonix::tls::TTlsRequirement::Never;
         client.Connect(settings);
         ASSERT_TRUE(client.Connected());
         EXPECT_EQ(client.List().size(), 1u);

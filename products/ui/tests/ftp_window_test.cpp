@@ -8,6 +8,7 @@
 #include "platform/ftp/tests/ftp_test_server.h"
 #include "products/tests/products_test_support.h"
 #include "products/ui/florecom_update_window.h"
+#include "testing/required_tool.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>
@@ -51,7 +52,14 @@ protected:
         ProductsTest::SetUp();
         m_root = m_dir.Root() + u"/server"_s;
         QString error;
-        ASSERT_TRUE(m_server.Start(m_root, error)) << error.toStdString();
+        // A password goes to an FTP server only over TLS: the test server
+        // speaks FTPS, and its certificate is the one the program trusts.
+        PLONIX_REQUIRE_TOOL(plonix::testing::TFtpTestServer::PythonHas({u"pyftpdlib"_s, u"OpenSSL"_s}),
+                            "python3-pyftpdlib and python3-openssl");
+        const QString certificate = m_dir.Root() + u"/ftp-server.pem"_s;
+        ASSERT_TRUE(m_server.Start(m_root, error, certificate)) << error.toStdString();
+        m_trusted = qgetenv("SSL_CERT_FILE");
+        qputenv("SSL_CERT_FILE", QFile::encodeName(certificate));
         // The maintenance profile and the FlorEcom profile, both on the test server.
         const std::pair<int, QString> settings[] = {
             {90, m_server.Address()}, {91, u"kweker"_s}, {92, u"geheim-ww"_s}, {93, m_dir.Root() + u"/onderhoud"_s},
@@ -81,7 +89,17 @@ protected:
         return rows;
     }
 
+    void TearDown() override
+    {
+        if (m_trusted.isEmpty())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", m_trusted);
+        ProductsTest::TearDown();
+    }
+
     QString m_root;
+    QByteArray m_trusted;
     plonix::testing::TFtpTestServer m_server;
 };
 

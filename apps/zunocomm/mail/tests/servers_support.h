@@ -7,6 +7,7 @@
 #include "apps/zunocomm/mail/tests/python_support.h"
 #include "testing/data_directory.h"
 #include "testing/smtp_test_server.h"
+#include "testing/tls_test_certificates.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,8 @@ public:
 };
 
 // dovecot as POP3 server for one user, its maildir filled by the test.
+// With `tls` (the default) it offers STLS with a certificate of the tests'
+// authority for 127.0.0.1, which the test program then trusts.
 class Pop3Server {
 public:
     static constexpr const char *kUser = "kweker";
@@ -103,9 +106,18 @@ public:
     static QString Program() { return plonix::testing::FindTool(QStringLiteral("dovecot"), {QStringLiteral("/usr/sbin")}); }
 
     // The port; 0 when dovecot did not come up (Errors() says why).
-    int Start()
+    int Start(bool tls = true)
     {
         const QString root = m_dir.path();
+        QString ssl = QStringLiteral("ssl = no\n");
+        if (tls) {
+            const plonix::testing::TTestServerCertificate certificate =
+                plonix::testing::TestServerCertificate(QStringLiteral("127.0.0.1"));
+            if (!certificate.Valid() || !plonix::testing::TrustTestCa())
+                return 0;
+            ssl = QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n")
+                      .arg(certificate.certificateFile, certificate.keyFile);
+        }
         QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                         QFileDevice::ExeOther);
@@ -123,7 +135,7 @@ public:
                                    "base_dir = %1/run\n"
                                    "state_dir = %1/state\n"
                                    "log_path = %1/dovecot.log\n"
-                                   "ssl = no\n"
+                                   "%3"
                                    "disable_plaintext_auth = no\n"
                                    "auth_mechanisms = plain\n"
                                    "default_internal_user = dovecot\n"
@@ -138,7 +150,8 @@ public:
                                    "    port = %2\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n"
                                    "service anvil {\n  chroot =\n}\n")
                                    .arg(root)
-                                   .arg(m_port);
+                                   .arg(m_port)
+                                   .arg(ssl);
         QFile file(root + QStringLiteral("/dovecot.conf"));
         file.open(QIODevice::WriteOnly);
         file.write(config.toUtf8());

@@ -188,7 +188,7 @@ TEST(SmtpWireTest, DotsAreDoubledAndTheEndLineFollowsTheData)
     EXPECT_EQ(log.mid(data + 6).toStdString(), QByteArray(stuffed + ".\r\n").toStdString());
     EXPECT_TRUE(log.contains("\r\n..\r\n..verborgen\r\n"));
     EXPECT_TRUE(log.contains("\r\n...UNH'\r\n"));
-    EXPECT_TRUE(log.startsWith("HELO "));
+    EXPECT_TRUE(log.startsWith("EHLO "));
     EXPECT_TRUE(log.contains("MAIL FROM:<kweker@roos.nl>\r\nRCPT TO:<edi@veiling.nl>\r\nRCPT TO:<kantoor@roos.nl>\r\n"
                              "RCPT TO:<archief@roos.nl>\r\nDATA\r\n"));
     smtp.Cancel();

@@ -153,7 +153,9 @@ TEST(SocketTest, AnUnknownHostIsNotFound)
 TEST(SocketTest, HeloWithHostRefusedThenBareHeloAccepted)
 {
     ScriptedPeer peer;
+    // A server of before EHLO.
     const int port = peer.Start(Steps({{"send", QStringLiteral("220 scripted\r\n")}, {"line", kNone},
+                                       {"send", QStringLiteral("500 unknown command\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("501 Syntax: HELO hostname\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("250 ok\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("221 bye\r\n")}}));
@@ -164,25 +166,29 @@ TEST(SocketTest, HeloWithHostRefusedThenBareHeloAccepted)
     EXPECT_TRUE(smtp.Connected());
     smtp.Disconnect();
     EXPECT_FALSE(smtp.Connected());
-    EXPECT_EQ(peer.Log(30), "HELO " + smtp.LocalHostName().toLatin1() + "\r\nHELO\r\nQUIT\r\n");
+    EXPECT_EQ(peer.Log(30), "EHLO " + smtp.LocalHostName().toLatin1() + "\r\nHELO " + smtp.LocalHostName().toLatin1() +
+                                "\r\nHELO\r\nQUIT\r\n");
 }
 
 TEST(SocketTest, StatGivesCountAndSize)
 {
     ScriptedPeer peer;
+    // A server without TLS, which the test allows in so many words.
     const int port = peer.Start(Steps({{"send", QStringLiteral("+OK scripted\r\n")}, {"line", kNone},
+                                       {"send", QStringLiteral("-ERR unknown command\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("+OK\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("+OK\r\n")}, {"line", kNone},
                                        {"send", QStringLiteral("+OK 2 320\r\n")}, {"sleep", 5}}));
     ASSERT_GT(port, 0);
     TmsRemotePOP pop;
+    pop.SetTlsRequirement(plonix::tls::TTlsRequirement::Never);
     pop.SetServer(Local(port));
     pop.SetUserName(QStringLiteral("kweker"));
     pop.SetPassword(QStringLiteral("geheim"));
     pop.Connect();
     EXPECT_EQ(pop.MessageCount(), 2);
     EXPECT_EQ(pop.MailboxSize(), 320);
-    EXPECT_EQ(peer.Log(30), QByteArray("USER kweker\r\nPASS geheim\r\nSTAT\r\n"));
+    EXPECT_EQ(peer.Log(36), QByteArray("STLS\r\nUSER kweker\r\nPASS geheim\r\nSTAT\r\n"));
     pop.Cancel();
 }
 
@@ -197,6 +203,7 @@ TEST(SocketTest, Pop3CommandRhythm)
     const QString uidl = QStringLiteral("+OK 1 uid-7\r\n");
     ScriptedPeer peer;
     const int port = peer.Start(Steps({{"send", QStringLiteral("+OK scripted\r\n")},
+                                       {"line", kNone}, {"send", QStringLiteral("-ERR\r\n")}, // STLS
                                        {"line", kNone}, {"send", ok},                     // USER
                                        {"line", kNone}, {"send", ok},                     // PASS
                                        {"line", kNone}, {"send", QStringLiteral("+OK 1 24\r\n")},
@@ -215,6 +222,7 @@ TEST(SocketTest, Pop3CommandRhythm)
                                        {"sleep", 5}}));
     ASSERT_GT(port, 0);
     TmsRemotePOP pop;
+    pop.SetTlsRequirement(plonix::tls::TTlsRequirement::Never);
     pop.SetServer(Local(port));
     pop.SetUserName(QStringLiteral("kweker"));
     pop.SetPassword(QStringLiteral("geheim"));
@@ -236,7 +244,7 @@ TEST(SocketTest, Pop3CommandRhythm)
     pop.ProcessMarked();
     EXPECT_EQ(stored, QByteArray("Subject: x\r\n\r\n.regel\r\n"));
     EXPECT_FALSE(pop.Connected());
-    EXPECT_EQ(peer.Log(120), QByteArray("USER kweker\r\nPASS geheim\r\nSTAT\r\nLIST 1\r\nTOP 1 1\r\n"
+    EXPECT_EQ(peer.Log(126), QByteArray("STLS\r\nUSER kweker\r\nPASS geheim\r\nSTAT\r\nLIST 1\r\nTOP 1 1\r\n"
                                         "UIDL 1\r\nLIST 1\r\nTOP 1 1\r\nLIST 1\r\nRETR 1\r\n"
                                         "UIDL 1\r\nLIST 1\r\nTOP 1 1\r\nDELE 1\r\nQUIT\r\n"));
     EXPECT_EQ(events, (QStringList{QStringLiteral("updating"), QStringLiteral("info 0"), QStringLiteral("updated"),

@@ -72,6 +72,11 @@ protected:
                  {kInstelIbsPhotoDir, m_root + u"Fotos"_s},
                  {kInstelIbsRefresh, refreshOn},
                  {kInstelLogIbs, u"J"_s}});
+        // The test server speaks plain FTP: the settings file allows it.
+        QFile ini(GetWindowsDirectory() + u"ZunoComm.INI"_s);
+        EXPECT_TRUE(ini.open(QIODevice::Append));
+        ini.write("TLSVereist=Nee\n");
+        ini.close();
         TfrmMainZunoComm &window = Make();
         EXPECT_TRUE(window.Startup());
         // The session of the program, not the recorder.
