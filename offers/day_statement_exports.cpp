@@ -229,7 +229,7 @@ bool OpenDayStatementExportFiles(TDbfTb *companies, TFileVVLen &batchesFile, TFi
     return true;
 }
 
-QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch)
+QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringList *problems)
 {
     QStringList codes;
     QStringList values;
@@ -260,7 +260,12 @@ QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch)
     for (int k = 0; k < kSortPairs; ++k) {
         const QString code = k < codes.size() ? codes[k].trimmed() : QString();
         const QString value = k < values.size() ? values[k].trimmed() : QString();
-        // Each half keeps its three places, so the columns after it hold.
+        // Each half keeps its three places, so the columns after it hold;
+        // what is longer would be cut into another code or value.
+        if (problems != nullptr && code.size() > 3)
+            problems->append(u"de sorteercode %1 past niet in 3 posities"_s.arg(code));
+        if (problems != nullptr && value.size() > 3)
+            problems->append(u"de sorteerwaarde %1 past niet in 3 posities"_s.arg(value));
         text += code.leftJustified(3, u' ', true) + value.rightJustified(3, u' ', true);
     }
     return text.leftJustified(kSortTextWidth, u' ', true);
@@ -306,7 +311,8 @@ bool WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &
     // Every line of the batch is made before one is written: a batch goes
     // out whole or not at all.
     QStringList problems;
-    const QString batchLine = DayStatementBatchLine(batch, DayStatementSortText(sortings, batch), &problems);
+    const QString batchLine =
+        DayStatementBatchLine(batch, DayStatementSortText(sortings, batch, &problems), &problems);
     QStringList buyerLines;
     {
         TIndexScope scope(buyers, 1);

@@ -83,8 +83,9 @@ TExportFileRetry DayStatementExportRetry();
 // `companies` is an open BEDRF or none.
 bool OpenDayStatementExportFiles(TDbfTb *companies, TFileVVLen &batchesFile, TFileVVLen &buyersFile);
 
-// The 60-character sort-characteristics text of the batch (DAGSCD open).
-QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch);
+// The 60-character sort-characteristics text of the batch (DAGSCD open). A
+// code or value longer than its 3 places is named in `problems` (when given).
+QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringList *problems = nullptr);
 // The batch line of a batch record (the padded DAGPTY fields by number) and
 // the buyer line of a DAGBUY record that stands current. A number that
 // needs more places than its column has is named in `problems` (when

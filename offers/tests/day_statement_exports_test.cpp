@@ -152,13 +152,13 @@ TEST_F(DayStatementExportsTest, ThePeriodExportWritesEachBatchAndBuyerAtItsField
 // just fits goes out, and so does the next batch.
 TEST_F(DayStatementExportsTest, ANumberWiderThanItsColumnKeepsTheBatchOutAndIsReported)
 {
-    struct TCase {
+    struct TWideCase {
         const char *what;
         std::map<int, QString> lot;    // DAGPTY
         std::map<int, QString> buyer;  // DAGBUY
         QString reported;              // empty: it fits
     };
-    const TCase cases[] = {
+    const TWideCase cases[] = {
         {"registration code of 12 digits", {{36, u"123456789012"_s}}, {},
          u"de registratiecode 123456789012 past niet in 4 posities"_s},
         {"registration code of 4 digits", {{36, u"        9999"_s}}, {}, QString()},
@@ -170,9 +170,11 @@ TEST_F(DayStatementExportsTest, ANumberWiderThanItsColumnKeepsTheBatchOutAndIsRe
         {"sequence", {}, {{15, u"123456"_s}}, u"de regel bij de EDI-referentie 123456 past niet in 4 posities"_s},
         {"price per piece", {}, {{5, u"999999999.99"_s}, {8, u"       1"_s}, {9, u"       1"_s}},
          u"de prijs per stuk 999999999.990 past niet in 8 posities"_s},
+        {"sort value of the field's width", {{28, u"S20"_s}, {32, u"1234567890"_s}}, {},
+         u"de sorteerwaarde 1234567890 past niet in 3 posities"_s},
     };
     int day = 0;
-    for (const TCase &c : cases) {
+    for (const TWideCase &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(m_export + QString::fromLatin1(kDayStatementBatchesFile));
         QFile::remove(m_export + QString::fromLatin1(kDayStatementBuyersFile));
