@@ -183,6 +183,55 @@ bool SaveFeOrderHeaderRecord(TStrList &header)
     return true;
 }
 
+bool SaveFeOrderHeaderChanges(const TStrList &loaded, TStrList &header)
+{
+    constexpr int kKeyFields[] = {1, 2, 17};
+    bool sameKey = true;
+    for (int field : kKeyFields) {
+        sameKey = sameKey && !IsBlank(loaded.Get(field)) && loaded.Get(field) == header.Get(field);
+    }
+    if (!sameKey) {
+        return SaveFeOrderHeaderRecord(header);
+    }
+    TDbList list;
+    if (!OpenDbfTbls(nullptr, {TTableSpec(int(TableIdFEORD))}, false, list)) {
+        return false;
+    }
+    TDbfTb *orders = list.GetTable(TableIdFEORD);
+    const int count = orders->FieldCount();
+    try {
+        orders->SetIndexNr(1);
+        const QString key[3] = {Padded(header.Get(1), orders->FieldWidth(1)),
+                                Padded(header.Get(2), orders->FieldWidth(2)),
+                                Padded(header.Get(17), orders->FieldWidth(17))};
+        const bool stored = orders->FindKeyFields(key, TKeyFields{3, 1, 2, 17}) && !orders->Eof() &&
+                            orders->GetFieldPadded(1) == key[0] && orders->GetFieldPadded(2) == key[1] &&
+                            orders->GetFieldPadded(17) == key[2];
+        if (!stored) {
+            list.CloseAll();
+            return SaveFeOrderHeaderRecord(header);
+        }
+        orders->EditWithRetry(2000);
+        // Read under the lock: what another workstation wrote since the
+        // window's read is what the unchanged fields keep.
+        for (int field = 1; field <= count; ++field) {
+            if (header.Get(field) == loaded.Get(field)) {
+                header.Put(field, orders->GetFieldPadded(field));
+            }
+        }
+        if (IsBlank(header.Get(30))) {
+            header.Put(30, QStringLiteral("N"));
+        }
+        orders->SetFieldsFromList(header, count);
+    } catch (const std::exception &) {
+        if (orders->State() != plonix::dbase::CursorState::Browse) {
+            orders->Cancel();
+        }
+        return false;
+    }
+    return true;
+}
+
 // ---- The line record of the order response; selections by flag, single
 // values and stamps -----------------------------------------------------------
 

@@ -86,6 +86,18 @@ bool ListFeLineCharacteristics(TDbfTb *characteristics, const QString &lineKey, 
 // cannot be opened or the record cannot be written.
 bool SaveFeOrderHeaderRecord(TStrList &header);
 
+// The header window's save: `loaded` is the header as the window read it,
+// `header` as it stands now. Only the fields that differ between the two
+// are written into the stored order; every other field keeps what is stored
+// now, read under the record lock, so a stamp that another workstation's
+// processing wrote meanwhile (30 response made, 31 converted, 38 exported)
+// is never reset by a window that still showed the old value. A blank 30 of
+// the stored order becomes "N". When the order is not stored, or the key
+// (1, 2, 17) is not the loaded one, the whole header is written as
+// SaveFeOrderHeaderRecord does. `header` comes back as stored. False when
+// the table cannot be opened or the record cannot be written.
+bool SaveFeOrderHeaderChanges(const TStrList &loaded, TStrList &header);
+
 // ---- The line record of the order response; selections by flag, single
 // values and stamps -----------------------------------------------------------
 //

@@ -11,8 +11,10 @@
 #include "masters/company.h"
 #include "masters/package_switches.h"
 #include "masters/relation.h"
+#include "platform/os/paths.h"
 #include "products/product.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -62,6 +64,56 @@ double Number(const QString &text)
 double RoundEven(double value)
 {
     return std::nearbyint(value);
+}
+
+// The three written files back into the export folder, all of them or none:
+// another program must never read the records of orders that stay unmarked
+// and go out again with the next pass. First every name must be free or a
+// file (something else there, such as a folder of that name, keeps the move
+// from taking place); then the files go back one by one, and when one still
+// cannot, those already back are taken back to what they held before and
+// the others are put back as they were. `existed` and `openSizes`: whether
+// each file was there before the run and how long it was.
+bool PutBackAllOrNone(TFileVVLen *const (&files)[3], const QString (&names)[3], const bool (&existed)[3],
+                      const qint64 (&openSizes)[3])
+{
+    const auto target = [&](int i) -> QString {
+        return plonix::os::ResolvePath(IncludeTrailingPathDelimiter(files[i]->Directory())) + QLatin1Char('/') + names[i];
+    };
+    const auto restoreFrom = [&](int first) {
+        for (int i = first; i < 3; ++i)
+            files[i]->CloseAndRestore();
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QFileInfo info(target(i));
+        if (info.exists() && !info.isFile()) {
+            if (TheMessageLogger)
+                TheMessageLogger->AddMessage(
+                    u"%1 kan niet teruggezet worden: in de exportmap staat iets anders met die naam."_s.arg(names[i]));
+            restoreFrom(0);
+            return false;
+        }
+    }
+    qint64 written[3];
+    for (int i = 0; i < 3; ++i)
+        written[i] = QFileInfo(files[i]->TempPath()).size();
+    for (int i = 0; i < 3; ++i) {
+        if (files[i]->Close())
+            continue;
+        // This one stays out: the others go back to what they held.
+        restoreFrom(i);
+        for (int j = 0; j < i; ++j) {
+            const QFileInfo info(target(j));
+            bool undone = false;
+            if (info.isFile() && info.size() == written[j])
+                undone = existed[j] ? QFile::resize(target(j), openSizes[j]) : QFile::remove(target(j));
+            if (!undone && TheMessageLogger)
+                TheMessageLogger->AddMessage(
+                    u"%1 bevat records van orders die niet als geexporteerd gemarkeerd zijn."_s.arg(target(j)));
+        }
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -191,6 +243,13 @@ void TFEOrderExportToFile::Run()
     if (written.empty())
         return;
 
+    // Whether each file was there before, to take a file that went back in
+    // place out again when another one cannot.
+    TFileVVLen *const all[3] = {&files.characteristics, &files.lines, &files.orders};
+    const QString names[3] = {u"SORTEERKENMERKEN.TXT"_s, u"ORDERREGELS.TXT"_s, u"VERKOOPORDERS.TXT"_s};
+    bool existed[3];
+    for (int i = 0; i < 3; ++i)
+        existed[i] = QFileInfo::exists(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(folder) + names[i]));
     if (!files.orders.Open(folder, u"VERKOOPORDERS.TXT"_s) || !files.lines.Open(folder, u"ORDERREGELS.TXT"_s) ||
         !files.characteristics.Open(folder, u"SORTEERKENMERKEN.TXT"_s)) {
         files.orders.CloseAndRestore();
@@ -201,6 +260,9 @@ void TFEOrderExportToFile::Run()
                                          QStringList(), true, 5);
         return;
     }
+    qint64 openSizes[3];
+    for (int i = 0; i < 3; ++i)
+        openSizes[i] = QFileInfo(all[i]->TempPath()).size();
     bool complete = true;
     try {
         for (const QString &text : std::as_const(files.characteristicRecords))
@@ -228,11 +290,9 @@ void TFEOrderExportToFile::Run()
                                          QStringList(), true, 5);
         return;
     }
-    const bool charactersClosed = files.characteristics.Close();
-    const bool linesClosed = files.lines.Close();
-    const bool ordersClosed = files.orders.Close();
-    if (!charactersClosed || !linesClosed || !ordersClosed) {
-        // The file that could not be put back is where the message log says.
+    if (!PutBackAllOrNone(all, names, existed, openSizes)) {
+        // The orders stay unmarked and go out with the next pass; a file
+        // that could not be put back as it was is where the message log says.
         if (TheMessageLogger)
             TheMessageLogger->AddMessage(u"Export mislukt. Exportbestanden konden niet worden teruggezet."_s,
                                          QStringList(), true, 5);

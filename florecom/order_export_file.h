@@ -20,7 +20,10 @@
 // are marked only when all three files are written and back in place. A
 // failed write (a full disk) puts the three files back as they were and
 // marks nothing: "Export mislukt. Exportbestanden konden niet worden
-// geschreven." in the message log.
+// geschreven." in the message log. The three go back all or none: when one
+// cannot be put back (a folder of its name in the export folder), the others
+// go back as they were, nothing is marked and the message log has "Export
+// mislukt. Exportbestanden konden niet worden teruggezet.".
 // Every line of every unexported order is written, whatever its status. A
 // number that does not fit its field is written as 0.
 //

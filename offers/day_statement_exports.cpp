@@ -114,6 +114,17 @@ QString Number(double value, int width, int decimals)
     return FormatFixed(value, width, decimals);
 }
 
+// A number of an export line in its width. One that needs more places is
+// named in `problems` (when given): written as it is it would push every
+// later column of the fixed-width line out of place.
+QString Fitted(double value, int width, int decimals, const char *name, QStringList *problems)
+{
+    const QString text = Number(value, width, decimals);
+    if (text.size() > width && problems != nullptr)
+        problems->append(u"%1 %2 past niet in %3 posities"_s.arg(QString::fromUtf8(name), text.trimmed()).arg(width));
+    return text;
+}
+
 double Value(const QString &text) { return IsBlank(text) ? 0.0 : TextToFloat(text); }
 
 QDate YmdDate(const QString &ymd) { return QDate::fromString(ymd.trimmed(), u"yyyyMMdd"_s); }
@@ -218,7 +229,7 @@ bool OpenDayStatementExportFiles(TDbfTb *companies, TFileVVLen &batchesFile, TFi
     return true;
 }
 
-QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch)
+QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringList *problems)
 {
     QStringList codes;
     QStringList values;
@@ -249,55 +260,84 @@ QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch)
     for (int k = 0; k < kSortPairs; ++k) {
         const QString code = k < codes.size() ? codes[k].trimmed() : QString();
         const QString value = k < values.size() ? values[k].trimmed() : QString();
-        // Each half keeps its three places, so the columns after it hold.
+        // Each half keeps its three places, so the columns after it hold;
+        // what is longer would be cut into another code or value.
+        if (problems != nullptr && code.size() > 3)
+            problems->append(u"de sorteercode %1 past niet in 3 posities"_s.arg(code));
+        if (problems != nullptr && value.size() > 3)
+            problems->append(u"de sorteerwaarde %1 past niet in 3 posities"_s.arg(value));
         text += code.leftJustified(3, u' ', true) + value.rightJustified(3, u' ', true);
     }
     return text.leftJustified(kSortTextWidth, u' ', true);
 }
 
-QString DayStatementBatchLine(const TStrList &batch, const QString &sortText)
+QString DayStatementBatchLine(const TStrList &batch, const QString &sortText, QStringList *problems)
 {
     const QString transaction = batch.Get(kTransactionDate).trimmed();
     const QString transactionYmd =
         transaction.isEmpty() || IsNoDate(TextToDate(transaction)) ? QString(8, u' ') : DateTextToYmd(transaction);
     return batch.Get(kLetter) + batch.Get(kVersion) + batch.Get(kAuction) + batch.Get(kLocation) +
            batch.Get(kSaleYmd) + batch.Get(kSaleTime) + batch.Get(kVbn) + batch.Get(kPackaging) +
-           batch.Get(kCarts) + batch.Get(kShelves) + Number(Value(batch.Get(kOwnPrice)), 8, 3) +
-           Number(Value(batch.Get(kAuctionPrice)), 8, 3) + batch.Get(kFinal) + batch.Get(kDifference) +
-           transactionYmd + Number(Value(batch.Get(kRegistration)), 4, 0) + sortText + batch.Get(kGrowerAdmin) +
-           batch.Get(kGrowerRelation) + batch.Get(kLotNumber);
+           batch.Get(kCarts) + batch.Get(kShelves) +
+           Fitted(Value(batch.Get(kOwnPrice)), 8, 3, "de eigen gemiddelde prijs", problems) +
+           Fitted(Value(batch.Get(kAuctionPrice)), 8, 3, "de gemiddelde prijs", problems) + batch.Get(kFinal) +
+           batch.Get(kDifference) + transactionYmd +
+           Fitted(Value(batch.Get(kRegistration)), 4, 0, "de registratiecode", problems) + sortText +
+           batch.Get(kGrowerAdmin) + batch.Get(kGrowerRelation) + batch.Get(kLotNumber);
 }
 
-QString DayStatementBuyerLine(const TStrList &batch, const TDbfTb &buyers)
+QString DayStatementBuyerLine(const TStrList &batch, const TDbfTb &buyers, QStringList *problems)
 {
     const double packages = Value(buyers.GetFieldText(kBuyPackages));
     const double perPackage = Value(buyers.GetFieldText(kBuyPerPackage));
     const double pieces = packages * perPackage;
     const double price = IsZeroValue(pieces) ? 0.0 : Value(buyers.GetFieldText(kBuyTurnover)) / pieces;
     QString line = batch.Get(kLetter) + batch.Get(kVersion) + batch.Get(kAuction) + batch.Get(kLocation) +
-                   buyers.GetFieldPadded(kBuyAdmin) + Number(perPackage, 4, 0) + Number(packages, 6, 0) +
-                   Number(price, 8, 3) + batch.Get(kFinal) +
-                   Number(Value(buyers.GetFieldText(kBuyTransaction)), 6, 0) +
-                   buyers.GetFieldPadded(kBuyReference) + Number(Value(buyers.GetFieldText(kBuySequence)), 4, 0);
+                   buyers.GetFieldPadded(kBuyAdmin) + Fitted(perPackage, 4, 0, "het aantal stuks per fust", problems) +
+                   Fitted(packages, 6, 0, "het aantal fust", problems) +
+                   Fitted(price, 8, 3, "de prijs per stuk", problems) + batch.Get(kFinal) +
+                   Fitted(Value(buyers.GetFieldText(kBuyTransaction)), 6, 0, "het transactienummer", problems) +
+                   buyers.GetFieldPadded(kBuyReference) +
+                   Fitted(Value(buyers.GetFieldText(kBuySequence)), 4, 0, "de regel bij de EDI-referentie",
+                          problems);
     for (int n = 16; n <= 22; ++n)
         line += buyers.GetFieldPadded(n);
     return line + batch.Get(kLotNumber);
 }
 
-void WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &batchesFile,
+bool WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &batchesFile,
                                   TFileVVLen &buyersFile, const TStrList &batch)
 {
-    batchesFile.WriteLine(DayStatementBatchLine(batch, DayStatementSortText(sortings, batch)));
-    TIndexScope scope(buyers, 1);
-    const QString company = RightIn(batch.Get(kCompany), buyers.FieldSize(kBuyCompany));
-    const QString lot = PadRight(batch.Get(kLotNumber).trimmed(), std::uint16_t(buyers.FieldSize(kBuyLot)), u' ');
-    const QString key[2] = {company, lot};
-    bool found = buyers.FindKeyFields(key, kBuyLotKey);
-    for (; found && !buyers.Eof(); buyers.Next()) {
-        if (buyers.GetFieldPadded(kBuyCompany) != company || buyers.GetFieldPadded(kBuyLot) != lot)
-            break;
-        buyersFile.WriteLine(DayStatementBuyerLine(batch, buyers));
+    // Every line of the batch is made before one is written: a batch goes
+    // out whole or not at all.
+    QStringList problems;
+    const QString batchLine =
+        DayStatementBatchLine(batch, DayStatementSortText(sortings, batch, &problems), &problems);
+    QStringList buyerLines;
+    {
+        TIndexScope scope(buyers, 1);
+        const QString company = RightIn(batch.Get(kCompany), buyers.FieldSize(kBuyCompany));
+        const QString lot =
+            PadRight(batch.Get(kLotNumber).trimmed(), std::uint16_t(buyers.FieldSize(kBuyLot)), u' ');
+        const QString key[2] = {company, lot};
+        bool found = buyers.FindKeyFields(key, kBuyLotKey);
+        for (; found && !buyers.Eof(); buyers.Next()) {
+            if (buyers.GetFieldPadded(kBuyCompany) != company || buyers.GetFieldPadded(kBuyLot) != lot)
+                break;
+            buyerLines << DayStatementBuyerLine(batch, buyers, &problems);
+        }
     }
+    if (!problems.isEmpty()) {
+        problems.removeDuplicates();
+        Log(QString::fromUtf8(kDayStatementLotNotExported)
+                .arg(batch.Get(kLotNumber).trimmed(), batch.Get(kLetter).trimmed(), problems.join(u"; "_s)),
+            true);
+        return false;
+    }
+    batchesFile.WriteLine(batchLine);
+    for (const QString &line : buyerLines)
+        buyersFile.WriteLine(line);
+    return true;
 }
 
 int CollectDayStatementLotsOfPeriod(TDbfTb &lots, const QString &company, QStringList &batchNumbers,
@@ -361,8 +401,7 @@ bool ExportDayStatementFiles(const QString &dateFrom, const QString &dateTo, boo
                 lots.GetFieldPadded(kCompany) == companies[i]) {
                 TStrList batch;
                 lots.ReadRecordToList(batch, lots.FieldCount());
-                WriteDayStatementExportLines(sortings, buyers, batchesFile, buyersFile, batch);
-                if (exported)
+                if (WriteDayStatementExportLines(sortings, buyers, batchesFile, buyersFile, batch) && exported)
                     ++*exported;
             }
             progress.Step(i + 1, count);

@@ -10,7 +10,9 @@
 // Plain Windows-1252 text, CR LF, no header, no separators. Every text
 // field is written as stored, padded to its field width; the numbers the
 // layout formats are right-aligned in the stated width with the stated
-// decimals, rounded half away from zero.
+// decimals, rounded half away from zero. Every line keeps its fixed width:
+// a batch with a number wider than its column is not exported but reported
+// (see WriteDayStatementExportLines).
 //
 // Batch line (DAGPTY field numbers; "w" = the field's width):
 //   2 letter (w), 3 version (w), 6 auction (w), 20 location (w),
@@ -81,16 +83,26 @@ TExportFileRetry DayStatementExportRetry();
 // `companies` is an open BEDRF or none.
 bool OpenDayStatementExportFiles(TDbfTb *companies, TFileVVLen &batchesFile, TFileVVLen &buyersFile);
 
-// The 60-character sort-characteristics text of the batch (DAGSCD open).
-QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch);
+// The 60-character sort-characteristics text of the batch (DAGSCD open). A
+// code or value longer than its 3 places is named in `problems` (when given).
+QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringList *problems = nullptr);
 // The batch line of a batch record (the padded DAGPTY fields by number) and
-// the buyer line of a DAGBUY record that stands current.
-QString DayStatementBatchLine(const TStrList &batch, const QString &sortText);
-QString DayStatementBuyerLine(const TStrList &batch, const TDbfTb &buyers);
+// the buyer line of a DAGBUY record that stands current. A number that
+// needs more places than its column has is named in `problems` (when
+// given); such a line does not keep its fixed width and must not go out.
+QString DayStatementBatchLine(const TStrList &batch, const QString &sortText, QStringList *problems = nullptr);
+QString DayStatementBuyerLine(const TStrList &batch, const TDbfTb &buyers, QStringList *problems = nullptr);
+
+// "Partij %1 van aanvoerbrief %2 is niet geexporteerd: %3." with the batch
+// number, the letter and what did not fit.
+inline constexpr const char *kDayStatementLotNotExported = "Partij %1 van aanvoerbrief %2 is niet geexporteerd: %3.";
 
 // Appends the batch's line and one line per buyer record (DAGBUY index 1
-// from company, batch number). Throws on a write error.
-void WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &batchesFile,
+// from company, batch number), true; or, when a number of any of these
+// lines does not fit its column, writes none of them, reports the batch
+// with kDayStatementLotNotExported in the message log and gives false.
+// Throws on a write error.
+bool WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &batchesFile,
                                   TFileVVLen &buyersFile, const TStrList &batch);
 
 // The company's batches sold between the two yyyymmdd dates, both

@@ -208,28 +208,32 @@ void TPricatObserver::Update(const TStrList &batch)
         record.Put(kFirstSortValue + i, value(dp::kFirstSortValue + i));
     }
 
-    // The sent letter it belongs to; that one has links from now on.
+    // The sent letter it belongs to.
     const QString sent = FindSentRecord(*table, centre, letter, sequence);
-    if (!sent.isEmpty() && FindById(*table, sent)) {
+    QString id;
+    QString storedLink;
+    const bool known = FindByReference(*table, QStringLiteral("O"), reference, id, storedLink);
+    // A rewritten record keeps the link it has, also a blank one: a link
+    // made or undone by hand in the sales check window is never redone by
+    // a new booking or check of the batch. Only a new record takes what the
+    // search found.
+    const QString link = known ? storedLink : sent;
+    // The letter the record is linked to has links from now on; one the
+    // record does not link to is left as it is, so an unlinked letter does
+    // not come back among the linked ones without a batch.
+    if (!sent.isEmpty() && link.trimmed() == sent.trimmed() && FindById(*table, sent)) {
         table->EditWithRetry(2000);
         table->SetFieldText(kLink, Number(*table, kLink, 0, 0));
         table->Post();
     }
-    QString id;
-    QString storedLink;
-    const bool known = FindByReference(*table, QStringLiteral("O"), reference, id, storedLink);
     if (!known)
         id = NextId(*table);
     if (IsBlank(id))
         return;
     record.Put(kId, id);
-    // A link the record has (made by the booking before, or by hand in the
-    // sales check window) stays; a blank one takes what the search found.
-    const bool keepLink = known && !IsBlank(storedLink);
-    record.Put(kLink, keepLink ? storedLink : sent);
-    Save(*table, record, keepLink ? std::span<const std::uint16_t>(kKeptWithLink) : std::span<const std::uint16_t>(kKeptFields));
+    record.Put(kLink, link);
+    Save(*table, record, known ? std::span<const std::uint16_t>(kKeptWithLink) : std::span<const std::uint16_t>(kKeptFields));
 
-    const QString link = keepLink ? storedLink : sent;
     if (!IsBlank(link) && FindById(*table, link)) {
         const bool same = SentMatchesReceived(table, link);
         FindById(*table, link);

@@ -13,8 +13,10 @@
 // its CTRGID (it has links) and its CTRVERSCH from SentMatchesReceived.
 //
 // A rewritten record keeps its remark, checked flag and difference flag (the
-// sales check window's), and its link when it has one: a link made by hand
-// is never undone by a booking; a blank one takes the link search's result.
+// sales check window's) and its link, also a blank one: a link made or
+// undone by hand is never redone by a new booking or check of the batch.
+// Only a new record takes the link search's result, and only the sent
+// record a received one links to is marked as having links.
 // Letter numbers are compared zero-padded to the width of CTRBRFNR, as the
 // day statements store them, and sequences as whole numbers.
 //

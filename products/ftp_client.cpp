@@ -152,40 +152,51 @@ TFtpConnectionSettings SettingsOf(const TFtpProfile &profile, const TFtpProxy &p
 } // namespace
 
 bool FetchCodeListUpdate(TFtpClient &client, const TFtpProfile &profile, const TFtpProxy &proxy,
-                         const QString &fileName, const std::function<void(const QString &)> &log)
+                         const QString &fileName, const std::function<void(const QString &)> &log,
+                         QStringList *failure)
 {
     const auto say = [&log](const QString &text) {
         if (log) {
             log(text);
         }
     };
+    // What went wrong, for the caller that must not go on with an older file.
+    const auto fail = [&say, failure](const QString &text) {
+        say(text);
+        if (failure != nullptr && !failure->contains(text)) {
+            failure->append(text);
+        }
+    };
+    if (failure != nullptr) {
+        failure->clear();
+    }
     if (profile.localDir.isEmpty()) {
-        say(QStringLiteral("De systeeminstelling 'FlorEcom FTP directory lokaal' staat niet ingesteld."));
+        fail(QStringLiteral("De systeeminstelling 'FlorEcom FTP directory lokaal' staat niet ingesteld."));
         return false;
     }
     if (plonix::os::IsWindowsPath(profile.localDir)) {
-        say(plonix::os::WindowsPathError(profile.localDir).Message());
+        fail(plonix::os::WindowsPathError(profile.localDir).Message());
         return false;
     }
     if (!QDir().mkpath(profile.localDir) || !QFileInfo(profile.localDir).isDir()) {
-        say(QStringLiteral("De FlorEcom FTP directory lokaal %1 bestaat niet en kan niet aangemaakt worden.")
+        fail(QStringLiteral("De FlorEcom FTP directory lokaal %1 bestaat niet en kan niet aangemaakt worden.")
                 .arg(profile.localDir));
         return false;
     }
     if (profile.server.isEmpty()) {
-        say(QStringLiteral("De systeeminstelling 'FlorEcom FTP server' staat niet ingesteld."));
+        fail(QStringLiteral("De systeeminstelling 'FlorEcom FTP server' staat niet ingesteld."));
         return false;
     }
     if (profile.user.isEmpty()) {
-        say(QStringLiteral("De systeeminstelling 'FlorEcom FTP username' staat niet ingesteld."));
+        fail(QStringLiteral("De systeeminstelling 'FlorEcom FTP username' staat niet ingesteld."));
         return false;
     }
     if (profile.password.isEmpty()) {
-        say(QStringLiteral("De systeeminstelling 'FlorEcom FTP password' staat niet ingesteld."));
+        fail(QStringLiteral("De systeeminstelling 'FlorEcom FTP password' staat niet ingesteld."));
         return false;
     }
     if (fileName.isEmpty()) {
-        say(QStringLiteral("De systeeminstelling 'FlorEcom Linnaeus updatebestand' staat niet ingesteld."));
+        fail(QStringLiteral("De systeeminstelling 'FlorEcom Linnaeus updatebestand' staat niet ingesteld."));
         return false;
     }
     bool downloaded = false;
@@ -196,12 +207,12 @@ bool FetchCodeListUpdate(TFtpClient &client, const TFtpProfile &profile, const T
             entries = client.ChangeDir(StartFolder(profile.remoteDir));
             say(QStringLiteral("Verbinding is gemaakt met de FlorEcom FTP server."));
         } catch (const EFtpError &error) {
-            say(QStringLiteral("Fout opgetreden bij maken van de verbinding met de FlorEcom FTP server."));
-            say(error.Message());
+            fail(QStringLiteral("Fout opgetreden bij maken van de verbinding met de FlorEcom FTP server."));
+            fail(error.Message());
             throw;
         }
         if (!client.Connected()) {
-            say(QStringLiteral("Er kan geen verbinding met de FlorEcom FTP server gemaakt worden."));
+            fail(QStringLiteral("Er kan geen verbinding met de FlorEcom FTP server gemaakt worden."));
             return false;
         }
         // The file is the entry of that name, not any line that contains it.
@@ -212,18 +223,18 @@ bool FetchCodeListUpdate(TFtpClient &client, const TFtpProfile &profile, const T
             say(QStringLiteral("FlorEcom updatebestand %1 gedownload.").arg(fileName));
             downloaded = true;
         } else {
-            say(QStringLiteral("FlorEcom updatebestand %1 is NIET aangetroffen op de FTP server.").arg(fileName));
+            fail(QStringLiteral("FlorEcom updatebestand %1 is NIET aangetroffen op de FTP server.").arg(fileName));
         }
         client.Disconnect();
         say(QStringLiteral("Verbinding met de FTP server is verbroken."));
     } catch (const EFtpError &error) {
-        say(error.Message());
-        say(QStringLiteral("Fout opgetreden tijdens communicatie met de FlorEcom FTP server."));
+        fail(error.Message());
+        fail(QStringLiteral("Fout opgetreden tijdens communicatie met de FlorEcom FTP server."));
         client.Disconnect();
         return false;
     } catch (const std::exception &error) {
-        say(QString::fromLocal8Bit(error.what()));
-        say(QStringLiteral("Fout opgetreden tijdens communicatie met de FlorEcom FTP server."));
+        fail(QString::fromLocal8Bit(error.what()));
+        fail(QStringLiteral("Fout opgetreden tijdens communicatie met de FlorEcom FTP server."));
         client.Disconnect();
         return false;
     }

@@ -66,9 +66,11 @@ QString TransferSpeedText(TFtpDirection direction, qint64 done, qint64 maximum, 
 
 // The unattended download of a code-list update file from the FlorEcom
 // server into its local folder; every step goes to `log`, nothing is shown
-// and nothing is thrown. True when the file was downloaded.
+// and nothing is thrown. True when the file was downloaded; otherwise
+// `failure` (when given) holds the logged lines that say why.
 bool FetchCodeListUpdate(TFtpClient &client, const TFtpProfile &profile, const TFtpProxy &proxy,
-                         const QString &fileName, const std::function<void(const QString &)> &log);
+                         const QString &fileName, const std::function<void(const QString &)> &log,
+                         QStringList *failure = nullptr);
 
 // The print layouts on the maintenance server, folder "/layouts". The
 // download puts the layout file (matched by name, capitals ignored) into

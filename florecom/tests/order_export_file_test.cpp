@@ -16,6 +16,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -396,6 +398,91 @@ TEST_F(OrderExportFileTest, AKilledExportLeavesTheFilesWholeAndMarksOnlyWhatThey
     lines.sort();
     expected.sort();
     EXPECT_EQ(lines, expected) << "every line once";
+}
+
+// A folder named SORTEERKENMERKEN.TXT that turns up in the export folder
+// while a pass (in a process of its own) has the files out under their work
+// names: that file cannot go back, so none of the three goes out and no
+// order is marked. Once the folder is gone the next pass exports every order
+// once: VERKOOPORDERS.TXT holds each order one time.
+TEST_F(OrderExportFileTest, AFileThatCannotGoBackKeepsAllThreeOutAndMarksNoOrder)
+{
+    WriteEarlierRecords();
+    const QString blocker = m_export + u"SORTEERKENMERKEN.TXT"_s;
+    const QString work = m_dir.Root() + u"/werk"_s;
+    ASSERT_TRUE(QDir().mkpath(work));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(m_export).constData(), IN_MOVED_FROM), 0);
+    struct TClose {
+        int fd;
+        ~TClose() { ::close(fd); }
+    } closeWatch{watch};
+
+    // The pass may put the files back before the folder is made; then its
+    // orders are out and marked, and the next try has new ones.
+    int orders = 0;
+    bool made = false;
+    for (int attempt = 1; attempt <= 5 && !made; ++attempt) {
+        SCOPED_TRACE(attempt);
+        AddOrders(u"B%1x"_s.arg(attempt), 10, 2);
+        orders += 10;
+        const QByteArray before[3] = {Bytes("VERKOOPORDERS.TXT"), Bytes("ORDERREGELS.TXT"),
+                                      Bytes("SORTEERKENMERKEN.TXT")};
+        const QStringList markedBefore = Marked();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromUtf8(kChildData), DataDirectory);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"TMPDIR"_s, work);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString self = QCoreApplication::applicationFilePath().isEmpty()
+                                 ? QFile::decodeName(QByteArray(program_invocation_name))
+                                 : QCoreApplication::applicationFilePath();
+        child.start(self,
+                    {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=OrderExportChild.DISABLED_RunExport"_s});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!made && waited.elapsed() < 60000 && !child.waitForFinished(0)) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0)
+                continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && qstrcmp(event->name, "SORTEERKENMERKEN.TXT") == 0)
+                    made = QDir().mkdir(blocker);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 0);
+        if (!made) {
+            // All three went back before: every order of the try is out and marked.
+            EXPECT_EQ(Marked().size(), markedBefore.size() + 10);
+            continue;
+        }
+        EXPECT_EQ(Marked(), markedBefore) << "no order is marked";
+        EXPECT_EQ(Bytes("VERKOOPORDERS.TXT"), before[0]) << "the sales orders did not go out";
+        EXPECT_EQ(Bytes("ORDERREGELS.TXT"), before[1]) << "the order lines did not go out";
+        EXPECT_TRUE(QFileInfo(blocker).isDir());
+        Q_UNUSED(before[2]);
+    }
+    ASSERT_TRUE(made) << "the folder could not be made while the pass had the files out";
+
+    ASSERT_TRUE(QDir().rmdir(blocker));
+    RunEmptyPass();
+    EXPECT_EQ(Marked().size(), orders);
+    EXPECT_EQ(Read("VERKOOPORDERS.TXT", kOrderWidths).size(), std::size_t(1 + orders)) << "each order once";
+    QStringList lines = ExportedLines().mid(1);
+    const int count = int(lines.size());
+    lines.removeDuplicates();
+    EXPECT_EQ(count, 2 * orders);
+    EXPECT_EQ(int(lines.size()), count) << "each line once";
 }
 
 }  // namespace

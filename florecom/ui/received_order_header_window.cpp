@@ -305,6 +305,7 @@ void TFEOrdkMut::ShowDeadlineCountdown()
 void TFEOrdkMut::LoadRecord(TDbfTb &table)
 {
     TAlgKop::LoadRecord(table);
+    m_loadedHeader = HeaderList();
     ShowOrderState();
     QCoreApplication::processEvents();
     WaitSeconds(0.5);
@@ -317,7 +318,7 @@ bool TFEOrdkMut::WriteRecord()
 {
     CompanyIfBlank();
     TStrList fields = HeaderList();
-    if (!SaveFeOrderHeaderRecord(fields)) {
+    if (!SaveFeOrderHeaderChanges(m_loadedHeader, fields)) {
         ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, QStringList(), 0);
         return false;
     }
@@ -326,6 +327,7 @@ bool TFEOrdkMut::WriteRecord()
     }
     Model().BuildKey(Model().CurrentKey());
     Model().SetModified(false);
+    m_loadedHeader = HeaderList();
     // An answered order is done with here; its print still wants it.
     if (fields.Get(kResponseMade).trimmed() == QLatin1String("J") && m_saveKind != kPrint) {
         ClearFields(1, Model().RowCount() - 1);
@@ -336,6 +338,7 @@ bool TFEOrdkMut::WriteRecord()
 void TFEOrdkMut::ClearFields(int first, int last)
 {
     TAlgKop::ClearFields(first, last);
+    m_loadedHeader = TStrList();
     Model().ClearCurrentKey();
     SetFieldText(kCompany, CurrentCompanyNumber);
     SetFieldDescription(kReactionTime, QString());

@@ -19,6 +19,7 @@
 //
 // Window thread only. The worker is owned by its window.
 
+#include "core/lists.h"
 #include "windows/ui/header_lines.h"
 
 #include <QDateTime>
@@ -97,6 +98,10 @@ private:
     QPointer<TAlgChldVen> m_relationWindow;
     std::function<QDateTime()> m_clock;
     int m_saveKind = kPlainSave;
+    // The header as the window read it (or last saved it): a save writes
+    // only what differs from it, so the stamps another workstation wrote
+    // meanwhile stay. Empty while no order is shown.
+    TStrList m_loadedHeader;
 };
 
 // Binds "TFEOrdkMut" as the edit window of FEORD (the main window's

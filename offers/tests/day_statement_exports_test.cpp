@@ -6,7 +6,9 @@
 
 #include "offers/day_statement_exports.h"
 
+#include "core/general/date_functions.h"
 #include "core/globals.h"
+#include "core/message_logger.h"
 #include "offers/day_statement_installation.h"
 #include "orders/order_neighbours.h"
 
@@ -142,6 +144,88 @@ TEST_F(DayStatementExportsTest, ThePeriodExportWritesEachBatchAndBuyerAtItsField
     ASSERT_TRUE(ExportDayStatementFiles(u"12-03-26"_s, u"12-03-26"_s));
     EXPECT_EQ(FileLines(QString::fromLatin1(kDayStatementBatchesFile)).size(), 3);
     EXPECT_EQ(FileLines(QString::fromLatin1(kDayStatementBuyersFile)).size(), 2);
+}
+
+// Every line keeps its fixed width: a number that needs more places than
+// its column (here values of the stored field's full width) keeps the whole
+// batch out of both files and names it in the message log; a value that
+// just fits goes out, and so does the next batch.
+TEST_F(DayStatementExportsTest, ANumberWiderThanItsColumnKeepsTheBatchOutAndIsReported)
+{
+    struct TWideCase {
+        const char *what;
+        std::map<int, QString> lot;    // DAGPTY
+        std::map<int, QString> buyer;  // DAGBUY
+        QString reported;              // empty: it fits
+    };
+    const TWideCase cases[] = {
+        {"registration code of 12 digits", {{36, u"123456789012"_s}}, {},
+         u"de registratiecode 123456789012 past niet in 4 posities"_s},
+        {"registration code of 4 digits", {{36, u"        9999"_s}}, {}, QString()},
+        {"own average price", {{42, u"12345.67890"_s}}, {}, u"de eigen gemiddelde prijs 12345.679 past niet in 8 posities"_s},
+        {"auction average price", {{14, u"123456.789"_s}}, {}, u"de gemiddelde prijs 123456.789 past niet in 8 posities"_s},
+        {"pieces per package", {}, {{9, u"12345678"_s}}, u"het aantal stuks per fust 12345678 past niet in 4 posities"_s},
+        {"packages", {}, {{8, u"12345678"_s}}, u"het aantal fust 12345678 past niet in 6 posities"_s},
+        {"transaction number", {}, {{2, u"1234567890"_s}}, u"het transactienummer 1234567890 past niet in 6 posities"_s},
+        {"sequence", {}, {{15, u"123456"_s}}, u"de regel bij de EDI-referentie 123456 past niet in 4 posities"_s},
+        {"price per piece", {}, {{5, u"999999999.99"_s}, {8, u"       1"_s}, {9, u"       1"_s}},
+         u"de prijs per stuk 999999999.990 past niet in 8 posities"_s},
+        {"sort value of the field's width", {{28, u"S20"_s}, {32, u"1234567890"_s}}, {},
+         u"de sorteerwaarde 1234567890 past niet in 3 posities"_s},
+    };
+    int day = 0;
+    for (const TWideCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(m_export + QString::fromLatin1(kDayStatementBatchesFile));
+        QFile::remove(m_export + QString::fromLatin1(kDayStatementBuyersFile));
+        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+        ++day;
+        const QString ymd = u"202603%1"_s.arg(day, 2, 10, QLatin1Char('0'));
+        const QString lot = ymd + u"00001"_s;
+        const QString next = ymd + u"00002"_s;
+        AddLot(u"001"_s, lot, u"004711"_s, ymd, c.lot);
+        AddLot(u"001"_s, next, u"004712"_s, ymd);
+        std::map<int, QString> buyer{{1, lot}, {2, u"   3"_s}, {5, u"      100.00"_s}, {6, u"   301"_s},
+                                     {8, u"      10"_s}, {9, u"      25"_s}, {12, u"001"_s},
+                                     {14, u"20260310REF1"_s}, {15, u"     1"_s}};
+        for (const auto &[n, value] : c.buyer)
+            buyer[n] = value;
+        Add(u"DAGBUY"_s, buyer);
+        Add(u"DAGBUY"_s, {{1, next}, {2, u"   4"_s}, {5, u"       50.00"_s}, {6, u"   302"_s}, {8, u"      10"_s},
+                          {9, u"      25"_s}, {12, u"001"_s}, {14, u"20260310REF2"_s}, {15, u"     1"_s}});
+
+        const QString date = YmdToDateText(ymd, 8);
+        int exported = 0;
+        ASSERT_TRUE(ExportDayStatementFiles(date, date, nullptr, &exported));
+        const QStringList batches = FileLines(QString::fromLatin1(kDayStatementBatchesFile));
+        const QStringList buyers = FileLines(QString::fromLatin1(kDayStatementBuyersFile));
+        for (const QString &line : batches)
+            EXPECT_EQ(line.size(), 214) << line.toStdString();
+        for (const QString &line : buyers)
+            EXPECT_EQ(line.size(), 201) << line.toStdString();
+        const QStringList logged = [] {
+            QStringList lines;
+            for (int i = 0; i < TheMessageLogger->Lines().Count(); ++i)
+                lines << TheMessageLogger->Lines().Get(i);
+            return lines.join(u'\n');
+        }().split(u'\n', Qt::SkipEmptyParts);
+        if (c.reported.isEmpty()) {
+            EXPECT_EQ(exported, 2);
+            ASSERT_EQ(batches.size(), 2);
+            EXPECT_EQ(buyers.size(), 2);
+            EXPECT_EQ(batches[0].mid(124, 4), u"9999"_s);
+            EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(exported, 1);
+        ASSERT_EQ(batches.size(), 1);
+        ASSERT_EQ(buyers.size(), 1);
+        EXPECT_EQ(batches[0].mid(200, 14), next + u" "_s) << "only the next batch went out";
+        EXPECT_EQ(buyers[0].mid(187, 14), next + u" "_s);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].endsWith(u"Partij %1 van aanvoerbrief 004711 is niet geexporteerd: %2."_s.arg(lot, c.reported)))
+            << logged[0].toStdString();
+    }
 }
 
 TEST_F(DayStatementExportsTest, WithoutAnExportFolderNothingIsTouchedAndTheExportReportsIt)

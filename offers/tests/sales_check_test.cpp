@@ -197,9 +197,11 @@ TEST_F(SalesCheckTest, ABatchBookedAgainKeepsItsRecordRemarkCheckAndLink)
     EXPECT_EQ(FieldOf(u"V"_s, u"20260310"_s, kDiffers), u"N"_s);
 }
 
-// A batch booked before its letter went out is linked when it is booked
-// again; the letter found is then the one marked as having links.
-TEST_F(SalesCheckTest, ABatchBookedBeforeItsLetterIsLinkedWhenBookedAgain)
+// A rewritten record keeps its stored link, also a blank one: a batch
+// booked before its letter went out stays unlinked when it is booked again
+// (the user links it in the sales check window), and the letter is not
+// marked as having links it does not have.
+TEST_F(SalesCheckTest, ABatchBookedBeforeItsLetterKeepsItsBlankLinkWhenBookedAgain)
 {
     m_sold.Update(Batch({}));
     m_sent.Update(Letter({}));
@@ -207,7 +209,7 @@ TEST_F(SalesCheckTest, ABatchBookedBeforeItsLetterIsLinkedWhenBookedAgain)
 
     m_sold.Update(Batch({}));
 
-    EXPECT_EQ(Records({kId, kLink, kKind, kDiffers}), (QStringList{u"1|2|O|"_s, u"2|0|V|N"_s}));
+    EXPECT_EQ(Records({kId, kLink, kKind, kDiffers}), (QStringList{u"1||O|"_s, u"2||V|"_s}));
 }
 
 // The difference flag of a sent record from the sums of its received ones.
@@ -280,8 +282,9 @@ TEST_F(SalesCheckTest, FiguresOfEmptyBatchesAndLongSortListsStayInTheirFields)
 }
 
 // A held table stays open from the first batch to the release, and sees
-// what other handles wrote in between: a letter sent after the batch was
-// first booked and a remark made by hand.
+// what other handles wrote in between: a letter sent after the first batch
+// was booked (the next batch of that letter links to it) and a remark made
+// by hand.
 TEST_F(SalesCheckTest, AHeldTableStaysOpenUntilReleasedAndSeesWhatOthersWrote)
 {
     m_sold.Update(Batch({}));
@@ -297,13 +300,16 @@ TEST_F(SalesCheckTest, AHeldTableStaysOpenUntilReleasedAndSeesWhatOthersWrote)
     again.pieces = u"450"_s;
     again.turnover = u"180.000"_s;
     m_sold.Update(Batch(again));
+    TSold next;
+    next.batch = u"2026031000002"_s;
+    m_sold.Update(Batch(next));
     EXPECT_TRUE(ControlTableInUse());
 
     m_sold.ReleaseTable();
     EXPECT_FALSE(ControlTableInUse());
     EXPECT_EQ(Records({kId, kLink, kKind, kPieces, kRemark}),
-              (QStringList{u"1|2|O|450|nagekeken"_s, u"2|0|V|500|"_s}));
-    EXPECT_EQ(FieldOf(u"V"_s, u"20260310"_s, kDiffers), u"J"_s);
+              (QStringList{u"1||O|450|nagekeken"_s, u"2|0|V|500|"_s, u"3|2|O|500|"_s}));
+    EXPECT_EQ(FieldOf(u"V"_s, u"20260310"_s, kDiffers), u"N"_s);
     // Released, the next batch opens the table for itself again.
     m_sold.Update(Batch({}));
     EXPECT_FALSE(ControlTableInUse());

@@ -145,12 +145,33 @@ void RunFlorecomUpdate(QWidget *mainWindow, int kind, bool silent, const std::fu
                        kChoiceFirst) {
         return;
     }
+    QStringList failure;
+    bool downloaded = false;
     {
         TProgressScope busy(u"Bezig met kopieren"_s);
         TfrmFTP ftp(mainWindow);
-        ftp.DownloadCodeListUpdate(kind);
+        downloaded = ftp.DownloadCodeListUpdate(kind);
+        failure = ftp.DownloadFailure();
     }
     QCoreApplication::processEvents();
+    // An archive of an earlier run may still lie in the local folder: without
+    // a fresh download nothing is unpacked, so old codes are never imported
+    // as new ones.
+    if (!downloaded) {
+        QString text = u"De Florecom Update %1 kon niet gedownload worden; er is niets geimporteerd."_s.arg(name);
+        if (!failure.isEmpty()) {
+            text += u" "_s + failure.join(u' ');
+        }
+        if (silent) {
+            throw EFlorecomUpdate(text);
+        }
+        if (TheMessageLogger) {
+            TheMessageLogger->AddMessage(text, QStringList(), true, 10);
+        } else {
+            ShowGlyphMessage(3, text, QStringList(), 0);
+        }
+        return;
+    }
     if (!silent &&
         AskYesNo(mainWindow, 1, QString(), u"Beginnen met Uitpakken en Importeren van de Florecom Update %1?"_s.arg(name), 2) !=
             kChoiceFirst) {

@@ -90,6 +90,8 @@ QString FlorecomUpdateKindName(int kind);
 // and before the import; downloads with an invisible FTP window, then
 // unpacks and imports with the update window of the kind (the company-code
 // window told the layout of system setting 102). `afterLinnaeus` runs after
-// a Linnaeus import. Silent, a window that cannot be made throws
-// EFlorecomUpdate; otherwise that is shown as an error.
+// a Linnaeus import. A download that failed ends the run before anything
+// is unpacked (an archive of an earlier run is never imported). Silent, a
+// failed download or a window that cannot be made throws EFlorecomUpdate
+// with the reason; otherwise that is shown as an error.
 void RunFlorecomUpdate(QWidget *mainWindow, int kind, bool silent, const std::function<void()> &afterLinnaeus = {});

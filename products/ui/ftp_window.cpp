@@ -547,7 +547,10 @@ bool TfrmFTP::DownloadCodeListUpdate(int kind)
     if (kind >= 0 && kind <= 2) {
         m_fileToFetch = m_updateFiles[std::size_t(kind)];
     }
+    m_downloadFailure.clear();
     if (m_fileToFetch.trimmed().isEmpty()) {
+        m_downloadFailure.append(
+            QStringLiteral("De systeeminstelling 'FlorEcom Linnaeus updatebestand' staat niet ingesteld."));
         return false;
     }
     return aFTPLinnaeusExecute();
@@ -556,8 +559,9 @@ bool TfrmFTP::DownloadCodeListUpdate(int kind)
 bool TfrmFTP::aFTPLinnaeusExecute()
 {
     ApplyProfile(1);
-    return FetchCodeListUpdate(m_client, m_profiles[1], Proxy(), m_fileToFetch,
-                               [](const QString &text) { WriteMessageToLogFile(text); });
+    return FetchCodeListUpdate(
+        m_client, m_profiles[1], Proxy(), m_fileToFetch, [](const QString &text) { WriteMessageToLogFile(text); },
+        &m_downloadFailure);
 }
 
 void TfrmFTP::aFTPUploadLayoutExecute()

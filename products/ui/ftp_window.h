@@ -84,8 +84,10 @@ public:
     QProgressBar *ProgressBar = nullptr;
 
     // The unattended download of a code-list update: 0 products, 1 company
-    // codes, 2 e-mail addresses. True when the file was fetched.
+    // codes, 2 e-mail addresses. True when the file was fetched; otherwise
+    // DownloadFailure() says why (the lines that went to the log).
     bool DownloadCodeListUpdate(int kind);
+    QStringList DownloadFailure() const { return m_downloadFailure; }
     QString FileToFetch() const { return m_fileToFetch; }
     // The layout file of the two layout actions (a full path to upload, a
     // name to download). When it is empty the buttons ask for it: the open
@@ -161,6 +163,7 @@ private:
     std::vector<TFtpEntry> m_entries;
     QString m_localDir;
     QString m_fileToFetch;
+    QStringList m_downloadFailure;
     QElapsedTimer m_transferClock;
     qint64 m_expectedSize = 0;
     double m_speed = 0;

@@ -9,12 +9,15 @@
 #include "florecom/ui/received_order_header_window.h"
 
 #include "core/globals_qzt.h"
+#include "core/settings_file.h"
 #include "core/tables/locks_counters.h"
 #include "edi/florecom_order_queries.h"
 #include "florecom/received_order_lines.h"
 
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "florecom/received_order_header.h"
+#include "florecom/order_response.h"
+#include "florecom/order_conversion.h"
 #include "florecom/ui/received_order_lines_window.h"
 #include "orders/ui/received_order_print.h"
 #include "products/product_installation.h"
@@ -24,10 +27,13 @@
 #include "testing/edifact_counts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -295,6 +301,84 @@ TEST_F(ReceivedOrderHeaderWindowTest, ProcessingRunsThePassBooksTheStockOnceAndC
         EXPECT_EQ(Fields(u"PROD"_s, 27).value(0), u"500"_s) << "line 1 once, the rejected line never";
         EXPECT_EQ(Fields(u"FEORD"_s, kStockBooked).value(0), u"J"_s);
     }
+}
+
+// A header window that still shows the order as it was before another
+// workstation processed it: saving a change of the remark writes the remark
+// and leaves the stamps of the processing (30 response made, 31 converted,
+// 38 exported) as they are, so the next processing neither answers nor
+// converts the order again.
+TEST_F(ReceivedOrderHeaderWindowTest, AStaleHeaderSaveKeepsTheStampsOfTheProcessing)
+{
+    const TEdiPassSteps steps = PassSteps();
+    const QString supplier = SupplierEdiId;
+    const auto restore = qScopeGuard([steps, supplier] {
+        PassSteps() = steps;
+        SupplierEdiId = supplier;
+    });
+    InstallFeOrderResponseSteps();
+    InstallFlorecomOrderConversion();
+    SupplierEdiId = u"WQK"_s;
+    {
+        // The buyer's FlorEcom address, where the order response goes.
+        auto relations = Open(u"RELATIE"_s);
+        relations->SetIndexNr(0);
+        relations->First();
+        relations->SetFieldAndPost(23, u"orders@jansen.nl"_s);
+    }
+    {
+        auto lines = Open(u"FEORDR"_s);
+        lines->SetIndexNr(1);
+        lines->First();
+        lines->SetFieldAndPost(5, u"G"_s);
+    }
+    SetOrderField(0, kHandled, u"J"_s);
+    const auto responses = [this] {
+        QStringList files;
+        for (const QString &folder : QStringList{m_send, m_send + u"Verwerkt/"_s})
+            files << QDir(folder).entryList(QDir::Files);
+        return files.size();
+    };
+    const auto process = [] {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        return processor.Run(kEdiPassFlorecom, counter, true);
+    };
+    TFEOrdkMut &window = OpenWindow();
+    Choose(window, 0);
+    ASSERT_EQ(window.GetFieldText(kResponseMade).trimmed(), u"N"_s);
+
+    // The other workstation: the processing answers and converts the order,
+    // the export marks it exported.
+    process();
+    ASSERT_EQ(Fields(u"FEORD"_s, kResponseMade).value(0), u"J"_s) << LoggedMessages().join(u'\n').toStdString();
+    ASSERT_EQ(Fields(u"FEORD"_s, kConverted).value(0), u"J"_s) << LoggedMessages().join(u'\n').toStdString();
+    SetOrderField(0, kExportFlag, u"J"_s);
+    const int salesOrders = int(Fields(u"ORDER"_s, 2).size());
+    const int sent = responses();
+    ASSERT_EQ(salesOrders, 1);
+    ASSERT_GE(sent, 1);
+
+    // This workstation changes the remark and saves ("Bewaar").
+    window.EnterField(kRemark);
+    ASSERT_NE(window.ActiveEditor(), nullptr);
+    QTest::keyClicks(window.ActiveEditor(), u"HAL 3"_s);
+    m_interaction->Get().AddAnswers({kChoiceFirst});
+    window.Save();
+    Settle();
+    auto orders = Open(u"FEORD"_s);
+    orders->SetIndexNr(0);
+    orders->First();
+    EXPECT_EQ(orders->GetFieldPadded(kRemark), u"HAL 3"_s.leftJustified(orders->FieldWidth(kRemark)));
+    EXPECT_EQ(orders->GetFieldPadded(kResponseMade), u"J"_s);
+    EXPECT_EQ(orders->GetFieldPadded(kConverted), u"J"_s);
+    EXPECT_EQ(orders->GetFieldPadded(kExportFlag), u"J"_s);
+    EXPECT_TRUE(window.GetFieldText(kOrderId).trimmed().isEmpty()) << "an answered order is cleared after its save";
+
+    // The next processing finds nothing to answer or convert.
+    process();
+    EXPECT_EQ(int(Fields(u"ORDER"_s, 2).size()), salesOrders);
+    EXPECT_EQ(responses(), sent);
 }
 
 TEST_F(ReceivedOrderHeaderWindowTest, PrintingAnAnsweredOrderKeepsItAndPrintsItsLines)

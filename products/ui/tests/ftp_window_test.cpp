@@ -234,4 +234,69 @@ TEST_F(FtpWindowTest, TheEmailUpdateIsFetchedUnpackedAndImported)
     EXPECT_THROW(RunFlorecomUpdate(nullptr, 2, true), EFlorecomUpdate);
 }
 
+// A download that fails leaves an archive of an earlier run where it lies,
+// and the update stops there with the reason: the old archive's e-mail
+// address never reaches the relation, and the unattended run throws
+// instead of passing for done.
+TEST_F(FtpWindowTest, AFailedDownloadStopsTheUpdateWithItsReason)
+{
+    AddRecord(u"RELATIE"_s, {{1, u"     1"_s}, {22, u"8712345000011"_s}});
+    const QString old = m_dir.Root() + u"/florecom/FEC010201.ZIP"_s;
+    ASSERT_TRUE(QDir().mkpath(m_dir.Root() + u"/florecom"_s));
+    const QByteArray file = "1;8712345000011;n;0;0;0;1;B;;;;;;;;oud@koper.nl\r\n";
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(old).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(zip, nullptr);
+    zip_file_add(zip, "CM0201.TXT", zip_source_buffer(zip, file.constData(), zip_uint64_t(file.size()), 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    const auto address = [this] {
+        auto relations = OpenTable(u"RELATIE"_s);
+        relations->SetIndexNr(0);
+        relations->First();
+        return relations->GetFieldPadded(23);
+    };
+    const QString blank = address();
+    ASSERT_TRUE(blank.trimmed().isEmpty());
+
+    const struct {
+        const char *name;
+        const char *password;
+        QString reason;
+    } cases[] = {
+        {"not on the server", "geheim-ww",
+         u"FlorEcom updatebestand FEC010201.ZIP is NIET aangetroffen op de FTP server."_s},
+        {"refused login", "fout-ww", u"Fout opgetreden bij maken van de verbinding met de FlorEcom FTP server."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSystemSetting(nullptr, 97, QString::fromUtf8(c.password));
+        const QString start = u"De Florecom Update Emailadressen kon niet gedownload worden; er is niets geimporteerd."_s;
+
+        // Unattended.
+        try {
+            RunFlorecomUpdate(nullptr, 2, true);
+            ADD_FAILURE() << "the failed download passed for done";
+        } catch (const EFlorecomUpdate &error) {
+            EXPECT_TRUE(error.Message().startsWith(start)) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(c.reason)) << error.Message().toStdString();
+        }
+        EXPECT_EQ(address(), blank);
+
+        // From the menu: "Ja" to the download; nothing more is asked.
+        Shown().Clear();
+        Shown().AddAnswers({kChoiceFirst, kChoiceFirst});
+        RunFlorecomUpdate(nullptr, 2, false);
+        const auto questions = Shown().ShownOf(TShownItem::What::Question);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].question.question, u"Beginnen met Downloaden van de Florecom Update Emailadressen?"_s);
+        Shown().Clear();
+        const QStringList logged = LoggedMessages();
+        ASSERT_FALSE(logged.isEmpty());
+        EXPECT_TRUE(logged.last().contains(start + u" "_s)) << logged.last().toStdString();
+        EXPECT_TRUE(logged.last().contains(c.reason)) << logged.last().toStdString();
+        EXPECT_EQ(address(), blank);
+        EXPECT_TRUE(QFile::exists(old)) << "the old archive stays where it was";
+    }
+}
+
 } // namespace

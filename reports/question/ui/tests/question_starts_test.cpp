@@ -372,6 +372,8 @@ TEST_F(QuestionStartsTest, StandardTripsOfTheSwitchedOnDaysAreCopiedIntoTheWeek)
 
 TEST_F(QuestionStartsTest, MergingMovesTheMergedProductsRecordsToTheKeptOne)
 {
+    // Answer 122 is the product that stays, answer 123 the one whose
+    // records move to it.
     AddRecord(u"PROD"_s, { { 1, StoredProductNumber(u"12"_s) }, { 39, u"J"_s } });
     AddRecord(u"PROD"_s, { { 1, StoredProductNumber(u"15"_s) }, { 39, u"J"_s } });
     AddRecord(u"PRODBEL"_s, { { 1, StoredProductNumber(u"12"_s) }, { 2, u"575"_s } });
@@ -379,10 +381,23 @@ TEST_F(QuestionStartsTest, MergingMovesTheMergedProductsRecordsToTheKeptOne)
     host.SetAnswers(
         { { 122, StoredProductNumber(u"15"_s) }, { 123, StoredProductNumber(u"12"_s) } });
     TTestContext context(host, &m_main);
-    Shown().AddAnswers({ kChoiceSecond });
-    EXPECT_TRUE(Run(host, context));
-    auto belongings = OpenTable(u"PRODBEL"_s);
-    EXPECT_EQ(belongings->GetFieldPadded(1), StoredProductNumber(u"15"_s));
+    const auto load = [this] {
+        auto belongings = OpenTable(u"PRODBEL"_s);
+        belongings->SetIndexNr(0);
+        belongings->First();
+        return belongings->GetFieldPadded(1);
+    };
+    for (const int answer : { kChoiceFirst, kChoiceSecond }) {
+        SCOPED_TRACE(answer);
+        Shown().Clear();
+        Shown().AddAnswers({ answer });
+        Run(host, context);
+        const auto questions = Shown().ShownOf(TShownItem::What::Question);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].question.lines,
+            QStringList { u"Alle handelingen met product 12 zullen worden overgezet naar product: 15"_s });
+        EXPECT_EQ(load(), StoredProductNumber(answer == kChoiceSecond ? u"15"_s : u"12"_s));
+    }
 }
 
 TEST_F(QuestionStartsTest, DeliveryNotesOfThePeriodAreExportedAfterYes)

@@ -21,6 +21,7 @@
 #include "core/tests/template_data_directory.h"
 #include "printing/jobs/general_document.h"
 #include "reports/question/question_starts.h"
+#include "reports/question/ui/question_starts_built.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +449,63 @@ TEST_F(QuestionWindowTest, EscOnTypedAnswersAsksFirstAndYesConfirms)
     EXPECT_EQ(started, 1);
     EXPECT_EQ(StoredAnswers(23), QStringList{u"KWK"_s});
     EXPECT_TRUE(open);
+}
+
+// "Dubbele Producten Samenvoegen" as the grower does it: the number of the
+// product that goes is typed into the field whose prompt says so, the one
+// that stays into the other; the confirmation and the merge go that way.
+TEST_F(QuestionWindowTest, MergingProductsGoesTheWayThePromptsSay)
+{
+    const auto stored = [](int number) { return QString::number(number).rightJustified(7); };
+    AddRecord(u"PROD"_s, {{1, stored(12)}, {2, u"    77"_s}, {3, u"Roos dubbel"_s}, {31, u"ROOSD"_s}});
+    AddRecord(u"PROD"_s, {{1, stored(15)}, {2, u"    77"_s}, {3, u"Roos"_s}, {31, u"ROOS"_s}});
+    AddRecord(u"PRODBEL"_s, {{1, stored(12)}, {2, u"575"_s}});
+    RegisterQuestionJobStarts();
+    const auto unregister = qScopeGuard([] { UnregisterQuestionStart(55); });
+    TVrgnMut *window = Open(55);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->ShownFields(), (std::vector<int>{122, 123}));
+    const int gone = window->PromptLabel(122)->text() == u"Product dat vervalt :"_s ? 122 : 123;
+    const int kept = gone == 122 ? 123 : 122;
+    EXPECT_EQ(window->PromptLabel(gone)->text(), u"Product dat vervalt :"_s);
+    EXPECT_EQ(window->PromptLabel(kept)->text(), u"Product dat blijft :"_s);
+    const std::map<int, QString> typed{{kept, u"15"_s}, {gone, u"12"_s}};
+
+    // Nee: nothing moves.
+    m_interaction->Get().AddAnswers({kChoiceFirst});
+    for (int field : window->ShownFields()) {
+        ASSERT_EQ(window->CurrentField(), field);
+        QTest::keyClicks(window->ActiveEditor(), typed.at(field));
+        QTest::keyClick(window->ActiveEditor(), Qt::Key_Return);
+        Settle();
+    }
+    auto questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].question.caption, u"Producten samenvoegen"_s);
+    EXPECT_EQ(questions[0].question.lines,
+              QStringList{u"Alle handelingen met product 12 zullen worden overgezet naar product: 15"_s});
+    EXPECT_EQ(questions[0].question.question, u"Wilt u doorgaan"_s);
+    EXPECT_EQ(plonix::testing::OpenDataTable(u"PRODBEL"_s)->GetFieldPadded(1), stored(12));
+
+    // Ja: the load of the product that goes belongs to the one that stays,
+    // and both products are still there.
+    m_interaction->Get().AddAnswers({kChoiceSecond});
+    window->Save();
+    Settle();
+    questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].question.lines, questions[0].question.lines);
+    auto loads = plonix::testing::OpenDataTable(u"PRODBEL"_s);
+    loads->SetIndexNr(0);
+    loads->First();
+    EXPECT_EQ(loads->GetFieldPadded(1), stored(15));
+    auto products = plonix::testing::OpenDataTable(u"PROD"_s);
+    products->SetIndexNr(0);
+    QStringList numbers;
+    for (products->First(); !products->Eof(); products->Next())
+        numbers.append(products->GetFieldPadded(1));
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{stored(12), stored(15)}));
 }
 
 TEST_F(QuestionWindowTest, TimesStandBesideTheDatesAndFunction43TakesTheCompanySwitches)
