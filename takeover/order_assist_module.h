@@ -128,8 +128,10 @@ public:
     // part and is neither counted nor logged.
     void RunOrderAssistConversion(QObject *owner, QString &result);
     void RunTeeltAssistImport(QObject *owner, QString &result);
-    // Finds the other vendor's order program and has it export its data;
-    // nothing when package switch 17 is "J" (the files are there already).
+    // Nothing when package switch 17 is "J" (the export files are there
+    // already); otherwise the error that tells the grower to put them in
+    // place and set the switch, as the other vendor's Windows programs
+    // cannot run here.
     void ExportOrderAssistData();
     // The eleven fonts of the layouts: present in the user's font folder, or
     // copied there from the program's folder (fontconfig's cache refreshed

@@ -80,7 +80,7 @@ TEST_F(RunsTest, AnErrorThatEndsTheRunIsCountedLoggedAndPassedOn)
     EXPECT_TRUE(ReadWithDbfread(QStringLiteral("DAGPTY")).empty());
 }
 
-TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheProgram)
+TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheExportFilesInPlace)
 {
     {
         TdmOrderAssist module;
@@ -97,17 +97,70 @@ TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheProgram)
         EXPECT_FALSE(LogText().contains(QStringLiteral("communicatie-databestanden")));
     }
     AddCommunicationsData();
-    WriteFile(ConversieFolder() + QStringLiteral("StopAutoact.exe"), "MZ");
+    // Without package switch 17 "J" the other vendor's Windows programs would
+    // have to make the export here: whatever of them lies in the take-over
+    // folder or the current folder, the grower is told first where the
+    // export files go and which switch to set.
+    const QString placeTheExport = QStringLiteral("Priva Order-Assist kan op deze computer niet gestart worden. "
+                                                  "Plaats de exportbestanden in map %1 en zet pakketschakelaar 17 op J.")
+                                       .arg(ConversieFolder());
+    QTemporaryDir currentFolder;
+    ASSERT_TRUE(currentFolder.isValid());
+    const QString before = QDir::currentPath();
+    const struct {
+        const char *name;
+        const char *switch17;
+        bool stopProgram;
+        bool programInCurrentFolder;
+    } cases[] = {
+        { "nothing of the vendor's", "", false, false },
+        { "switch 17 N, the stop program only", "N", true, false },
+        { "the stop program and the order program", "N", true, true },
+        { "the order program only", "", false, true },
+    };
+    int runs = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveAllRecords(QStringLiteral("PAKKET"));
+        AddRecord(QStringLiteral("PAKKET"), { { 17, QString::fromLatin1(c.switch17) } });
+        QFile::remove(ConversieFolder() + QStringLiteral("StopAutoact.exe"));
+        if (c.stopProgram) {
+            QDir().mkpath(ConversieFolder());
+            WriteFile(ConversieFolder() + QStringLiteral("StopAutoact.exe"), "MZ");
+        }
+        QFile::remove(currentFolder.filePath(QStringLiteral("ORD_WIN32.exe")));
+        if (c.programInCurrentFolder) {
+            WriteFile(currentFolder.filePath(QStringLiteral("ORD_WIN32.exe")), "MZ");
+        }
+        ASSERT_TRUE(QDir::setCurrent(currentFolder.path()));
+        TdmOrderAssist module;
+        QString result;
+        QString message;
+        try {
+            module.RunOrderAssistConversion(nullptr, result);
+        } catch (const ETakeOverError &error) {
+            message = error.Message();
+        }
+        QDir::setCurrent(before);
+        ++runs;
+        EXPECT_EQ(message, placeTheExport);
+        EXPECT_EQ(result, QStringLiteral("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+        EXPECT_EQ(LogText().count(placeTheExport), runs);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("niet aangetroffen")));
+    }
+    // With the switch set the step is passed by and the run looks for the
+    // export files themselves.
+    RemoveAllRecords(QStringLiteral("PAKKET"));
+    AddRecord(QStringLiteral("PAKKET"), { { 17, QStringLiteral("J") } });
     TdmOrderAssist module;
     QString result;
     try {
         module.RunOrderAssistConversion(nullptr, result);
-        FAIL() << "the run went on without the order program";
+        FAIL() << "the run went on without the export files";
     } catch (const ETakeOverError &error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("Priva Order-Assist is niet aangetroffen op deze computer."));
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Vereist importbestand "))) << error.Message().toStdString();
     }
-    EXPECT_EQ(result, QStringLiteral("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
-    EXPECT_TRUE(LogText().contains(QStringLiteral("Priva Order-Assist is niet aangetroffen op deze computer.")));
+    EXPECT_EQ(LogText().count(placeTheExport), runs);
 }
 
 // The layouts print with fontconfig's metric-compatible families in the
