@@ -221,6 +221,15 @@ public:
     void SetBlankZero(const QString &name, double value, int decimals);
     void SetPadded(const QString &name, const QString &text);
     void SetZeroPadded(const QString &name, const QString &text);
+    // For a code or number that a cut would turn into another value: a text
+    // wider than the field is refused, the field is left as it is, the
+    // record counts as an error and the value is logged. Fits only checks
+    // (and counts and logs a refusal); the setters store a text that fits,
+    // as it is, padded on the left with spaces, or with "0".
+    bool Fits(const QString &name, const QString &text);
+    bool SetWhole(const QString &name, const QString &text);
+    bool SetWholePadded(const QString &name, const QString &text);
+    bool SetWholeZeroPadded(const QString &name, const QString &text);
     // Posts the record: 0, or 1 when the table refused it (the record is
     // cancelled, the reason logged).
     int Apply();
