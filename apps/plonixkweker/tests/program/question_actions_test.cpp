@@ -5,6 +5,7 @@
 // installation every question action of the menu reaches its start.
 
 #include "apps/plonixkweker/tests/ui/main_window_test_support.h"
+#include "apps/plonixkweker/tests/program/installed_services_scope.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
@@ -61,6 +62,9 @@ class QuestionActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Whatever the question window and the program's installation put
+        // into this process goes again in TearDown.
+        m_services = std::make_unique<plonixkweker_test::TInstalledServicesScope>();
         ASSERT_TRUE(m_dir.IsValid());
         const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(m_dir);
         m_data = paths.data;
@@ -98,6 +102,7 @@ protected:
         ResetProgramClock();
         qunsetenv("PLONIX_LOCK_DIR");
         ClearProgramArguments();
+        m_services.reset();
     }
 
     // With `programInstallation` the program's own order first: the
@@ -159,6 +164,7 @@ protected:
         return nullptr;
     }
 
+    std::unique_ptr<plonixkweker_test::TInstalledServicesScope> m_services;
     plonix::testing::TempDataDirectory m_dir;
     QString m_data;
     QString m_settingsFile;
@@ -260,41 +266,6 @@ TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
     EXPECT_EQ(started, 1);
 }
 
-// The starts of the question functions as they were, put back when the
-// scope ends: a start wrapped by a test (and what it refers to) does not
-// outlive the test.
-class TQuestionStartsScope {
-public:
-    explicit TQuestionStartsScope(const std::vector<int> &functions)
-    {
-        for (int function : functions) {
-            const TQuestionStart *start = QuestionStart(function);
-            m_saved.push_back({function, start != nullptr, start ? *start : TQuestionStart(),
-                               QuestionStartTables(function)});
-        }
-    }
-    ~TQuestionStartsScope()
-    {
-        for (const TSaved &saved : m_saved) {
-            if (saved.registered)
-                RegisterQuestionStart(saved.function, saved.start, saved.tables);
-            else
-                UnregisterQuestionStart(saved.function);
-        }
-    }
-    TQuestionStartsScope(const TQuestionStartsScope &) = delete;
-    TQuestionStartsScope &operator=(const TQuestionStartsScope &) = delete;
-
-private:
-    struct TSaved {
-        int function;
-        bool registered;
-        TQuestionStart start;
-        QStringList tables;
-    };
-    std::vector<TSaved> m_saved;
-};
-
 // The program's own installation (its main block's InstallProgramServices
 // and the main window's services, as a grower's program has them): every
 // question action of the menu is on, opens its function with that
@@ -321,7 +292,7 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheProgramReachesItsOwnStart)
     // Each start the program registered, counted on its way in; the
     // program's own starts are back when the test ends.
     std::map<int, int> started;
-    const TQuestionStartsScope programStarts(functions);
+    const plonixkweker_test::TQuestionStartsScope programStarts(functions);
     QStringList withoutStart;
     for (int function : functions) {
         const TQuestionStart *real = QuestionStart(function);
