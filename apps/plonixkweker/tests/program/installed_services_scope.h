@@ -2,14 +2,15 @@
 
 // What the program's own installation (InstallProgramServices and the main
 // window's services) puts into this process, taken note of before and put
-// back afterwards by the fixtures that install it: the question starts (and
-// any start a test wraps), the record window classes and the main window's
-// job hooks. A window test that runs after them in the same test program
+// back afterwards by the fixtures that install it: the question window's
+// class, the question starts (and any start a test wraps), the record window
+// classes and the main window's job hooks. A window test that runs after them in the same test program
 // meets the services as they were before.
 
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "apps/plonixkweker/main_menu.h"
+#include "apps/plonixkweker/window_services.h"
 #include "core/tables/table_registry.h"
 #include "reports/question/question_starts.h"
 #include "windows/ui/edit_class_registry.h"
@@ -104,15 +105,22 @@ private:
     std::vector<TSaved> m_saved;
 };
 
-// All three, and the main window's job hooks.
+// The question window's class (without it the start-up opens no company
+// choice), the starts, the record window classes and the main window's job
+// hooks.
 class TInstalledServicesScope {
 public:
-    TInstalledServicesScope() : m_jobHooks(MainJobHooks()) { }
-    ~TInstalledServicesScope() { MainJobHooks() = m_jobHooks; }
+    TInstalledServicesScope() : m_questionWindowClass(QuestionWindowClass()), m_jobHooks(MainJobHooks()) { }
+    ~TInstalledServicesScope()
+    {
+        MainJobHooks() = m_jobHooks;
+        SetQuestionWindowClass(m_questionWindowClass);
+    }
     TInstalledServicesScope(const TInstalledServicesScope &) = delete;
     TInstalledServicesScope &operator=(const TInstalledServicesScope &) = delete;
 
 private:
+    TQuestionWindowClass m_questionWindowClass;
     TQuestionStartsScope m_questionStarts;
     TEditClassBindingsScope m_editClasses;
     TMainJobHooks m_jobHooks;
