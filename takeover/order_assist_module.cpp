@@ -402,3 +402,42 @@ void TTakeOverTable::SetZeroPadded(const QString &name, const QString &text)
 {
     Set(name, PadLeft(text, std::uint16_t(Width(name)), QLatin1Char('0')));
 }
+
+bool TTakeOverTable::Fits(const QString &name, const QString &text)
+{
+    if (text.size() <= Width(name)) {
+        return true;
+    }
+    ++m_errors;
+    m_module.LogLine(QStringLiteral("Waarde %1 past niet in veld %2 van %3 (%4 tekens).")
+                         .arg(text, name, m_table->BaseTableName())
+                         .arg(Width(name)));
+    return false;
+}
+
+bool TTakeOverTable::SetWhole(const QString &name, const QString &text)
+{
+    if (!Fits(name, text)) {
+        return false;
+    }
+    Set(name, text);
+    return true;
+}
+
+bool TTakeOverTable::SetWholePadded(const QString &name, const QString &text)
+{
+    if (!Fits(name, text)) {
+        return false;
+    }
+    SetPadded(name, text);
+    return true;
+}
+
+bool TTakeOverTable::SetWholeZeroPadded(const QString &name, const QString &text)
+{
+    if (!Fits(name, text)) {
+        return false;
+    }
+    SetZeroPadded(name, text);
+    return true;
+}

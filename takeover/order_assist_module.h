@@ -128,8 +128,10 @@ public:
     // part and is neither counted nor logged.
     void RunOrderAssistConversion(QObject *owner, QString &result);
     void RunTeeltAssistImport(QObject *owner, QString &result);
-    // Finds the other vendor's order program and has it export its data;
-    // nothing when package switch 17 is "J" (the files are there already).
+    // Nothing when package switch 17 is "J" (the export files are there
+    // already); otherwise the error that tells the grower to put them in
+    // place and set the switch, as the other vendor's Windows programs
+    // cannot run here.
     void ExportOrderAssistData();
     // The eleven fonts of the layouts: present in the user's font folder, or
     // copied there from the program's folder (fontconfig's cache refreshed
@@ -219,6 +221,15 @@ public:
     void SetBlankZero(const QString &name, double value, int decimals);
     void SetPadded(const QString &name, const QString &text);
     void SetZeroPadded(const QString &name, const QString &text);
+    // For a code or number that a cut would turn into another value: a text
+    // wider than the field is refused, the field is left as it is, the
+    // record counts as an error and the value is logged. Fits only checks
+    // (and counts and logs a refusal); the setters store a text that fits,
+    // as it is, padded on the left with spaces, or with "0".
+    bool Fits(const QString &name, const QString &text);
+    bool SetWhole(const QString &name, const QString &text);
+    bool SetWholePadded(const QString &name, const QString &text);
+    bool SetWholeZeroPadded(const QString &name, const QString &text);
     // Posts the record: 0, or 1 when the table refused it (the record is
     // cancelled, the reason logged).
     int Apply();

@@ -177,9 +177,10 @@ int ImportProducts(TdmOrderAssist &m)
         for (int r : sorts.RowsWhere(L("psor_prod_nr"), number)) {
             const qint64 position = WholeNumberItem(sorts.Text(r, L("psor_volgnr")));
             const QString code = CharacteristicCode(sorts.Text(r, L("psor_skde_c")), sorts.Number(r, L("psor_skde_i")));
+            // A code cut to its field would be another characteristic.
             if (position >= 1 && position <= 4) {
-                prod.Set(QStringLiteral("PRS%1CD").arg(position), code);
-            } else {
+                prod.SetWhole(QStringLiteral("PRS%1CD").arg(position), code);
+            } else if (extra.Fits(L("PSSORT"), code)) {
                 extra.Append();
                 extra.Set(L("PSPRODNR"), key);
                 extra.Set(L("PSSORT"), code);

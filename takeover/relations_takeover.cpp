@@ -273,6 +273,20 @@ int ImportBuyers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &buyers)
             progress.Step();
             continue;
         }
+        // A web-shop buyer has no admin number; it is known by its login
+        // name, the number the transactions find it by: one taken over
+        // before is not added again with copies of its memo, contact and
+        // delivery location.
+        if (webShop) {
+            const QString known = FindRelationByIbsLogin(m.OwnerForm(), &r.Table(), QString::number(number));
+            if (!known.trimmed().isEmpty()) {
+                m.LogLine(QStringLiteral("Webshopkoper %1 niet ingelezen. Bestaat al als relatie %2.")
+                              .arg(number)
+                              .arg(known.trimmed()));
+                progress.Step();
+                continue;
+            }
+        }
         const QString relation = NextRelationNumber(m, t);
         const bool search = buyers.Text(row, L("kopr_in_zoeklijst_jn")) == QLatin1String("1");
         r.Append();

@@ -58,18 +58,26 @@ int ImportPrinters(TdmOrderAssist &m)
     };
     // A definition is known to the grower by its printer and its name: the
     // ones there already (an earlier run's, or his own) are not added again.
+    // The layouts name a printer by its code, so a new definition takes a
+    // code no record has: the first one after the highest code present.
     QSet<QString> existing;
+    int highest = 0;
     {
         TDbfTb &table = target.Table();
         TIndexScope order(table, 0);
         for (table.First(); !table.Eof(); table.Next()) {
             existing.insert(target.Get(L("PRIN")).trimmed().toUpper() + QLatin1Char('\n')
                 + target.Get(L("PRNM")).trimmed().toUpper());
+            bool isNumber = false;
+            const int code = target.Get(L("PRNR")).trimmed().toInt(&isNumber);
+            if (isNumber && code > highest) {
+                highest = code;
+            }
         }
     }
     m.LogLine(L("Begin opslaan printers"));
     TConversionProgress progress(m, L("opslaan printers"), printers.Count());
-    int n = 1;
+    int n = highest + 1;
     for (int row : printers.Ordered()) {
         if (m.Aborted()) {
             break;
@@ -85,7 +93,7 @@ int ImportPrinters(TdmOrderAssist &m)
                 continue;
             }
             target.Append();
-            target.SetBlankZero(L("PRNR"), double(n + i), 0);
+            target.SetBlankZero(L("PRNR"), double(n++), 0);
             target.Set(L("PRNM"), L(d.name));
             target.Set(L("PRIN"), printer);
             target.Set(L("PRNK"), L(d.normal));
@@ -95,7 +103,6 @@ int ImportPrinters(TdmOrderAssist &m)
             target.Set(L("PRGK2"), L(d.large));
             target.Apply();
         }
-        n += 3;
         progress.Step();
     }
     const int errors = target.Errors();

@@ -152,12 +152,18 @@ void WriteTemplateLineCharacteristics(TdmOrderAssist &m, TStandardLineTables &t,
         const TReadSet &set = m.ReadSet(L(s.file));
         for (int r : set.RowsWhere(L(s.system), systemNumber)) {
             TTakeOverTable &os = t.sorts;
+            const QString code = CharacteristicCode(set.Text(r, L(s.kind)), set.Number(r, L(s.number)));
+            const QString value = set.Text(r, L(s.value));
+            // A characteristic cut to its field would be another one.
+            if (!os.Fits(L("OSSORT"), code) || !os.Fits(L("OSWRD"), value)) {
+                continue;
+            }
             os.Append();
             os.Set(L("ORBDOR"), CurrentCompanyNumber + orderNumber);
             os.Set(L("ORID"), orderNumber);
             os.Set(L("OSVNR"), lineNumber);
-            os.Set(L("OSSORT"), CharacteristicCode(set.Text(r, L(s.kind)), set.Number(r, L(s.number))));
-            os.SetZeroPadded(L("OSWRD"), set.Text(r, L(s.value)));
+            os.Set(L("OSSORT"), code);
+            os.SetZeroPadded(L("OSWRD"), value);
             os.Apply();
         }
     }

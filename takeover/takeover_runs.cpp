@@ -10,7 +10,6 @@
 #include "masters/package_switches.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
-#include "platform/os/windows_services.h"
 #include "takeover/order_assist_module.h"
 #include "takeover/takeover_conversions.h"
 #include "takeover/teelt_assist_takeover.h"
@@ -141,30 +140,12 @@ void TdmOrderAssist::ExportOrderAssistData()
     if (GetPackageSetting(&Table(QStringLiteral("PAKKET")), 17) == QLatin1String("J")) {
         return;
     }
-    const QString stopProgram = m_folders.conversie + QStringLiteral("StopAutoact.exe");
-    if (!QFileInfo(plonix::os::ResolvePath(stopProgram)).isFile()) {
-        throw ETakeOverError(
-            QStringLiteral("Programma %1 om de automatische acties stop te zetten is niet aangetroffen.")
-                .arg(stopProgram));
-    }
-    // Where the vendor's installer put the program; the registry is not
-    // there on this system, so the answer is empty and only a program in
-    // the current folder could be found.
-    QString root;
-    plonix::os::ReadRegistryString(
-        QStringLiteral("\\Software\\Priva Hortimation\\Order-Assist\\9\\System\\Directories\\"),
-        QStringLiteral("OrdRoot"), &root);
-    if (!root.isEmpty() && !root.endsWith(QLatin1Char('\\')) && !root.endsWith(QLatin1Char('/'))) {
-        root += QLatin1Char('/');
-    }
-    const QString program = plonix::os::ResolvePath(root + QStringLiteral("ORD_WIN32.exe"));
-    // The drive search of the vendor's system has no drives to walk here.
-    if (!QFileInfo(program).isFile()) {
-        throw ETakeOverError(QStringLiteral("Priva Order-Assist is niet aangetroffen op deze computer."));
-    }
-    // The vendor's update, exporter and stop programs are Windows programs
-    // that cannot run on this system: the export has to be made there and
-    // its files put into the take-over folder.
+    // The other vendor's order program, its update, exporter and stop
+    // program are Windows programs: none of them can be installed or run on
+    // this system, whatever lies in the current folder or the take-over
+    // folder, and looking for them could only end in a message that leaves
+    // the grower nowhere. The export is made on the Windows computer and its
+    // files are put into the take-over folder; this says so first.
     throw ETakeOverError(QStringLiteral("Priva Order-Assist kan op deze computer niet gestart worden. Plaats de "
                                         "exportbestanden in map %1 en zet pakketschakelaar 17 op J.")
                              .arg(m_folders.conversie));

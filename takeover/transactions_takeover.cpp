@@ -119,11 +119,12 @@ QString WriteTransactionOrder(
     o.Set(QStringLiteral("OBDRNR"), CurrentCompanyNumber);
     o.Set(QStringLiteral("OID"), orderNumber);
     o.Set(QStringLiteral("ORLKPR"), BuyerRelation(m, buyer, auctionNumber, auction.code));
-    o.SetPadded(QStringLiteral("OADMIN"), buyer);
+    o.SetWholePadded(QStringLiteral("OADMIN"), buyer);
     o.Set(QStringLiteral("OVCNT"), auction.code + auction.location);
     o.Set(QStringLiteral("OVW"), QStringLiteral("FAC"));
     o.Set(QStringLiteral("OODTM"), today);
     o.Set(QStringLiteral("OIODTM"), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    // The caller made sure that the party number fits.
     o.Set(QStringLiteral("OFACTNR"), parties.Text(row, QStringLiteral("tpty_nr")));
     o.SetFixed(QStringLiteral("OFACKRT"), parties.Decimal(row, QStringLiteral("tpty_kortingsperc")), 2);
     o.Set(QStringLiteral("OKAR"), CartTypeFromPrivaNumber(parties.Text(row, QStringLiteral("tpty_trpm_nr"))));
@@ -150,14 +151,19 @@ void WriteLineCharacteristics(TdmOrderAssist &m, TTransactionTables &t, const QS
         const TReadSet &set = m.ReadSet(QString::fromLatin1(s.file));
         for (int r : set.RowsWhere(QString::fromLatin1(s.system), systemNumber)) {
             TTakeOverTable &os = t.sorts;
+            const QString code = CharacteristicCode(
+                set.Text(r, QString::fromLatin1(s.kind)), set.Number(r, QString::fromLatin1(s.number)));
+            const QString value = set.Text(r, QString::fromLatin1(s.value));
+            // A characteristic cut to its field would be another one.
+            if (!os.Fits(QStringLiteral("OSSORT"), code) || !os.Fits(QStringLiteral("OSWRD"), value)) {
+                continue;
+            }
             os.Append();
             os.Set(QStringLiteral("ORBDOR"), orderKey);
             os.Set(QStringLiteral("ORID"), orderNumber);
             os.Set(QStringLiteral("OSVNR"), lineNumber);
-            os.Set(QStringLiteral("OSSORT"),
-                CharacteristicCode(
-                    set.Text(r, QString::fromLatin1(s.kind)), set.Number(r, QString::fromLatin1(s.number))));
-            os.SetZeroPadded(QStringLiteral("OSWRD"), set.Text(r, QString::fromLatin1(s.value)));
+            os.Set(QStringLiteral("OSSORT"), code);
+            os.SetZeroPadded(QStringLiteral("OSWRD"), value);
             os.Apply();
         }
     }
@@ -217,7 +223,7 @@ void WriteTransactionLine(TdmOrderAssist &m, TTransactionTables &t, const TReadS
     if (parties.Text(row, QStringLiteral("tpty_decorum_jn")) == QLatin1String("1")) {
         l.Set(QStringLiteral("ORDEC"), QStringLiteral("D"));
     }
-    l.SetPadded(QStringLiteral("ORTLT"), cultivation);
+    l.SetWholePadded(QStringLiteral("ORTLT"), cultivation);
     l.Apply();
     WriteLineCharacteristics(
         m, t, orderKey, orderNumber, lineNumber, parties.Number(row, QStringLiteral("tpty_sys_nr")));
@@ -229,6 +235,12 @@ void WriteDayStatementParty(
     const QString note = parties.Text(row, QStringLiteral("tpty_brf_nr"));
     const double lineValue = DecimalOrZero(parties.Text(row, QStringLiteral("tpty_regel_nr")));
     TTakeOverTable &p = t.parties;
+    // The delivery-note number is what a party is known by: cut, it would
+    // name another note, and a second run would not find it.
+    if (!p.Fits(QStringLiteral("DPPTY"), note)) {
+        m.LogLine(QStringLiteral("Dagafschriftpartij %1 niet ingelezen.").arg(note));
+        return;
+    }
     const QString lineText = FormatFixedBlankZero(lineValue, p.Width(QStringLiteral("DPPTYR")), 0);
     const QDate auctionDate = YearWeekDayToDate(parties.Text(row, QStringLiteral("tpty_dtm_veilen")));
     const QString auctionYmd
@@ -298,34 +310,45 @@ void WriteDayStatementParty(
         const TReadSet &sorts = m.ReadSet(QStringLiteral("tpts.txt"));
         const TReadSet &checks = m.ReadSet(QStringLiteral("tptk.txt"));
         TTakeOverTable &c = t.characteristics;
-        auto write = [&](const QString &code, const QString &value) {
+        // The stored value; false for a characteristic whose code or value
+        // is wider than its field (a cut one would be another), which is
+        // not written and leaves its place in the party empty.
+        auto write = [&](const QString &code, const QString &value, QString *stored) {
+            if (!c.Fits(QStringLiteral("DSSCODE"), code) || !c.Fits(QStringLiteral("DSSWRD"), value)) {
+                return false;
+            }
             c.Append();
             c.Set(QStringLiteral("DSDBNR"), partyNumber);
             c.Set(QStringLiteral("DSSCODE"), code);
             c.SetZeroPadded(QStringLiteral("DSSWRD"), value);
+            *stored = c.Get(QStringLiteral("DSSWRD"));
             c.Apply();
-            return c.Get(QStringLiteral("DSSWRD"));
+            return true;
         };
         for (int r : sorts.RowsWhere(QStringLiteral("tpts_tpty_sys_nr"), systemNumber)) {
             const QString code = CharacteristicCode(
                 sorts.Text(r, QStringLiteral("tpts_skde_c")), sorts.Number(r, QStringLiteral("tpts_skde_i")));
-            const QString value = write(code, sorts.Text(r, QStringLiteral("tpts_swde_nr")));
+            QString value;
+            const bool written = write(code, sorts.Text(r, QStringLiteral("tpts_swde_nr")), &value);
             if (sortCodes.size() < 4) {
-                sortCodes << code;
+                sortCodes << (written ? code : QString());
                 sortValues << value;
             }
         }
         for (int r : checks.RowsWhere(QStringLiteral("tptk_tpty_sys_nr"), systemNumber)) {
             const QString code = CharacteristicCode(
                 checks.Text(r, QStringLiteral("tptk_kkde_c")), checks.Number(r, QStringLiteral("tptk_kkde_i")));
-            qualities.insert(code, write(code, checks.Text(r, QStringLiteral("tptk_kwde_nr"))));
+            QString value;
+            if (write(code, checks.Text(r, QStringLiteral("tptk_kwde_nr")), &value)) {
+                qualities.insert(code, value);
+            }
         }
         const TReadSet &crops = m.ReadSet(QStringLiteral("tptt.txt"));
         for (int r : crops.RowsWhere(QStringLiteral("tptt_tpty_sys_nr"), systemNumber)) {
             TTakeOverTable &g = t.cultivations;
             g.Append();
             g.Set(QStringLiteral("DGTDPNR"), partyNumber);
-            g.SetPadded(QStringLiteral("DGTTLTCD"), crops.Text(r, QStringLiteral("tptt_tlt_kode")));
+            g.SetWholePadded(QStringLiteral("DGTTLTCD"), crops.Text(r, QStringLiteral("tptt_tlt_kode")));
             const qint64 cropPieces = crops.Number(r, QStringLiteral("tptt_stuks"));
             if (cropPieces >= -999999) {
                 g.SetBlankZero(QStringLiteral("DGTLSTUKS"), double(cropPieces), 0);
@@ -503,7 +526,13 @@ int ImportTransactions(TdmOrderAssist &m)
             if (partyNumber != previousParty) {
                 previousParty = partyNumber;
                 const QString key = InvoiceOrderKeyOfParty(parties, row, deliveryTextWidth);
-                if (existingOrders.contains(key)) {
+                // The invoice number is what the order is known by: cut, it
+                // would name another invoice, and the next run would not find
+                // the order and book it again.
+                if (!t.orders.Fits(QStringLiteral("OFACTNR"), partyNumber)) {
+                    m.LogLine(QStringLiteral("Factuurorder van partij %1 niet ingelezen.").arg(partyNumber));
+                    orderNumber.clear();
+                } else if (existingOrders.contains(key)) {
                     m.LogLine(QStringLiteral("Factuurorder van partij %1 niet ingelezen. Bestaat al.")
                                   .arg(partyNumber.trimmed()));
                     orderNumber.clear();

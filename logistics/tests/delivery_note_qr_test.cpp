@@ -270,6 +270,56 @@ TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
     }
 }
 
+// A backslash of the data is data in the symbol as well: the text keeps it
+// doubled, so that the escape translation gives one backslash, and a value
+// holding "\F" is no separator. Read from the drawn symbol: the values as
+// they were, a function-1 separator only between the fields.
+TEST_F(DeliveryNoteQrTest, ABackslashOfTheDataReadsBackFromTheDrawnSymbol)
+{
+    PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(QStringLiteral("zbarimg")).isEmpty(),
+                        "zbarimg (Debian package zbar-tools): the drawn QR codes are not read back");
+    const QByteArray gs("\x1d");
+    {
+        TDeliveryNoteQr qr;
+        qr.AppendQrElement(2, QStringLiteral("A\\F1"));
+        qr.AppendQrElement(3, QStringLiteral("B\\"));
+        qr.AppendQrElement(4, QStringLiteral("C"));
+        qr.FinishQrText();
+        QImage picture(500, 500, QImage::Format_RGB32);
+        ASSERT_EQ(QrCodeToBitmap(qr.QrText(), picture, true), 0);
+        const TReadBack back = ReadWithZbar(picture, m_dir.Root());
+        EXPECT_EQ(back.data, QByteArray("901A\\F1") + gs + QByteArray("902B\\") + gs + QByteArray("910C"));
+        EXPECT_TRUE(back.gs1);
+    }
+    // On a delivery note: the plant passport holds one.
+    AddLine(7, 1, { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 36, u"A1"_s } });
+    TAanvoerbrief letter;
+    letter.DestAuction = u"FH    "_s;
+    letter.DestLocation = u"N"_s;
+    letter.LetterNumber = u"123456"_s;
+    letter.CartType = u"001"_s;
+    letter.DeliveryDate = QDate(2026, 12, 15);
+    letter.PlantPassport = u"NL\\12"_s;
+    UseBatch(letter, 1, 1, 1, 24);
+    const QString text = Build(letter, u"4711"_s);
+    QImage picture(500, 500, QImage::Format_RGB32);
+    ASSERT_EQ(QrCodeToBitmap(text, picture, true), 0);
+    const TReadBack back = ReadWithZbar(picture, m_dir.Root());
+    // The escape translation: "\F" is the separator, "\\" one backslash.
+    QByteArray expected;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
+            expected += text.at(i + 1) == QLatin1Char('F') ? gs : QByteArray("\\");
+            ++i;
+        } else {
+            expected += text.at(i).toLatin1();
+        }
+    }
+    EXPECT_EQ(back.data, expected);
+    EXPECT_TRUE(back.data.contains(QByteArray(QByteArray("NL\\12") + gs))) << back.data.toStdString();
+    EXPECT_TRUE(back.gs1);
+}
+
 // The picture for the layout printer: slot 3, 500 x 500, from the batches
 // whose order line exists; only for clock and direct sales.
 TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)

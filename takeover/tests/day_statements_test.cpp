@@ -162,6 +162,66 @@ TEST_F(TransactionsTest, InvoicePartiesShareAnOrderPerPartyNumber)
     EXPECT_EQ(StoredField(QStringLiteral("BEDRF"), 1, 10).trimmed(), QStringLiteral("44"));
 }
 
+// A number or code wider than its field is refused with a message, never
+// cut into another one: the 9-character party number into the 8-wide
+// invoice number, and characteristic codes of numbers of 100 and more into
+// the 3-wide code fields ("S123" is no "S12"), the 8-character delivery-note
+// number into the 6-wide one of a day statement. What fits is written; a
+// run over the same export again books nothing twice.
+TEST_F(TransactionsTest, ValuesWiderThanTheirFieldsAreRefusedNeverCut)
+{
+    RemoveAllRecords(QStringLiteral("BEDRF"));
+    AddRecord(QStringLiteral("BEDRF"), { { 1, QStringLiteral("001") }, { 10, QStringLiteral("41") } });
+    const std::map<int, QString> line = { { 10, QStringLiteral("80") }, { 33, QStringLiteral("21") } };
+    const auto sort = [](int system, const char *value, const char *number) {
+        return Line(4,
+            { { 1, QString::fromLatin1(value) }, { 2, QString::fromLatin1(number) }, { 3, QStringLiteral("83") },
+                { 4, QString::number(system) } });
+    };
+    WriteFiles({ Party(QStringLiteral("2"), 1, QStringLiteral("123456789"), line),
+                   Party(QStringLiteral("2"), 2, QStringLiteral("12345678"), line),
+                   Party(QStringLiteral("1"), 3, QStringLiteral("400")),
+                   Party(QStringLiteral("1"), 4, QStringLiteral("1234567")) },
+        { Transaction(1, 1, QStringLiteral("10.00"), 2, 500), Transaction(2, 1, QStringLiteral("10.00"), 2, 500),
+            Transaction(3, 1, QStringLiteral("10.00"), 2, 500), Transaction(4, 1, QStringLiteral("10.00"), 2, 500) },
+        { sort(2, "7", "123"), sort(2, "8", "12"), sort(3, "9", "123"), sort(3, "4", "5") });
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        // The party number, the code in ORDSORT, the code in DAGSCD and the
+        // delivery-note number; the second run writes nothing and meets the
+        // two numbers alone.
+        EXPECT_EQ(Run(), run == 1 ? 4 : 2);
+        const auto orders = ReadWithDbfread(QStringLiteral("ORDER"));
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(S(orders[0], "OFACTNR"), QStringLiteral("12345678"));
+        const auto lines = ReadWithDbfread(QStringLiteral("ORDREG"));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(S(lines[0], "ORID"), S(orders[0], "OID"));
+        const auto orderSorts = ReadWithDbfread(QStringLiteral("ORDSORT"));
+        ASSERT_EQ(orderSorts.size(), 1u);
+        EXPECT_EQ(S(orderSorts[0], "OSSORT"), QStringLiteral("S12"));
+        EXPECT_EQ(S(orderSorts[0], "OSWRD"), QStringLiteral("008"));
+        const auto parties = ReadWithDbfread(QStringLiteral("DAGPTY"));
+        ASSERT_EQ(parties.size(), 1u);
+        // The refused characteristic leaves its place empty.
+        EXPECT_EQ(S(parties[0], "DPSK1"), QString());
+        EXPECT_EQ(S(parties[0], "DPSW1"), QString());
+        EXPECT_EQ(S(parties[0], "DPSK2"), QStringLiteral("S05"));
+        EXPECT_EQ(S(parties[0], "DPSW2"), QStringLiteral("0000000004"));
+        const auto codes = ReadWithDbfread(QStringLiteral("DAGSCD"));
+        ASSERT_EQ(codes.size(), 1u);
+        EXPECT_EQ(S(codes[0], "DSSCODE"), QStringLiteral("S05"));
+        EXPECT_EQ(ReadWithDbfread(QStringLiteral("DAGBUY")).size(), 1u);
+    }
+    const QString log = LogText();
+    EXPECT_EQ(log.count(QStringLiteral("Waarde 123456789 past niet in veld OFACTNR van ORDER (8 tekens).")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("Factuurorder van partij 123456789 niet ingelezen.")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("Waarde B1234567 past niet in veld DPPTY van DAGPTY (6 tekens).")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("Dagafschriftpartij B1234567 niet ingelezen.")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("Waarde S123 past niet in veld OSSORT van ORDSORT (3 tekens).")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Waarde S123 past niet in veld DSSCODE van DAGSCD (3 tekens).")), 1);
+}
+
 TEST_F(TransactionsTest, AnInvalidDecimalTextEndsTheConversion)
 {
     WriteFiles({ Party(QStringLiteral("1"), 7, QStringLiteral("100")) },

@@ -91,6 +91,27 @@ TEST_F(ProductsTakeOverTest, ProductsWithSortingsAndASecondRunAddsNothing)
     EXPECT_TRUE(LogText().contains(T("Product 300 niet ingelezen. Bestaat al.")));
 }
 
+// A characteristic number of 100 or more gives a four-character code
+// ("S123"); the code fields hold three, and "S12" is another
+// characteristic: refused with a message, the product taken over without it.
+TEST_F(ProductsTakeOverTest, ACharacteristicCodeWiderThanItsFieldIsRefusedNotCut)
+{
+    WriteExportFile(T("prod.txt"), { Product("200", "tulp", "Tulp") });
+    WriteExportFile(T("psor.txt"),
+        { Sorting("200", "1", "83", "123"), Sorting("200", "2", "83", "12"), Sorting("200", "7", "75", "100"),
+            Sorting("200", "8", "75", "99") });
+    EXPECT_EQ(Run(ImportProducts), 2);
+    const auto products = ReadWithDbfread(T("PROD"));
+    ASSERT_EQ(products.size(), 1u);
+    EXPECT_EQ(S(products[0], "PRS1CD"), QString());
+    EXPECT_EQ(S(products[0], "PRS2CD"), T("S12"));
+    const auto extra = ReadWithDbfread(T("PRDSRT"));
+    ASSERT_EQ(extra.size(), 1u);
+    EXPECT_EQ(S(extra[0], "PSSORT"), T("K99"));
+    EXPECT_TRUE(LogText().contains(T("Waarde S123 past niet in veld PRS1CD van PROD (3 tekens).")));
+    EXPECT_TRUE(LogText().contains(T("Waarde K100 past niet in veld PSSORT van PRDSRT (3 tekens).")));
+}
+
 TEST_F(ProductsTakeOverTest, AuctionGroupsAndTheProductsCodes)
 {
     AddRecord(T("PROD"), { { 1, T("    200") } });

@@ -133,6 +133,39 @@ TEST_F(RelationsImportTest, BuyersCarriersGrowersAndTheCompany)
     EXPECT_TRUE(LogText().contains(T("Relatie met administratienummer    501 bij veiling FH    N niet ingelezen. Bestaat al.")));
 }
 
+// A web-shop buyer is added whatever admin number another relation has, but
+// once: it is known by its login name, and a second run makes no second
+// relation with copies of its memo, contact and delivery location.
+TEST_F(RelationsImportTest, AWebShopBuyerIsAddedOnceWithItsMemoContactAndDeliveryLocation)
+{
+    WriteFiles({ Link("2", "123", "1", "") });
+    WriteExportFile(T("kopr.txt"), { Buyer("2", "900", "Koper FH"), Buyer("51", "900", "Webwinkel", "7") });
+    EXPECT_EQ(Run(), 0);
+    const auto first = ReadWithDbfread(T("RELATIE"));
+    // The FloraHolland buyer, the web-shop buyer, the carrier.
+    ASSERT_EQ(first.size(), 3u);
+    const QJsonObject &web = first[1];
+    EXPECT_EQ(S(web, "RLNAAM"), T("Webwinkel"));
+    EXPECT_EQ(S(web, "RLIBSINM"), T("900"));
+    const auto memos = ReadWithDbfread(T("RELMEMO"));
+    ASSERT_EQ(memos.size(), 1u);
+    EXPECT_EQ(S(memos[0], "RMRLNR"), S(web, "RLNR"));
+    const auto contacts = ReadWithDbfread(T("RLCONT"));
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(S(contacts[0], "RLCRLNR"), S(web, "RLNR"));
+    const auto deliveries = ReadWithDbfread(T("AFLOC"));
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(S(deliveries[0], "AFLRNR"), S(web, "RLNR"));
+
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadWithDbfread(T("RELATIE")), first);
+    EXPECT_EQ(ReadWithDbfread(T("RELMEMO")), memos);
+    EXPECT_EQ(ReadWithDbfread(T("RLCONT")), contacts);
+    EXPECT_EQ(ReadWithDbfread(T("AFLOC")), deliveries);
+    EXPECT_TRUE(LogText().contains(
+        QStringLiteral("Webshopkoper 900 niet ingelezen. Bestaat al als relatie %1.").arg(S(web, "RLNR").trimmed())));
+}
+
 TEST_F(RelationsImportTest, OneGrowerNumberPerAuctionMakesNoGrowerRelations)
 {
     WriteFiles({ Link("2", "123", "1", ""), Link("10", "123", "2", "") });

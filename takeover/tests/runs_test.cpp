@@ -80,7 +80,7 @@ TEST_F(RunsTest, AnErrorThatEndsTheRunIsCountedLoggedAndPassedOn)
     EXPECT_TRUE(ReadWithDbfread(QStringLiteral("DAGPTY")).empty());
 }
 
-TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheProgram)
+TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheExportFilesInPlace)
 {
     {
         TdmOrderAssist module;
@@ -97,17 +97,70 @@ TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheProgram)
         EXPECT_FALSE(LogText().contains(QStringLiteral("communicatie-databestanden")));
     }
     AddCommunicationsData();
-    WriteFile(ConversieFolder() + QStringLiteral("StopAutoact.exe"), "MZ");
+    // Without package switch 17 "J" the other vendor's Windows programs would
+    // have to make the export here: whatever of them lies in the take-over
+    // folder or the current folder, the grower is told first where the
+    // export files go and which switch to set.
+    const QString placeTheExport = QStringLiteral("Priva Order-Assist kan op deze computer niet gestart worden. "
+                                                  "Plaats de exportbestanden in map %1 en zet pakketschakelaar 17 op J.")
+                                       .arg(ConversieFolder());
+    QTemporaryDir currentFolder;
+    ASSERT_TRUE(currentFolder.isValid());
+    const QString before = QDir::currentPath();
+    const struct {
+        const char *name;
+        const char *switch17;
+        bool stopProgram;
+        bool programInCurrentFolder;
+    } cases[] = {
+        { "nothing of the vendor's", "", false, false },
+        { "switch 17 N, the stop program only", "N", true, false },
+        { "the stop program and the order program", "N", true, true },
+        { "the order program only", "", false, true },
+    };
+    int runs = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveAllRecords(QStringLiteral("PAKKET"));
+        AddRecord(QStringLiteral("PAKKET"), { { 17, QString::fromLatin1(c.switch17) } });
+        QFile::remove(ConversieFolder() + QStringLiteral("StopAutoact.exe"));
+        if (c.stopProgram) {
+            QDir().mkpath(ConversieFolder());
+            WriteFile(ConversieFolder() + QStringLiteral("StopAutoact.exe"), "MZ");
+        }
+        QFile::remove(currentFolder.filePath(QStringLiteral("ORD_WIN32.exe")));
+        if (c.programInCurrentFolder) {
+            WriteFile(currentFolder.filePath(QStringLiteral("ORD_WIN32.exe")), "MZ");
+        }
+        ASSERT_TRUE(QDir::setCurrent(currentFolder.path()));
+        TdmOrderAssist module;
+        QString result;
+        QString message;
+        try {
+            module.RunOrderAssistConversion(nullptr, result);
+        } catch (const ETakeOverError &error) {
+            message = error.Message();
+        }
+        QDir::setCurrent(before);
+        ++runs;
+        EXPECT_EQ(message, placeTheExport);
+        EXPECT_EQ(result, QStringLiteral("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+        EXPECT_EQ(LogText().count(placeTheExport), runs);
+        EXPECT_FALSE(LogText().contains(QStringLiteral("niet aangetroffen")));
+    }
+    // With the switch set the step is passed by and the run looks for the
+    // export files themselves.
+    RemoveAllRecords(QStringLiteral("PAKKET"));
+    AddRecord(QStringLiteral("PAKKET"), { { 17, QStringLiteral("J") } });
     TdmOrderAssist module;
     QString result;
     try {
         module.RunOrderAssistConversion(nullptr, result);
-        FAIL() << "the run went on without the order program";
+        FAIL() << "the run went on without the export files";
     } catch (const ETakeOverError &error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("Priva Order-Assist is niet aangetroffen op deze computer."));
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Vereist importbestand "))) << error.Message().toStdString();
     }
-    EXPECT_EQ(result, QStringLiteral("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
-    EXPECT_TRUE(LogText().contains(QStringLiteral("Priva Order-Assist is niet aangetroffen op deze computer.")));
+    EXPECT_EQ(LogText().count(placeTheExport), runs);
 }
 
 // The layouts print with fontconfig's metric-compatible families in the
@@ -589,10 +642,15 @@ protected:
         WriteExportFile(T("config.txt"), { Line(3, { { 1, T("brief-geheim") }, { 3, T("BRFPSSWD") } }) });
         // kopr.txt: search list (4), discount (5), channel (6), transport (7),
         // naw (8), name (10), search name (11), number (12), auction (13).
+        // The second buyer is the web shop's (auction 51), with a memo, a
+        // contact and a delivery location of its own.
         WriteExportFile(T("kopr.txt"),
             { Line(13,
-                { { 4, T("1") }, { 5, T("2.5") }, { 6, T("2") }, { 7, T("2") }, { 8, T("7") }, { 10, T("Koper FH") },
-                    { 11, T("bloem") }, { 12, T("501") }, { 13, T("2") } }) });
+                  { { 4, T("1") }, { 5, T("2.5") }, { 6, T("2") }, { 7, T("2") }, { 8, T("7") }, { 10, T("Koper FH") },
+                      { 11, T("bloem") }, { 12, T("501") }, { 13, T("2") } }),
+                Line(13,
+                    { { 4, T("0") }, { 6, T("2") }, { 7, T("2") }, { 8, T("7") }, { 10, T("Webwinkel") },
+                        { 11, T("web") }, { 12, T("900") }, { 13, T("51") } }) });
         WriteExportFile(T("verv.txt"), { Line(5, { { 4, T("Transport Jansen") }, { 5, T("3") } }) });
         // veve.txt: two FloraHolland grower numbers make grower relations.
         const auto link = [](const char *grower, const char *name) {
@@ -667,16 +725,33 @@ protected:
 
 TEST_F(FullExportTest, ASecondFullRunAddsNothingAndChangesNoTable)
 {
-    ASSERT_EQ(Run(), T("De conversie is succesvol afgerond")) << LogText().toStdString();
+    // Besides the invoice party of the export, one whose party number has
+    // nine characters: the invoice number holds eight, so it is refused
+    // (one error in each run), never booked under a cut number.
+    WriteExportFile(T("tpty.txt"),
+        { Party(T("1"), 7, T("100"), { { 45, T("1234") } }), Party(T("2"), 8, T("300"), { { 10, T("80") } }),
+            Party(T("2"), 9, T("123456789"), { { 10, T("80") } }) });
+    WriteExportFile(T("trns.txt"),
+        { Transaction(7, 1, T("20.00"), 10, 501), Transaction(8, 1, T("12.50"), 2, 501),
+            Transaction(9, 1, T("12.50"), 2, 501) });
+    const QString oneError = T("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog.");
+    ASSERT_EQ(Run(), oneError) << LogText().toStdString();
     const auto first = Tables();
     // The first run took over every kind of record.
     const auto relations = ReadWithDbfread(T("RELATIE"));
     EXPECT_EQ(CountWhere(relations, "RLTYPE", T("ZTR")), 1);
     EXPECT_EQ(CountWhere(relations, "RLTYPE", T("ZAV")), 2);
+    EXPECT_EQ(CountWhere(relations, "RLIBSINM", T("900")), 1);
+    // Koper FH and the web shop's buyer have the one naw record.
+    EXPECT_EQ(ReadWithDbfread(T("RELMEMO")).size(), 2u);
+    EXPECT_EQ(ReadWithDbfread(T("RLCONT")).size(), 2u);
+    EXPECT_EQ(ReadWithDbfread(T("AFLOC")).size(), 2u);
     EXPECT_EQ(CountWhere(ReadWithDbfread(T("ORDER")), "ORISSBL", T("J")), 1);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(T("ORDER")), "OFACTNR", T("300")), 1);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(T("ORDER")), "OFACTNR", T("12345678")), 0);
     EXPECT_EQ(CountWhere(ReadWithDbfread(T("DRKGEG")), "PRIN", T("HP kantoor")), 3);
 
-    ASSERT_EQ(Run(), T("De conversie is succesvol afgerond")) << LogText().toStdString();
+    ASSERT_EQ(Run(), oneError) << LogText().toStdString();
     const auto second = Tables();
     ASSERT_EQ(second.size(), first.size());
     for (const auto &[table, records] : first) {
@@ -689,8 +764,18 @@ TEST_F(FullExportTest, ASecondFullRunAddsNothingAndChangesNoTable)
              "Aanvoerder 124 bij veiling FHN niet ingelezen. Bestaat al als relatie",
              "van veiling FH    N, bedrijfslocatie 1, kar 001 niet ingelezen. Bestaat al.",
              "Printerdefinitie Standaard printer van printer HP kantoor niet ingelezen. Bestaat al.",
-             "Printerdefinitie FloraHolland Aalsmeer A4 van printer HP kantoor niet ingelezen. Bestaat al." }) {
+             "Printerdefinitie FloraHolland Aalsmeer A4 van printer HP kantoor niet ingelezen. Bestaat al.",
+             "Webshopkoper 900 niet ingelezen. Bestaat al als relatie",
+             "Factuurorder van partij 300 niet ingelezen. Bestaat al." }) {
         EXPECT_TRUE(log.contains(T(line))) << line;
+    }
+    EXPECT_EQ(log.count(T("Waarde 123456789 past niet in veld OFACTNR van ORDER (8 tekens).")), 2);
+
+    // Nor does a transactions-only run over the same export.
+    ASSERT_EQ(Run(true), oneError) << LogText().toStdString();
+    const auto third = Tables();
+    for (const auto &[table, records] : first) {
+        EXPECT_EQ(third.at(table), records) << table.toStdString();
     }
 }
 

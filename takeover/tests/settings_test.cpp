@@ -67,6 +67,39 @@ TEST_F(SettingsTakeOverTest, ThreeDefinitionsPerPrinter)
     EXPECT_TRUE(LogText().contains(T("Einde opslaan printers. Aantal fouten: 0")));
 }
 
+// The grower's own definitions keep their codes, and the layouts that name
+// them keep finding them: a new definition takes the next code after the
+// highest one present, never one that is there already.
+TEST_F(SettingsTakeOverTest, NewDefinitionsAreNumberedAfterTheHighestCodePresent)
+{
+    AddRecord(T("DRKGEG"), { { 1, T("   1") }, { 2, T("Etiketten") }, { 3, T("Zebra hal") } });
+    AddRecord(T("DRKGEG"), { { 1, T("  12") }, { 2, T("Kantoor") }, { 3, T("Kyocera") } });
+    AddRecord(T("DRKGEG"), { { 1, T("   3") }, { 2, T("Pakbon") }, { 3, T("Zebra kas") } });
+    WriteExportFile(T("printer.txt"),
+        { Line(10, { { 8, T("HP kantoor") }, { 9, T("1") }, { 10, T("1") } }),
+            Line(10, { { 8, T("Brother hal") }, { 9, T("2") }, { 10, T("1") } }) });
+    int errors = -1;
+    {
+        TdmOrderAssist module;
+        errors = ImportPrinters(module);
+    }
+    EXPECT_EQ(errors, 0);
+    const auto rows = ReadWithDbfread(T("DRKGEG"));
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(S(rows[0], "PRNR"), T("   1"));
+    EXPECT_EQ(S(rows[0], "PRNM"), T("Etiketten"));
+    EXPECT_EQ(S(rows[1], "PRNR"), T("  12"));
+    EXPECT_EQ(S(rows[2], "PRNR"), T("   3"));
+    const char *const codes[] = { "  13", "  14", "  15", "  16", "  17", "  18" };
+    const char *const names[] = { "Standaard printer", "FloraHolland Naaldwijk A4", "FloraHolland Aalsmeer A4" };
+    for (int i = 0; i < 6; ++i) {
+        const QJsonObject &row = rows[size_t(i + 3)];
+        EXPECT_EQ(S(row, "PRNR"), T(codes[i])) << i;
+        EXPECT_EQ(S(row, "PRNM"), T(names[i % 3])) << i;
+        EXPECT_EQ(S(row, "PRIN"), T(i < 3 ? "HP kantoor" : "Brother hal")) << i;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -124,6 +124,25 @@ TEST_F(StandardLinesTest, OneTemplatePerAuctionLocationAndCartType)
     EXPECT_TRUE(LogText().contains(T("Einde opslaan standaardregels. Aantal fouten: 0")));
 }
 
+// A characteristic whose code or value is wider than its field ("S123",
+// value 1234 in three places) is refused with a message, never cut into
+// another one; the line and the characteristics that fit are written.
+TEST_F(StandardLinesTest, ACharacteristicWiderThanItsFieldIsRefusedNotCut)
+{
+    const int errors = Run({ Standard(1, "2", "3", 1, "1.25") }, { Loading(1, "1", 10, 40) },
+        { Line(5, { { 2, T("7") }, { 3, T("123") }, { 4, T("83") }, { 5, T("1") } }),
+            Line(5, { { 2, T("1234") }, { 3, T("20") }, { 4, T("83") }, { 5, T("1") } }),
+            Line(5, { { 2, T("8") }, { 3, T("12") }, { 4, T("83") }, { 5, T("1") } }) });
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(ReadWithDbfread(T("ORDREG")).size(), 1u);
+    const auto sorts = ReadWithDbfread(T("ORDSORT"));
+    ASSERT_EQ(sorts.size(), 1u);
+    EXPECT_EQ(S(sorts[0], "OSSORT"), T("S12"));
+    EXPECT_EQ(S(sorts[0], "OSWRD"), T("008"));
+    EXPECT_TRUE(LogText().contains(T("Waarde S123 past niet in veld OSSORT van ORDSORT (3 tekens).")));
+    EXPECT_TRUE(LogText().contains(T("Waarde 1234 past niet in veld OSWRD van ORDSORT (3 tekens).")));
+}
+
 TEST_F(StandardLinesTest, WithoutLoadingTheTemplateOfCartTypeOne)
 {
     EXPECT_EQ(Run({ Standard(5, "1", "2", 1, "2.00") }, {}), 0);

@@ -7,6 +7,7 @@
 // build does not have. A test here fails when an installation line goes.
 
 #include "apps/plonixkweker/tests/ui/main_window_test_support.h"
+#include "apps/plonixkweker/tests/program/installed_services_scope.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_jobs_data.h"
@@ -72,6 +73,9 @@ class InstalledServicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // What the program's installation puts into this process goes
+        // again in TearDown.
+        m_services = std::make_unique<plonixkweker_test::TInstalledServicesScope>();
         ASSERT_TRUE(m_dir.IsValid());
         const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(m_dir);
         m_settingsFile = paths.settingsFile;
@@ -112,6 +116,7 @@ protected:
         FreeGlobalsQZT();
         qunsetenv("PLONIX_LOCK_DIR");
         ClearProgramArguments();
+        m_services.reset();
     }
 
     void StartUp()
@@ -127,6 +132,7 @@ protected:
     plonix::testing::TempDataDirectory m_dir;
     QString m_settingsFile;
     QString m_data;
+    std::unique_ptr<plonixkweker_test::TInstalledServicesScope> m_services;
     std::unique_ptr<TfrmMainPlonixKweker> m_window;
     TEscInteraction *m_ui = nullptr;
 };

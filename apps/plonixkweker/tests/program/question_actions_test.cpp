@@ -5,6 +5,7 @@
 // installation every question action of the menu reaches its start.
 
 #include "apps/plonixkweker/tests/ui/main_window_test_support.h"
+#include "apps/plonixkweker/tests/program/installed_services_scope.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
@@ -61,6 +62,9 @@ class QuestionActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Whatever the question window and the program's installation put
+        // into this process goes again in TearDown.
+        m_services = std::make_unique<plonixkweker_test::TInstalledServicesScope>();
         ASSERT_TRUE(m_dir.IsValid());
         const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(m_dir);
         m_data = paths.data;
@@ -98,6 +102,7 @@ protected:
         ResetProgramClock();
         qunsetenv("PLONIX_LOCK_DIR");
         ClearProgramArguments();
+        m_services.reset();
     }
 
     // With `programInstallation` the program's own order first: the
@@ -159,6 +164,7 @@ protected:
         return nullptr;
     }
 
+    std::unique_ptr<plonixkweker_test::TInstalledServicesScope> m_services;
     plonix::testing::TempDataDirectory m_dir;
     QString m_data;
     QString m_settingsFile;
@@ -264,9 +270,12 @@ TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
 // and the main window's services, as a grower's program has them): every
 // question action of the menu is on, opens its function with that
 // function's fields, and its confirmation with the answers a new window
-// holds reaches the start the program registered for it. The functions
-// whose answer checks refuse an empty window are named below with the field
-// the editor stays on; any other that does not reach its start fails here.
+// holds reaches the start the program registered for it, unless the check
+// of the confirmation refuses it. That check leaves the field the editor is
+// on and then wants the function's mandatory fields filled: a new window is
+// on the first field of its function (59 in function 37) and holds only its
+// defaults. The functions refused so are named below with the field and the
+// reason; any other that does not reach its start fails here.
 TEST_F(QuestionActionsTest, EveryQuestionActionOfTheProgramReachesItsOwnStart)
 {
     CurrentCompanyNumber = u"001"_s;
@@ -280,8 +289,10 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheProgramReachesItsOwnStart)
             functions.push_back(definition.questionFunction);
     }
     ASSERT_GT(functions.size(), 40u);
-    // Each start the program registered, counted on its way in.
+    // Each start the program registered, counted on its way in; the
+    // program's own starts are back when the test ends.
     std::map<int, int> started;
+    const plonixkweker_test::TQuestionStartsScope programStarts(functions);
     QStringList withoutStart;
     for (int function : functions) {
         const TQuestionStart *real = QuestionStart(function);
@@ -338,13 +349,85 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheProgramReachesItsOwnStart)
         CloseUnasked(open);
     }
     EXPECT_EQ(off, QStringList()) << "question actions of the menu that are off";
-    // The functions whose checks refuse a window as it opens, and the
-    // field each stays on: a question that must be answered first.
-    const std::map<int, int> expectedRefusals = {{2, 4},   {5, 124}, {10, 25}, {12, 23}, {16, 89},
-                                                   {17, 4},  {20, 4},  {24, 24}, {25, 33}, {26, 25},
-                                                   {27, 4},  {32, 25}, {37, 59}, {39, 49}, {41, 4},
-                                                   {45, 26}, {56, 44}, {57, 13}, {59, 4}};
+    // The functions the confirmation refuses as the window opens, from the
+    // function table (fields, defaults, start field), the field checks and
+    // the mandatory fields: the field each stays on and why.
+    const struct {
+        int function;
+        int field;
+        const char *why;
+    } refusals[] = {
+        {2, 4, "field 4 (\"*\"): no order selected"},
+        {5, 124, "field 53 passes; mandatory auction 124 is blank"},
+        {10, 25, "field 25: no relation with RELATIE field 30 \"J\" for a blank code"},
+        {12, 23, "field 23: no RELTYP record for a blank type"},
+        {16, 89, "field 89: rejected when blank"},
+        {17, 4, "field 4 (\"*\"): no delivery note selected"},
+        {20, 4, "field 4 (\"*\"): no order selected"},
+        {24, 24, "field 32 passes; mandatory mailing code 24 is blank"},
+        {25, 33, "field 33: no offer of the company for a blank number (and it is mandatory)"},
+        {26, 25, "field 25: no relation with RELATIE field 30 \"J\" for a blank code"},
+        {27, 4, "field 4 (\"*\"): no order selected"},
+        {32, 25, "field 25: no relation with RELATIE field 30 \"J\" for a blank code"},
+        {37, 59, "start field 59 (\"AVV\"): no KEUZE record of list VERKWZ_S for it in a new data directory"},
+        {39, 49, "field 49: no order of the company for a blank number"},
+        {41, 4, "field 4: no order selected"},
+        {45, 26, "field 26: no RELTYP record for a blank type"},
+        {56, 44, "fields 12 and 13 hold today; mandatory product 44 is blank"},
+        {57, 13, "field 12 becomes today as it is left; mandatory field 13 is blank"},
+        {59, 4, "field 4 (\"*\"): no delivery note selected"},
+    };
+    std::map<int, int> expectedRefusals;
+    for (const auto &refusal : refusals) {
+        expectedRefusals[refusal.function] = refusal.field;
+        const auto found = refusedOn.find(refusal.function);
+        EXPECT_TRUE(found != refusedOn.end() && found->second == refusal.field)
+            << "function " << refusal.function << " is refused on field " << refusal.field << ": " << refusal.why;
+    }
     EXPECT_EQ(refusedOn, expectedRefusals);
+
+    // Given the answer or the record the reason names, the same confirmation
+    // reaches the start.
+    AddRecord(u"RELTYP"_s, {{1, u"KWK"_s}, {2, u"Kwekers"_s}});
+    AddRecord(u"RELATIE"_s, {{1, u"   501"_s}, {3, u"Bloemenhandel Koper"_s}, {30, u"J"_s}});
+    AddRecord(u"KEUZE"_s, {{1, u"VERKWZ_S"_s}, {2, u"AVV"_s}, {3, u"Alle verkoopwijzen"_s}});
+    const struct {
+        int function;
+        std::map<int, QString> answers;
+    } answered[] = {
+        {5, {{124, u"FH"_s}}},
+        {10, {{25, u"   501"_s}}},
+        {12, {{23, u"KWK"_s}}},
+        {16, {{89, u"12"_s}, {90, u"13"_s}, {124, u"FH"_s}}},
+        {24, {{24, u"MC1"_s}}},
+        {26, {{25, u"   501"_s}, {54, u"1"_s}}},
+        {32, {{25, u"   501"_s}}},
+        {37, {}},
+        {45, {{26, u"KWK"_s}}},
+        {56, {{44, u"101"_s}, {126, u"T1"_s}}},
+        {57, {{13, u"15-12-26"_s}}},
+    };
+    for (const auto &c : answered) {
+        SCOPED_TRACE(c.function);
+        started[c.function] = 0;
+        m_ui->texts.clear();
+        QuestionAction(c.function)->trigger();
+        plonix::testing::FlushWindowEvents();
+        TVrgnMut *window = QuestionWindow(c.function);
+        ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+        QPointer<TAlgChldVen> open = window->Venster;
+        for (const auto &[field, text] : c.answers)
+            window->SetFieldText(field, text);
+        window->Save();
+        plonix::testing::FlushWindowEvents();
+        EXPECT_EQ(started[c.function], 1) << "still refused on field " << (open ? window->CurrentField() : 0) << ": "
+                                          << m_ui->texts.join(u"|"_s).toStdString();
+        for (const QPointer<TAlgChldVen> &other : otherWindows())
+            if (other)
+                other->close();
+        plonix::testing::FlushWindowEvents();
+        CloseUnasked(open);
+    }
 }
 
 // A list or export of the menu that has nothing to give says so, on the
