@@ -17,7 +17,12 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plonix::edimail {
 
@@ -47,6 +52,38 @@ bool IsPlainFileName(const QString &name)
 bool ReplaceFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool IsLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens a file of the outbox for reading as it stands there: never through
+// a link (an account that may write into the outbox could point one at a
+// file of the grower's), and only a plain file. False with the reason.
+bool OpenOutboxFile(QFile &file, const QString &path, QString *reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        *reason = errno == ELOOP ? QStringLiteral("Het bestand is een koppeling naar een ander bestand.")
+                                 : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *reason = QStringLiteral("Het is geen gewoon bestand.");
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -364,6 +401,27 @@ void TMailboxWork::KeepFromResending(const QString &envelope)
         m_sentNotMoved << envelope;
 }
 
+void TMailboxWork::RefuseLink(const QString &folder, const QStringList &names)
+{
+    // Into "Ongeldig" of the outbox: the link itself moves, never what it
+    // names, and it is not looked at again in the next cycle.
+    const QString invalid = plonix::os::ResolvePath(folder + QStringLiteral("Ongeldig")) + QLatin1Char('/');
+    bool moved = QDir().mkpath(invalid);
+    for (const QString &name : names) {
+        if (moved && (QFileInfo::exists(folder + name) || IsLink(folder + name)))
+            moved = ReplaceFile(folder + name, invalid + name);
+    }
+    const QString text =
+        moved ? QStringLiteral("%1 NIET verzonden. Het bestand is een koppeling naar een ander bestand; het is "
+                               "verplaatst naar %2")
+                    .arg(names.value(0), invalid)
+              : QStringLiteral("%1 NIET verzonden. Het bestand is een koppeling naar een ander bestand; het kan niet "
+                               "naar %2 verplaatst worden.")
+                    .arg(names.value(0), invalid);
+    m_results.AddError(text);
+    LogToFile(text);
+}
+
 void TMailboxWork::TransformOutboxFiles(const QString &outboxFolder, const QString &sender,
                                         const QString &envelopeExtension)
 {
@@ -377,11 +435,14 @@ void TMailboxWork::TransformOutboxFiles(const QString &outboxFolder, const QStri
     options.lastLineNeedsLineFeed = true;
     for (const QString &name : files) {
         const QString path = folder + name;
-        QFile input(path);
-        if (!input.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("%1 kan niet gelezen worden: %2")
-                                         .arg(path, input.errorString())
-                                         .toStdString());
+        if (IsLink(path)) {
+            RefuseLink(folder, {name});
+            continue;
+        }
+        QFile input;
+        QString reason;
+        if (!OpenOutboxFile(input, path, &reason))
+            throw std::runtime_error(QStringLiteral("%1 kan niet gelezen worden: %2").arg(path, reason).toStdString());
         if (input.size() > kMaxOutboxFileBytes) {
             m_results.Add(QStringLiteral("%1 is groter dan %2 MB en wordt niet verstuurd.")
                               .arg(name)
@@ -427,12 +488,14 @@ void TMailboxWork::TransformOutboxFiles(const QString &outboxFolder, const QStri
             continue;
         }
 
+        // Made new: whatever stands under that name (a link another account
+        // planted after the remove) is never written through.
         QFile::remove(temporary);
         bool written = false;
         {
             QFile out(temporary);
-            written = out.open(QIODevice::WriteOnly) && out.write(outbox.payload) == outbox.payload.size() &&
-                      out.flush();
+            written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                      out.write(outbox.payload) == outbox.payload.size() && out.flush();
         }
         QStringList copies = recipients.mid(1);
         copies += SplitAddressList(outbox.header.cc);
@@ -577,13 +640,18 @@ void TMailboxWork::SendEnvelopes()
                                   .arg(envelope.cntFile, folder));
                 continue;
             }
+            if (IsLink(payloadPath)) {
+                RefuseLink(folder, {QFileInfo(payloadPath).fileName(), envelopeName});
+                continue;
+            }
             if (!QFileInfo(payloadPath).isFile()) {
                 m_results.Add(QStringLiteral("%1 NIET verzonden. Bestand niet gevonden!").arg(envelope.cntFile));
                 continue;
             }
-            QFile payloadFile(payloadPath);
-            if (!payloadFile.open(QIODevice::ReadOnly)) {
-                m_results.Add(QStringLiteral("%1 NIET verzonden. %2").arg(envelope.cntFile, payloadFile.errorString()));
+            QFile payloadFile;
+            QString unreadable;
+            if (!OpenOutboxFile(payloadFile, payloadPath, &unreadable)) {
+                m_results.Add(QStringLiteral("%1 NIET verzonden. %2").arg(envelope.cntFile, unreadable));
                 continue;
             }
             const QByteArray payload = payloadFile.readAll();
