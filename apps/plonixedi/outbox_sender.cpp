@@ -86,6 +86,66 @@ bool OpenOutboxFile(QFile &file, const QString &path, QString *reason)
     return true;
 }
 
+// The lock of one outbox for one send step, held by PlonixEDI of any
+// workstation that shares the folder: a byte lock (F_OFD_SETLK, which a
+// network file system passes to its server) on ".PlonixEDI.lock" in it. The
+// run guard of the program is per machine; this one is per outbox. The name
+// starts with a dot, so no envelope mask of the send step lists it.
+class TOutboxLock {
+public:
+    enum class TState { Held, HeldElsewhere, Failed };
+
+    explicit TOutboxLock(const QString &folder)
+    {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral(".PlonixEDI.lock"));
+        constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        m_fd = ::open(path.constData(), kFlags | O_CREAT | O_EXCL, 0666);
+        const bool made = m_fd >= 0;
+        if (m_fd < 0 && errno == EEXIST)
+            m_fd = ::open(path.constData(), kFlags);
+        struct stat st;
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_error = m_fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("geen gewoon bestand");
+            Close();
+            return;
+        }
+        // Every account that shares the outbox must be able to lock it.
+        if (made)
+            ::fchmod(m_fd, 0666);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0) {
+            m_state = TState::Held;
+            return;
+        }
+        if (errno == EAGAIN || errno == EACCES) {
+            m_state = TState::HeldElsewhere;
+        } else {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        Close();
+    }
+    ~TOutboxLock() { Close(); }
+    TOutboxLock(const TOutboxLock &) = delete;
+    TOutboxLock &operator=(const TOutboxLock &) = delete;
+
+    TState State() const { return m_state; }
+    const QString &Error() const { return m_error; }
+
+private:
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+    TState m_state = TState::Failed;
+    QString m_error;
+};
+
 }  // namespace
 
 // ---- results pane ----
@@ -582,6 +642,25 @@ void TMailboxWork::SendEnvelopes()
     m_results.Add(QStringLiteral("----- VERSTUREN %1 [%2]").arg(m_current.INST_CODE, StampNow()));
     const QString outbox = AccountFolder(m_current.INST_OUT_FOLDER);
     const QString extension = m_current.INST_OUT_ENVELOP_EXTENSION.trimmed();
+    std::unique_ptr<TOutboxLock> outboxLock;
+    if (!outbox.isEmpty() && QFileInfo(outbox).isDir()) {
+        const QString shown = outbox.endsWith(QLatin1Char('/')) ? outbox : outbox + QLatin1Char('/');
+        outboxLock = std::make_unique<TOutboxLock>(shown);
+        if (outboxLock->State() != TOutboxLock::TState::Held) {
+            const QString text =
+                outboxLock->State() == TOutboxLock::TState::HeldElsewhere
+                    ? QStringLiteral("De verzendmap %1 wordt op dit moment door PlonixEDI op een andere werkplek "
+                                     "verzonden; deze account verstuurt nu niets.")
+                          .arg(shown)
+                    : QStringLiteral("De verzendmap %1 kan niet vergrendeld worden (%2); deze account verstuurt nu "
+                                     "niets.")
+                          .arg(shown, outboxLock->Error());
+            m_results.AddError(text);
+            LogToFile(text);
+            SaveResultsToCycleLog();
+            return;
+        }
+    }
     m_results.Add(QStringLiteral("Beginnen met eventueel transformeren van Sarvik Kweker berichten."));
     try {
         TransformOutboxFiles(outbox, m_current.INST_SENDER_EMAIL, extension);

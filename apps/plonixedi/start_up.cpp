@@ -125,6 +125,8 @@ int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const
     // twice. Machine-wide, so that a run from the scheduler (another
     // environment, another user folder) meets the interactive program. The
     // kernel drops the lock when this process ends, however it ends.
+    // PlonixEDI of another workstation that shares an outbox is kept out by
+    // the outbox's own lock, which the send step holds.
     plonix::os::NamedSemaphore guard(QStringLiteral("Global\\") + QString::fromLatin1(kProgramTitle), 1);
     if (!guard.Acquire(0)) {
         ReportStartFailure(guard.ErrorText().isEmpty()

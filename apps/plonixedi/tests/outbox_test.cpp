@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace plonix::edimail;
@@ -494,6 +495,46 @@ TEST_F(OutboxTest, TheConversionsTemporaryFileIsMadeNewAndNeverWrittenThroughALi
     EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("T.ENV"))) << Pane(*work).toStdString();
     EXPECT_EQ(ReadFile(Outbox() + QStringLiteral("T.edi")), QByteArray("UNB+RONDE'\r\n"));
     EXPECT_EQ(ReadFile(victim), original);
+}
+
+}  // namespace
+
+namespace {
+
+// The run guard is per machine: PlonixEDI on two workstations that share an
+// outbox both mailed it. The outbox itself is locked for the send step.
+TEST_F(OutboxTest, AnOutboxThatAnotherWorkstationSendsIsLeftToIt)
+{
+    SmtpServer server;
+    PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
+    const QByteArray file = "[recipient]a@t.nl\r\n[subject]S\r\nUNB+EENMAAL'\r\n";
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("G.edi"), file));
+    // The other workstation's program, by the byte lock it holds on the
+    // outbox's lock file (a lock of another open counts as another process).
+    const QByteArray lockFile = QFile::encodeName(Outbox() + QStringLiteral(".PlonixEDI.lock"));
+    const int other = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(other, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+    auto work = Work(server.Port());
+    work->SendEnvelopes();
+    EXPECT_EQ(server.Count(), 0);
+    EXPECT_EQ(ReadFile(Outbox() + QStringLiteral("G.edi")), file) << "not even converted";
+    EXPECT_TRUE(Pane(*work).contains(QStringLiteral("De verzendmap %1 wordt op dit moment door PlonixEDI op een andere "
+                                                    "werkplek verzonden; deze account verstuurt nu niets.")
+                                         .arg(Outbox())))
+        << Pane(*work).toStdString();
+    ::close(other);
+    work->SendEnvelopes();
+    EXPECT_EQ(server.Count(), 1) << Pane(*work).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("VERWERKT/G.edi")));
+    // Ours is let go when the step ends.
+    const int after = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(::fcntl(after, F_OFD_SETLK, &lock), 0);
+    ::close(after);
 }
 
 }  // namespace
