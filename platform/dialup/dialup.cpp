@@ -3,9 +3,13 @@
 #include "platform/ini/ini_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plonix::dialup {
 
@@ -16,11 +20,19 @@ QStringList SplitCommand(const QString &command)
     return QProcess::splitCommand(command);
 }
 
-QProcessEnvironment EnvironmentWith(const QString &password)
+// The password is never in the environment (every program a command starts
+// inherits it): the command reads it as the first line of its input.
+QProcessEnvironment CommandEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PLONIX_DIALUP_PASSWORD"), password);
+    environment.remove(QStringLiteral("PLONIX_DIALUP_PASSWORD"));
     return environment;
+}
+
+void HandPassword(QProcess &process, const QString &password)
+{
+    process.write(password.toUtf8() + '\n');
+    process.closeWriteChannel();
 }
 
 }  // namespace
@@ -41,6 +53,13 @@ std::optional<QList<PhoneBookEntry>> ReadPhoneBook(const QString &path)
     plonix::ini::IniFile file(path);
     if (!file.LoadStatus().IsOk())
         return std::nullopt;
+    // It holds the passwords: closed to the other accounts of the computer
+    // (a phone book of ours, not a link, that others could read).
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0)
+        ::chmod(native.constData(), st.st_mode & 0700);
     for (const QString &section : file.ReadSections()) {
         PhoneBookEntry entry;
         entry.name = section;
@@ -68,8 +87,9 @@ bool IsLineUp(const PhoneBookEntry &entry, const QString &password)
     if (parts.isEmpty())
         return false;
     QProcess process;
-    process.setProcessEnvironment(EnvironmentWith(password));
+    process.setProcessEnvironment(CommandEnvironment());
     process.start(parts.first(), parts.mid(1));
+    HandPassword(process, password);
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(1000);
@@ -118,7 +138,7 @@ bool DialupConnection::Dial(const PhoneBookEntry &entry, const QString &password
         return false;
     }
     m_process = std::make_unique<QProcess>();
-    m_process->setProcessEnvironment(EnvironmentWith(password));
+    m_process->setProcessEnvironment(CommandEnvironment());
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     QProcess *process = m_process.get();
@@ -141,6 +161,7 @@ bool DialupConnection::Dial(const PhoneBookEntry &entry, const QString &password
             Report(kStateDisconnected, kErrorDeviceFailed);
     });
     process->start(parts.first(), parts.mid(1));
+    HandPassword(*process, password);
     return true;
 }
 
@@ -158,9 +179,10 @@ void DialupConnection::HangUp()
     if (parts.isEmpty())
         return;
     QProcess process;
-    process.setProcessEnvironment(EnvironmentWith(m_password));
+    process.setProcessEnvironment(CommandEnvironment());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(parts.first(), parts.mid(1));
+    HandPassword(process, m_password);
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished(1000);

@@ -11,8 +11,11 @@
 //   Password=...                          handed to the commands
 // An entry without Connect is a LAN entry: it is up as soon as it is dialled.
 // The commands run without a shell, split at blanks ("..." keeps blanks);
-// the password reaches them in the environment variable
-// PLONIX_DIALUP_PASSWORD, never on the command line. The file lies at
+// the password reaches them as the first line of their standard input (a
+// script reads it with `read -r password`), never on the command line nor
+// in the environment, which every program they start would inherit. The
+// file, which holds the passwords, is kept readable by its owner only
+// (mode 0600 is set when it is read). The file lies at
 // $PLONIX_DIALUP_PHONEBOOK, else ~/.config/plonix/dialup.ini.
 //
 // A dial reports the states and error numbers the programs know from the
