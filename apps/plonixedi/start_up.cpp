@@ -6,6 +6,7 @@
 #include "apps/plonixedi/main_settings.h"
 #include "apps/plonixedi/termination.h"
 #include "core/interaction.h"
+#include "core/security/ini_secret.h"
 #include "platform/firebird/firebird_error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/locks.h"
@@ -119,6 +120,7 @@ int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const
 {
     const TStartOptions options = ParseStartOptions(arguments);
     BackgroundFlag = options.background;
+    plonix::security::ProtectPhoneBookPasswords();
 
     // The guard of every run: a background run that works counts for an
     // interactive start, and two background runs never mail one outbox

@@ -1,6 +1,7 @@
 #include "core/security/ini_secret.h"
 
 #include "core/security/stored_secret.h"
+#include "platform/dialup/dialup.h"
 #include "platform/ini/ini_file.h"
 
 #include <QStandardPaths>
@@ -59,6 +60,22 @@ QString ReadIniSecret(const QString &iniFile, const QString &section, const QStr
         ini.UpdateFile();
     }
     return stored;
+}
+
+void ProtectPhoneBookPasswords()
+{
+    plonix::dialup::PhoneBookSecrets secrets;
+    secrets.reveal = [](const QString &stored) {
+        if (!IsProtectedSecret(stored))
+            return stored;
+        try {
+            return DecryptStoredSecret(stored, SuiteSecretKeyFile());
+        } catch (const EStoredSecretError &) {
+            return QString();
+        }
+    };
+    secrets.protect = [](const QString &plain) { return ProtectIniSecret(plain); };
+    plonix::dialup::SetPhoneBookSecrets(std::move(secrets));
 }
 
 }  // namespace plonix::security

@@ -31,4 +31,9 @@ QString ReadIniSecret(const QString &iniFile, const QString &section, const QStr
 // text itself when no key can be made.
 QString ProtectIniSecret(const QString &plain);
 
+// Hands this protection down to the dial-up phone book (platform/dialup):
+// its passwords are kept protected likewise. Called once at the start of a
+// program that dials.
+void ProtectPhoneBookPasswords();
+
 }  // namespace plonix::security

@@ -35,7 +35,18 @@ void HandPassword(QProcess &process, const QString &password)
     process.closeWriteChannel();
 }
 
+PhoneBookSecrets &Secrets()
+{
+    static PhoneBookSecrets secrets;
+    return secrets;
+}
+
 }  // namespace
+
+void SetPhoneBookSecrets(PhoneBookSecrets secrets)
+{
+    Secrets() = std::move(secrets);
+}
 
 QString DefaultPhoneBookPath()
 {
@@ -60,15 +71,27 @@ std::optional<QList<PhoneBookEntry>> ReadPhoneBook(const QString &path)
     if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & 077) != 0)
         ::chmod(native.constData(), st.st_mode & 0700);
+    bool rewrite = false;
     for (const QString &section : file.ReadSections()) {
         PhoneBookEntry entry;
         entry.name = section;
         entry.connectCommand = file.ReadString(section, QStringLiteral("Connect"), QString());
         entry.hangUpCommand = file.ReadString(section, QStringLiteral("HangUp"), QString());
         entry.statusCommand = file.ReadString(section, QStringLiteral("Status"), QString());
-        entry.password = file.ReadString(section, QStringLiteral("Password"), QString());
+        const QString stored = file.ReadString(section, QStringLiteral("Password"), QString());
+        const PhoneBookSecrets &secrets = Secrets();
+        entry.password = secrets.reveal && !stored.isEmpty() ? secrets.reveal(stored) : stored;
+        if (secrets.reveal && secrets.protect && !stored.isEmpty() && entry.password == stored) {
+            const QString sealed = secrets.protect(stored);
+            if (sealed != stored) {
+                file.WriteString(section, QStringLiteral("Password"), sealed);
+                rewrite = true;
+            }
+        }
         entries.append(entry);
     }
+    if (rewrite)
+        file.UpdateFile();
     return entries;
 }
 
