@@ -465,8 +465,10 @@ void TMailboxWork::RefuseLink(const QString &folder, const QStringList &names)
 {
     // Into "Ongeldig" of the outbox: the link itself moves, never what it
     // names, and it is not looked at again in the next cycle.
-    const QString invalid = plonix::os::ResolvePath(folder + QStringLiteral("Ongeldig")) + QLatin1Char('/');
-    bool moved = QDir().mkpath(invalid);
+    const QString resolved = plonix::os::ResolvePath(folder + QStringLiteral("Ongeldig"));
+    const QString invalid = resolved + QLatin1Char('/');
+    // A folder of that name that is itself a link could lead anywhere.
+    bool moved = !IsLink(resolved) && QDir().mkpath(invalid);
     for (const QString &name : names) {
         if (moved && (QFileInfo::exists(folder + name) || IsLink(folder + name)))
             moved = ReplaceFile(folder + name, invalid + name);
