@@ -1,6 +1,7 @@
 #include "core/system_database.h"
 
 #include "core/interaction.h"
+#include "core/security/ini_secret.h"
 #include "platform/firebird/firebird_error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
@@ -69,7 +70,8 @@ TSystemDbSettings ReadSystemDbSettings(const QString &fileName)
     if (qEnvironmentVariableIsSet(kSystemDatabasePasswordVariable)) {
         settings.password = qEnvironmentVariable(kSystemDatabasePasswordVariable);
     } else {
-        settings.password = ini.ReadString(kSection, QStringLiteral("Password"), QString());
+        // Protected at rest; a value in clear is protected in its place.
+        settings.password = plonix::security::ReadIniSecret(fileName, kSection, QStringLiteral("Password"));
     }
     settings.complete = complete;
     return settings;

@@ -2,6 +2,7 @@
 
 #include "core/app_functions.h"
 #include "core/globals_qzt.h"
+#include "core/security/ini_secret.h"
 #include "platform/ini/ini_file.h"
 
 using namespace Qt::StringLiterals;
@@ -23,8 +24,10 @@ const TKey kKeys[] = {
     { "FloraHollandBeeldveilenURL", &TAuctionCentreInstallation::floraHollandImageServiceUrl },
     { "PlantionBeeldveilenURL", &TAuctionCentreInstallation::plantionImageServiceUrl },
     { "PlantionBeeldveilenGebruiker", &TAuctionCentreInstallation::plantionImageServiceUser },
-    { "PlantionBeeldveilenWachtwoord", &TAuctionCentreInstallation::plantionImageServicePassword },
 };
+// Kept protected (core/security/ini_secret.h); one in clear is protected in
+// its place when read.
+const char *const kPasswordKey = "PlantionBeeldveilenWachtwoord";
 
 QString ReadValue(const plonix::ini::IniFile &ini, const char *section, const QString &key, const QString &fallback)
 {
@@ -48,6 +51,11 @@ TAuctionCentreInstallation ReadAuctionCentreInstallation(const QString &settings
     for (const TKey &key : kKeys) {
         installation.*key.value = ReadValue(ini, kSection, QString::fromLatin1(key.key), installation.*key.value);
     }
+    const QString password =
+        plonix::security::ReadIniSecret(settingsFile, QString::fromLatin1(kSection), QString::fromLatin1(kPasswordKey));
+    if (!password.trimmed().isEmpty()) {
+        installation.plantionImageServicePassword = password.trimmed();
+    }
     return installation;
 }
 
@@ -67,6 +75,8 @@ bool WriteAuctionCentreInstallation(
     for (const TKey &key : kKeys) {
         ini.WriteString(QString::fromLatin1(kSection), QString::fromLatin1(key.key), (installation.*key.value).trimmed());
     }
+    ini.WriteString(QString::fromLatin1(kSection), QString::fromLatin1(kPasswordKey),
+        plonix::security::ProtectIniSecret(installation.plantionImageServicePassword.trimmed()));
     const plonix::ini::IniStatus status = ini.UpdateFile();
     if (!status.IsOk()) {
         error = u"Schrijven naar %1 Niet Mogelijk"_s.arg(settingsFile);

@@ -14,7 +14,9 @@
 //                       PlantionBeeldveilenWachtwoord
 //
 // A key that is missing or empty reads as the program's default. The
-// password is never written to a log or a message.
+// password is kept protected (core/security/ini_secret.h: one found in clear
+// still reads and is protected in its place) and never written to a log or
+// a message.
 //
 // Window thread only.
 

@@ -21,6 +21,7 @@
 #include "products/product.h"
 #include "products/product_stock.h"
 #include "products/sort_characteristics.h"
+#include "platform/os/system_info.h"
 
 #include <QDate>
 #include <QDir>
@@ -80,9 +81,15 @@ bool TOrderLinesModel::ConfirmDeleteOfSentLine(int row, const QString &question)
             const QString queued = BareFileInFolder(sendDir, messageFile);
             const QString name = QFileInfo(queued).fileName();
             if (!queued.isEmpty()) {
-                const QString copy = QDir(QDir::tempPath()).filePath(u"VERW"_s + name);
-                QFile::remove(copy);
-                if (QFile::copy(queued, copy)) {
+                // The copy in the user's own temporary folder: in the shared
+                // one the message would be readable by every account for a
+                // moment, under a name another account can foresee.
+                const QString own = plonix::os::PrivateTempDirectory();
+                const QString copy = own.isEmpty() ? QString() : QDir(own).filePath(u"VERW"_s + name);
+                if (!copy.isEmpty()) {
+                    QFile::remove(copy);
+                }
+                if (!copy.isEmpty() && QFile::copy(queued, copy)) {
                     QFile::remove(queued);
                     QFile::remove(copy);
                 }

@@ -25,6 +25,10 @@ int main(int argc, char **argv)
     QTemporaryDir logFolder;
     if (qEnvironmentVariableIsEmpty("PLONIX_LOG_DIR") && logFolder.isValid())
         qputenv("PLONIX_LOG_DIR", QFile::encodeName(logFolder.path()));
+    // The key that protects the passwords of the settings files, likewise:
+    // never the one in the home folder of whoever runs the tests.
+    if (qEnvironmentVariableIsEmpty("PLONIX_KEY_FILE") && logFolder.isValid())
+        qputenv("PLONIX_KEY_FILE", QFile::encodeName(logFolder.path() + QStringLiteral("/plonix.key")));
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -149,6 +149,15 @@ TdmMain::TResult TdmMain::Connect(const TDbConfig &config)
         } catch (const plonix::security::EStoredSecretError &error) {
             WriteMessageToLogFile(error.Message());
         }
+        if (rewritten && !config.connection.host.isEmpty()) {
+            // The old values stay in the free space of the server's file,
+            // which only a backup and restore on the server clears.
+            WriteMessageToLogFile(QStringLiteral("De wachtwoorden in de instellingendatabase %1 op %2 zijn beveiligd "
+                                                 "opgeslagen; de oude waarden staan nog in de vrije ruimte van het "
+                                                 "databasebestand tot het op de server met gbak opnieuw is opgebouwd "
+                                                 "(backup en restore).")
+                                      .arg(config.connection.database, config.connection.host));
+        }
         if (rewritten && config.connection.host.isEmpty()) {
             database->Detach();
             database.reset();

@@ -207,6 +207,9 @@ private:
     // "VERWERKT" of the outbox, made when missing; false when it is not a
     // folder that can take the sent files.
     bool ProcessedFolderReady(const QString &processedFolder);
+    // A link found in the outbox (names[0], with its envelope) goes to
+    // "Ongeldig" of the outbox, with a red line and a line in the log.
+    void RefuseLink(const QString &folder, const QStringList &names);
     bool MovePayloadAndEnvelope(const QString &payload, const QString &envelope, const QString &processedFolder);
     // A sent message whose files could not move: its envelope leaves the
     // envelope mask, so no later cycle mails it again.

@@ -17,7 +17,12 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plonix::edimail {
 
@@ -48,6 +53,98 @@ bool ReplaceFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
+
+bool IsLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens a file of the outbox for reading as it stands there: never through
+// a link (an account that may write into the outbox could point one at a
+// file of the grower's), and only a plain file. False with the reason.
+bool OpenOutboxFile(QFile &file, const QString &path, QString *reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        *reason = errno == ELOOP ? QStringLiteral("Het bestand is een koppeling naar een ander bestand.")
+                                 : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *reason = QStringLiteral("Het is geen gewoon bestand.");
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The lock of one outbox for one send step, held by PlonixEDI of any
+// workstation that shares the folder: a byte lock (F_OFD_SETLK, which a
+// network file system passes to its server) on ".PlonixEDI.lock" in it. The
+// run guard of the program is per machine; this one is per outbox. The name
+// starts with a dot, so no envelope mask of the send step lists it.
+class TOutboxLock {
+public:
+    enum class TState { Held, HeldElsewhere, Failed };
+
+    explicit TOutboxLock(const QString &folder)
+    {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral(".PlonixEDI.lock"));
+        constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        m_fd = ::open(path.constData(), kFlags | O_CREAT | O_EXCL, 0666);
+        const bool made = m_fd >= 0;
+        if (m_fd < 0 && errno == EEXIST)
+            m_fd = ::open(path.constData(), kFlags);
+        struct stat st;
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_error = m_fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("geen gewoon bestand");
+            Close();
+            return;
+        }
+        // Every account that shares the outbox must be able to lock it.
+        if (made)
+            ::fchmod(m_fd, 0666);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0) {
+            m_state = TState::Held;
+            return;
+        }
+        if (errno == EAGAIN || errno == EACCES) {
+            m_state = TState::HeldElsewhere;
+        } else {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        Close();
+    }
+    ~TOutboxLock() { Close(); }
+    TOutboxLock(const TOutboxLock &) = delete;
+    TOutboxLock &operator=(const TOutboxLock &) = delete;
+
+    TState State() const { return m_state; }
+    const QString &Error() const { return m_error; }
+
+private:
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+    TState m_state = TState::Failed;
+    QString m_error;
+};
 
 }  // namespace
 
@@ -367,6 +464,29 @@ void TMailboxWork::KeepFromResending(const QString &envelope)
         m_sentNotMoved << envelope;
 }
 
+void TMailboxWork::RefuseLink(const QString &folder, const QStringList &names)
+{
+    // Into "Ongeldig" of the outbox: the link itself moves, never what it
+    // names, and it is not looked at again in the next cycle.
+    const QString resolved = plonix::os::ResolvePath(folder + QStringLiteral("Ongeldig"));
+    const QString invalid = resolved + QLatin1Char('/');
+    // A folder of that name that is itself a link could lead anywhere.
+    bool moved = !IsLink(resolved) && QDir().mkpath(invalid);
+    for (const QString &name : names) {
+        if (moved && (QFileInfo::exists(folder + name) || IsLink(folder + name)))
+            moved = ReplaceFile(folder + name, invalid + name);
+    }
+    const QString text =
+        moved ? QStringLiteral("%1 NIET verzonden. Het bestand is een koppeling naar een ander bestand; het is "
+                               "verplaatst naar %2")
+                    .arg(names.value(0), invalid)
+              : QStringLiteral("%1 NIET verzonden. Het bestand is een koppeling naar een ander bestand; het kan niet "
+                               "naar %2 verplaatst worden.")
+                    .arg(names.value(0), invalid);
+    m_results.AddError(text);
+    LogToFile(text);
+}
+
 void TMailboxWork::TransformOutboxFiles(const QString &outboxFolder, const QString &sender,
                                         const QString &envelopeExtension)
 {
@@ -380,11 +500,14 @@ void TMailboxWork::TransformOutboxFiles(const QString &outboxFolder, const QStri
     options.lastLineNeedsLineFeed = true;
     for (const QString &name : files) {
         const QString path = folder + name;
-        QFile input(path);
-        if (!input.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("%1 kan niet gelezen worden: %2")
-                                         .arg(path, input.errorString())
-                                         .toStdString());
+        if (IsLink(path)) {
+            RefuseLink(folder, {name});
+            continue;
+        }
+        QFile input;
+        QString reason;
+        if (!OpenOutboxFile(input, path, &reason))
+            throw std::runtime_error(QStringLiteral("%1 kan niet gelezen worden: %2").arg(path, reason).toStdString());
         if (input.size() > kMaxOutboxFileBytes) {
             m_results.Add(QStringLiteral("%1 is groter dan %2 MB en wordt niet verstuurd.")
                               .arg(name)
@@ -430,12 +553,14 @@ void TMailboxWork::TransformOutboxFiles(const QString &outboxFolder, const QStri
             continue;
         }
 
+        // Made new: whatever stands under that name (a link another account
+        // planted after the remove) is never written through.
         QFile::remove(temporary);
         bool written = false;
         {
             QFile out(temporary);
-            written = out.open(QIODevice::WriteOnly) && out.write(outbox.payload) == outbox.payload.size() &&
-                      out.flush();
+            written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                      out.write(outbox.payload) == outbox.payload.size() && out.flush();
         }
         QStringList copies = recipients.mid(1);
         copies += SplitAddressList(outbox.header.cc);
@@ -522,6 +647,25 @@ void TMailboxWork::SendEnvelopes()
     m_results.Add(QStringLiteral("----- VERSTUREN %1 [%2]").arg(m_current.INST_CODE, StampNow()));
     const QString outbox = AccountFolder(m_current.INST_OUT_FOLDER);
     const QString extension = m_current.INST_OUT_ENVELOP_EXTENSION.trimmed();
+    std::unique_ptr<TOutboxLock> outboxLock;
+    if (!outbox.isEmpty() && QFileInfo(outbox).isDir()) {
+        const QString shown = outbox.endsWith(QLatin1Char('/')) ? outbox : outbox + QLatin1Char('/');
+        outboxLock = std::make_unique<TOutboxLock>(shown);
+        if (outboxLock->State() != TOutboxLock::TState::Held) {
+            const QString text =
+                outboxLock->State() == TOutboxLock::TState::HeldElsewhere
+                    ? QStringLiteral("De verzendmap %1 wordt op dit moment door PlonixEDI op een andere werkplek "
+                                     "verzonden; deze account verstuurt nu niets.")
+                          .arg(shown)
+                    : QStringLiteral("De verzendmap %1 kan niet vergrendeld worden (%2); deze account verstuurt nu "
+                                     "niets.")
+                          .arg(shown, outboxLock->Error());
+            m_results.AddError(text);
+            LogToFile(text);
+            SaveResultsToCycleLog();
+            return;
+        }
+    }
     m_results.Add(QStringLiteral("Beginnen met eventueel transformeren van Sarvik Kweker berichten."));
     try {
         TransformOutboxFiles(outbox, m_current.INST_SENDER_EMAIL, extension);
@@ -580,13 +724,18 @@ void TMailboxWork::SendEnvelopes()
                                   .arg(envelope.cntFile, folder));
                 continue;
             }
+            if (IsLink(payloadPath)) {
+                RefuseLink(folder, {QFileInfo(payloadPath).fileName(), envelopeName});
+                continue;
+            }
             if (!QFileInfo(payloadPath).isFile()) {
                 m_results.Add(QStringLiteral("%1 NIET verzonden. Bestand niet gevonden!").arg(envelope.cntFile));
                 continue;
             }
-            QFile payloadFile(payloadPath);
-            if (!payloadFile.open(QIODevice::ReadOnly)) {
-                m_results.Add(QStringLiteral("%1 NIET verzonden. %2").arg(envelope.cntFile, payloadFile.errorString()));
+            QFile payloadFile;
+            QString unreadable;
+            if (!OpenOutboxFile(payloadFile, payloadPath, &unreadable)) {
+                m_results.Add(QStringLiteral("%1 NIET verzonden. %2").arg(envelope.cntFile, unreadable));
                 continue;
             }
             const QByteArray payload = payloadFile.readAll();

@@ -6,6 +6,7 @@
 #include "apps/plonixedi/main_settings.h"
 #include "apps/plonixedi/termination.h"
 #include "core/interaction.h"
+#include "core/security/ini_secret.h"
 #include "platform/firebird/firebird_error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/locks.h"
@@ -119,12 +120,15 @@ int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const
 {
     const TStartOptions options = ParseStartOptions(arguments);
     BackgroundFlag = options.background;
+    plonix::security::ProtectPhoneBookPasswords();
 
     // The guard of every run: a background run that works counts for an
     // interactive start, and two background runs never mail one outbox
     // twice. Machine-wide, so that a run from the scheduler (another
     // environment, another user folder) meets the interactive program. The
     // kernel drops the lock when this process ends, however it ends.
+    // PlonixEDI of another workstation that shares an outbox is kept out by
+    // the outbox's own lock, which the send step holds.
     plonix::os::NamedSemaphore guard(QStringLiteral("Global\\") + QString::fromLatin1(kProgramTitle), 1);
     if (!guard.Acquire(0)) {
         ReportStartFailure(guard.ErrorText().isEmpty()

@@ -1,5 +1,7 @@
 #include "core/mail/smtp_transport.h"
 
+#include "core/security/ini_secret.h"
+
 #include "core/general/file_functions.h"
 #include "core/settings_file.h"
 #include "platform/ini/ini_file.h"
@@ -104,7 +106,7 @@ TSmtpSettings ReadSmtpSettings(const QString &iniFileName)
     if (settings.port <= 0 || settings.port > 65535)
         settings.port = defaultPort;
     settings.user = ini.ReadString(section, QStringLiteral("SMTPGebruiker"), QString());
-    settings.password = ini.ReadString(section, QStringLiteral("SMTPWachtwoord"), QString());
+    settings.password = plonix::security::ReadIniSecret(iniFileName, section, QStringLiteral("SMTPWachtwoord"));
     const QByteArray fromEnvironment = qgetenv(kSmtpPasswordVariable);
     if (!fromEnvironment.isNull() && qEnvironmentVariableIsSet(kSmtpPasswordVariable))
         settings.password = QString::fromUtf8(fromEnvironment);

@@ -18,9 +18,11 @@
 //                    connection must switch to TLS before anything else is
 //                    sent) or "SSL" (TLS from the start)
 //   SMTPGebruiker    user name for the login; blank: no login
-//   SMTPWachtwoord   password; the environment variable
-//                    PLONIX_SMTP_PASSWORD, when set, takes its place, so the
-//                    password need not stand in a file
+//   SMTPWachtwoord   password, kept protected (core/security/ini_secret.h:
+//                    a value in clear is read and stored protected in its
+//                    place); the environment variable PLONIX_SMTP_PASSWORD,
+//                    when set, takes its place, so the password need not
+//                    stand in a file
 //   SMTPTimeOut      seconds for connecting and for each server answer; 20
 //
 // The certificate of a TLS server and its name are checked against the

@@ -130,7 +130,55 @@ struct THolderProcess {
     QString mark;
 };
 
-QString ThisHost() { return QSysInfo::machineHostName().left(kHostWidth); }
+// A station is its host name and its installation: workstations cloned from
+// one installation keep one host name, and took each other's live items for
+// gone when the recorded process id did not run here. HOSTNAAM holds
+// "<host>@<first 8 digits of the machine id>" (the host cut to 31
+// characters); an older version's record holds the host alone, and an older
+// version never takes the new form for its own host.
+constexpr int kMachineDigits = 8;
+
+QString MachineOfThisStation() { return plonix::os::MachineId().left(kMachineDigits); }
+
+QString ThisHost() {
+    const QString machine = MachineOfThisStation();
+    const QString host = QSysInfo::machineHostName();
+    if (machine.isEmpty()) {
+        return host.left(kHostWidth);
+    }
+    return host.left(kHostWidth - kMachineDigits - 1) + QLatin1Char('@') + machine;
+}
+
+// The host part of a recorded HOSTNAAM, for the log.
+QString RecordedHostName(const QString &recorded) {
+    const qsizetype at = recorded.lastIndexOf(QLatin1Char('@'));
+    return at < 0 ? recorded : recorded.left(at);
+}
+
+// Whether a recorded process ran on this station, and in this boot of it.
+struct TRecordedWhere {
+    bool thisHost = false;     // the host name is ours
+    bool thisMachine = false;  // the record names our machine id
+    bool thisBoot = false;     // its start mark carries our boot id
+};
+
+TRecordedWhere WhereRecorded(const THolderProcess &process) {
+    TRecordedWhere where;
+    const QString host = QSysInfo::machineHostName();
+    const qsizetype at = process.host.lastIndexOf(QLatin1Char('@'));
+    if (at < 0) {
+        where.thisHost = process.host.compare(host.left(kHostWidth), Qt::CaseInsensitive) == 0;
+    } else {
+        where.thisHost = process.host.left(at).compare(host.left(kHostWidth - kMachineDigits - 1),
+                                                        Qt::CaseInsensitive) == 0;
+        const QString machine = MachineOfThisStation();
+        where.thisMachine = !machine.isEmpty() && process.host.mid(at + 1).compare(machine, Qt::CaseInsensitive) == 0;
+    }
+    const QString boot = plonix::os::BootId().left(8);
+    const QString recordedBoot = process.mark.section(QLatin1Char(':'), 0, 0);
+    where.thisBoot = !boot.isEmpty() && recordedBoot.compare(boot, Qt::CaseInsensitive) == 0;
+    return where;
+}
 
 class THolderProcesses {
 public:
@@ -162,11 +210,23 @@ public:
     }
 
     // Whether the holder's process is known to have ended: recorded on this
-    // host and no longer running. A holder on another host, or one without a
-    // record, is never taken for gone.
+    // host in this boot (the boot id is new at every boot of every machine)
+    // and no longer running, or recorded on this station (host and machine
+    // id) in an earlier boot. A holder on another host or of another boot
+    // that names no machine id, or one without a record, is never taken for
+    // gone.
     bool HolderIsGone(const QString &holder, THolderProcess &process) {
-        return Find(holder, process) && process.host.compare(ThisHost(), Qt::CaseInsensitive) == 0 &&
-               !plonix::os::ProcessStillRuns(process.pid, process.mark);
+        if (!Find(holder, process)) {
+            return false;
+        }
+        const TRecordedWhere where = WhereRecorded(process);
+        if (!where.thisHost) {
+            return false;
+        }
+        if (where.thisBoot) {
+            return !plonix::os::ProcessStillRuns(process.pid, process.mark);
+        }
+        return where.thisMachine && !process.mark.isEmpty();
     }
 
     void RecordThisProcess(const QString &holder) {
@@ -236,7 +296,7 @@ QString TakeOverLine(const QString &item, const QString &holder, const THolderPr
     return QStringLiteral("Blokkering \"%1\" van werkstation %2 (venster %3, proces %4 op %5) overgenomen: dat "
                           "programma draait niet meer")
         .arg(item.trimmed(), holder.left(kStationWidth).trimmed(), holder.mid(kStationWidth).trimmed(),
-             QString::number(process.pid), process.host);
+             QString::number(process.pid), RecordedHostName(process.host));
 }
 
 enum class BlockedMessage { ItemBlocked, FileInUse };

@@ -11,12 +11,16 @@
 // interactive program and the "EDI=" run share a workstation number), so two
 // windows never pass for one holder.
 //
-// Beside it, LOCKPROC records the process (id, host, start mark) behind each
-// holder, so that an item whose holder's program no longer runs on this host
-// (killed, crashed) is taken over by the next acquire, with a line in the
-// program log, instead of blocking until someone removes the lock table. A
-// holder without such a record (an older version) or on another host is
-// never taken for gone.
+// Beside it, LOCKPROC records the process (id, station, start mark) behind
+// each holder, so that an item whose holder's program no longer runs on this
+// workstation (killed, crashed, or the machine restarted) is taken over by
+// the next acquire, with a line in the program log, instead of blocking until
+// someone removes the lock table. The station is the host name with the
+// machine id, the start mark carries the boot id: a holder of this host in
+// this boot whose process ended, or of this host and machine id in an
+// earlier boot, is gone. A holder without such a record (an older version),
+// on another host, or of another boot on a host of the same name without our
+// machine id (a cloned workstation), is never taken for gone.
 //
 // VOLGNR hands out named sequence numbers. Each operation opens its table
 // exclusively for its whole duration (retrying for 30 seconds, with a short

@@ -1,6 +1,8 @@
 #include "core/system_database.h"
 
 #include "core/scripted_interaction.h"
+#include "core/security/ini_secret.h"
+#include "platform/dialup/dialup.h"
 #include "platform/firebird/firebird_error.h"
 #include "platform/firebird/statement.h"
 #include "platform/os/paths.h"
@@ -511,3 +513,57 @@ TEST(SelectDatabaseTest, ChoiceAtStartUp)
     }
     SetDatabaseChooser(nullptr);
 }
+
+namespace {
+
+// The system database's password stood in clear in its INI file, while the
+// mail programs kept theirs protected.
+TEST(SystemDbSettingsTest, APasswordInClearIsStoredProtectedInItsPlaceAndStillRead)
+{
+    QTemporaryDir dir;
+    plonix::security::SetSuiteSecretKeyFile(dir.filePath(QStringLiteral("keys/plonix.key")));
+    PasswordVariable none(nullptr);
+    const QString ini = WriteIni(dir, QStringLiteral("; eigen regel\r\n[SARVIK]\r\nProtocol=TCP/IP\r\nServer=kas\r\n"
+                                                     "Password=sys-geheim-61\r\nDatabase=/srv/systeem.fdb\r\n"));
+    EXPECT_EQ(ReadSystemDbSettings(ini).password, QStringLiteral("sys-geheim-61"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    EXPECT_FALSE(bytes.contains("sys-geheim-61")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("Password=ENC1:")) << bytes.constData();
+    EXPECT_TRUE(bytes.startsWith("; eigen regel\r\n[SARVIK]\r\nProtocol=TCP/IP\r\nServer=kas\r\n")) << "the rest as it was";
+    EXPECT_TRUE(bytes.endsWith("\r\nDatabase=/srv/systeem.fdb\r\n"));
+    EXPECT_EQ(ReadSystemDbSettings(ini).password, QStringLiteral("sys-geheim-61")) << "read back protected";
+    plonix::security::SetSuiteSecretKeyFile(QString());
+}
+
+// The dial-up phone book held its passwords in clear as well.
+TEST(SystemDbSettingsTest, ThePhoneBooksPasswordsAreProtectedInTheirPlaceAndStillRead)
+{
+    QTemporaryDir dir;
+    plonix::security::SetSuiteSecretKeyFile(dir.filePath(QStringLiteral("keys/plonix.key")));
+    plonix::security::ProtectPhoneBookPasswords();
+    const QString book = dir.filePath(QStringLiteral("dialup.ini"));
+    {
+        QFile file(book);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Inbellen]\nConnect=/bin/true\nPassword=bel-geheim-81\n[Netwerk]\n");
+    }
+    for (int round = 0; round < 2; ++round) {
+        const auto entries = plonix::dialup::ReadPhoneBook(book);
+        ASSERT_TRUE(entries.has_value());
+        ASSERT_EQ(entries->size(), 2);
+        EXPECT_EQ(entries->at(0).password, QStringLiteral("bel-geheim-81")) << round;
+        QFile file(book);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains("bel-geheim-81")) << bytes.constData();
+        EXPECT_TRUE(bytes.contains("Password=ENC1:")) << bytes.constData();
+        EXPECT_TRUE(bytes.startsWith("[Inbellen]\nConnect=/bin/true\n"));
+    }
+    plonix::dialup::SetPhoneBookSecrets({});
+    plonix::security::SetSuiteSecretKeyFile(QString());
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/message_logger.h"
+#include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
@@ -12,6 +13,7 @@
 #include "orders/order.h"
 #include "orders/order_neighbours.h"
 #include "platform/os/paths.h"
+#include "platform/os/system_info.h"
 #include "printing/ui/preview_panel.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -196,8 +199,18 @@ bool TLabelJob::BeginRun(int outputKind, const QString &labelCode)
                 return false;
             }
         } else if (file.isEmpty()) {
-            file = QDir::temp().filePath(QString(DocumentName()).replace(QLatin1Char(' '), QLatin1Char('_')) +
+            // Our own temporary folder, never the shared one (a link planted
+            // under the name, a document readable by all).
+            QString error;
+            const QString folder = plonix::os::PrivateTempDirectory(&error);
+            if (folder.isEmpty()) {
+                ShowMessageWindow(error, 10);
+                SetAbortRequested(true);
+                return false;
+            }
+            file = QDir(folder).filePath(QString(DocumentName()).replace(QLatin1Char(' '), QLatin1Char('_')) +
                                          u".pdf"_s);
+            QFile::remove(file);
         }
     }
     printer.Output().SetPdfFile(file, DocumentName());

@@ -14,6 +14,7 @@
 #include "orders/order.h"
 #include "core/fax/fax_sender.h"
 #include "core/mail/simple_mapi.h"
+#include "platform/os/system_info.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,7 +133,10 @@ QString TTransPlanning::GetLayoutCode() const
 
 QString TTransPlanning::WorkbookPath()
 {
-    return QDir(QDir::tempPath()).filePath(WorkbookFileName(u"TransPl.xls"_s));
+    // The user's own temporary folder: the workbook waits there to be mailed
+    // again, out of reach of the other accounts of the computer.
+    const QString folder = plonix::os::PrivateTempDirectory();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(WorkbookFileName(u"TransPl.xls"_s));
 }
 
 void TTransPlanning::DoeAfdruk(int outputKind)

@@ -64,7 +64,33 @@ TEST_F(InstallationAddressesTest, AWriteKeepsTheOtherSettings)
     EXPECT_EQ(again.rheinMaasEdiAddress, u"edi@vrm.example"_s);
     EXPECT_EQ(again.plantionImageServicePassword, u"geheim-2"_s);
     EXPECT_EQ(again.ediAddresses[4], u"edi@vba.example"_s);
+}
 
+// The image service's password stood in clear in the settings file.
+TEST_F(InstallationAddressesTest, ThePasswordIsWrittenProtectedAndOneInClearIsProtectedInItsPlace)
+{
+    const auto fileBytes = [this] {
+        QFile file(m_file);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    TAuctionCentreInstallation installation = ReadAuctionCentreInstallation(m_file);
+    installation.plantionImageServicePassword = u"beeld-geheim-63"_s;
+    QString error;
+    ASSERT_TRUE(WriteAuctionCentreInstallation(m_file, installation, error)) << error.toStdString();
+    EXPECT_FALSE(fileBytes().contains("beeld-geheim-63")) << fileBytes().constData();
+    EXPECT_TRUE(fileBytes().contains("PlantionBeeldveilenWachtwoord=ENC1:")) << fileBytes().constData();
+    EXPECT_EQ(ReadAuctionCentreInstallation(m_file).plantionImageServicePassword, u"beeld-geheim-63"_s);
+
+    // Written by hand, or by an older version.
+    {
+        plonix::ini::IniFile ini(m_file);
+        ini.WriteString(u"Installatie"_s, u"PlantionBeeldveilenWachtwoord"_s, u"met-de-hand-64"_s);
+        ASSERT_TRUE(ini.UpdateFile().IsOk());
+    }
+    EXPECT_EQ(ReadAuctionCentreInstallation(m_file).plantionImageServicePassword, u"met-de-hand-64"_s);
+    EXPECT_FALSE(fileBytes().contains("met-de-hand-64")) << fileBytes().constData();
+    EXPECT_EQ(ReadAuctionCentreInstallation(m_file).plantionImageServicePassword, u"met-de-hand-64"_s);
+    EXPECT_TRUE(fileBytes().contains("[Diversen]\r\nStation=3\r\n"));
 }
 
 TEST_F(InstallationAddressesTest, InvalidMailboxesAreNamedAndAnUnreadableFileIsLeftAlone)

@@ -740,6 +740,37 @@ TEST_F(OrderLinesModelTest, ConfirmDeleteOfSentLine)
     EXPECT_EQ(m_questions.size(), 1);
 }
 
+// The withdrawal copied the message to "VERW<name>" in the shared temporary
+// folder: readable there by every account, and a name another account could
+// take first, so that the message could no longer be withdrawn.
+TEST_F(OrderLinesModelTest, AWithdrawalCopiesIntoAFolderOfTheUsersOwn)
+{
+    const QString sendDir = m_dir.Root() + u"/zend"_s;
+    const QString shared = m_dir.Root() + u"/gedeeld"_s;
+    ASSERT_TRUE(QDir().mkpath(sendDir));
+    ASSERT_TRUE(QDir().mkpath(shared + u"/VERWEAB0002.XML/van-een-ander"_s));
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    Header(u"KLK"_s);
+    AddLine(7, 1, { { 9, u"Roos"_s }, { 31, u"EAB0002.XML"_s }, { 57, u"K"_s } });
+    Open();
+    m_model->Hooks().ediSendFolder = [&] { return sendDir; };
+    ASSERT_TRUE(m_model->LoadOrderLines());
+    {
+        QFile file(sendDir + u"/EAB0002.XML"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<x/>");
+    }
+    EXPECT_TRUE(m_model->ConfirmDeleteOfSentLine(1, u"Wilt u dit verwijderbericht versturen?"_s));
+    EXPECT_FALSE(QFile::exists(sendDir + u"/EAB0002.XML"_s)) << "withdrawn";
+    EXPECT_TRUE(QFileInfo(shared + u"/VERWEAB0002.XML/van-een-ander"_s).isDir()) << "the other account's name is left";
+    if (saved.isEmpty()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", saved);
+    }
+}
+
 TEST_F(OrderLinesModelTest, AnOrderOlderThanTwoWeeksAsksNothing)
 {
     Header(u"KLK"_s, { { 20, QDate::currentDate().addDays(-15).toString(u"yyyyMMdd"_s) } });

@@ -34,11 +34,14 @@ QHash<QString, TCredentials> &Credentials()
 
 std::atomic<int> g_nextHandle{1000};
 
-QProcessEnvironment CommandEnvironment(const QString &userName, const QString &password)
+// The user name goes in the environment; the password never does (every
+// program the command starts inherits it, and crash reports and process
+// listings show it): the command reads it as the first line of its input.
+QProcessEnvironment CommandEnvironment(const QString &userName)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PLONIX_DIALUP_USERNAME"), userName);
-    environment.insert(QStringLiteral("PLONIX_DIALUP_PASSWORD"), password);
+    environment.remove(QStringLiteral("PLONIX_DIALUP_PASSWORD"));
     return environment;
 }
 
@@ -65,12 +68,14 @@ TRunOutcome RunCommand(const QString &command, const QString &userName, const QS
     if (!CanStart(parts))
         return TRunOutcome::NotStarted;
     QProcess process;
-    process.setProcessEnvironment(CommandEnvironment(userName, password));
+    process.setProcessEnvironment(CommandEnvironment(userName));
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(parts.first(), parts.mid(1));
     if (!process.waitForStarted(5000))
         return TRunOutcome::NotStarted;
+    process.write(password.toUtf8() + '\n');
+    process.closeWriteChannel();
     const QDeadlineTimer deadline(timeoutMs);
     while (!process.waitForFinished(50)) {
         const bool stopped = stop && stop();

@@ -21,8 +21,10 @@
 // time-out (10 s by default).
 //
 // The user name and password set for an entry are kept in memory for this
-// process (never written to a file) and reach the commands in the
-// environment variables PLONIX_DIALUP_USERNAME and PLONIX_DIALUP_PASSWORD.
+// process (never written to a file); the user name reaches the commands in
+// the environment variable PLONIX_DIALUP_USERNAME, the password as the first
+// line of their standard input (a script: `read -r password`), never in
+// the environment.
 
 #include "platform/dialup/dialup.h"
 

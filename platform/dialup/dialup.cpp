@@ -3,9 +3,13 @@
 #include "platform/ini/ini_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plonix::dialup {
 
@@ -16,14 +20,33 @@ QStringList SplitCommand(const QString &command)
     return QProcess::splitCommand(command);
 }
 
-QProcessEnvironment EnvironmentWith(const QString &password)
+// The password is never in the environment (every program a command starts
+// inherits it): the command reads it as the first line of its input.
+QProcessEnvironment CommandEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PLONIX_DIALUP_PASSWORD"), password);
+    environment.remove(QStringLiteral("PLONIX_DIALUP_PASSWORD"));
     return environment;
 }
 
+void HandPassword(QProcess &process, const QString &password)
+{
+    process.write(password.toUtf8() + '\n');
+    process.closeWriteChannel();
+}
+
+PhoneBookSecrets &Secrets()
+{
+    static PhoneBookSecrets secrets;
+    return secrets;
+}
+
 }  // namespace
+
+void SetPhoneBookSecrets(PhoneBookSecrets secrets)
+{
+    Secrets() = std::move(secrets);
+}
 
 QString DefaultPhoneBookPath()
 {
@@ -41,15 +64,34 @@ std::optional<QList<PhoneBookEntry>> ReadPhoneBook(const QString &path)
     plonix::ini::IniFile file(path);
     if (!file.LoadStatus().IsOk())
         return std::nullopt;
+    // It holds the passwords: closed to the other accounts of the computer
+    // (a phone book of ours, not a link, that others could read).
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0)
+        ::chmod(native.constData(), st.st_mode & 0700);
+    bool rewrite = false;
     for (const QString &section : file.ReadSections()) {
         PhoneBookEntry entry;
         entry.name = section;
         entry.connectCommand = file.ReadString(section, QStringLiteral("Connect"), QString());
         entry.hangUpCommand = file.ReadString(section, QStringLiteral("HangUp"), QString());
         entry.statusCommand = file.ReadString(section, QStringLiteral("Status"), QString());
-        entry.password = file.ReadString(section, QStringLiteral("Password"), QString());
+        const QString stored = file.ReadString(section, QStringLiteral("Password"), QString());
+        const PhoneBookSecrets &secrets = Secrets();
+        entry.password = secrets.reveal && !stored.isEmpty() ? secrets.reveal(stored) : stored;
+        if (secrets.reveal && secrets.protect && !stored.isEmpty() && entry.password == stored) {
+            const QString sealed = secrets.protect(stored);
+            if (sealed != stored) {
+                file.WriteString(section, QStringLiteral("Password"), sealed);
+                rewrite = true;
+            }
+        }
         entries.append(entry);
     }
+    if (rewrite)
+        file.UpdateFile();
     return entries;
 }
 
@@ -68,8 +110,9 @@ bool IsLineUp(const PhoneBookEntry &entry, const QString &password)
     if (parts.isEmpty())
         return false;
     QProcess process;
-    process.setProcessEnvironment(EnvironmentWith(password));
+    process.setProcessEnvironment(CommandEnvironment());
     process.start(parts.first(), parts.mid(1));
+    HandPassword(process, password);
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(1000);
@@ -118,7 +161,7 @@ bool DialupConnection::Dial(const PhoneBookEntry &entry, const QString &password
         return false;
     }
     m_process = std::make_unique<QProcess>();
-    m_process->setProcessEnvironment(EnvironmentWith(password));
+    m_process->setProcessEnvironment(CommandEnvironment());
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     QProcess *process = m_process.get();
@@ -141,6 +184,7 @@ bool DialupConnection::Dial(const PhoneBookEntry &entry, const QString &password
             Report(kStateDisconnected, kErrorDeviceFailed);
     });
     process->start(parts.first(), parts.mid(1));
+    HandPassword(*process, password);
     return true;
 }
 
@@ -158,9 +202,10 @@ void DialupConnection::HangUp()
     if (parts.isEmpty())
         return;
     QProcess process;
-    process.setProcessEnvironment(EnvironmentWith(m_password));
+    process.setProcessEnvironment(CommandEnvironment());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(parts.first(), parts.mid(1));
+    HandPassword(process, m_password);
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished(1000);

@@ -11,8 +11,11 @@
 //   Password=...                          handed to the commands
 // An entry without Connect is a LAN entry: it is up as soon as it is dialled.
 // The commands run without a shell, split at blanks ("..." keeps blanks);
-// the password reaches them in the environment variable
-// PLONIX_DIALUP_PASSWORD, never on the command line. The file lies at
+// the password reaches them as the first line of their standard input (a
+// script reads it with `read -r password`), never on the command line nor
+// in the environment, which every program they start would inherit. The
+// file, which holds the passwords, is kept readable by its owner only
+// (mode 0600 is set when it is read). The file lies at
 // $PLONIX_DIALUP_PHONEBOOK, else ~/.config/plonix/dialup.ini.
 //
 // A dial reports the states and error numbers the programs know from the
@@ -51,9 +54,22 @@ struct PhoneBookEntry {
 };
 
 QString DefaultPhoneBookPath();
-// The entries in file order; nullopt when the file exists but cannot be
-// read. A missing file is an empty phone book.
+// The entries in file order, each password as the commands get it; nullopt
+// when the file exists but cannot be read. A missing file is an empty phone
+// book.
 std::optional<QList<PhoneBookEntry>> ReadPhoneBook(const QString &path);
+
+// How the phone book keeps its passwords, handed down by the programs (the
+// protection of their settings, core/security): `reveal` gives the password
+// a stored text stands for (a text in clear as it is), `protect` the stored
+// form of a password (the clear text itself when it cannot be protected).
+// With both set, a password found in clear is read and stored protected in
+// its place, the rest of the file kept. Unset, passwords stand as written.
+struct PhoneBookSecrets {
+    std::function<QString(const QString &stored)> reveal;
+    std::function<QString(const QString &plain)> protect;
+};
+void SetPhoneBookSecrets(PhoneBookSecrets secrets);
 // The English description of an error number; empty when unknown.
 QString ErrorText(int error);
 // True when the entry's Status command says the line is up (an entry

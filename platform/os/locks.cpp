@@ -49,6 +49,12 @@ QString SystemError()
 
 // Makes `path` a folder; `shared` folders are world-writable with the sticky
 // bit (like /tmp), private ones must be ours and closed to others.
+//
+// A folder that was there already is trusted only when it cannot be turned
+// against us: its owner may delete any lock in it (and so let a second copy
+// of a program run) and may plant links in it, so it must be root's or ours;
+// and anybody who may write into it must be kept from removing the locks of
+// others, by the sticky bit, or must be nobody but its owner.
 bool MakeLockFolder(const QString &path, bool shared, QString *error)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -71,9 +77,22 @@ bool MakeLockFolder(const QString &path, bool shared, QString *error)
             *error = QStringLiteral("De vergrendelmap '%1' is geen map.").arg(path);
         return false;
     }
-    if (!shared && st.st_uid != ::geteuid()) {
+    const bool ours = st.st_uid == ::geteuid();
+    if (!ours && (!shared || st.st_uid != 0)) {
         if (error)
-            *error = QStringLiteral("De vergrendelmap '%1' is van een andere gebruiker.").arg(path);
+            *error = QStringLiteral("De vergrendelmap '%1' is van een andere gebruiker; verwijder de map of maak haar "
+                                    "van root.")
+                         .arg(path);
+        return false;
+    }
+    const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (othersWrite && (!shared || (st.st_mode & S_ISVTX) == 0)) {
+        if (error)
+            *error = shared ? QStringLiteral("De vergrendelmap '%1' is voor anderen beschrijfbaar zonder de sticky-bit "
+                                             "(modus 1777 of 755 hoort).")
+                                  .arg(path)
+                            : QStringLiteral("De vergrendelmap '%1' is voor anderen beschrijfbaar (modus 700 hoort).")
+                                  .arg(path);
         return false;
     }
     return true;
@@ -142,20 +161,38 @@ QString LockFilePath(const QString &name, const QString &kind, QString *error)
 
 int OpenLockFile(const QString &path, bool create)
 {
+    // Never through a link, and never blocked by a fifo planted in its place.
     const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-    if (fd >= 0) {
-        ::fchmod(fd, 0666);  // others of a shared folder must be able to open it too
-        return fd;
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = -1;
+    bool made = false;
+    if (create) {
+        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+        made = fd >= 0;
     }
-    if (errno == EACCES)
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (!create || errno == EEXIST)) {
+        fd = ::open(native.constData(), O_RDWR | kFlags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(native.constData(), O_RDONLY | kFlags);
+    }
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Others of a shared folder must be able to open it too; a file that was
+    // there keeps the mode its owner gave it.
+    if (made)
+        ::fchmod(fd, 0666);
     return fd;
 }
 
 bool CanLock(const QString &path, int mode, bool *missing)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (missing)
         *missing = fd < 0 && errno == ENOENT;
     if (fd < 0)

@@ -16,6 +16,15 @@
 // one folder of one's choice ("<dir>/global", "<dir>/local"), for tests and
 // for installations that want them elsewhere.
 //
+// A folder found there already is used only when it is a real folder (no
+// link) of root or of this user, and writable by others only with the sticky
+// bit (shared) or not at all (private); otherwise every name in it is refused
+// with a Dutch message naming the folder. An installation that serves several
+// users makes the shared folder root's at boot (systemd-tmpfiles:
+// "d /run/lock/plonix 1777 root root -"). Lock files are opened without
+// following links, must be plain files, and only a file this process made is
+// opened up to every user (mode 0666).
+//
 // Not thread-safe beyond what is stated: the presence registry is guarded,
 // a NamedSemaphore object belongs to one thread.
 

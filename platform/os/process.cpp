@@ -238,6 +238,35 @@ QString ProcessStartMark(qint64 pid)
     return QString::fromLatin1(boot.left(8)) + QLatin1Char(':') + QString::fromLatin1(fields.at(kStartTime));
 }
 
+namespace {
+
+QString HexId(const QByteArray &text)
+{
+    QString id = QString::fromLatin1(text.trimmed()).remove(QLatin1Char('-')).toLower();
+    for (const QChar c : id) {
+        if (!c.isDigit() && (c < QLatin1Char('a') || c > QLatin1Char('f')))
+            return QString();
+    }
+    return id.left(32);
+}
+
+}  // namespace
+
+QString BootId()
+{
+    return HexId(ReadSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")));
+}
+
+QString MachineId()
+{
+    for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const QString id = HexId(ReadSmallFile(QString::fromLatin1(path)));
+        if (!id.isEmpty())
+            return id;
+    }
+    return QString();
+}
+
 qint64 CurrentProcessId()
 {
     return qint64(::getpid());

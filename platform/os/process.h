@@ -63,6 +63,11 @@ bool IsProcessRunning(const QString &name);
 // process's start moment ("/proc/<pid>/stat", clock ticks since boot) behind
 // the boot id. Empty when the process does not exist or cannot be read.
 QString ProcessStartMark(qint64 pid);
+// The id of this boot of the kernel (/proc/sys/kernel/random/boot_id, new at
+// every boot) and of this installation (/etc/machine-id, else the D-Bus
+// copy of it): 32 hexadecimal digits without dashes, empty when unknown.
+QString BootId();
+QString MachineId();
 // This process's id and start mark.
 qint64 CurrentProcessId();
 // False only when it is certain that the process of this host that was

@@ -7,9 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +109,44 @@ QString TempDirectory()
 {
     const QString path = QDir::tempPath();  // empty when $TMPDIR names no folder
     return path.isEmpty() ? QStringLiteral("/tmp") : QDir::cleanPath(path);
+}
+
+namespace {
+
+bool IsPrivateFolder(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+QString PrivateTempDirectory(QString *error)
+{
+    const QString base = TempDirectory();
+    const QString path = base + QStringLiteral("/plonix-tmp-%1").arg(::geteuid());
+    const QByteArray native = QFile::encodeName(path);
+    ::mkdir(native.constData(), 0700);
+    if (IsPrivateFolder(native))
+        return path;
+    // Somebody else holds the name: a folder of our own beside it, made once
+    // for this process (per temporary folder).
+    static QMutex mutex;
+    static QHash<QString, QString> made;
+    QMutexLocker lock(&mutex);
+    const QString known = made.value(base);
+    if (!known.isEmpty() && IsPrivateFolder(QFile::encodeName(known)))
+        return known;
+    QByteArray pattern = QFile::encodeName(path + QStringLiteral("-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        if (error)
+            *error = QStringLiteral("In de tijdelijke map %1 kan geen eigen map gemaakt worden: %2")
+                         .arg(base, QString::fromLocal8Bit(std::strerror(errno)));
+        return QString();
+    }
+    made.insert(base, QFile::decodeName(pattern));
+    return made.value(base);
 }
 
 QString SpecialFolderPath(SpecialFolder folder)

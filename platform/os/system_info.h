@@ -50,6 +50,15 @@ QString UserName();
 
 // The temporary folder ($TMPDIR, else /tmp).
 QString TempDirectory();
+// A folder in it that only this user may enter: "plonix-tmp-<uid>", made
+// with mode 0700, used only while it is a real folder of this user closed to
+// others; when another account made that name first (or opened it up), a
+// folder of a random name made for this process instead. Files of fixed
+// names (a document made without a screen, a workbook to be mailed) go here
+// rather than into the shared temporary folder, where another account could
+// plant a link under that name or read what was written. Empty, with
+// `error` set, when no such folder can be made.
+QString PrivateTempDirectory(QString *error = nullptr);
 
 enum class SpecialFolder { Home, Desktop, Documents, Pictures, Music, AppData, LocalAppData, Fonts, Config };
 // The folder's path; empty when the desktop defines none.

@@ -3,11 +3,13 @@
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/fax/fax_sender.h"
+#include "platform/os/system_info.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 
@@ -189,7 +191,16 @@ bool TDrukAlgemeen::PrepareOutputFile(int outputKind)
                 return false;
             }
         } else {
-            file = QDir::temp().filePath(FileNameOfDocument(DocumentName()));
+            // Not the shared temporary folder: another account could plant a
+            // link under the document's name there, or read the document.
+            QString error;
+            const QString folder = plonix::os::PrivateTempDirectory(&error);
+            if (folder.isEmpty()) {
+                ShowMessageWindow(error, 10);
+                return false;
+            }
+            file = QDir(folder).filePath(FileNameOfDocument(DocumentName()));
+            QFile::remove(file);
         }
     }
     m_formPrinter->Output().SetPdfFile(file, DocumentName());

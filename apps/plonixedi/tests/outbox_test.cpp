@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace plonix::edimail;
 using namespace plonix::edimail::testing;
 
@@ -445,6 +451,128 @@ TEST_F(OutboxTest, TheNoticeDayIsWrittenDdMmYyyyAndReadInBothForms)
     }
     ASSERT_TRUE(WriteSupportMailDate(ini, QDate(2026, 12, 16)));
     EXPECT_TRUE(ReadFile(ini).contains("SupportMailDatum=16-12-2026")) << ReadFile(ini).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A link in the outbox named the grower's key: the check "the payload lies
+// in the outbox" looked at the link's folder, and the key was read through
+// the link and mailed to whoever the envelope named.
+TEST_F(OutboxTest, ALinkInTheOutboxIsNeverMailedOrConvertedAndGoesToOngeldig)
+{
+    SmtpServer server;
+    PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
+    const QByteArray key = "-----BEGIN OPENSSH PRIVATE KEY-----\r\n";
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("home/.ssh/id_rsa")), key));
+    // The target of a link to be converted: a header and the secret below it.
+    const QByteArray other = "[recipient]dief@elders.nl\r\n[subject]S\r\n" + key;
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("home/ander.edi")), other));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("home/.ssh/id_rsa")), Outbox() + QStringLiteral("X.att")));
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("X.ENV"),
+                          ("CNT_DIR       =    " + Path(QStringLiteral("out")) +
+                           "\\\r\nCNT_FILE      =    X.att\r\nTO            =    dief@elders.nl\r\n"
+                           "SUBJECT       =    S\r\n")
+                              .toUtf8()));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("home/ander.edi")), Outbox() + QStringLiteral("L.edi")));
+
+    m_account.INST_LOGFILE_CREATE = true;
+    m_account.INST_LOGFILE_PATH = Path(QStringLiteral("log"));
+    auto work = Work(server.Port());
+    QStringList logged;
+    work->SetProgramLog([&logged](const QString &line) { logged << line; });
+    work->SendEnvelopes();
+    EXPECT_EQ(server.Count(), 0);
+    const QString pane = Pane(*work);
+    for (const char *name : {"X.att", "L.edi"}) {
+        const QString text = QStringLiteral("%1 NIET verzonden. Het bestand is een koppeling naar een ander bestand; "
+                                            "het is verplaatst naar ")
+                                 .arg(QLatin1String(name)) +
+                             Outbox() + QStringLiteral("Ongeldig/");
+        EXPECT_TRUE(pane.contains(text)) << name << "\n" << pane.toStdString();
+        EXPECT_TRUE(logged.contains(text)) << name << "\n" << logged.join(u'\n').toStdString();
+        EXPECT_TRUE(QFileInfo(Outbox() + QStringLiteral("Ongeldig/") + QLatin1String(name)).isSymLink()) << name;
+        EXPECT_FALSE(QFileInfo::exists(Outbox() + QLatin1String(name))) << name;
+    }
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("Ongeldig/X.ENV"))) << "the envelope goes along";
+    EXPECT_FALSE(QFileInfo::exists(Outbox() + QStringLiteral("L.ENV"))) << "a link is not converted";
+    EXPECT_FALSE(QFileInfo::exists(Outbox() + QStringLiteral("L.tmp")));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("home/.ssh/id_rsa"))), key);
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("home/ander.edi"))), other);
+}
+
+// The conversion removed "<name>.tmp" and then opened that name as it found
+// it: a link planted in between had the payload written through it into
+// another file. Another account plants the link as fast as it can.
+TEST_F(OutboxTest, TheConversionsTemporaryFileIsMadeNewAndNeverWrittenThroughALink)
+{
+    const QByteArray original = "van een ander\r\n";
+    const QString victim = Path(QStringLiteral("home/bestand"));
+    ASSERT_TRUE(WriteFile(victim, original));
+    const QByteArray tmp = QFile::encodeName(Outbox() + QStringLiteral("T.tmp"));
+    const QByteArray target = QFile::encodeName(victim);
+    std::atomic<bool> stop{false};
+    std::thread planter([&] {
+        while (!stop)
+            ::symlink(target.constData(), tmp.constData());
+    });
+    auto work = Work(25);
+    const QByteArray file = "[recipient]a@t.nl\r\n[subject]S\r\nUNB+RONDE'\r\n";
+    for (int round = 0; round < 400 && ReadFile(victim) == original; ++round) {
+        ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("T.edi"), file));
+        work->TransformOutboxFiles(Outbox(), m_account.INST_SENDER_EMAIL, QStringLiteral("ENV"));
+        QFile::remove(Outbox() + QStringLiteral("T.ENV"));
+    }
+    stop = true;
+    planter.join();
+    EXPECT_EQ(ReadFile(victim), original) << "written through the link";
+    // With nobody in the way the file converts (the link left is removed).
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("T.edi"), file));
+    work->TransformOutboxFiles(Outbox(), m_account.INST_SENDER_EMAIL, QStringLiteral("ENV"));
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("T.ENV"))) << Pane(*work).toStdString();
+    EXPECT_EQ(ReadFile(Outbox() + QStringLiteral("T.edi")), QByteArray("UNB+RONDE'\r\n"));
+    EXPECT_EQ(ReadFile(victim), original);
+}
+
+}  // namespace
+
+namespace {
+
+// The run guard is per machine: PlonixEDI on two workstations that share an
+// outbox both mailed it. The outbox itself is locked for the send step.
+TEST_F(OutboxTest, AnOutboxThatAnotherWorkstationSendsIsLeftToIt)
+{
+    SmtpServer server;
+    PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
+    const QByteArray file = "[recipient]a@t.nl\r\n[subject]S\r\nUNB+EENMAAL'\r\n";
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("G.edi"), file));
+    // The other workstation's program, by the byte lock it holds on the
+    // outbox's lock file (a lock of another open counts as another process).
+    const QByteArray lockFile = QFile::encodeName(Outbox() + QStringLiteral(".PlonixEDI.lock"));
+    const int other = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(other, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+    auto work = Work(server.Port());
+    work->SendEnvelopes();
+    EXPECT_EQ(server.Count(), 0);
+    EXPECT_EQ(ReadFile(Outbox() + QStringLiteral("G.edi")), file) << "not even converted";
+    EXPECT_TRUE(Pane(*work).contains(QStringLiteral("De verzendmap %1 wordt op dit moment door PlonixEDI op een andere "
+                                                    "werkplek verzonden; deze account verstuurt nu niets.")
+                                         .arg(Outbox())))
+        << Pane(*work).toStdString();
+    ::close(other);
+    work->SendEnvelopes();
+    EXPECT_EQ(server.Count(), 1) << Pane(*work).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("VERWERKT/G.edi")));
+    // Ours is let go when the step ends.
+    const int after = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(::fcntl(after, F_OFD_SETLK, &lock), 0);
+    ::close(after);
 }
 
 }  // namespace

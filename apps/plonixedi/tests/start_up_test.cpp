@@ -1,4 +1,5 @@
 #include "apps/plonixedi/data_module.h"
+#include "apps/plonixedi/settings_tables.h"
 #include "apps/plonixedi/start_up.h"
 #include "apps/plonixedi/tests/plonixedi_test_support.h"
 #include "core/interaction.h"
@@ -252,6 +253,64 @@ TEST_F(StartUpTest, SigtermEndsTheInteractiveProgramAsAfsluitenDoes)
     EXPECT_EQ(process.exitCode(), kExitOk);
     EXPECT_TRUE(ReadFile(log).contains("Logging ended.")) << ReadFile(log).toStdString();
     EXPECT_TRUE(ReadFile(folder + QStringLiteral("/PlonixEDI.ini")).contains("TotalIn=3"));
+}
+
+}  // namespace
+
+namespace {
+
+// A settings database on a Firebird server keeps the bytes of every old
+// record version in its pages: a password must never reach it in clear,
+// neither when an account is stored nor when the settings window adds or
+// changes one; the file's bytes are read back.
+TEST_F(StartUpTest, NoPasswordEverReachesAServerDatabaseInClear)
+{
+    TestFirebirdServer server;
+    PLONIX_REQUIRE_TOOL(server.Problem().isEmpty(), "firebird3.0-server: " + server.Problem());
+    const plonix::firebird::ConnectionSettings connection = server.Connection(QStringLiteral("plonixedi-server.fdb"));
+    CreateSettingsDatabase(connection);
+    const QByteArray secrets[] = {"pop-server-71", "smtp-server-72", "ras-server-73", "venster-pop-74",
+                                  "venster-nieuw-75"};
+    {
+        auto database = plonix::firebird::Database::Attach(connection);
+        {
+            plonix::firebird::Transaction transaction(*database);
+            TAccount account;
+            account.INST_CODE = QStringLiteral("ACC1");
+            account.INST_POP_PASSWORD = QString::fromLatin1(secrets[0]);
+            account.INST_SMTP_PASSWORD = QString::fromLatin1(secrets[1]);
+            account.INST_RAS_PASSWORD = QString::fromLatin1(secrets[2]);
+            StoreAccount(transaction, account);
+            transaction.Commit();
+        }
+        plonix::firebird::TransactionOptions options;
+        options.isolation = plonix::firebird::Isolation::ReadCommitted;
+        options.autoCommit = true;
+        plonix::firebird::Transaction window(*database, options);
+        auto accounts = MakeAccountsTable(window, nullptr);
+        accounts->Open();
+        accounts->Edit();
+        accounts->SetFieldValue(accounts->FieldIndex(QStringLiteral("INST_POP_PASSWORD")), QString::fromLatin1(secrets[3]));
+        accounts->Post();
+        accounts->Append();
+        accounts->SetFieldValue(accounts->FieldIndex(QStringLiteral("INST_CODE")), QStringLiteral("ACC2"));
+        accounts->SetFieldValue(accounts->FieldIndex(QStringLiteral("INST_SMTP_PASSWORD")), QString::fromLatin1(secrets[4]));
+        accounts->Post();
+        accounts.reset();
+        window.Commit();
+        plonix::firebird::Transaction reader(*database);
+        const std::vector<TAccount> read = AllAccounts(reader);
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0].INST_POP_PASSWORD, QString::fromLatin1(secrets[3]));
+        EXPECT_EQ(read[1].INST_SMTP_PASSWORD, QString::fromLatin1(secrets[4]));
+    }
+    QFile file(connection.database);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << connection.database.toStdString();
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.contains("ENC1:")) << "the rows are on disk";
+    for (const QByteArray &secret : secrets) {
+        EXPECT_FALSE(bytes.contains(secret)) << secret.constData();
+    }
 }
 
 }  // namespace

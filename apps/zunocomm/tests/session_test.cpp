@@ -173,7 +173,8 @@ protected:
         ZunoCommDataTest::SetUp();
         qputenv("PLONIX_LOCK_DIR", Path(QStringLiteral("locks")).toLocal8Bit());
         QDir().mkpath(Path(QStringLiteral("send")));
-        m_up = Script(QStringLiteral("up.sh"), "echo \"up $PLONIX_DIALUP_PASSWORD\" >> \"$0.trace\"\nexit 0\n");
+        // The password comes on the standard input.
+        m_up = Script(QStringLiteral("up.sh"), "read -r password\necho \"up $password\" >> \"$0.trace\"\nexit 0\n");
         m_fails = Script(QStringLiteral("fails.sh"), "echo fails >> \"$0.trace\"\nexit 1\n");
         m_down = Script(QStringLiteral("down.sh"), "echo down >> \"$0.trace\"\nexit 0\n");
     }

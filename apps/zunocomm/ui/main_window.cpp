@@ -13,6 +13,7 @@
 #include "apps/zunocomm/ui/work_area.h"
 #include "apps/zunocomm/ui/settings_window.h"
 #include "apps/zunocomm/zunocomm_tables.h"
+#include "core/security/ini_secret.h"
 #include "core/data_version_update.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -1062,6 +1063,7 @@ int RunZunoComm(int argc, char **argv)
     plonix::apps::InstallQtDutchTexts();
     SetInteraction(std::make_unique<TQtInteraction>());
     InstallMessageRouting();
+    plonix::security::ProtectPhoneBookPasswords();
     QStringList arguments = QCoreApplication::arguments();
     const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
     auto window = std::make_unique<TfrmMainZunoComm>(arguments, program);

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "core/security/ini_secret.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +130,29 @@ TEST(SmtpSettingsTest, ReadFromTheMailSectionWithThePasswordFromTheEnvironment)
     file.write("[Mail]\r\nSMTPBeveiliging=Geen\r\n");
     file.close();
     EXPECT_EQ(ReadSmtpSettings(ini).security, TSmtpSecurity::None);
+}
+
+// The mail password stood in clear in the settings file, while the mail
+// programs kept theirs protected.
+TEST(SmtpSettingsTest, APasswordInClearIsStoredProtectedInItsPlaceAndStillRead)
+{
+    QTemporaryDir dir;
+    plonix::security::SetSuiteSecretKeyFile(dir.filePath(QStringLiteral("keys/plonix.key")));
+    qunsetenv(kSmtpPasswordVariable);
+    const QString ini = dir.filePath(QStringLiteral("PlonixKweker.INI"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Mail]\r\nSMTPServer=smtp.example.nl\r\nSMTPWachtwoord=smtp-geheim-62\r\n[Ander]\r\nX=1\r\n");
+    file.close();
+    EXPECT_EQ(ReadSmtpSettings(ini).password, QStringLiteral("smtp-geheim-62"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    EXPECT_FALSE(bytes.contains("smtp-geheim-62")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("SMTPWachtwoord=ENC1:")) << bytes.constData();
+    EXPECT_TRUE(bytes.endsWith("\r\n[Ander]\r\nX=1\r\n"));
+    EXPECT_EQ(ReadSmtpSettings(ini).password, QStringLiteral("smtp-geheim-62"));
+    plonix::security::SetSuiteSecretKeyFile(QString());
 }
 
 TEST(SmtpSettingsTest, HeaderValuesCannotBreakTheirLine)

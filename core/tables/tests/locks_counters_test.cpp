@@ -6,12 +6,14 @@
 #include "core/tables/counter_scope.h"
 #include "core/tables/locks_counters.h"
 #include "platform/dbase/dbf_io.h"
+#include "platform/os/process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QSysInfo>
 #include <QtEndian>
 #include <QThread>
 
@@ -777,6 +779,89 @@ TEST_F(TwoProcessesTest, ItemOfAKilledHolderIsTakenOverTheLivingAndForeignOnesBl
     EXPECT_FALSE(LockTableItem(5, QStringLiteral("EDIVERWERKER_BZG"), kLockAcquire, false));
     ASSERT_TRUE(QFile::remove(m_dir.FilePath(QStringLiteral("LOCKPROC.DBF"))));
     EXPECT_FALSE(LockTableItem(5, QStringLiteral("EDIVERWERKER_BZG"), kLockAcquire, false));
+}
+
+}  // namespace
+
+namespace {
+
+// Two workstations cloned from one installation share their host name: an
+// item of the other one's live program, recorded with a process id that
+// happens not to run here, was taken over. A station is its host name and
+// its machine id; a process of this station is gone when its boot is over
+// or, in this boot, when it no longer runs.
+TEST_F(TwoProcessesTest, AnItemOfACloneWithTheSameHostNameIsNotTakenOver) {
+    WorkstationNumber = 1;
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 999999;
+    const QString host = QSysInfo::machineHostName();
+    const QString machine = plonix::os::MachineId().left(8);
+    const QString boot = plonix::os::BootId().left(8);
+    ASSERT_FALSE(boot.isEmpty());
+    const QString otherBoot = boot == QLatin1String("00000000") ? QStringLiteral("11111111") : QStringLiteral("00000000");
+    const QString otherMachine = machine == QLatin1String("ffffffff") ? QStringLiteral("eeeeeeee") : QStringLiteral("ffffffff");
+    struct Case {
+        const char *label;
+        QString host;
+        QString mark;
+        bool takenOver;
+    };
+    const std::vector<Case> cases = {
+        {"a clone, recorded by an older version (host name only)", host.left(40), otherBoot + QStringLiteral(":4711"),
+         false},
+        {"a clone with a machine id of its own", host.left(31) + u'@' + otherMachine, otherBoot + QStringLiteral(":4711"),
+         false},
+        {"a host of another name", QStringLiteral("elders@") + machine, boot + QStringLiteral(":4711"), false},
+        {"this station before its last boot", host.left(31) + u'@' + machine, otherBoot + QStringLiteral(":4711"),
+         !machine.isEmpty()},
+        {"this station in this boot, the program ended", host.left(31) + u'@' + machine, boot + QStringLiteral(":4711"),
+         true},
+        {"this boot, recorded by an older version", host.left(40), boot + QStringLiteral(":4711"), true},
+    };
+    int window = 10;
+    for (const Case &c : cases) {
+        const QString item = QStringLiteral("KLOON_%1").arg(window);
+        ASSERT_TRUE(LockTableItem(window, item, kLockAcquire, false)) << c.label;
+        {
+            auto processes = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("LOCKPROC.DBF")));
+            bool found = false;
+            for (std::uint32_t n = 1; n <= processes->RecordCount(); ++n) {
+                processes->GoTo(n);
+                if (processes->GetString(0) == LockHolderText(window)) {
+                    processes->Edit();
+                    processes->SetString(1, QString::number(deadPid));
+                    processes->SetString(2, c.host);
+                    processes->SetString(3, c.mark);
+                    processes->Post();
+                    found = true;
+                }
+            }
+            ASSERT_TRUE(found) << c.label;
+        }
+        TLockOutcome outcome;
+        EXPECT_EQ(LockTableItem(window + 1, item, kLockAcquire, false, outcome), c.takenOver) << c.label;
+        EXPECT_EQ(outcome.takenOver.size(), c.takenOver ? 1 : 0) << c.label;
+        if (c.takenOver && !outcome.takenOver.isEmpty())
+            EXPECT_TRUE(outcome.takenOver[0].endsWith(QStringLiteral(" op %1) overgenomen: dat programma draait niet meer")
+                                                          .arg(c.host.section(u'@', 0, 0))))
+                << outcome.takenOver[0].toStdString();
+        window += 2;
+    }
+    // What this program records: its host name, its machine id, its boot.
+    ASSERT_TRUE(LockTableItem(window, QStringLiteral("EIGEN"), kLockAcquire, false));
+    auto processes = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("LOCKPROC.DBF")));
+    bool found = false;
+    for (std::uint32_t n = 1; n <= processes->RecordCount(); ++n) {
+        processes->GoTo(n);
+        if (processes->GetString(0) == LockHolderText(window)) {
+            found = true;
+            EXPECT_EQ(processes->GetString(2).trimmed(), machine.isEmpty() ? host.left(40) : host.left(31) + u'@' + machine);
+            EXPECT_TRUE(processes->GetString(3).startsWith(boot + u':'));
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

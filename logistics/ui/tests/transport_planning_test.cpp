@@ -7,9 +7,13 @@
 #include "orders/ui/tests/document_test_support.h"
 #include "core/fax/fax_sender.h"
 #include "core/mail/simple_mapi.h"
+#include "platform/os/system_info.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -197,6 +201,87 @@ TEST_F(TransportPlanningTest, EachTransporterGetsAFaxOfItsOwnAndOneWithoutNumber
                               u". Faxen afgebroken"_s))
         << ShownTexts(TShownItem::What::GlyphWindow).join(u"|"_s).toStdString();
     SetFaxSettingsProvider(previous);
+}
+
+} // namespace
+
+namespace {
+
+class FailingTransport : public TMailTransport {
+public:
+    int SendMail(const TMapiMessage &, std::uint32_t) override { return kMapiFailure; }
+};
+
+bool IsPrivateFolderOfOurs(const QString &folder)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Without a screen the PDF went to "/tmp/<document>.pdf" and the workbook
+// to "/tmp/TransPl.xlsx": written through a link that another account had
+// planted under the name, and readable by every account.
+TEST_F(TransportPlanningTest, WithoutAScreenThePdfAndTheWorkbookStayOutOfTheSharedTemporaryFolder)
+{
+    const QString shared = m_dir.Root() + u"/gedeeld"_s;
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    const QString victim = m_dir.Root() + u"/van-een-ander.txt"_s;
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ANDERMANS");
+    }
+    const auto sharedEntries = [&] {
+        QStringList names = QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeIf([](const QString &name) { return name.startsWith(u"plonix-tmp-"_s); });
+        return names;
+    };
+
+    // The PDF of the planning, with no file named and no screen to ask for one.
+    auto *job = Open<TTransPlanning>(PlanningAnswers(), quint16(1), Transporters({ 20 }));
+    job->DoeAfdruk(5);
+    delete m_window.data();
+    EXPECT_EQ(sharedEntries(), QStringList()) << "nothing of ours in the shared folder";
+    const QString own = plonix::os::PrivateTempDirectory();
+    ASSERT_TRUE(IsPrivateFolderOfOurs(own));
+    const QStringList pdfs = QDir(own).entryList({ u"*.pdf"_s }, QDir::Files);
+    ASSERT_EQ(pdfs.size(), 1) << QDir(own).entryList(QDir::AllEntries).join(u", "_s).toStdString();
+    EXPECT_TRUE(PdfText(own + u"/"_s + pdfs[0]).contains(u"Planning Transport Snel"_s));
+
+    // A link under the document's name in the shared folder is never written through.
+    ASSERT_TRUE(QFile::link(victim, shared + u"/"_s + pdfs[0]));
+    job = Open<TTransPlanning>(PlanningAnswers(), quint16(1), Transporters({ 20 }));
+    job->DoeAfdruk(5);
+    delete m_window.data();
+    QFile::remove(shared + u"/"_s + pdfs[0]);
+
+    // The workbook that could not be mailed stays to be sent again: in our own folder.
+    auto company = OpenTable(u"BEDRF"_s);
+    company->First();
+    company->SetFieldAndPost(8, u"kwekerij@tuin.nl"_s);
+    company.reset();
+    auto previous = SetMailTransport(std::make_unique<FailingTransport>());
+    ASSERT_TRUE(QFile::link(victim, shared + u"/TransPl.xlsx"_s));
+    job = Open<TTransPlanning>(PlanningAnswers(), quint16(1), Transporters({ 20 }));
+    job->DoeAfdruk(4);
+    SetMailTransport(std::move(previous));
+    QFile::remove(shared + u"/TransPl.xlsx"_s);
+    EXPECT_TRUE(QFile::exists(TTransPlanning::WorkbookPath()));
+    EXPECT_TRUE(IsPrivateFolderOfOurs(QFileInfo(TTransPlanning::WorkbookPath()).path()))
+        << TTransPlanning::WorkbookPath().toStdString();
+    EXPECT_TRUE(sharedEntries().filter(u"TransPl"_s).isEmpty()) << sharedEntries().join(u", "_s).toStdString();
+
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("ANDERMANS"));
+    if (saved.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
 }
 
 } // namespace

@@ -20,7 +20,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        Script(QStringLiteral("up.sh"), "echo \"$PLONIX_DIALUP_USERNAME:$PLONIX_DIALUP_PASSWORD\" > \"$(dirname \"$0\")/seen\"\nexit 0");
+        // The password on the standard input, never in the environment.
+        Script(QStringLiteral("up.sh"), "read -r password\n"
+                                        "echo \"$PLONIX_DIALUP_USERNAME:$password\" > \"$(dirname \"$0\")/seen\"\n"
+                                        "env > \"$(dirname \"$0\")/environment\"\nexit 0");
         Script(QStringLiteral("fail.sh"), "exit 1");
         Script(QStringLiteral("forever.sh"), "exec sleep 600");
         Script(QStringLiteral("down.sh"), "touch \"$(dirname \"$0\")/hung-up\"");
@@ -37,6 +40,7 @@ protected:
                        .arg(d)
                        .toUtf8());
         book.close();
+        book.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         m_dialUp.PhoneBook = book.fileName();
         m_dialUp.OnDialing = [this](TDialUp *) { m_events << QStringLiteral("dialing"); };
         m_dialUp.OnConnect = [this](TDialUp *) { m_events << QStringLiteral("connect"); };
@@ -125,6 +129,14 @@ TEST_F(DialUpTest, AsyncDialDeliversEveryStateInOrderOnTheOwnThread)
     QFile seen(m_dir.filePath(QStringLiteral("seen")));
     ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
     EXPECT_EQ(seen.readAll().trimmed(), QByteArray("kweker:geheim"));
+    // The environment passes to every program the command starts in turn,
+    // and it is where a crash report or a process listing looks.
+    QFile environment(m_dir.filePath(QStringLiteral("environment")));
+    ASSERT_TRUE(environment.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(environment.readAll().contains("geheim"));
+    // The phone book, which holds passwords, is closed to other accounts.
+    EXPECT_EQ(QFile::permissions(m_dialUp.PhoneBook) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_EQ(m_dialUp.HangUp(), 0);
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("hung-up"))));
     // The handle is gone: a second hang-up has nothing to end.

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using plonix::os::NamedSemaphore;
 using plonix::testing::TempDataDirectory;
 
@@ -159,6 +164,104 @@ TEST_F(Locks, UnusableLockFolderIsReported)
     NamedSemaphore semaphore(QStringLiteral("Sessie"));
     EXPECT_FALSE(semaphore.Acquire(0));
     EXPECT_FALSE(semaphore.ErrorText().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The shared folder of another account (a user who made it first after a
+// boot), or one that anybody may empty, is refused by name; a lock file
+// planted as a link, or one of another account, is never made world-writable.
+TEST_F(Locks, ASharedLockFolderOfAnotherAccountOrOpenToAllIsRefused)
+{
+    const QString root = m_dir.Root() + QStringLiteral("/locks");
+    const QString global = root + QStringLiteral("/global");
+    ASSERT_TRUE(QDir().mkpath(global));
+    const QByteArray native = QFile::encodeName(global);
+    struct Case {
+        const char *label;
+        uid_t owner;
+        mode_t mode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"another account's, sticky", 65534, 01777, true},
+        {"ours, writable by all without the sticky bit", ::geteuid(), 0777, true},
+        {"ours, writable by the group without the sticky bit", ::geteuid(), 0770, true},
+        {"ours, sticky", ::geteuid(), 01777, false},
+        {"ours, closed to others", ::geteuid(), 0755, false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(::chown(native.constData(), c.owner, gid_t(-1)), 0) << c.label;
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0) << c.label;
+        QString error;
+        const QString folder = plonix::os::LockDirectory(QStringLiteral("Global\\PlonixEDI"), &error);
+        EXPECT_EQ(folder.isEmpty(), c.refused) << c.label << ": " << error.toStdString();
+        NamedSemaphore guard(QStringLiteral("Global\\PlonixEDI"));
+        EXPECT_EQ(guard.Acquire(0), !c.refused) << c.label;
+        if (c.refused) {
+            EXPECT_TRUE(guard.ErrorText().contains(global)) << c.label << ": " << guard.ErrorText().toStdString();
+            EXPECT_TRUE(error.contains(global)) << c.label;
+        }
+        guard.Release();
+    }
+    EXPECT_FALSE(plonix::os::LockDirectory(QStringLiteral("Global\\X")).isEmpty()) << "the last case is usable";
+
+    // A link planted in place of the lock file, to a file of another user.
+    ASSERT_EQ(::chmod(native.constData(), 01777), 0);
+    const QString victim = m_dir.WriteFile(QStringLiteral("id_rsa"), "geheim");
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+    QFile::remove(global + QStringLiteral("/sem-PlonixEDI.lock"));
+    ASSERT_TRUE(QFile::link(victim, global + QStringLiteral("/sem-PlonixEDI.lock")));
+    {
+        NamedSemaphore guard(QStringLiteral("Global\\PlonixEDI"));
+        EXPECT_FALSE(guard.Acquire(0)) << "a link is no lock file";
+        EXPECT_FALSE(guard.ErrorText().isEmpty());
+    }
+    ASSERT_TRUE(plonix::os::CreatePresenceMutex(QStringLiteral("Nep")).IsOk());
+    ASSERT_TRUE(QFile::remove(global + QStringLiteral("/mutex-Nep.lock")));
+    ASSERT_TRUE(QFile::link(victim, global + QStringLiteral("/mutex-Ander.lock")));
+    EXPECT_FALSE(plonix::os::HoldPresenceMutex(QStringLiteral("Global\\Ander")).IsOk());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600)) << "the link's target keeps its mode";
+
+    // A lock file that another account made: used as it is, its mode kept.
+    const QString foreign = global + QStringLiteral("/sem-Vreemd.lock");
+    ASSERT_TRUE(QFile(foreign).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, gid_t(-1)), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(foreign).constData(), 0644), 0);
+    {
+        NamedSemaphore guard(QStringLiteral("Global\\Vreemd"));
+        EXPECT_TRUE(guard.Acquire(0)) << guard.ErrorText().toStdString();
+    }
+    ASSERT_EQ(::stat(QFile::encodeName(foreign).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0644));
+    // One we make ourselves others may open too.
+    {
+        NamedSemaphore guard(QStringLiteral("Global\\Nieuw"));
+        EXPECT_TRUE(guard.Acquire(0));
+    }
+    ASSERT_EQ(::stat(QFile::encodeName(global + QStringLiteral("/sem-Nieuw.lock")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0666));
+}
+
+// The user's own folder must be the user's and closed to others.
+TEST_F(Locks, APrivateLockFolderOpenToOthersIsRefused)
+{
+    const QString local = m_dir.Root() + QStringLiteral("/locks/local");
+    ASSERT_TRUE(QDir().mkpath(local));
+    const QByteArray native = QFile::encodeName(local);
+    ASSERT_EQ(::chmod(native.constData(), 0777), 0);
+    QString error;
+    EXPECT_TRUE(plonix::os::LockDirectory(QStringLiteral("Sessie"), &error).isEmpty());
+    EXPECT_TRUE(error.contains(local)) << error.toStdString();
+    ASSERT_EQ(::chmod(native.constData(), 0700), 0);
+    ASSERT_EQ(::chown(native.constData(), 65534, gid_t(-1)), 0);
+    EXPECT_TRUE(plonix::os::LockDirectory(QStringLiteral("Sessie"), &error).isEmpty());
+    ASSERT_EQ(::chown(native.constData(), ::geteuid(), gid_t(-1)), 0);
+    EXPECT_FALSE(plonix::os::LockDirectory(QStringLiteral("Sessie"), &error).isEmpty()) << error.toStdString();
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using plonix::os::FileAttribute;
@@ -65,6 +68,60 @@ TEST(FileVersion, OurProgramsCarryTheSuiteVersionOthersNone)
     const QString other = dir.WriteFile(QStringLiteral("PlonixKweker"), "not beside the running program");
     EXPECT_FALSE(plonix::os::ReadFileVersion(other).has_value());
     EXPECT_FALSE(plonix::os::ReadFileVersion(dir.FilePath(QStringLiteral("missing.exe"))).has_value());
+}
+
+// Documents and workbooks of fixed names went into the shared temporary
+// folder: another account planted a link under the name, or read them.
+TEST(SystemInfo, ThePrivateTemporaryFolderIsOnlyEverOneOfOurOwn)
+{
+    TempDataDirectory dir;
+    const QByteArray saved = qgetenv("TMPDIR");
+    const QString tmp = dir.Root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const auto isOurs = [](const QString &folder) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+               st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
+    };
+    const QString usual = tmp + QStringLiteral("/plonix-tmp-%1").arg(::geteuid());
+    EXPECT_EQ(plonix::os::PrivateTempDirectory(), usual);
+    EXPECT_TRUE(isOurs(usual));
+    // Another account made the name first; then it is opened up to all; then
+    // the name is a link to a folder of ours that is open.
+    struct Case {
+        const char *label;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"another account's folder", [&] { ASSERT_EQ(::chown(QFile::encodeName(usual).constData(), 65534, gid_t(-1)), 0); }},
+        {"ours, open to all", [&] {
+             ASSERT_EQ(::chown(QFile::encodeName(usual).constData(), ::geteuid(), gid_t(-1)), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(usual).constData(), 0777), 0);
+         }},
+        {"a link", [&] {
+             ASSERT_TRUE(QDir(usual).removeRecursively());
+             ASSERT_TRUE(QDir().mkpath(tmp + QStringLiteral("/elders")));
+             ASSERT_EQ(::chmod(QFile::encodeName(tmp + QStringLiteral("/elders")).constData(), 0700), 0);
+             ASSERT_TRUE(QFile::link(tmp + QStringLiteral("/elders"), usual));
+         }},
+    };
+    QString fallback;
+    for (const Case &c : cases) {
+        c.plant();
+        const QString folder = plonix::os::PrivateTempDirectory();
+        EXPECT_NE(folder, usual) << c.label;
+        EXPECT_TRUE(folder.startsWith(usual + u'-')) << c.label << ": " << folder.toStdString();
+        EXPECT_TRUE(isOurs(folder)) << c.label;
+        if (fallback.isEmpty())
+            fallback = folder;
+        EXPECT_EQ(folder, fallback) << c.label << ": one for the process";
+    }
+    if (saved.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
 }
 
 TEST(SystemInfo, UserTempAndSpecialFolders)
