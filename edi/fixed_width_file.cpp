@@ -207,8 +207,17 @@ bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
     }
     if (m_tempPath.isEmpty() || !QFileInfo::exists(m_tempPath))
         return written;
-    if (m_mode != kFileVVLenImport)
-        return written && PlaceExport(folder, discardWrites);
+    if (m_mode != kFileVVLenImport) {
+        if (!written) {
+            // The copy did not reach the disk whole: the file keeps its old
+            // text under its name and the copy goes, so that no later Close
+            // puts a half-written copy in its place.
+            QFile::remove(m_tempPath);
+            m_tempPath.clear();
+            return false;
+        }
+        return PlaceExport(folder, discardWrites);
+    }
     if (discardWrites && QFileInfo::exists(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(folder) + m_fileName))) {
         // Back, but a newer file of its name came in meanwhile: it waits in
         // the work folder, where the next import of the name reads it first.

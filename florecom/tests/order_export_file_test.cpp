@@ -315,7 +315,11 @@ TEST_F(OrderExportFileTest, AFullDiskLeavesTheFilesAsTheyWereAndMarksNoOrder)
     {
         QFile filler(m_export + u"vulling"_s);
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const qint64 room = QStorageInfo(m_export).bytesAvailable() - 5000;
+        // The export writes work copies of the three files beside them first.
+        qint64 copies = 0;
+        for (const char *name : {"VERKOOPORDERS.TXT", "ORDERREGELS.TXT", "SORTEERKENMERKEN.TXT"})
+            copies += (QFileInfo(m_export + QString::fromLatin1(name)).size() + 4095) / 4096 * 4096;
+        const qint64 room = QStorageInfo(m_export).bytesAvailable() - copies - 5000;
         ASSERT_GT(room, 0);
         filler.write(QByteArray(room, 'x'));
         ASSERT_TRUE(filler.flush());
@@ -400,9 +404,9 @@ TEST_F(OrderExportFileTest, AKilledExportLeavesTheFilesWholeAndMarksOnlyWhatThey
     EXPECT_EQ(lines, expected) << "every line once";
 }
 
-// A folder named SORTEERKENMERKEN.TXT that turns up in the export folder
-// while a pass (in a process of its own) has the files out under their work
-// names: that file cannot go back, so none of the three goes out and no
+// A folder named SORTEERKENMERKEN.TXT that takes the file's place in the
+// export folder while a pass (in a process of its own) writes the three work
+// copies: that file cannot go back, so none of the three goes out and no
 // order is marked. Once the folder is gone the next pass exports every order
 // once: VERKOOPORDERS.TXT holds each order one time.
 TEST_F(OrderExportFileTest, AFileThatCannotGoBackKeepsAllThreeOutAndMarksNoOrder)
@@ -413,7 +417,7 @@ TEST_F(OrderExportFileTest, AFileThatCannotGoBackKeepsAllThreeOutAndMarksNoOrder
     ASSERT_TRUE(QDir().mkpath(work));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(m_export).constData(), IN_MOVED_FROM), 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(work).constData(), IN_CREATE), 0);
     struct TClose {
         int fd;
         ~TClose() { ::close(fd); }
@@ -446,6 +450,7 @@ TEST_F(OrderExportFileTest, AFileThatCannotGoBackKeepsAllThreeOutAndMarksNoOrder
         ASSERT_TRUE(child.waitForStarted(10000));
         QElapsedTimer waited;
         waited.start();
+        int copies = 0;
         while (!made && waited.elapsed() < 60000 && !child.waitForFinished(0)) {
             pollfd ready{watch, POLLIN, 0};
             if (::poll(&ready, 1, 20) <= 0)
@@ -454,12 +459,13 @@ TEST_F(OrderExportFileTest, AFileThatCannotGoBackKeepsAllThreeOutAndMarksNoOrder
             const ssize_t got = ::read(watch, buffer, sizeof buffer);
             for (ssize_t at = 0; at < got;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if (event->len > 0 && qstrcmp(event->name, "SORTEERKENMERKEN.TXT") == 0)
-                    made = QDir().mkdir(blocker);
+                // The third work copy: all three files are being written.
+                if (event->len > 0 && qstrncmp(event->name, "EXP", 3) == 0 && ++copies == 3)
+                    made = QFile::remove(blocker) && QDir().mkdir(blocker);
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
         ASSERT_EQ(child.exitCode(), 0);
         if (!made) {
             // All three went back before: every order of the try is out and marked.
