@@ -250,7 +250,7 @@ public:
         enum class State { kAtBegin, kOnEntry, kAtEnd };
         Cursor(const MdxFile *file, int tag);
         bool Settle(bool found);
-        // Runs a step under the reader's checks (RunRead); defined and used in mdx_file.cpp.
+        // Runs a step under the reader's checks (RunRead); defined and used in mdx_cursor.cpp.
         template <typename Op>
         bool Guarded(const Op &op);
         bool FirstInner();
