@@ -540,19 +540,15 @@ void MdxFile::ReloadAfterChange() const
     // record names every page it wrote. Without a record that fits this very
     // update the whole cache goes, as it always may.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> written;
-    if (m_cache.empty() || m_dirtyCount > 0 || pageCount < pageCountBefore
+    if (m_cachedPages == 0 || m_dirtyCount > 0 || pageCount < pageCountBefore
         || !PagesWrittenSince(m_counter, header.data(), written)) {
         DropCache();
     } else {
         for (const auto &[first, end] : written) {
             // Blocks that start up to a block before the write overlap it.
             const std::uint32_t from = first >= std::uint32_t(m_blockFactor) ? first - std::uint32_t(m_blockFactor) + 1 : 0;
-            for (std::uint32_t number = from; number < end; ++number) {
-                auto it = m_cache.find(number);
-                if (it == m_cache.end())
-                    continue;
-                Forget(it);
-            }
+            for (std::uint32_t number = from; number < end; ++number)
+                ForgetPage(number);
         }
         ++m_stats.reloadsKeepingPages;
     }
@@ -583,7 +579,7 @@ void MdxFile::RunRead(const std::function<void()> &op, const std::function<void(
     if (m_exclusive || m_updateDepth > 0 || m_readDepth > 0) {
         op();
         if (m_updateDepth == 0 && m_readDepth == 0)
-            ++m_step;
+            EvictIfNeeded();
         return;
     }
     // Optimistic: the pages in the cache are those of the change counter seen
@@ -775,9 +771,9 @@ void MdxFile::Commit()
     std::vector<Page *> dirty;
     dirty.reserve(m_dirtyPages.size());
     for (std::uint32_t number : m_dirtyPages) {
-        auto it = m_cache.find(number);
-        if (it != m_cache.end() && it->second->dirty)
-            dirty.push_back(it->second.get());
+        Page *page = CachedPage(number);
+        if (page && page->dirty)
+            dirty.push_back(page);
     }
     m_dirtyPages.clear();
     // Pages past the end the header on disk knows first, before the mark: a

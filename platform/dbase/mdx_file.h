@@ -287,9 +287,6 @@ private:
     void WriteAt(std::int64_t offset, const void *buffer, std::size_t length);
     void WriteGathered(std::int64_t offset, std::vector<struct iovec> parts);
     Page &GetPage(std::uint32_t page) const;
-    // Moves a page on trial into the cache proper.
-    void Keep(Page &page) const;
-    void Forget(std::unordered_map<std::uint32_t, std::unique_ptr<Page>>::iterator it) const;
     const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
     std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
     void MarkDirty(Page &page);
@@ -385,31 +382,30 @@ private:
     mutable std::uint32_t m_firstFree = 0;
     mutable std::uint32_t m_counter = 0;
 
-    mutable std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_cache;
-    // The pages of m_cache used last, a slot per page number (blocks of the
-    // usual two pages in slots of their own), so that the descents of a step
-    // (the same root and inner pages again and again) find them without the
-    // hash look-up. A slot names a page of m_cache or none: every page that
-    // leaves m_cache leaves its slot first (ForgetRecent).
-    struct RecentPage {
-        std::uint32_t number = 0;
-        Page *page = nullptr;
-    };
-    static constexpr std::size_t kRecentPages = 64;
-    mutable RecentPage m_recent[kRecentPages];
-    RecentPage &RecentSlot(std::uint32_t number) const { return m_recent[(number >> 1) % kRecentPages]; }
-    void ForgetRecent(std::uint32_t number) const
+    // The page cache: a table of the cached pages by page number, in
+    // chunks of kPageChunk numbers made when a page of theirs is first
+    // cached, so that finding a page is two index steps and no hash; and the
+    // pages in their order of use, least recent evicted first. A page read
+    // once is kept from its first read on (a handle that looks up the same
+    // keys again reads none of their pages again), up to the capacity.
+    static constexpr int kPageChunkShift = 10;
+    static constexpr std::uint32_t kPageChunk = 1u << kPageChunkShift;
+    using PageChunk = std::unique_ptr<std::unique_ptr<Page>[]>;
+    mutable std::vector<PageChunk> m_pageTable;
+    mutable std::size_t m_cachedPages = 0;
+    mutable Page *m_newest = nullptr;
+    mutable Page *m_oldest = nullptr;
+    Page *CachedPage(std::uint32_t number) const
     {
-        RecentPage &slot = RecentSlot(number);
-        if (slot.number == number)
-            slot.page = nullptr;
+        const std::size_t chunk = number >> kPageChunkShift;
+        if (chunk >= m_pageTable.size() || !m_pageTable[chunk])
+            return nullptr;
+        return m_pageTable[chunk][number & (kPageChunk - 1)].get();
     }
-    mutable std::list<std::uint32_t> m_lru;        // pages kept, most recent first
-    mutable std::list<std::uint32_t> m_probation;  // pages on trial, most recent first
-    mutable std::uint64_t m_step = 1;              // read steps so far (EvictIfNeeded ends one)
-    // Per page number: how often it was read and let go again while on trial.
-    mutable std::vector<std::uint8_t> m_loads;
-    mutable std::vector<std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>>> m_spareBuffers;
+    Page &AddPage(std::unique_ptr<Page> page) const;
+    void ForgetPage(std::uint32_t number) const;
+    void UseAsNewest(Page &page) const;
+    void Unlink(Page &page) const;
     std::size_t m_cacheCapacityPages = 65536;
     mutable std::size_t m_dirtyCount = 0;
     mutable std::vector<std::uint32_t> m_dirtyPages;

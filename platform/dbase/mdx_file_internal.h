@@ -52,15 +52,6 @@ constexpr std::size_t kMaxKeptJournalBytes = 4u << 20;
 
 inline std::function<void()> g_reloadHook;
 constexpr std::uint32_t kHeadReadsBeforeMapping = 128;
-// Pages a reader has read once stay on trial, in at most this many buffers
-// that are used again and again; only a page used again in a later step, or
-// read from the file a third time, is kept in the cache. Fresh memory costs a
-// page fault for every 4 KB, and on virtual machines a fault costs ten preads
-// and more: a handle that looks up keys all over a large index (a job's first
-// thousands of seeks, a window on a fresh handle) reads its leaves once and
-// would pay that for each of them.
-constexpr std::size_t kProbationPages = 256;
-constexpr std::uint8_t kLoadsBeforeKept = 2;
 
 inline std::uint32_t Get32(const std::uint8_t *p)
 {
@@ -146,11 +137,9 @@ struct MdxFile::Page {
     std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>> data;
     bool dirty = false;
     int validatedFor = -1;  // tag whose node checks this page passed
-    // On trial (m_probation) until it is used again in a later step; kept
-    // (m_lru) from then on.
-    bool probation = false;
-    std::uint64_t step = 0;  // the read step that last used it
-    std::list<std::uint32_t>::iterator lru;
+    // The cache's order of use (m_newest .. m_oldest).
+    Page *newer = nullptr;
+    Page *older = nullptr;
 };
 
 struct MdxFile::TagInfo {

@@ -418,9 +418,9 @@ void MdxFile::CommitJournaled()
     m_dirtyPages.erase(std::unique(m_dirtyPages.begin(), m_dirtyPages.end()), m_dirtyPages.end());
     std::vector<Page *> dirty;
     for (std::uint32_t number : m_dirtyPages) {
-        auto it = m_cache.find(number);
-        if (it != m_cache.end() && it->second->dirty)
-            dirty.push_back(it->second.get());
+        Page *page = CachedPage(number);
+        if (page && page->dirty)
+            dirty.push_back(page);
     }
     // Pages past the end the header knows are nobody's yet: they go to the
     // file now, before the journal, and a full disk stops the update here.

@@ -99,68 +99,70 @@ void MdxFile::CheckPageNumber(std::uint32_t page) const
 
 MdxFile::Page &MdxFile::GetPage(std::uint32_t number) const
 {
-    RecentPage &slot = RecentSlot(number);
-    Page *known = slot.number == number ? slot.page : nullptr;
-    if (!known) {
-        auto it = m_cache.find(number);
-        if (it != m_cache.end()) {
-            known = it->second.get();
-            slot = {number, known};
-        }
-    }
-    if (known) {
+    if (Page *known = CachedPage(number)) {
         ++m_stats.cacheHits;
-        Page &p = *known;
-        if (p.probation && (p.step != m_step || m_updateDepth > 0)) {
-            Keep(p);
-        } else {
-            std::list<std::uint32_t> &list = p.probation ? m_probation : m_lru;
-            if (p.lru != list.begin())
-                list.splice(list.begin(), list, p.lru);
+        if (known != m_newest) {
+            Unlink(*known);
+            UseAsNewest(*known);
         }
-        p.step = m_step;
-        return p;
+        return *known;
     }
     CheckPageNumber(number);
     auto page = std::make_unique<Page>();
     page->number = number;
-    if (!m_spareBuffers.empty()) {
-        page->data = std::move(m_spareBuffers.back());
-        m_spareBuffers.pop_back();
-    }
     page->data.resize(std::size_t(m_blockBytes));
     ReadAt(std::int64_t(number) * kPageSize, page->data.data(), page->data.size());
     ++m_stats.pageReads;
-    // A writer keeps what it reads (it changes those pages), and so does a
-    // reader for a page it read from the file twice before.
-    const bool keep = m_updateDepth > 0 || (number < m_loads.size() && m_loads[number] >= kLoadsBeforeKept);
-    page->probation = !keep;
-    page->step = m_step;
-    std::list<std::uint32_t> &list = keep ? m_lru : m_probation;
-    list.push_front(number);
-    page->lru = list.begin();
-    Page &ref = *page;
-    m_cache.emplace(number, std::move(page));
-    slot = {number, &ref};
-    return ref;
+    return AddPage(std::move(page));
 }
 
-void MdxFile::Keep(Page &page) const
+MdxFile::Page &MdxFile::AddPage(std::unique_ptr<Page> page) const
 {
-    if (!page.probation)
+    const std::size_t chunk = page->number >> kPageChunkShift;
+    if (chunk >= m_pageTable.size())
+        m_pageTable.resize(chunk + 1);
+    if (!m_pageTable[chunk])
+        m_pageTable[chunk] = std::make_unique<std::unique_ptr<Page>[]>(kPageChunk);
+    std::unique_ptr<Page> &slot = m_pageTable[chunk][page->number & (kPageChunk - 1)];
+    if (slot) {
+        Unlink(*slot);
+        --m_cachedPages;
+    }
+    slot = std::move(page);
+    ++m_cachedPages;
+    UseAsNewest(*slot);
+    return *slot;
+}
+
+void MdxFile::UseAsNewest(Page &page) const
+{
+    page.older = m_newest;
+    page.newer = nullptr;
+    if (m_newest)
+        m_newest->newer = &page;
+    m_newest = &page;
+    if (!m_oldest)
+        m_oldest = &page;
+}
+
+void MdxFile::Unlink(Page &page) const
+{
+    (page.newer ? page.newer->older : m_newest) = page.older;
+    (page.older ? page.older->newer : m_oldest) = page.newer;
+    page.newer = page.older = nullptr;
+}
+
+void MdxFile::ForgetPage(std::uint32_t number) const
+{
+    const std::size_t chunk = number >> kPageChunkShift;
+    if (chunk >= m_pageTable.size() || !m_pageTable[chunk])
         return;
-    m_probation.erase(page.lru);
-    page.probation = false;
-    m_lru.push_front(page.number);
-    page.lru = m_lru.begin();
-}
-
-void MdxFile::Forget(std::unordered_map<std::uint32_t, std::unique_ptr<Page>>::iterator it) const
-{
-    Page &page = *it->second;
-    (page.probation ? m_probation : m_lru).erase(page.lru);
-    ForgetRecent(page.number);
-    m_cache.erase(it);
+    std::unique_ptr<Page> &slot = m_pageTable[chunk][number & (kPageChunk - 1)];
+    if (!slot)
+        return;
+    Unlink(*slot);
+    slot.reset();
+    --m_cachedPages;
 }
 
 const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) const
@@ -211,7 +213,6 @@ std::uint8_t *MdxFile::WritableNode(const TagInfo &tag, std::uint32_t number)
 
 void MdxFile::MarkDirty(Page &page)
 {
-    Keep(page);
     if (!page.dirty) {
         page.dirty = true;
         ++m_dirtyCount;
@@ -229,50 +230,27 @@ void MdxFile::WritePage(Page &page) const
 
 void MdxFile::EvictIfNeeded() const
 {
-    // Called between steps: what the next step uses again was used in an
-    // earlier one.
-    ++m_step;
     if (m_journal && m_dirtyCount > 0) {
         // A journaled update writes its pages only after the journal: they
         // stay in memory until the commit, the cache shrinks afterwards.
         return;
     }
-    while (m_probation.size() > kProbationPages) {
-        const std::uint32_t victim = m_probation.back();
-        auto it = m_cache.find(victim);
-        if (m_loads.size() < m_pageCount)
-            m_loads.resize(m_pageCount, 0);
-        if (victim < m_loads.size() && m_loads[victim] < 255)
-            ++m_loads[victim];
-        // Its buffer serves the next page read.
-        if (m_spareBuffers.size() < kProbationPages)
-            m_spareBuffers.push_back(std::move(it->second->data));
-        m_probation.pop_back();
-        ForgetRecent(victim);
-        m_cache.erase(it);
-    }
-    while (m_cache.size() > m_cacheCapacityPages && !(m_lru.empty() && m_probation.empty())) {
-        std::list<std::uint32_t> &list = m_lru.empty() ? m_probation : m_lru;
-        const std::uint32_t victim = list.back();
-        auto it = m_cache.find(victim);
-        if (it->second->dirty) {
+    while (m_cachedPages > m_cacheCapacityPages && m_oldest) {
+        Page &victim = *m_oldest;
+        if (victim.dirty) {
             // Only inside an update: the file is marked before a page reaches it.
             const_cast<MdxFile *>(this)->EnsureMarkedInUpdate();
-            WritePage(*it->second);
+            WritePage(victim);
         }
-        list.pop_back();
-        ForgetRecent(victim);
-        m_cache.erase(it);
+        ForgetPage(victim.number);
     }
 }
 
 void MdxFile::DropCache() const
 {
-    for (RecentPage &slot : m_recent)
-        slot.page = nullptr;
-    m_cache.clear();
-    m_lru.clear();
-    m_probation.clear();
+    m_newest = m_oldest = nullptr;
+    m_pageTable.clear();
+    m_cachedPages = 0;
     m_dirtyCount = 0;
     m_dirtyPages.clear();
 }
@@ -304,11 +282,7 @@ std::uint32_t MdxFile::AllocatePage(TagInfo &tag)
         auto fresh = std::make_unique<Page>();
         fresh->number = number;
         fresh->data.assign(std::size_t(m_blockBytes), 0);
-        m_lru.push_front(number);
-        fresh->lru = m_lru.begin();
-        page = fresh.get();
-        m_cache[number] = std::move(fresh);
-        RecentSlot(number) = {number, page};
+        page = &AddPage(std::move(fresh));
     }
     page->validatedFor = tag.index;
     MarkDirty(*page);
