@@ -263,8 +263,7 @@ std::unique_ptr<MdxFile> MdxFile::Open(const QString &path, const std::vector<Ke
         throw;
     }
     file->Unlock();
-    if (!options.exclusive)
-        file->AllowHeadMapping();
+    file->AllowHeadMapping();
     return file;
 }
 
@@ -278,7 +277,9 @@ void MdxFile::AllowHeadMapping()
     const unsigned long type = static_cast<unsigned long>(fs.f_type);
     if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
         return;
-    m_headMapAllowed = true;
+    // An exclusive handle compares no header between its steps.
+    m_headMapAllowed = !m_exclusive;
+    m_pageMapAllowed = true;
 }
 
 void MdxFile::MapHeadWhenWorthIt() const

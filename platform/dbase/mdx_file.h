@@ -441,6 +441,16 @@ private:
     mutable GuardedMapping m_headMap;
     mutable bool m_headMapAllowed = false;
     mutable std::uint32_t m_headReads = 0;
+    // The index's pages, mapped once the handle has read enough of them
+    // (kPageReadsBeforeMapping): the page cache copies a page from here
+    // instead of a pread. Local file systems only, as the header's mapping.
+    mutable GuardedMapping m_pageMap;
+    mutable bool m_pageMapAllowed = false;
+    mutable std::uint32_t m_pageFileReads = 0;
+    mutable std::vector<std::uint8_t> m_regionReads;  // per 64 KB of the file: preads there
+    mutable std::size_t m_pageMapBytes = 0;  // of m_pageMap, what lay inside the file when last looked
+    // Copies a block out of m_pageMap; false when the mapping does not serve it.
+    bool ReadMappedPage(std::uint32_t number, std::uint8_t *buffer, std::size_t length) const;
 };
 
 }  // namespace plonix::dbase

@@ -52,6 +52,16 @@ constexpr std::size_t kMaxKeptJournalBytes = 4u << 20;
 
 inline std::function<void()> g_reloadHook;
 constexpr std::uint32_t kHeadReadsBeforeMapping = 128;
+// Pages are read through a mapping of the file (local file systems only)
+// where a handle reads many of them: once it has read this many pages from
+// the file, and in a region of 64 KB (what a fault maps at once) from the
+// next read after kRegionReadsBeforeMapping preads there. A fault costs two
+// to three preads but brings in the whole region; a region read once or
+// twice (a few seeks all over a large index, a window's first looks) is not
+// worth one, nor the unmap at the close.
+constexpr std::uint32_t kPageReadsBeforeMapping = 64;
+constexpr int kPageRegionShift = 16;
+constexpr std::uint8_t kRegionReadsBeforeMapping = 3;
 
 inline std::uint32_t Get32(const std::uint8_t *p)
 {
@@ -137,9 +147,11 @@ struct MdxFile::Page {
     std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>> data;
     bool dirty = false;
     int validatedFor = -1;  // tag whose node checks this page passed
-    // The cache's order of use (m_newest .. m_oldest).
+    // The cache's order of entry (m_newest .. m_oldest); `used` marks a page
+    // used again since it entered or last got a second chance.
     Page *newer = nullptr;
     Page *older = nullptr;
+    bool used = false;
 };
 
 struct MdxFile::TagInfo {

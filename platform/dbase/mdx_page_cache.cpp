@@ -101,19 +101,73 @@ MdxFile::Page &MdxFile::GetPage(std::uint32_t number) const
 {
     if (Page *known = CachedPage(number)) {
         ++m_stats.cacheHits;
-        if (known != m_newest) {
-            Unlink(*known);
-            UseAsNewest(*known);
-        }
+        // No relinking here: the hit touches no other page (which would cost
+        // two cache misses a page in a large cache); eviction gives a page
+        // used again a second chance.
+        known->used = true;
         return *known;
     }
     CheckPageNumber(number);
     auto page = std::make_unique<Page>();
     page->number = number;
     page->data.resize(std::size_t(m_blockBytes));
-    ReadAt(std::int64_t(number) * kPageSize, page->data.data(), page->data.size());
+    if (!ReadMappedPage(number, page->data.data(), page->data.size()))
+        ReadAt(std::int64_t(number) * kPageSize, page->data.data(), page->data.size());
     ++m_stats.pageReads;
     return AddPage(std::move(page));
+}
+
+bool MdxFile::ReadMappedPage(std::uint32_t number, std::uint8_t *buffer, std::size_t length) const
+{
+    if (!m_pageMapAllowed)
+        return false;
+    const std::size_t begin = std::size_t(number) * kPageSize;
+    const std::size_t end = begin + length;
+    const std::size_t region = begin >> kPageRegionShift;
+    if (region >= m_regionReads.size())
+        m_regionReads.resize(region + 1, 0);
+    if (m_pageFileReads <= kPageReadsBeforeMapping)
+        ++m_pageFileReads;
+    if (m_regionReads[region] < kRegionReadsBeforeMapping || m_pageFileReads <= kPageReadsBeforeMapping) {
+        if (m_regionReads[region] < kRegionReadsBeforeMapping)
+            ++m_regionReads[region];
+        return false;
+    }
+    if (!m_pageMap.IsMapped() || end > m_pageMapBytes) {
+        // Only what lies inside the file as it is now is read through the
+        // mapping (past its end the last page of a mapping reads zeros, not
+        // an error); room to grow, so that a growing index is seldom mapped
+        // again.
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0 || std::size_t(st.st_size) < end)
+            return false;
+        const std::size_t size = std::size_t(st.st_size);
+        if (!m_pageMap.IsMapped() || size > m_pageMap.Length()) {
+            const std::size_t growth = std::clamp<std::size_t>(size / 4, 1u << 20, 64u << 20);
+            m_pageMap.Unmap();
+            m_pageMapBytes = 0;
+            if (!m_pageMap.Map(m_fd, size + growth)) {
+                m_pageMapAllowed = false;
+                return false;
+            }
+        }
+        m_pageMapBytes = size;
+    }
+    // The fences keep the copy between the header reads of the step it
+    // belongs to, as a pread is.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::memcpy(buffer, m_pageMap.Data() + begin, length);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (m_pageMap.Faulted()) {
+        // Past the end of the file: another handle shortened it (a rebuild
+        // in place) or another program cut it. What was copied are zeros;
+        // the file is mapped anew at a later read.
+        m_pageMap.Unmap();
+        m_pageMapBytes = 0;
+        m_pageFileReads = 0;
+        Damaged(QStringLiteral("the file ends inside the block at byte %1").arg(begin));
+    }
+    return true;
 }
 
 MdxFile::Page &MdxFile::AddPage(std::unique_ptr<Page> page) const
@@ -237,6 +291,12 @@ void MdxFile::EvictIfNeeded() const
     }
     while (m_cachedPages > m_cacheCapacityPages && m_oldest) {
         Page &victim = *m_oldest;
+        if (victim.used) {
+            victim.used = false;
+            Unlink(victim);
+            UseAsNewest(victim);
+            continue;
+        }
         if (victim.dirty) {
             // Only inside an update: the file is marked before a page reaches it.
             const_cast<MdxFile *>(this)->EnsureMarkedInUpdate();
