@@ -382,26 +382,40 @@ private:
     mutable std::uint32_t m_firstFree = 0;
     mutable std::uint32_t m_counter = 0;
 
-    // The page cache: a table of the cached pages by page number, in
-    // chunks of kPageChunk numbers made when a page of theirs is first
-    // cached, so that finding a page is two index steps and no hash; and the
-    // pages in their order of use, least recent evicted first. A page read
-    // once is kept from its first read on (a handle that looks up the same
-    // keys again reads none of their pages again), up to the capacity.
-    static constexpr int kPageChunkShift = 10;
-    static constexpr std::uint32_t kPageChunk = 1u << kPageChunkShift;
-    using PageChunk = std::unique_ptr<std::unique_ptr<Page>[]>;
-    mutable std::vector<PageChunk> m_pageTable;
+    // The page cache: the cached pages in an open-addressed table by page
+    // number (a multiplication finds the slot, no hash function or bucket
+    // list; the table grows with the pages, so a fresh handle's few pages
+    // cost a small one), and in their order of entry, least recent evicted
+    // first unless used again since. A page read once is kept from its
+    // first read on (a handle that looks up the same keys again reads none
+    // of their pages again), up to the capacity.
+    struct PageSlot {
+        std::uint32_t number = 0;
+        std::unique_ptr<Page> page;  // null: a free slot
+    };
+    mutable std::vector<PageSlot> m_slots;  // a power of two, at most half full
+    mutable int m_slotBits = 0;
     mutable std::size_t m_cachedPages = 0;
     mutable Page *m_newest = nullptr;
     mutable Page *m_oldest = nullptr;
+    std::size_t SlotOf(std::uint32_t number) const
+    {
+        return std::size_t(std::uint32_t(number * 0x9E3779B1u) >> (32 - m_slotBits));
+    }
     Page *CachedPage(std::uint32_t number) const
     {
-        const std::size_t chunk = number >> kPageChunkShift;
-        if (chunk >= m_pageTable.size() || !m_pageTable[chunk])
+        if (m_slots.empty())
             return nullptr;
-        return m_pageTable[chunk][number & (kPageChunk - 1)].get();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = SlotOf(number);; i = (i + 1) & mask) {
+            const PageSlot &slot = m_slots[i];
+            if (!slot.page)
+                return nullptr;
+            if (slot.number == number)
+                return slot.page.get();
+        }
     }
+    void GrowSlots() const;
     Page &AddPage(std::unique_ptr<Page> page) const;
     void ForgetPage(std::uint32_t number) const;
     void UseAsNewest(Page &page) const;

@@ -54,12 +54,12 @@ inline std::function<void()> g_reloadHook;
 constexpr std::uint32_t kHeadReadsBeforeMapping = 128;
 // Pages are read through a mapping of the file (local file systems only)
 // where a handle reads many of them: once it has read this many pages from
-// the file, and in a region of 64 KB (what a fault maps at once) from the
+// the file (more than a window's first seeks on a fresh handle), and in a region of 64 KB (what a fault maps at once) from the
 // next read after kRegionReadsBeforeMapping preads there. A fault costs two
 // to three preads but brings in the whole region; a region read once or
 // twice (a few seeks all over a large index, a window's first looks) is not
 // worth one, nor the unmap at the close.
-constexpr std::uint32_t kPageReadsBeforeMapping = 64;
+constexpr std::uint32_t kPageReadsBeforeMapping = 256;
 constexpr int kPageRegionShift = 16;
 constexpr std::uint8_t kRegionReadsBeforeMapping = 3;
 

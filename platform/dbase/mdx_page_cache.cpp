@@ -172,20 +172,38 @@ bool MdxFile::ReadMappedPage(std::uint32_t number, std::uint8_t *buffer, std::si
 
 MdxFile::Page &MdxFile::AddPage(std::unique_ptr<Page> page) const
 {
-    const std::size_t chunk = page->number >> kPageChunkShift;
-    if (chunk >= m_pageTable.size())
-        m_pageTable.resize(chunk + 1);
-    if (!m_pageTable[chunk])
-        m_pageTable[chunk] = std::make_unique<std::unique_ptr<Page>[]>(kPageChunk);
-    std::unique_ptr<Page> &slot = m_pageTable[chunk][page->number & (kPageChunk - 1)];
-    if (slot) {
-        Unlink(*slot);
+    if ((m_cachedPages + 1) * 2 > m_slots.size())
+        GrowSlots();
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = SlotOf(page->number);
+    while (m_slots[i].page && m_slots[i].number != page->number)
+        i = (i + 1) & mask;
+    PageSlot &slot = m_slots[i];
+    if (slot.page) {
+        Unlink(*slot.page);
         --m_cachedPages;
     }
-    slot = std::move(page);
+    slot.number = page->number;
+    slot.page = std::move(page);
     ++m_cachedPages;
-    UseAsNewest(*slot);
-    return *slot;
+    UseAsNewest(*slot.page);
+    return *slot.page;
+}
+
+void MdxFile::GrowSlots() const
+{
+    std::vector<PageSlot> old = std::move(m_slots);
+    m_slotBits = std::max(m_slotBits + 1, 6);
+    m_slots = std::vector<PageSlot>(std::size_t(1) << m_slotBits);
+    const std::size_t mask = m_slots.size() - 1;
+    for (PageSlot &from : old) {
+        if (!from.page)
+            continue;
+        std::size_t i = SlotOf(from.number);
+        while (m_slots[i].page)
+            i = (i + 1) & mask;
+        m_slots[i] = std::move(from);
+    }
 }
 
 void MdxFile::UseAsNewest(Page &page) const
@@ -208,15 +226,28 @@ void MdxFile::Unlink(Page &page) const
 
 void MdxFile::ForgetPage(std::uint32_t number) const
 {
-    const std::size_t chunk = number >> kPageChunkShift;
-    if (chunk >= m_pageTable.size() || !m_pageTable[chunk])
+    if (m_slots.empty())
         return;
-    std::unique_ptr<Page> &slot = m_pageTable[chunk][number & (kPageChunk - 1)];
-    if (!slot)
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = SlotOf(number);
+    while (m_slots[i].page && m_slots[i].number != number)
+        i = (i + 1) & mask;
+    if (!m_slots[i].page)
         return;
-    Unlink(*slot);
-    slot.reset();
+    Unlink(*m_slots[i].page);
+    m_slots[i].page.reset();
     --m_cachedPages;
+    // The pages after it in its run move up where their own slot lies at or
+    // before the freed one, so that every search still meets its page
+    // before a free slot.
+    for (std::size_t j = (i + 1) & mask; m_slots[j].page; j = (j + 1) & mask) {
+        const std::size_t home = SlotOf(m_slots[j].number);
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays)
+            continue;
+        m_slots[i] = std::move(m_slots[j]);
+        i = j;
+    }
 }
 
 const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) const
@@ -309,7 +340,8 @@ void MdxFile::EvictIfNeeded() const
 void MdxFile::DropCache() const
 {
     m_newest = m_oldest = nullptr;
-    m_pageTable.clear();
+    m_slots.clear();
+    m_slotBits = 0;
     m_cachedPages = 0;
     m_dirtyCount = 0;
     m_dirtyPages.clear();
