@@ -392,6 +392,9 @@ private:
     struct PageSlot {
         std::uint32_t number = 0;
         std::unique_ptr<Page> page;  // null: a free slot
+        // The page's bytes (they never move while it is cached), so that a
+        // look-up asks for them and for the page's own fields at once.
+        const std::uint8_t *bytes = nullptr;
     };
     mutable std::vector<PageSlot> m_slots;  // a power of two, at most half full
     mutable int m_slotBits = 0;
@@ -411,8 +414,14 @@ private:
             const PageSlot &slot = m_slots[i];
             if (!slot.page)
                 return nullptr;
-            if (slot.number == number)
+            if (slot.number == number) {
+                // What follows reads the page's fields and a few keys spread
+                // over the block, each a cache miss of its own in a large
+                // cache: asked for at once, they arrive together.
+                for (std::size_t at = 0; at < std::size_t(m_blockBytes); at += 64)
+                    __builtin_prefetch(slot.bytes + at);
                 return slot.page.get();
+            }
         }
     }
     void GrowSlots() const;

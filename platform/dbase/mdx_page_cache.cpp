@@ -184,6 +184,7 @@ MdxFile::Page &MdxFile::AddPage(std::unique_ptr<Page> page) const
         --m_cachedPages;
     }
     slot.number = page->number;
+    slot.bytes = page->data.data();
     slot.page = std::move(page);
     ++m_cachedPages;
     UseAsNewest(*slot.page);
