@@ -87,6 +87,8 @@ public:
         // Another handle's update seen with the cache kept but for the
         // pages that update wrote.
         std::uint64_t reloadsKeepingPages = 0;
+        // Of pageReads, those copied out of the mapping of the file.
+        std::uint64_t mappedPageReads = 0;
     };
 
     // Creates a new production index with these tags and empty trees, written

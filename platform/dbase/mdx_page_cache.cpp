@@ -111,7 +111,9 @@ MdxFile::Page &MdxFile::GetPage(std::uint32_t number) const
     auto page = std::make_unique<Page>();
     page->number = number;
     page->data.resize(std::size_t(m_blockBytes));
-    if (!ReadMappedPage(number, page->data.data(), page->data.size()))
+    if (ReadMappedPage(number, page->data.data(), page->data.size()))
+        ++m_stats.mappedPageReads;
+    else
         ReadAt(std::int64_t(number) * kPageSize, page->data.data(), page->data.size());
     ++m_stats.pageReads;
     return AddPage(std::move(page));
