@@ -510,6 +510,11 @@ TEST_F(MdxTagTest, ReaderThroughTheMappingSeesAnUpdateAndARebuildInPlace)
     for (int i = 1; i <= 30000; i += 7)
         ASSERT_TRUE(c->SeekExact(key(i)));
     ASSERT_GT(reader->GetStats().mappedPageReads, 0u);
+    // What it read once it keeps: the same keys again read nothing.
+    const std::uint64_t reads = reader->GetStats().pageReads;
+    for (int i = 1; i <= 30000; i += 7)
+        ASSERT_TRUE(c->SeekExact(key(i)));
+    EXPECT_EQ(reader->GetStats().pageReads, reads);
 
     // An update of the other handle: what the reader reads afterwards comes
     // through the mapping and is the file as the update left it.
