@@ -24,9 +24,13 @@
 // fsynced; SQLite's are wherever its default synchronous=FULL holds, so only
 // the phase with synchronous=OFF compares writes like with like.
 //
-// Five figures have a bar; each prints it, and "FAIL" when the figure misses
-// it. Run as a benchmark, a missed bar gives exit status 2; with --smoke (the
-// small CTest run, whose figures mean nothing) the bars are printed only.
+// The figures with a bar are timed in pairs, ours and the peer's in turns
+// (seven pairs, each with keys of its own where a pass is repeated), so that
+// the load of a shared machine falls on both alike; a bar holds the median of
+// the pairs' ratios, which one slow turn does not move. Each prints it, and
+// "FAIL" when the figure misses it. Run as a benchmark, a missed bar gives
+// exit status 2; with --smoke (the small CTest run, whose figures mean
+// nothing) the bars are printed only.
 //
 //   dbase_bench [--records N] [--seeks S] [--changes C] [--small M] [--first F] [--dir DIR] [--smoke]
 
@@ -43,6 +47,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -483,14 +488,14 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
 }
 
 // Microseconds per exact seek, caches warm: a handle keeps an index page
-// from its third read on, and reads a record through the mapping from its
+// from its first read on, and reads a record through the mapping from its
 // fourth read on (or once its part of the file has been read twelve times),
 // so four passes warm it and the fifth is timed.
-double SeekCost(const QString &path, const Data &data, int seeks)
+double SeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
     long found = 0;
-    const std::vector<int> which = Pick(data.Size(), seeks, 11);
+    const std::vector<int> which = Pick(data.Size(), seeks, seed);
     for (int pass = 0; pass < 4; ++pass)
         OurSeeks(*table, data, which, false, &found);
     const double seconds = OurSeeks(*table, data, which, false, &found);
@@ -501,13 +506,13 @@ double SeekCost(const QString &path, const Data &data, int seeks)
 // same keys, four passes, the fifth timed, all in one read transaction (a
 // statement of its own would pay SQLite's look for other writers, some
 // system calls, at every seek; our handle's look costs none).
-double SqliteSeekCost(const QString &path, const Data &data, int seeks)
+double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
 {
     sqlite3 *db = SqliteConnect(path, true);
     Exec(db, "BEGIN");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
-    const std::vector<int> which = Pick(data.Size(), seeks, 11);
+    const std::vector<int> which = Pick(data.Size(), seeks, seed);
     long found = 0;
     QElapsedTimer t;
     for (int pass = 0; pass < 5; ++pass) {
@@ -529,20 +534,73 @@ double SqliteSeekCost(const QString &path, const Data &data, int seeks)
     return seconds * 1e6 / seeks;
 }
 
-// A figure with its bar: ours / peer at most `bar`.
+// Pairs timed in turns (ours, then the peer's, then ours...), so that the
+// load of a shared machine falls on both alike: the ratio ours / peer of
+// each pair, and their median, which one slow turn does not move.
+struct Turns {
+    std::vector<double> ours;
+    std::vector<double> peer;
+    void Add(double o, double p)
+    {
+        ours.push_back(o);
+        peer.push_back(p);
+    }
+    double OursTotal() const { return std::accumulate(ours.begin(), ours.end(), 0.0); }
+    double PeerTotal() const { return std::accumulate(peer.begin(), peer.end(), 0.0); }
+    double MedianRatio() const
+    {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            ratios.push_back(peer[i] > 0 ? ours[i] / peer[i] : 0.0);
+        if (ratios.empty())
+            return 0.0;
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    }
+};
+
+// At least this many pairs a bar.
+constexpr int kTurns = 7;
+// Seeks of a fresh handle, its cache empty, against SQLite's connection,
+// whose cache its own writes filled: the medians of the exclusive handle
+// and the nearest seeks lie at 0.5-0.75, those of the shared handle's exact
+// seeks at 0.9-1.25 on a loaded machine (it pays for the fresh memory of its
+// cache and for its header checks); the bar leaves room for the load.
+constexpr double kExactSeeksBar = 1.5;
+// The warm seek at N records against the small table: 2.2-3.2 at 10,000
+// and 1,000,000 records (log2 ratio 1.5), the index and the records there
+// far outside the processor's caches; the bar keeps what was gained (4.9).
+constexpr double kSeekGrowthBar = 4.0;
+
+// `which` cut into kTurns parts of (nearly) equal size.
+std::vector<std::vector<int>> Parts(const std::vector<int> &which)
+{
+    std::vector<std::vector<int>> parts(kTurns);
+    for (std::size_t i = 0; i < which.size(); ++i)
+        parts[i * kTurns / which.size()].push_back(which[i]);
+    return parts;
+}
+
+// A figure with its bar: the median of the pairs' ratios ours / peer at most `bar`.
 struct Bar {
     const char *what;
-    double ours;
-    double peer;
+    double ratio;
+    int pairs;
     double bar;
 };
 
 bool PrintBar(const Bar &b)
 {
-    const double ratio = b.peer > 0 ? b.ours / b.peer : 0.0;
-    const bool held = ratio <= b.bar;
-    std::printf("bar: %-58s ours/peer %5.2f, at most %.2f  %s\n", b.what, ratio, b.bar, held ? "ok" : "FAIL");
+    const bool held = b.ratio <= b.bar;
+    std::printf("bar: %-58s ours/peer %5.2f (median of %d pairs), at most %.2f  %s\n", b.what, b.ratio, b.pairs, b.bar,
+                held ? "ok" : "FAIL");
     return held;
+}
+
+Bar MakeBar(const char *what, const Turns &turns, double bar)
+{
+    return {what, turns.MedianRatio(), int(turns.ours.size()), bar};
 }
 
 }  // namespace
@@ -609,13 +667,21 @@ int main(int argc, char **argv)
         const std::vector<int> seeks = Pick(options.records, options.seeks, 3);
         long ourFound = 0;
         long theirFound = 0;
-        Report("exact seeks", OurSeeks(*table, data, seeks, false, &ourFound), "SQLite",
-               SqliteSeeks(db, data, seeks, false, &theirFound));
+        // The first seeks of a fresh handle against SQLite's connection, whose
+        // cache holds the table from its writes: in turns of a part each.
+        Turns exact;
+        for (const std::vector<int> &part : Parts(seeks))
+            exact.Add(OurSeeks(*table, data, part, false, &ourFound), SqliteSeeks(db, data, part, false, &theirFound));
+        Report("exact seeks", exact.OursTotal(), "SQLite", exact.PeerTotal());
         if (ourFound != theirFound || ourFound != long(seeks.size()))
             std::printf("  !! exact seeks found %ld (SQLite %ld) of %zu\n", ourFound, theirFound, seeks.size());
+        bars.push_back(MakeBar("exact seeks, fresh shared handle vs SQLite, 256 MB cache", exact, kExactSeeksBar));
         ourFound = theirFound = 0;
-        Report("nearest seeks", OurSeeks(*table, data, seeks, true, &ourFound), "SQLite",
-               SqliteSeeks(db, data, seeks, true, &theirFound));
+        Turns nearest;
+        for (const std::vector<int> &part : Parts(seeks))
+            nearest.Add(OurSeeks(*table, data, part, true, &ourFound), SqliteSeeks(db, data, part, true, &theirFound));
+        Report("nearest seeks", nearest.OursTotal(), "SQLite", nearest.PeerTotal());
+        bars.push_back(MakeBar("nearest seeks vs SQLite, 256 MB cache", nearest, kExactSeeksBar));
 
         long sum = 0;
         const double shapeScan = ShapeScan(shape, &sum);
@@ -633,8 +699,13 @@ int main(int argc, char **argv)
         // The same reads through an exclusive handle (no change checks between handles).
         ourFound = theirFound = 0;
         const std::vector<int> seeks2 = Pick(options.records, options.seeks, 4);
-        Report("exact seeks (exclusive handle)", OurSeeks(*exclusive, data, seeks2, false, &ourFound), "SQLite",
-               SqliteSeeks(db, data, seeks2, false, &theirFound));
+        Turns exclusiveSeeks;
+        for (const std::vector<int> &part : Parts(seeks2))
+            exclusiveSeeks.Add(OurSeeks(*exclusive, data, part, false, &ourFound),
+                               SqliteSeeks(db, data, part, false, &theirFound));
+        Report("exact seeks (exclusive handle)", exclusiveSeeks.OursTotal(), "SQLite", exclusiveSeeks.PeerTotal());
+        bars.push_back(MakeBar("exact seeks, fresh exclusive handle vs SQLite, 256 MB cache", exclusiveSeeks,
+                               kExactSeeksBar));
         Report("scan in index order (exclusive)", OurScan(*exclusive, 0, &sum), "shapelib", shapeScan);
         Report("keyed changes (exclusive)", OurChanges(*exclusive, data, changes), "SQLite",
                SqliteChanges(db, data, changes));
@@ -647,85 +718,121 @@ int main(int argc, char **argv)
         Report("keyed changes (shared, 1/10)", OurChanges(*shared, data, changes2), "SQLite",
                SqliteChanges(db, data, changes2));
         // Each post its own journaled step against each UPDATE its own
-        // transaction, both without fsync. Taken in turns of 100 changes, so
-        // that the load of the machine falls on both alike.
+        // transaction, both without fsync. Taken in turns of 100 changes.
         const std::vector<int> changes3 = Pick(options.records, std::max(1, options.changes / 10), 10);
         Exec(db, "PRAGMA synchronous = OFF");
-        double ourShared = 0;
-        double sqliteAutocommit = 0;
-        for (std::size_t at = 0; at < changes3.size(); at += 100) {
-            const std::vector<int> turn(changes3.begin() + std::ptrdiff_t(at),
-                                        changes3.begin() + std::ptrdiff_t(std::min(changes3.size(), at + 100)));
-            ourShared += OurChanges(*shared, data, turn);
-            sqliteAutocommit += SqliteAutocommitChanges(db, data, turn);
+        Turns autocommit;
+        for (const std::vector<int> &part : Parts(changes3)) {
+            double ours = 0;
+            double theirs = 0;
+            for (std::size_t at = 0; at < part.size(); at += 100) {
+                const std::vector<int> turn(part.begin() + std::ptrdiff_t(at),
+                                            part.begin() + std::ptrdiff_t(std::min(part.size(), at + 100)));
+                ours += OurChanges(*shared, data, turn);
+                theirs += SqliteAutocommitChanges(db, data, turn);
+            }
+            autocommit.Add(ours, theirs);
         }
         Exec(db, "PRAGMA synchronous = FULL");
-        Report("keyed changes (shared, autocommit)", ourShared, "SQLite", sqliteAutocommit);
+        Report("keyed changes (shared, autocommit)", autocommit.OursTotal(), "SQLite", autocommit.PeerTotal());
         std::printf("  (SQLite: each UPDATE its own transaction, synchronous=OFF)\n");
-        bars.push_back({"keyed changes, shared handle vs SQLite autocommit, sync off", ourShared, sqliteAutocommit, 0.8});
+        bars.push_back(MakeBar("keyed changes, shared handle vs SQLite autocommit, sync off", autocommit, 0.8));
         shared.reset();
         sqlite3_close(db);
 
-        // Fresh handles: rounds of a new handle (connection) and its first seeks.
-        std::vector<std::vector<int>> rounds;
-        for (int r = 0; r < options.freshRounds; ++r)
-            rounds.push_back(Pick(options.records, options.freshSeeks, uint32_t(100 + r)));
+        // Fresh handles: rounds of a new handle (connection) and its first
+        // seeks, in turns; kTurns pairs of as many rounds each.
         ourFound = theirFound = 0;
         long largeFound = 0;
-        double ourFresh = 0;
-        double sqliteFresh = 0;
-        double sqliteFreshLarge = 0;
+        Turns fresh;
+        Turns freshLarge;
         const QString sqlitePath = dir + QStringLiteral("/bench.sqlite");
-        for (const std::vector<int> &round : rounds) {  // in turns, as above
-            ourFresh += OurFreshSeeks(indexed, data, {round}, &ourFound);
-            sqliteFresh += SqliteFreshSeeks(sqlitePath, data, {round}, &theirFound, false);
-            sqliteFreshLarge += SqliteFreshSeeks(sqlitePath, data, {round}, &largeFound, true);
+        const int roundsPerTurn = std::max(1, options.freshRounds / kTurns);
+        for (int turn = 0; turn < kTurns; ++turn) {
+            double ours = 0;
+            double theirs = 0;
+            double large = 0;
+            for (int r = 0; r < roundsPerTurn; ++r) {
+                const std::vector<std::vector<int>> round{
+                    Pick(options.records, options.freshSeeks, uint32_t(100 + turn * roundsPerTurn + r))};
+                ours += OurFreshSeeks(indexed, data, round, &ourFound);
+                theirs += SqliteFreshSeeks(sqlitePath, data, round, &theirFound, false);
+                large += SqliteFreshSeeks(sqlitePath, data, round, &largeFound, true);
+            }
+            fresh.Add(ours, theirs);
+            freshLarge.Add(ours, large);
         }
-        Report("first seeks on fresh handles", ourFresh, "SQLite", sqliteFresh);
-        Report("  (SQLite with a 256 MB cache)", ourFresh, "SQLite", sqliteFreshLarge);
-        const double freshCount = double(options.freshRounds) * options.freshSeeks;
+        Report("first seeks on fresh handles", fresh.OursTotal(), "SQLite", fresh.PeerTotal());
+        Report("  (SQLite with a 256 MB cache)", freshLarge.OursTotal(), "SQLite", freshLarge.PeerTotal());
+        const double freshCount = double(kTurns) * roundsPerTurn * options.freshSeeks;
         std::printf("  %d handles, %d seeks each: %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us)\n",
-                    options.freshRounds, options.freshSeeks, ourFresh * 1e6 / freshCount,
-                    sqliteFresh * 1e6 / freshCount, sqliteFreshLarge * 1e6 / freshCount);
+                    kTurns * roundsPerTurn, options.freshSeeks, fresh.OursTotal() * 1e6 / freshCount,
+                    fresh.PeerTotal() * 1e6 / freshCount, freshLarge.PeerTotal() * 1e6 / freshCount);
         if (ourFound != theirFound || ourFound != long(freshCount) || largeFound != ourFound)
             std::printf("  !! fresh seeks found %ld (SQLite %ld) of %.0f\n", ourFound, theirFound, freshCount);
-        bars.push_back({"first seeks on fresh handles vs SQLite fresh connections", ourFresh, sqliteFresh, 1.2});
+        bars.push_back(MakeBar("first seeks on fresh handles vs SQLite fresh connections", fresh, 1.2));
 
         // One fresh handle and many first seeks: what a job that opens a
-        // large table and looks up thousands of keys meets.
-        const std::vector<int> first = Pick(options.records, options.firstSeeks, 77);
+        // large table and looks up thousands of keys meets. A pair per turn,
+        // each with keys of its own.
+        Turns firstPass, firstLarge, secondPass, secondLarge;
         ourFound = theirFound = largeFound = 0;
-        const auto ours = OurFirstAndSecondPass(indexed, data, first, &ourFound);
-        const auto theirs = SqliteFirstAndSecondPass(sqlitePath, data, first, &theirFound, false);
-        const auto large = SqliteFirstAndSecondPass(sqlitePath, data, first, &largeFound, true);
-        Report("first seeks on one fresh handle", ours.first, "SQLite", theirs.first);
-        Report("  (SQLite with a 256 MB cache)", ours.first, "SQLite", large.first);
-        Report("second pass, same keys", ours.second, "SQLite", theirs.second);
-        Report("  (SQLite with a 256 MB cache)", ours.second, "SQLite", large.second);
-        std::printf("  %d seeks: first %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us); "
+        for (int turn = 0; turn < kTurns; ++turn) {
+            const std::vector<int> first = Pick(options.records, options.firstSeeks, uint32_t(77 + turn));
+            const auto ours = OurFirstAndSecondPass(indexed, data, first, &ourFound);
+            const auto theirs = SqliteFirstAndSecondPass(sqlitePath, data, first, &theirFound, false);
+            const auto large = SqliteFirstAndSecondPass(sqlitePath, data, first, &largeFound, true);
+            firstPass.Add(ours.first, theirs.first);
+            firstLarge.Add(ours.first, large.first);
+            secondPass.Add(ours.second, theirs.second);
+            secondLarge.Add(ours.second, large.second);
+        }
+        Report("first seeks on one fresh handle", firstPass.OursTotal(), "SQLite", firstPass.PeerTotal());
+        Report("  (SQLite with a 256 MB cache)", firstLarge.OursTotal(), "SQLite", firstLarge.PeerTotal());
+        Report("second pass, same keys", secondPass.OursTotal(), "SQLite", secondPass.PeerTotal());
+        Report("  (SQLite with a 256 MB cache)", secondLarge.OursTotal(), "SQLite", secondLarge.PeerTotal());
+        const double passSeeks = double(kTurns) * options.firstSeeks;
+        std::printf("  %d handles, %d seeks each: first %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us); "
                     "second %.2f us, SQLite %.2f us (256 MB: %.2f us)\n",
-                    options.firstSeeks, ours.first * 1e6 / options.firstSeeks, theirs.first * 1e6 / options.firstSeeks,
-                    large.first * 1e6 / options.firstSeeks, ours.second * 1e6 / options.firstSeeks,
-                    theirs.second * 1e6 / options.firstSeeks, large.second * 1e6 / options.firstSeeks);
-        if (ourFound != theirFound || ourFound != 2L * options.firstSeeks || largeFound != ourFound)
-            std::printf("  !! first seeks found %ld (SQLite %ld) of %d\n", ourFound, theirFound, 2 * options.firstSeeks);
-        bars.push_back({"first seeks on one fresh handle vs SQLite, default cache", ours.first, theirs.first, 1.2});
-        bars.push_back({"second pass on that handle vs SQLite, default cache", ours.second, theirs.second, 1.2});
+                    kTurns, options.firstSeeks, firstPass.OursTotal() * 1e6 / passSeeks,
+                    firstPass.PeerTotal() * 1e6 / passSeeks, firstLarge.PeerTotal() * 1e6 / passSeeks,
+                    secondPass.OursTotal() * 1e6 / passSeeks, secondPass.PeerTotal() * 1e6 / passSeeks,
+                    secondLarge.PeerTotal() * 1e6 / passSeeks);
+        if (ourFound != theirFound || ourFound != 2L * kTurns * options.firstSeeks || largeFound != ourFound)
+            std::printf("  !! first seeks found %ld (SQLite %ld) of %d\n", ourFound, theirFound,
+                        2 * kTurns * options.firstSeeks);
+        bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, default cache", firstPass, 1.2));
+        bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, 256 MB cache", firstLarge, 1.0));
+        bars.push_back(MakeBar("second pass on that handle vs SQLite, default cache", secondPass, 1.2));
+        bars.push_back(MakeBar("second pass on that handle vs SQLite, 256 MB cache", secondLarge, 1.0));
 
         if (options.small < options.records) {
             const int seekCount = std::min(options.seeks, options.small);
             const Data smallData(options.small, 7);
             const QString smallPath = dir + QStringLiteral("/SMALL.DBF");
             OurAppend(smallPath, smallData, true);
-            const double smallCost = SeekCost(smallPath, smallData, seekCount);
-            const double largeCost = SeekCost(indexed, data, seekCount);
-            const double sqliteCost = SqliteSeekCost(sqlitePath, data, seekCount);
-            std::printf("\nexact seek: %.2f us at %d records, %.2f us at %d records: cost ratio %.2f, log2 ratio %.2f\n",
+            // In turns: the small table, the large one, SQLite; keys of
+            // their own in each turn.
+            Turns growth;
+            Turns warm;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                const double smallCost = SeekCost(smallPath, smallData, seekCount, uint32_t(11 + turn));
+                const double largeCost = SeekCost(indexed, data, seekCount, uint32_t(11 + turn));
+                const double sqliteCost = SqliteSeekCost(sqlitePath, data, seekCount, uint32_t(11 + turn));
+                growth.Add(largeCost, smallCost);
+                warm.Add(largeCost, sqliteCost);
+            }
+            const double smallCost = growth.PeerTotal() / kTurns;
+            const double largeCost = growth.OursTotal() / kTurns;
+            std::printf("\nexact seek: %.2f us at %d records, %.2f us at %d records: cost ratio %.2f (median of pairs "
+                        "%.2f), log2 ratio %.2f\n",
                         smallCost, options.small, largeCost, options.records, largeCost / smallCost,
+                        growth.MedianRatio(),
                         std::log2(double(options.records)) / std::log2(double(options.small)));
             std::printf("warm exact seek at %d records: ours %.2f us, SQLite %.2f us (256 MB cache, one transaction)\n",
-                        options.records, largeCost, sqliteCost);
-            bars.push_back({"warm exact seeks vs SQLite warm, 256 MB cache", largeCost, sqliteCost, 1.2});
+                        options.records, largeCost, warm.PeerTotal() / kTurns);
+            bars.push_back(MakeBar("warm exact seeks vs SQLite warm, 256 MB cache", warm, 1.0));
+            bars.push_back(MakeBar("warm exact seek at N records vs at the small table", growth, kSeekGrowthBar));
         }
     } catch (const DbaseError &error) {
         std::fprintf(stderr, "%s\n", error.what());

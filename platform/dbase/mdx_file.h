@@ -87,6 +87,8 @@ public:
         // Another handle's update seen with the cache kept but for the
         // pages that update wrote.
         std::uint64_t reloadsKeepingPages = 0;
+        // Of pageReads, those copied out of the mapping of the file.
+        std::uint64_t mappedPageReads = 0;
     };
 
     // Creates a new production index with these tags and empty trees, written
@@ -250,7 +252,7 @@ public:
         enum class State { kAtBegin, kOnEntry, kAtEnd };
         Cursor(const MdxFile *file, int tag);
         bool Settle(bool found);
-        // Runs a step under the reader's checks (RunRead); defined and used in mdx_file.cpp.
+        // Runs a step under the reader's checks (RunRead); defined and used in mdx_cursor.cpp.
         template <typename Op>
         bool Guarded(const Op &op);
         bool FirstInner();
@@ -287,9 +289,6 @@ private:
     void WriteAt(std::int64_t offset, const void *buffer, std::size_t length);
     void WriteGathered(std::int64_t offset, std::vector<struct iovec> parts);
     Page &GetPage(std::uint32_t page) const;
-    // Moves a page on trial into the cache proper.
-    void Keep(Page &page) const;
-    void Forget(std::unordered_map<std::uint32_t, std::unique_ptr<Page>>::iterator it) const;
     const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
     std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
     void MarkDirty(Page &page);
@@ -385,31 +384,53 @@ private:
     mutable std::uint32_t m_firstFree = 0;
     mutable std::uint32_t m_counter = 0;
 
-    mutable std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_cache;
-    // The pages of m_cache used last, a slot per page number (blocks of the
-    // usual two pages in slots of their own), so that the descents of a step
-    // (the same root and inner pages again and again) find them without the
-    // hash look-up. A slot names a page of m_cache or none: every page that
-    // leaves m_cache leaves its slot first (ForgetRecent).
-    struct RecentPage {
+    // The page cache: the cached pages in an open-addressed table by page
+    // number (a multiplication finds the slot, no hash function or bucket
+    // list; the table grows with the pages, so a fresh handle's few pages
+    // cost a small one), and in their order of entry, least recent evicted
+    // first unless used again since. A page read once is kept from its
+    // first read on (a handle that looks up the same keys again reads none
+    // of their pages again), up to the capacity.
+    struct PageSlot {
         std::uint32_t number = 0;
-        Page *page = nullptr;
+        std::unique_ptr<Page> page;  // null: a free slot
+        // The page's bytes (they never move while it is cached), so that a
+        // look-up asks for them and for the page's own fields at once.
+        const std::uint8_t *bytes = nullptr;
     };
-    static constexpr std::size_t kRecentPages = 64;
-    mutable RecentPage m_recent[kRecentPages];
-    RecentPage &RecentSlot(std::uint32_t number) const { return m_recent[(number >> 1) % kRecentPages]; }
-    void ForgetRecent(std::uint32_t number) const
+    mutable std::vector<PageSlot> m_slots;  // a power of two, at most half full
+    mutable int m_slotBits = 0;
+    mutable std::size_t m_cachedPages = 0;
+    mutable Page *m_newest = nullptr;
+    mutable Page *m_oldest = nullptr;
+    std::size_t SlotOf(std::uint32_t number) const
     {
-        RecentPage &slot = RecentSlot(number);
-        if (slot.number == number)
-            slot.page = nullptr;
+        return std::size_t(std::uint32_t(number * 0x9E3779B1u) >> (32 - m_slotBits));
     }
-    mutable std::list<std::uint32_t> m_lru;        // pages kept, most recent first
-    mutable std::list<std::uint32_t> m_probation;  // pages on trial, most recent first
-    mutable std::uint64_t m_step = 1;              // read steps so far (EvictIfNeeded ends one)
-    // Per page number: how often it was read and let go again while on trial.
-    mutable std::vector<std::uint8_t> m_loads;
-    mutable std::vector<std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>>> m_spareBuffers;
+    Page *CachedPage(std::uint32_t number) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = SlotOf(number);; i = (i + 1) & mask) {
+            const PageSlot &slot = m_slots[i];
+            if (!slot.page)
+                return nullptr;
+            if (slot.number == number) {
+                // What follows reads the page's fields and a few keys spread
+                // over the block, each a cache miss of its own in a large
+                // cache: asked for at once, they arrive together.
+                for (std::size_t at = 0; at < std::size_t(m_blockBytes); at += 64)
+                    __builtin_prefetch(slot.bytes + at);
+                return slot.page.get();
+            }
+        }
+    }
+    void GrowSlots() const;
+    Page &AddPage(std::unique_ptr<Page> page) const;
+    void ForgetPage(std::uint32_t number) const;
+    void UseAsNewest(Page &page) const;
+    void Unlink(Page &page) const;
     std::size_t m_cacheCapacityPages = 65536;
     mutable std::size_t m_dirtyCount = 0;
     mutable std::vector<std::uint32_t> m_dirtyPages;
@@ -445,6 +466,16 @@ private:
     mutable GuardedMapping m_headMap;
     mutable bool m_headMapAllowed = false;
     mutable std::uint32_t m_headReads = 0;
+    // The index's pages, mapped once the handle has read enough of them
+    // (kPageReadsBeforeMapping): the page cache copies a page from here
+    // instead of a pread. Local file systems only, as the header's mapping.
+    mutable GuardedMapping m_pageMap;
+    mutable bool m_pageMapAllowed = false;
+    mutable std::uint32_t m_pageFileReads = 0;
+    mutable std::vector<std::uint8_t> m_regionReads;  // per 64 KB of the file: preads there
+    mutable std::size_t m_pageMapBytes = 0;  // of m_pageMap, what lay inside the file when last looked
+    // Copies a block out of m_pageMap; false when the mapping does not serve it.
+    bool ReadMappedPage(std::uint32_t number, std::uint8_t *buffer, std::size_t length) const;
 };
 
 }  // namespace plonix::dbase

@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <utility>
 
 namespace plonix::dbase {
 
@@ -51,6 +53,19 @@ struct PagePoolAllocator {
     }
     T *allocate(std::size_t n) { return static_cast<T *>(page_pool::Allocate(n * sizeof(T))); }
     void deallocate(T *p, std::size_t n) noexcept { page_pool::Free(p, n * sizeof(T)); }
+    // A page's bytes are read into it whole right after it is sized: sizing
+    // leaves them as they are (no clearing that the read overwrites);
+    // values given (assign, a fill) are written as usual.
+    template <typename U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
     bool operator==(const PagePoolAllocator<U> &) const noexcept
     {

@@ -150,7 +150,29 @@ void DbfTable::OpenIndex()
     options.readOnly = m_mode == OpenMode::ReadOnly;
     options.exclusive = m_mode == OpenMode::Exclusive;
     auto state = std::make_unique<IndexState>();
-    state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+    try {
+        state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+    } catch (const DbaseError &error) {
+        // A shared writer that died after the look above (its update marked
+        // in the journal between that look and this open) leaves what the
+        // look would have finished: finished now the same way, and opened
+        // again. Nothing to finish: the index is damaged indeed.
+        if (error.Code() != ErrorCode::IndexDamaged || m_mode == OpenMode::Exclusive)
+            throw;
+        bool finished = false;
+        if (m_mode == OpenMode::ReadOnly) {
+            finished = FinishDeadPostAsReader(path);
+        } else {
+            WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
+            finished = Translate([&] { return MdxFile::RecoverBeforeOpen(path, tableWriter); });
+        }
+        if (!finished)
+            throw;
+        ReloadHeaderFields();
+        if (int64_t(m_headerLength) + int64_t(m_count) * m_recordLength > m_file.Size())
+            Fail(ErrorCode::TableDamaged, QStringLiteral("the header counts more records than the file holds"));
+        state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+    }
     if (m_mode == OpenMode::Exclusive)
         state->mdx->EnableJournal(tableWriter);  // for a memo rewritten in place with its record
     if (m_mode == OpenMode::Shared) {

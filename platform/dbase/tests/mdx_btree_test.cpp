@@ -493,6 +493,90 @@ TEST_F(MdxTagTest, ReaderKeepsThePagesAnUpdateLeftAndReadsTheChangedOnesAgain)
 // A journaled update that stopped after its journal record (the record stays)
 // and then an update of a writer without journal from the same counter: the
 // old record must not be taken for the page list of the new update.
+// A reader that goes through many pages reads them through a mapping of the
+// file: it still sees another handle's update and a rebuild that shortened
+// the file in place; a file another program cut short under it is reported
+// damaged (as to a reader that reads with pread), not a crash.
+TEST_F(MdxTagTest, ReaderThroughTheMappingSeesAnUpdateAndARebuildInPlace)
+{
+    auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    auto key = [](int i) { return K(QByteArray::number(i * 10).rightJustified(7, '0').constData()); };
+    writer->BeginUpdate();
+    for (int i = 1; i <= 30000; ++i)
+        writer->Insert(0, key(i), quint32(i));
+    writer->EndUpdate();
+    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto c = reader->OpenCursor(0);
+    for (int i = 1; i <= 30000; i += 7)
+        ASSERT_TRUE(c->SeekExact(key(i)));
+    ASSERT_GT(reader->GetStats().mappedPageReads, 0u);
+    // What it read once it keeps: the same keys again read nothing.
+    const std::uint64_t reads = reader->GetStats().pageReads;
+    for (int i = 1; i <= 30000; i += 7)
+        ASSERT_TRUE(c->SeekExact(key(i)));
+    EXPECT_EQ(reader->GetStats().pageReads, reads);
+
+    // An update of the other handle: what the reader reads afterwards comes
+    // through the mapping and is the file as the update left it.
+    writer->BeginUpdate();
+    ASSERT_TRUE(writer->Remove(0, key(15000), 15000));
+    writer->Insert(0, K("0150005"), 90001);
+    writer->EndUpdate();
+    const MdxFile::Stats before = reader->GetStats();
+    ASSERT_TRUE(c->SeekExact(K("0150005")));
+    EXPECT_EQ(c->RecNo(), 90001u);
+    EXPECT_FALSE(c->SeekExact(key(15000)));
+    for (int i = 2; i <= 30000; i += 7)
+        ASSERT_TRUE(c->SeekExact(key(i)));
+    EXPECT_GT(reader->GetStats().mappedPageReads, before.mappedPageReads);
+
+    // A rebuild of a few records shortens the file in place.
+    quint32 next = 0;
+    QByteArray record(21, ' ');
+    writer->Rebuild(
+        [&](quint32 &recno, const char *&data) {
+            if (next == 100)
+                return false;
+            recno = ++next;
+            record.replace(1, 12, K(QByteArray::number(recno * 3).rightJustified(7, '0').constData()));
+            data = record.constData();
+            return true;
+        },
+        int(record.size()));
+    ASSERT_TRUE(c->SeekExact(K("0000300")));
+    EXPECT_EQ(c->RecNo(), 100u);
+    EXPECT_FALSE(c->SeekExact(key(20000)));
+    EXPECT_EQ(reader->EntryCount(0), 100u);
+}
+
+TEST_F(MdxTagTest, ReaderThroughTheMappingReportsAFileCutShortUnderIt)
+{
+    auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    auto key = [](int i) { return K(QByteArray::number(i * 10).rightJustified(7, '0').constData()); };
+    writer->BeginUpdate();
+    for (int i = 1; i <= 30000; ++i)
+        writer->Insert(0, key(i), quint32(i));
+    writer->EndUpdate();
+    const QString path = writer->Path();
+    writer.reset();
+    auto reader = MdxFile::Open(path, Fields(), true);
+    auto c = reader->OpenCursor(0);
+    for (int i = 1; i <= 30000; i += 7)
+        ASSERT_TRUE(c->SeekExact(key(i)));
+    ASSERT_GT(reader->GetStats().mappedPageReads, 0u);
+    reader->SetCacheCapacity(0);  // the pages go; the mapping stays
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    bool reported = false;
+    try {
+        for (int i = 15000; i <= 30000; ++i)
+            c->SeekExact(key(i));
+    } catch (const MdxError &error) {
+        reported = error.code() == MdxError::Code::kDamaged;
+    }
+    EXPECT_TRUE(reported);
+}
+
 TEST_F(MdxTagTest, ReaderDoesNotTakeAnAbandonedJournalRecordForAnotherUpdate)
 {
     auto plain = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});

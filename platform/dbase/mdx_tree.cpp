@@ -1,0 +1,629 @@
+// The production index: the tags, the walk of their B-trees, and the
+// insertion and removal of entries.
+
+#include "platform/dbase/mdx_file_internal.h"
+
+namespace plonix::dbase {
+
+// ---------------------------------------------------------------------------
+// Tags
+
+int MdxFile::FindTag(const QString &name) const
+{
+    const QString wanted = name.trimmed();
+    for (const auto &tag : m_tags) {
+        if (tag->def.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return tag->index;
+    }
+    return -1;
+}
+
+const TagDefinition &MdxFile::Tag(int tag) const
+{
+    if (tag < 0 || tag >= TagCount())
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path, QStringLiteral("no tag %1").arg(tag));
+    return m_tags[std::size_t(tag)]->def;
+}
+
+const KeyExpression &MdxFile::Expression(int tag) const
+{
+    Tag(tag);
+    return m_tags[std::size_t(tag)]->expr;
+}
+
+char MdxFile::KeyType(int tag) const
+{
+    Tag(tag);
+    return m_tags[std::size_t(tag)]->keyType;
+}
+
+int MdxFile::KeyLength(int tag) const
+{
+    Tag(tag);
+    return m_tags[std::size_t(tag)]->keyLength;
+}
+
+void MdxFile::TouchTag(TagInfo &tag, bool structure)
+{
+    tag.dirty = true;
+    if (structure)
+        tag.structureChanged = true;
+    ++m_generation;
+}
+
+// ---------------------------------------------------------------------------
+// The B-tree
+
+int MdxFile::Compare(const TagInfo &tag, const std::uint8_t *a, const std::uint8_t *b, int length) const
+{
+    const int c = length < tag.keyLength ? std::memcmp(a, b, std::size_t(length))
+                                         : CompareKeys(tag.keyType, a, b, tag.keyLength);
+    return tag.def.descending ? -c : c;
+}
+
+int MdxFile::CompareEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno,
+                          const std::uint8_t *key2, std::uint32_t recno2) const
+{
+    const int c = Compare(tag, key, key2, tag.keyLength);
+    if (c != 0)
+        return c;
+    return recno < recno2 ? -1 : (recno > recno2 ? 1 : 0);
+}
+
+bool MdxFile::IsLeaf(const TagInfo &tag, const std::uint8_t *node) const
+{
+    const std::uint32_t n = std::min<std::uint32_t>(Get32(node), std::uint32_t(tag.maxKeys));
+    return Get32(tag.Slot(node, int(n))) == 0;
+}
+
+void MdxFile::CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *root) const
+{
+    // A header that says the tag holds keys over a root that is an empty
+    // leaf: every read of the tag would find nothing, as if the table were
+    // empty. Inside an update the header is written at its end.
+    if (!tag.dirty && tag.headerBlock[kThHasKeys] != 0 && Get32(root + kNodeCount) == 0 && IsLeaf(tag, root))
+        Damaged(QStringLiteral("tag %1: the header says it holds keys, its root page %2 holds none")
+                    .arg(tag.def.name)
+                    .arg(tag.root));
+}
+
+void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const
+{
+    path.clear();
+    std::uint32_t page = tag.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, page);
+        if (depth == 0)
+            CheckRootAgainstHeader(tag, node);
+        const int n = int(Get32(node));
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (Compare(tag, tag.KeyAt(node, mid), key, length) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        path.push_back({page, lo});
+        if (IsLeaf(tag, node))
+            return;
+        page = tag.PtrAt(node, lo);
+    }
+}
+
+void MdxFile::DescendFrom(const TagInfo &tag, TreePath &path, bool last) const
+{
+    for (;;) {
+        if (int(path.size()) > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, path.back().page);
+        if (IsLeaf(tag, node))
+            return;
+        const std::uint32_t child = tag.PtrAt(node, path.back().index);
+        const std::uint8_t *childNode = NodeFor(tag, child);
+        const int n = int(Get32(childNode));
+        path.push_back({child, last ? n : 0});
+    }
+}
+
+void MdxFile::DescendEdge(const TagInfo &tag, bool last, TreePath &path) const
+{
+    path.clear();
+    const std::uint8_t *root = NodeFor(tag, tag.root);
+    CheckRootAgainstHeader(tag, root);
+    path.push_back({tag.root, last ? int(Get32(root)) : 0});
+    DescendFrom(tag, path, last);
+}
+
+bool MdxFile::Normalize(const TagInfo &tag, TreePath &path) const
+{
+    for (int guard = 0;; ++guard) {
+        const std::uint8_t *leaf = NodeFor(tag, path.back().page);
+        if (path.back().index < int(Get32(leaf)))
+            return true;
+        int level = int(path.size()) - 2;
+        while (level >= 0) {
+            const std::uint8_t *node = NodeFor(tag, path[std::size_t(level)].page);
+            if (path[std::size_t(level)].index < int(Get32(node)))
+                break;
+            --level;
+        }
+        if (level < 0)
+            return false;
+        ++path[std::size_t(level)].index;
+        path.resize(std::size_t(level) + 1);
+        DescendFrom(tag, path, false);
+        if (guard > 1 << 30)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+    }
+}
+
+bool MdxFile::StepForward(const TagInfo &tag, TreePath &path) const
+{
+    ++path.back().index;
+    return Normalize(tag, path);
+}
+
+bool MdxFile::StepBack(const TagInfo &tag, TreePath &path) const
+{
+    for (;;) {
+        if (path.back().index > 0) {
+            const std::uint8_t *leaf = NodeFor(tag, path.back().page);
+            path.back().index = std::min(path.back().index, int(Get32(leaf))) - 1;
+            if (path.back().index >= 0)
+                return true;
+        }
+        int level = int(path.size()) - 2;
+        while (level >= 0 && path[std::size_t(level)].index == 0)
+            --level;
+        if (level < 0) {
+            path.back().index = 0;
+            return false;
+        }
+        --path[std::size_t(level)].index;
+        path.resize(std::size_t(level) + 1);
+        DescendFrom(tag, path, true);
+    }
+}
+
+bool MdxFile::FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno, TreePath &path) const
+{
+    auto leafLowerBound = [&](const std::uint8_t *leaf, int from) {
+        int lo = from, hi = int(Get32(leaf));
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (CompareEntry(tag, tag.KeyAt(leaf, mid), tag.PtrAt(leaf, mid), key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    auto foundAt = [&](const std::uint8_t *leaf, int j) {
+        return j < int(Get32(leaf)) && tag.PtrAt(leaf, j) == recno
+               && Compare(tag, tag.KeyAt(leaf, j), key, tag.keyLength) == 0;
+    };
+
+    // First try: down to the last place the key can be, which is where new
+    // entries of an existing key usually go (record numbers grow).
+    path.clear();
+    std::uint32_t page = tag.root;
+    bool leftmost = true;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, page);
+        const int n = int(Get32(node));
+        if (IsLeaf(tag, node)) {
+            const int j = leafLowerBound(node, 0);
+            if (j > 0 || leftmost) {
+                path.push_back({page, j});
+                return foundAt(node, j);
+            }
+            break;
+        }
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (Compare(tag, tag.KeyAt(node, mid), key, tag.keyLength) <= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        leftmost = leftmost && lo == 0;
+        path.push_back({page, lo});
+        page = tag.PtrAt(node, lo);
+    }
+
+    // Otherwise the key's entries run over several pages. A leaf holds the
+    // entries of one key in record order, so at every level the child is
+    // found by halving among those the key can be in, by each child's last
+    // entry, instead of walking the key's pages from its first entry.
+    path.clear();
+    page = tag.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, page);
+        const int n = int(Get32(node));
+        if (IsLeaf(tag, node)) {
+            const int j = leafLowerBound(node, 0);
+            path.push_back({page, j});
+            if (j < n)
+                return foundAt(node, j);
+            // Past this page's last entry: the entry would be the next page's first.
+            TreePath next = path;
+            if (!Normalize(tag, next))
+                return false;
+            const std::uint8_t *leaf = NodeFor(tag, next.back().page);
+            if (!foundAt(leaf, next.back().index))
+                return false;
+            path = std::move(next);
+            return true;
+        }
+        // The first index from `from` on where `below` no longer holds.
+        auto partition = [](int from, int to, auto below) {
+            while (from < to) {
+                const int mid = (from + to) / 2;
+                if (below(mid))
+                    from = mid + 1;
+                else
+                    to = mid;
+            }
+            return from;
+        };
+        const int first =
+            partition(0, n, [&](int i) { return Compare(tag, tag.KeyAt(node, i), key, tag.keyLength) < 0; });
+        const int past =
+            partition(first, n, [&](int i) { return Compare(tag, tag.KeyAt(node, i), key, tag.keyLength) <= 0; });
+        // Children first..past can hold the key; the first of them whose last
+        // entry is not below the one sought holds it, or else child past.
+        const int lo = partition(first, past, [&](int i) {
+            return LastEntryBelow(tag, tag.PtrAt(node, i), key, recno, depth);
+        });
+        path.push_back({page, lo});
+        page = tag.PtrAt(node, lo);
+    }
+}
+
+bool MdxFile::LastEntryBelow(const TagInfo &tag, std::uint32_t page, const std::uint8_t *key, std::uint32_t recno,
+                             int depth) const
+{
+    for (;; ++depth) {
+        if (depth > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, page);
+        const int n = int(Get32(node));
+        if (IsLeaf(tag, node)) {
+            // An empty page holds nothing sought: passed over.
+            return n == 0 || CompareEntry(tag, tag.KeyAt(node, n - 1), tag.PtrAt(node, n - 1), key, recno) < 0;
+        }
+        page = tag.PtrAt(node, n);
+    }
+}
+
+void MdxFile::FixSeparators(TagInfo &tag, const TreePath &path, int level, const std::uint8_t *lastKey)
+{
+    std::uint8_t buffer[512];
+    std::vector<std::uint8_t> big;
+    std::uint8_t *key = buffer;
+    if (tag.keyLength > int(sizeof buffer)) {
+        big.resize(std::size_t(tag.keyLength));
+        key = big.data();
+    }
+    std::memcpy(key, lastKey, std::size_t(tag.keyLength));
+    for (int l = level; l > 0; --l) {
+        const PathStep &parent = path[std::size_t(l - 1)];
+        const std::uint8_t *node = NodeFor(tag, parent.page);
+        if (parent.index < int(Get32(node))) {
+            if (std::memcmp(tag.KeyAt(node, parent.index), key, std::size_t(tag.keyLength)) != 0) {
+                std::uint8_t *w = WritableNode(tag, parent.page);
+                std::memcpy(tag.Slot(w, parent.index) + 4, key, std::size_t(tag.keyLength));
+            }
+            return;
+        }
+    }
+}
+
+void MdxFile::InsertAt(TagInfo &tag, TreePath &path, const std::uint8_t *key, std::uint32_t recno)
+{
+    const int level = int(path.size()) - 1;
+    const std::uint32_t page = path.back().page;
+    const int j = path.back().index;
+    std::uint8_t *node = WritableNode(tag, page);
+    const int n = int(Get32(node));
+    const int item = tag.itemLength;
+
+    if (n < tag.maxKeys) {
+        std::memmove(tag.Slot(node, j + 1), tag.Slot(node, j), std::size_t((n - j) * item));
+        std::uint8_t *slot = tag.Slot(node, j);
+        std::memset(slot, 0, std::size_t(item));
+        Put32(slot, recno);
+        std::memcpy(slot + 4, key, std::size_t(tag.keyLength));
+        Put32(node, std::uint32_t(n + 1));
+        Put32(tag.Slot(node, n + 1), 0);
+        TouchTag(tag, false);
+        if (j == n)
+            FixSeparators(tag, path, level, key);
+        return;
+    }
+
+    // Split. Appends at the right edge of the tree leave the left page full.
+    bool rightEdge = j == n;
+    for (int l = 0; l < level && rightEdge; ++l) {
+        const std::uint8_t *p = NodeFor(tag, path[std::size_t(l)].page);
+        rightEdge = path[std::size_t(l)].index == int(Get32(p));
+    }
+    std::vector<std::uint8_t> &all = m_scratch;
+    all.assign(std::size_t((n + 1) * item), 0);
+    node = WritableNode(tag, page);
+    std::memcpy(all.data(), tag.Slot(node, 0), std::size_t(j * item));
+    Put32(all.data() + j * item, recno);
+    std::memcpy(all.data() + j * item + 4, key, std::size_t(tag.keyLength));
+    std::memcpy(all.data() + (j + 1) * item, tag.Slot(node, j), std::size_t((n - j) * item));
+    const int leftCount = rightEdge ? n : (n + 1) / 2;
+    const int rightCount = n + 1 - leftCount;
+
+    const std::uint32_t rightPage = AllocatePage(tag);
+    node = WritableNode(tag, page);
+    std::uint8_t *right = WritableNode(tag, rightPage);
+    std::memset(node + kNodeEntries, 0, std::size_t(m_blockBytes - kNodeEntries));
+    std::memcpy(tag.Slot(node, 0), all.data(), std::size_t(leftCount * item));
+    Put32(node, std::uint32_t(leftCount));
+    std::memset(right, 0, std::size_t(m_blockBytes));
+    std::memcpy(tag.Slot(right, 0), all.data() + leftCount * item, std::size_t(rightCount * item));
+    Put32(right, std::uint32_t(rightCount));
+
+    std::vector<std::uint8_t> leftLast(all.begin() + (leftCount - 1) * item + 4,
+                                       all.begin() + (leftCount - 1) * item + 4 + tag.keyLength);
+    TouchTag(tag, true);
+    InsertIntoParent(tag, path, level, leftLast.data(), rightPage);
+}
+
+void MdxFile::InsertIntoParent(TagInfo &tag, TreePath &path, int level, const std::uint8_t *leftLast,
+                               std::uint32_t rightPage)
+{
+    const int item = tag.itemLength;
+    const std::size_t keyArea = std::size_t(item - 4);
+    if (level == 0) {
+        const std::uint32_t leftPage = path[0].page;
+        const std::uint32_t root = AllocatePage(tag);
+        std::uint8_t *node = WritableNode(tag, root);
+        Put32(node, 1);
+        Put32(tag.Slot(node, 0), leftPage);
+        std::memcpy(tag.Slot(node, 0) + 4, leftLast, std::size_t(tag.keyLength));
+        Put32(tag.Slot(node, 1), rightPage);
+        tag.root = root;
+        TouchTag(tag, true);
+        return;
+    }
+    const std::uint32_t parentPage = path[std::size_t(level - 1)].page;
+    const int ci = path[std::size_t(level - 1)].index;
+    std::uint8_t *node = WritableNode(tag, parentPage);
+    const int n = int(Get32(node));
+
+    if (n < tag.maxKeys) {
+        std::vector<std::uint8_t> oldKey(keyArea, 0);
+        if (ci < n) {
+            std::memcpy(oldKey.data(), tag.Slot(node, ci) + 4, keyArea);
+            std::memmove(tag.Slot(node, ci + 2), tag.Slot(node, ci + 1), std::size_t((n - ci - 1) * item + 4));
+        }
+        std::uint8_t *next = tag.Slot(node, ci + 1);
+        Put32(next, rightPage);
+        if (ci < n)  // the last child pointer has no key area (it may end the block)
+            std::memcpy(next + 4, oldKey.data(), keyArea);
+        std::memset(tag.Slot(node, ci) + 4, 0, keyArea);
+        std::memcpy(tag.Slot(node, ci) + 4, leftLast, std::size_t(tag.keyLength));
+        Put32(node, std::uint32_t(n + 1));
+        TouchTag(tag, true);
+        return;
+    }
+
+    // Split the interior node: children c0..c(n+1), keys k0..kn after the insert.
+    std::vector<std::uint32_t> children;
+    std::vector<std::uint8_t> keys;
+    children.reserve(std::size_t(n + 2));
+    keys.reserve(std::size_t(n + 1) * keyArea);
+    for (int i = 0; i <= n; ++i) {
+        children.push_back(tag.PtrAt(node, i));
+        if (i == ci)
+            children.push_back(rightPage);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (i == ci) {
+            std::vector<std::uint8_t> k(keyArea, 0);
+            std::memcpy(k.data(), leftLast, std::size_t(tag.keyLength));
+            keys.insert(keys.end(), k.begin(), k.end());
+        }
+        keys.insert(keys.end(), tag.Slot(node, i) + 4, tag.Slot(node, i) + 4 + keyArea);
+    }
+    if (ci == n) {
+        std::vector<std::uint8_t> k(keyArea, 0);
+        std::memcpy(k.data(), leftLast, std::size_t(tag.keyLength));
+        keys.insert(keys.end(), k.begin(), k.end());
+    }
+    const int total = n + 1;  // keys
+    const int leftKeys = ci == n ? n - 1 : total / 2;
+    const int rightKeys = total - leftKeys - 1;
+
+    const std::uint32_t newPage = AllocatePage(tag);
+    node = WritableNode(tag, parentPage);
+    std::uint8_t *right = WritableNode(tag, newPage);
+    auto fill = [&](std::uint8_t *target, int firstKey, int keyCount) {
+        std::memset(target, 0, std::size_t(m_blockBytes));
+        Put32(target, std::uint32_t(keyCount));
+        for (int i = 0; i <= keyCount; ++i) {
+            std::uint8_t *slot = tag.Slot(target, i);
+            Put32(slot, children[std::size_t(firstKey + i)]);
+            if (i < keyCount)
+                std::memcpy(slot + 4, keys.data() + std::size_t(firstKey + i) * keyArea, keyArea);
+        }
+    };
+    fill(node, 0, leftKeys);
+    fill(right, leftKeys + 1, rightKeys);
+    std::vector<std::uint8_t> up(keys.begin() + std::ptrdiff_t(std::size_t(leftKeys) * keyArea),
+                                 keys.begin() + std::ptrdiff_t(std::size_t(leftKeys) * keyArea + std::size_t(tag.keyLength)));
+    TouchTag(tag, true);
+    InsertIntoParent(tag, path, level - 1, up.data(), newPage);
+}
+
+void MdxFile::RemoveAt(TagInfo &tag, TreePath &path)
+{
+    const int level = int(path.size()) - 1;
+    const std::uint32_t page = path.back().page;
+    const int j = path.back().index;
+    std::uint8_t *node = WritableNode(tag, page);
+    const int n = int(Get32(node));
+    const int item = tag.itemLength;
+    std::memmove(tag.Slot(node, j), tag.Slot(node, j + 1), std::size_t((n - j - 1) * item));
+    std::memset(tag.Slot(node, n - 1), 0, std::size_t(item));
+    Put32(node, std::uint32_t(n - 1));
+    TouchTag(tag, false);
+    if (n - 1 == 0 && level > 0) {
+        FreePage(tag, page);
+        TouchTag(tag, true);
+        RemoveChild(tag, path, level - 1);
+        return;
+    }
+    if (j == n - 1 && n - 1 > 0)
+        FixSeparators(tag, path, level, tag.KeyAt(node, n - 2));
+}
+
+void MdxFile::RemoveChild(TagInfo &tag, TreePath &path, int parentLevel)
+{
+    const std::uint32_t page = path[std::size_t(parentLevel)].page;
+    const int ci = path[std::size_t(parentLevel)].index;
+    std::uint8_t *node = WritableNode(tag, page);
+    const int n = int(Get32(node));
+    const int item = tag.itemLength;
+    TouchTag(tag, true);
+    if (n == 0) {
+        if (parentLevel == 0) {
+            std::memset(node, 0, std::size_t(m_blockBytes));  // the tree is empty: an empty leaf
+            return;
+        }
+        FreePage(tag, page);
+        RemoveChild(tag, path, parentLevel - 1);
+        return;
+    }
+    if (ci < n) {
+        std::memmove(tag.Slot(node, ci), tag.Slot(node, ci + 1), std::size_t((n - ci - 1) * item + 4));
+        std::memset(tag.Slot(node, n - 1) + 4, 0, std::size_t(item));
+        Put32(node, std::uint32_t(n - 1));
+    } else {
+        std::vector<std::uint8_t> newLast(tag.KeyAt(node, n - 1), tag.KeyAt(node, n - 1) + tag.keyLength);
+        std::memset(tag.Slot(node, n - 1) + 4, 0, std::size_t(item));
+        Put32(node, std::uint32_t(n - 1));
+        FixSeparators(tag, path, parentLevel, newLast.data());
+    }
+    if (parentLevel == 0)
+        CollapseRoot(tag);
+}
+
+void MdxFile::CollapseRoot(TagInfo &tag)
+{
+    for (int guard = 0; guard < kMaxDepth; ++guard) {
+        const std::uint8_t *node = NodeFor(tag, tag.root);
+        if (IsLeaf(tag, node) || Get32(node) != 0)
+            return;
+        const std::uint32_t child = tag.PtrAt(node, 0);
+        FreePage(tag, tag.root);
+        tag.root = child;
+        TouchTag(tag, true);
+    }
+}
+
+void MdxFile::DoInsert(int tagIndex, const std::uint8_t *key, std::uint32_t recno)
+{
+    TagInfo &tag = *m_tags[std::size_t(tagIndex)];
+    TreePath path;
+    if (tag.def.unique) {
+        DescendLowerBound(tag, key, tag.keyLength, path);
+        TreePath at = path;
+        if (Normalize(tag, at)) {
+            const std::uint8_t *leaf = NodeFor(tag, at.back().page);
+            if (Compare(tag, tag.KeyAt(leaf, at.back().index), key, tag.keyLength) == 0) {
+                if (tag.PtrAt(leaf, at.back().index) > recno) {
+                    std::uint8_t *w = WritableNode(tag, at.back().page);
+                    Put32(tag.Slot(w, at.back().index), recno);
+                    TouchTag(tag, false);
+                }
+                return;
+            }
+            path = std::move(at);
+        }
+        InsertAt(tag, path, key, recno);
+        return;
+    }
+    if (FindEntry(tag, key, recno, path))
+        return;
+    InsertAt(tag, path, key, recno);
+}
+
+bool MdxFile::DoRemove(int tagIndex, const std::uint8_t *key, std::uint32_t recno)
+{
+    TagInfo &tag = *m_tags[std::size_t(tagIndex)];
+    TreePath path;
+    if (!FindEntry(tag, key, recno, path))
+        return false;
+    RemoveAt(tag, path);
+    return true;
+}
+
+void MdxFile::Insert(int tag, const QByteArray &key, quint32 recno)
+{
+    if (key.size() != KeyLength(tag) || recno == 0)
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path,
+                       QStringLiteral("key of %1 bytes for record %2 does not fit tag %3")
+                           .arg(key.size())
+                           .arg(recno)
+                           .arg(Tag(tag).name));
+    UpdateScope scope(this);
+    DoInsert(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), recno);
+    scope.Done();
+}
+
+bool MdxFile::Remove(int tag, const QByteArray &key, quint32 recno)
+{
+    if (key.size() != KeyLength(tag))
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path,
+                       QStringLiteral("key of %1 bytes does not fit tag %2").arg(key.size()).arg(Tag(tag).name));
+    UpdateScope scope(this);
+    const bool removed = DoRemove(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), recno);
+    scope.Done();
+    return removed;
+}
+
+void MdxFile::UpdateRecord(quint32 recno, const char *oldRecord, const char *newRecord, int length)
+{
+    if (recno == 0)
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path, QStringLiteral("record number 0"));
+    for (const auto &tag : m_tags) {
+        if (!tag->expr.IsValid())
+            throw MdxError(MdxError::Code::kBadExpression, m_path,
+                           QStringLiteral("tag %1: key expression \"%2\" does not fit the table")
+                               .arg(tag->def.name, tag->def.expression));
+    }
+    UpdateScope scope(this);
+    QByteArray oldKey, newKey;
+    for (const auto &tag : m_tags) {
+        const int len = tag->keyLength;
+        oldKey.resize(len);
+        newKey.resize(len);
+        if (oldRecord)
+            tag->expr.EvaluateInto(oldRecord, length, oldKey.data());
+        if (newRecord)
+            tag->expr.EvaluateInto(newRecord, length, newKey.data());
+        if (oldRecord && newRecord && oldKey == newKey)
+            continue;
+        if (oldRecord)
+            DoRemove(tag->index, reinterpret_cast<const std::uint8_t *>(oldKey.constData()), recno);
+        if (newRecord)
+            DoInsert(tag->index, reinterpret_cast<const std::uint8_t *>(newKey.constData()), recno);
+    }
+    scope.Done();
+}
+
+}  // namespace plonix::dbase
