@@ -8,8 +8,11 @@
 //
 //   order_pass_bench [--orders N] [--statements N] [--lines L] [--batches B] [--repeats R] [--smoke] [--dir DIR]
 //
-// Each figure is the pass's time over the floor loop's; both are medians of
-// R runs (3 by default), taken in turn. The ratio must stay within 20.
+// Each figure is the median of R ratios (5 by default, at least 5 outside the
+// smoke run), each the pass's time over the floor loop's of one pair timed in
+// turn, so a busy moment of the machine falls on both halves of a pair. The
+// ORDERS pass must stay within 10 times its floor, the day statements within
+// 20.
 //
 // Each figure is printed with its bar, and "FAIL" when it misses the bar; a
 // figure that misses makes the run exit with 1. With --smoke (the CTest run,
@@ -58,7 +61,9 @@ using pass_bench::FileCount;
 using pass_bench::Median;
 using pass_bench::WriteFile;
 
-constexpr double kBar = 20.0;
+constexpr double kOrderBar = 10.0;
+constexpr double kStatementBar = 20.0;
+constexpr int kLeastRepeats = 5;
 const char kCompanyEan[] = "8712345000008";
 const char kBuyerEan[] = "8711111000001";
 
@@ -67,7 +72,7 @@ struct Options {
     int statements = 1000;
     int lines = 20;
     int batches = 5;
-    int repeats = 3;
+    int repeats = kLeastRepeats;
     bool smoke = false;
     QString dir;
 };
@@ -93,10 +98,12 @@ Options ParseOptions(const QStringList &arguments)
         else if (name == QLatin1String("--batches"))
             options.batches = std::clamp(value.toInt(), 1, 99);
         else if (name == QLatin1String("--repeats"))
-            options.repeats = std::max(1, value.toInt());
+            options.repeats = value.toInt();
         else if (name == QLatin1String("--dir"))
             options.dir = value;
     }
+    // One pair is no median: a timed run takes at least five.
+    options.repeats = std::max(options.smoke ? 1 : kLeastRepeats, options.repeats);
     return options;
 }
 
@@ -164,6 +171,7 @@ struct Run {
 
 struct Workload {
     const char *name;
+    double bar;
     int files;
     std::function<QByteArray(int)> file;
     // Table and records the pass must have booked.
@@ -340,9 +348,9 @@ int main(int argc, char **argv)
     const int lines = options.lines;
     const int batches = options.batches;
     const Workload workloads[] = {
-        {"FlorEcom-orders", options.orders, [lines](int i) { return Order(i + 1, lines); },
+        {"FlorEcom-orders", kOrderBar, options.orders, [lines](int i) { return Order(i + 1, lines); },
          {{QStringLiteral("FEORD"), options.orders}, {QStringLiteral("FEORDR"), options.orders * lines}}},
-        {"dagafschriften", options.statements, [batches](int i) { return Statement(i + 1, batches); },
+        {"dagafschriften", kStatementBar, options.statements, [batches](int i) { return Statement(i + 1, batches); },
          {{QStringLiteral("DAGPTY"), options.statements * batches},
           {QStringLiteral("DAGBUY"), options.statements * batches * 2}}},
     };
@@ -350,6 +358,7 @@ int main(int argc, char **argv)
     for (const Workload &work : workloads) {
         std::vector<double> pass;
         std::vector<double> floor;
+        std::vector<double> ratios;
         bool correct = true;
         for (int repeat = 0; repeat < options.repeats && correct; ++repeat) {
             const QString folder = root + QStringLiteral("/p");
@@ -369,6 +378,7 @@ int main(int argc, char **argv)
             }
             pass.push_back(passRun.ms);
             floor.push_back(floorRun.ms);
+            ratios.push_back(passRun.ms / std::max(floorRun.ms, 0.001));
             std::fflush(stdout);
         }
         if (!correct) {
@@ -377,10 +387,13 @@ int main(int argc, char **argv)
         }
         const double passMs = Median(pass);
         const double floorMs = Median(floor);
-        const double ratio = passMs / std::max(floorMs, 0.001);
-        const bool within = ratio <= kBar;
-        std::printf("%-16s pass %10.1f ms, floor loop %8.1f ms: %7.2fx  (bar: at most %.0fx)%s\n", work.name, passMs,
-                    floorMs, ratio, kBar, within ? "" : (options.smoke ? "  FAIL (smoke run: not counted)" : "  FAIL"));
+        const double ratio = Median(ratios);
+        const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+        const bool within = ratio <= work.bar;
+        std::printf("%-16s pass %10.1f ms, floor loop %8.1f ms (medians): %7.2fx, median of %d pairs %.2f-%.2f  "
+                    "(bar: at most %.0fx)%s\n",
+                    work.name, passMs, floorMs, ratio, int(ratios.size()), *least, *most, work.bar,
+                    within ? "" : (options.smoke ? "  FAIL (smoke run: not counted)" : "  FAIL"));
         held = held && (within || options.smoke);
         std::fflush(stdout);
     }

@@ -9,8 +9,10 @@
 //   view     the pivot view opened over an aggregated model and painted,
 //            over N rows against one over V rows
 //
-// The run prints the median times and the ratios large/small; the bars are
-// below 12 for the model (N = 10 M) and below 2 for the view (the view
+// Both sizes are timed in turn, R pairs (9 by default, at least 5 outside the
+// smoke run); the run prints the median times and the median of the pairs'
+// ratios large/small, which is held to the bar: below 12 for the model
+// (N = 10 M) and below 2 for the view (the view
 // shows the groups, not the rows, and measures only what it shows).
 //
 //   pivot_bench [--rows N] [--small M] [--view-small V] [--repeats R] [--smoke]
@@ -41,7 +43,7 @@ struct Options {
     int rows = 100000;
     int small = 10000;
     int viewSmall = 1000;
-    int repeats = 5;
+    int repeats = 9;
     bool smoke = false;
 };
 
@@ -173,6 +175,8 @@ int main(int argc, char **argv)
         options.small = std::min(options.small, 2000);
         options.viewSmall = std::min(options.viewSmall, 200);
         options.repeats = 1;
+    } else {
+        options.repeats = std::max(options.repeats, 5);
     }
     const std::vector<TStatRow> large = Sales(options.rows);
     const std::vector<TStatRow> small = Sales(options.small);
@@ -201,9 +205,9 @@ int main(int argc, char **argv)
         failed = 1;
     }
     std::printf("build:   %9.2f ms against %9.2f ms\n", largeFigures.build, smallFigures.build);
-    failed |= window_bench::RatioVerdict(largeFigures.build, smallFigures.build, 12, options.smoke);
+    failed |= window_bench::PairRatioVerdict(largeRuns.builds, smallRuns.builds, 12, options.smoke);
     std::printf("regroup: %9.2f ms against %9.2f ms\n", largeFigures.regroup, smallFigures.regroup);
-    failed |= window_bench::RatioVerdict(largeFigures.regroup, smallFigures.regroup, 12, options.smoke);
+    failed |= window_bench::PairRatioVerdict(largeRuns.regroups, smallRuns.regroups, 12, options.smoke);
 
     const auto largeModel = AggregatedModel(large);
     const auto smallModel = AggregatedModel(viewSmall);
@@ -221,6 +225,6 @@ int main(int argc, char **argv)
     const double smallView = window_bench::Median(smallViews);
     std::printf("view over %d rows against %d: %9.2f ms against %9.2f ms\n", options.rows, options.viewSmall, largeView,
         smallView);
-    failed |= window_bench::RatioVerdict(largeView, smallView, 2, options.smoke);
+    failed |= window_bench::PairRatioVerdict(largeViews, smallViews, 2, options.smoke);
     return failed;
 }

@@ -1,14 +1,19 @@
 // The layout engine on a long document: a form of 1,000 pages (a header, 64
 // detail lines of four values each, a continuation footer per page) is
-// composed into the print-script file (the screen) and drawn into a PDF
-// file. The floor is the same text lines written straight to a PDF with
-// QPdfWriter and QPainter, without layout, markers or script. Prints pages
-// per second of each and the ratio to the floor, and the cost of a one-page
-// job against a one-page floor (what a job costs before its pages).
+// composed into the print-script file (the screen), drawn into a PDF file,
+// and drawn into a PDF file keeping its script copy beside it (as delivery
+// notes and invoices print: the copy is what the archive and the mail take).
+// The floor is the same text lines written straight to a PDF with
+// QPdfWriter and QPainter, without layout, markers or script. Each run is
+// timed in turn with a floor run; prints pages per second of each and the
+// median of the pairs' ratios to the floor, and the cost of a one-page job
+// against a one-page floor (what a job costs before its pages).
 //
-// The bar: the layout into a PDF file costs at most twice the floor per
-// page. A figure that misses it is marked FAIL and the program exits with 2;
-// with --smoke (the test run: few pages, a busy machine) it only reports.
+// The bar: the layout into a PDF file, with and without its script copy,
+// costs at most 1.5 times the floor per page (the median of R pairs, 5 by
+// default, at least 5 outside the smoke run). A figure that misses it is
+// marked FAIL and the program exits with 2; with --smoke (the test run: few
+// pages, a busy machine) it only reports.
 //
 //   print_layout_bench [--pages N] [--repeats R] [--dictionary FOLDER] [--smoke]
 //
@@ -40,7 +45,7 @@
 namespace {
 
 constexpr int kDetailsPerPage = 67;
-constexpr double kPdfBar = 2.0;
+constexpr double kPdfBar = 1.5;
 
 double Median(std::vector<double> values)
 {
@@ -73,8 +78,9 @@ bool AddLayout()
     return true;
 }
 
-// Composes the document; seconds.
-double RunLayout(int pages, int kind, const QString &pdf)
+// Composes the document, with the script copy beside a PDF when
+// `keepScript`; seconds.
+double RunLayout(int pages, int kind, const QString &pdf, bool keepScript = false)
 {
     QElapsedTimer timer;
     timer.start();
@@ -86,6 +92,9 @@ double RunLayout(int pages, int kind, const QString &pdf)
     if (!printer.OpenLayout(QStringLiteral("BENCH"), QStringLiteral("ALG"), busy, nullptr, kind)) {
         std::fprintf(stderr, "the layout did not open\n");
         return 0;
+    }
+    if (keepScript) {
+        printer.KeepScriptCopy();
     }
     printer.BeginDocument();
     const int details = std::max(1, (printer.LastDetailLine() - 1) * pages);
@@ -143,7 +152,7 @@ int main(int argc, char **argv)
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     int pages = 1000;
-    int repeats = 3;
+    int repeats = 0; // 5, or 1 in the smoke run
     QString dictionary = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../dictionary"));
     bool smoke = false;
     QStringList arguments = app.arguments();
@@ -154,11 +163,16 @@ int main(int argc, char **argv)
         if (arguments[i] == QLatin1String("--pages")) {
             pages = std::max(1, arguments[i + 1].toInt());
         } else if (arguments[i] == QLatin1String("--repeats")) {
-            repeats = std::max(1, arguments[i + 1].toInt());
+            repeats = arguments[i + 1].toInt();
         } else if (arguments[i] == QLatin1String("--dictionary")) {
             dictionary = arguments[i + 1];
         }
     }
+    if (repeats <= 0) {
+        repeats = smoke ? 1 : 5;
+    }
+    // One pair is no median: a timed run takes at least five.
+    repeats = std::max(repeats, smoke ? 1 : 5);
     QTemporaryDir root;
     const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
     UnitGlobsInitialization();
@@ -189,30 +203,55 @@ int main(int argc, char **argv)
     const double first = firstJob.elapsed() / 1000.0;
     std::vector<double> script;
     std::vector<double> pdf;
+    std::vector<double> pdfScript;
     std::vector<double> floor;
     std::vector<double> onePage;
     std::vector<double> onePageFloor;
+    std::vector<double> scriptRatios;
+    std::vector<double> pdfRatios;
+    std::vector<double> pdfScriptRatios;
+    const QString floorFile = root.filePath(QStringLiteral("floor.pdf"));
+    // Every run beside a floor run of its own, so that a busy moment of the
+    // machine falls on both halves of a pair.
+    auto pairWithFloor = [&](double seconds, std::vector<double> &runs, std::vector<double> &ratios) {
+        const double f = RunFloor(pages, floorFile);
+        runs.push_back(seconds);
+        floor.push_back(f);
+        ratios.push_back(seconds / std::max(f, 1e-6));
+    };
     for (int r = 0; r < repeats; ++r) {
-        script.push_back(RunLayout(pages, 1, QString()));
-        pdf.push_back(RunLayout(pages, 2, root.filePath(QStringLiteral("layout.pdf"))));
-        floor.push_back(RunFloor(pages, root.filePath(QStringLiteral("floor.pdf"))));
+        pairWithFloor(RunLayout(pages, 1, QString()), script, scriptRatios);
+        pairWithFloor(RunLayout(pages, 2, root.filePath(QStringLiteral("layout.pdf"))), pdf, pdfRatios);
+        pairWithFloor(RunLayout(pages, 2, root.filePath(QStringLiteral("script.pdf")), true), pdfScript,
+                      pdfScriptRatios);
         onePage.push_back(RunLayout(1, 2, root.filePath(QStringLiteral("one.pdf"))));
         onePageFloor.push_back(RunFloor(1, root.filePath(QStringLiteral("onefloor.pdf"))));
     }
     const double s = std::max(Median(script), 1e-6);
     const double p = std::max(Median(pdf), 1e-6);
+    const double ps = std::max(Median(pdfScript), 1e-6);
     const double f = std::max(Median(floor), 1e-6);
     const double o = Median(onePage);
     const double of = Median(onePageFloor);
-    const bool pdfHolds = p / f <= kPdfBar;
-    std::printf("print_layout_bench: %d pages, median of %d runs\n", pages, repeats);
-    std::printf("  layout -> print-script file : %8.3f s  %6.2f ms/page  ratio to floor %5.2f\n", s,
-                1000 * s / pages, s / f);
-    std::printf("  layout -> PDF               : %8.3f s  %6.2f ms/page  ratio to floor %5.2f  (bar: %.1f)%s\n", p,
-                1000 * p / pages, p / f, kPdfBar, pdfHolds ? "" : "  FAIL");
+    const double pdfRatio = Median(pdfRatios);
+    const double pdfScriptRatio = Median(pdfScriptRatios);
+    const bool pdfHolds = pdfRatio <= kPdfBar;
+    const bool pdfScriptHolds = pdfScriptRatio <= kPdfBar;
+    auto range = [](const std::vector<double> &ratios) {
+        const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+        return QStringLiteral("%1-%2").arg(*least, 0, 'f', 2).arg(*most, 0, 'f', 2);
+    };
+    std::printf("print_layout_bench: %d pages, %d pairs in turn with the floor; medians\n", pages, repeats);
+    std::printf("  layout -> print-script file : %8.3f s  %6.2f ms/page  ratio to floor %5.2f (pairs %s)\n", s,
+                1000 * s / pages, Median(scriptRatios), qPrintable(range(scriptRatios)));
+    std::printf("  layout -> PDF               : %8.3f s  %6.2f ms/page  ratio to floor %5.2f (pairs %s)  (bar: %.1f)%s\n",
+                p, 1000 * p / pages, pdfRatio, qPrintable(range(pdfRatios)), kPdfBar, pdfHolds ? "" : "  FAIL");
+    std::printf("  layout -> PDF + script copy : %8.3f s  %6.2f ms/page  ratio to floor %5.2f (pairs %s)  (bar: %.1f)%s\n",
+                ps, 1000 * ps / pages, pdfScriptRatio, qPrintable(range(pdfScriptRatios)), kPdfBar,
+                pdfScriptHolds ? "" : "  FAIL");
     std::printf("  floor: QPdfWriter directly  : %8.3f s  %6.2f ms/page\n", f, 1000 * f / pages);
     std::printf("  one-page job to PDF         : %8.3f s  (floor %.3f s; the process's first job %.3f s)\n", o, of,
                 first);
     TheDictionaryTable.reset();
-    return pdfHolds || smoke ? 0 : 2;
+    return (pdfHolds && pdfScriptHolds) || smoke ? 0 : 2;
 }

@@ -1,20 +1,21 @@
 // The main program's start-up: PlonixKweker on the demo data directory,
 // from the moment it is started until its main window has been painted,
-// against an empty Qt main window shown the same way (the floor: starting
-// a Qt widgets program at all). Both are run as the processes they are,
-// in turn, with the hook of startup_bench_hook.cpp loaded into them, which
-// reports the painted window and ends the program; prints the median of
-// each and the median of the ratios pair by pair.
+// against a Qt main window with menus, a maximised work area and a status
+// text shown the same way (the floor: what any window like the main
+// program's costs on this machine before doing any work of its own). Both
+// are run as the processes they are, in turn, with the hook of
+// startup_bench_hook.cpp loaded into them, which reports the painted window
+// and ends the program; prints the median of each and the median of the
+// ratios pair by pair.
 //
-// The bar: the program reaches its window within 1.8 times the empty
-// window. A figure that misses it is marked FAIL and the program exits with
-// 2; with --smoke (the test run on a busy machine) it only reports.
+// The bar: the program reaches its window within 1.4 times the window with
+// menus, the median of the pairs' ratios. A figure that misses it is marked
+// FAIL and the program exits with 2; with --smoke (the test run on a busy
+// machine) it only reports.
 //
-// Beside them, and not judged, a main window with menus and a status text
-// (the floor with --menus): its ratio to the empty window is what any window
-// that draws text pays on this machine before doing anything of its own, so
-// the part of the bar that is left for the program's own start is the bar
-// less that ratio.
+// Beside them, and not judged, an empty Qt main window (the floor without
+// --menus): what starting a Qt widgets program at all costs; both ratios to
+// it are printed.
 //
 //   startup_bench [--runs N] [--root FOLDER] [--smoke]
 //       FOLDER keeps the demo directory and the program copy between calls
@@ -46,7 +47,7 @@
 
 namespace {
 
-constexpr double kBar = 1.8;
+constexpr double kBar = 1.4;
 constexpr int kTimeoutMs = 60000;
 
 long long MonotonicNanoseconds()
@@ -269,12 +270,14 @@ int main(int argc, char **argv)
     std::vector<double> emptyLoad;
     std::vector<double> emptyExit;
     std::vector<double> menus;
-    std::vector<double> ratios;
-    std::vector<double> menuRatios;
+    std::vector<double> ratios;      // program / window with menus: judged
+    std::vector<double> emptyRatios; // program / empty window
+    std::vector<double> menuRatios;  // window with menus / empty window
     for (int r = 0; r < runs; ++r) {
+        // The judged pair side by side: the program, then its floor.
         const std::optional<TStart> p = TimeStart(QStringLiteral("program"), root, &error);
-        const std::optional<TStart> e = p ? TimeStart(QStringLiteral("empty"), root, &error) : std::nullopt;
-        const std::optional<TStart> m = e ? TimeStart(QStringLiteral("menus"), root, &error) : std::nullopt;
+        const std::optional<TStart> m = p ? TimeStart(QStringLiteral("menus"), root, &error) : std::nullopt;
+        const std::optional<TStart> e = m ? TimeStart(QStringLiteral("empty"), root, &error) : std::nullopt;
         if (!p || !e || !m) {
             std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
             return 1;
@@ -286,7 +289,8 @@ int main(int argc, char **argv)
         emptyLoad.push_back(e->application);
         emptyExit.push_back(e->exit);
         menus.push_back(m->window);
-        ratios.push_back(p->window / std::max(e->window, 1e-6));
+        ratios.push_back(p->window / std::max(m->window, 1e-6));
+        emptyRatios.push_back(p->window / std::max(e->window, 1e-6));
         menuRatios.push_back(m->window / std::max(e->window, 1e-6));
     }
     const double ratio = Median(ratios);
@@ -295,11 +299,12 @@ int main(int argc, char **argv)
     std::printf("  PlonixKweker on the demo directory : %7.3f s to its painted main window"
                 " (%.3f s to its application object, %.3f s to its end)\n",
                 Median(program), Median(programLoad), Median(programExit));
-    std::printf("  empty Qt main window               : %7.3f s (%.3f s, %.3f s)\n", Median(empty), Median(emptyLoad),
-                Median(emptyExit));
-    std::printf("  ratio (median of the pairs)        : %7.2f  (bar: %.1f)%s\n", ratio, kBar, holds ? "" : "  FAIL");
-    std::printf("  not judged: a Qt main window with menus and a status text %.3f s,"
-                " %.2f times the empty one\n",
-                Median(menus), Median(menuRatios));
+    std::printf("  Qt main window with menus          : %7.3f s\n", Median(menus));
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("  ratio to it (median of the pairs)  : %7.2f, pairs %.2f-%.2f  (bar: %.1f)%s\n", ratio, *least, *most,
+                kBar, holds ? "" : "  FAIL");
+    std::printf("  not judged: an empty Qt main window %.3f s (%.3f s, %.3f s); the program %.2f times it,"
+                " the window with menus %.2f times it\n",
+                Median(empty), Median(emptyLoad), Median(emptyExit), Median(emptyRatios), Median(menuRatios));
     return holds || smoke ? 0 : 2;
 }

@@ -2,13 +2,14 @@
 // and show a main window, maximised, as the main program shows its own.
 //
 //   startup_bench_floor            an empty main window: what starting any
-//                                  such program costs (the bar's floor)
-//   startup_bench_floor --menus    a main window with seven menus of ten
+//                                  such program costs
+//   startup_bench_floor --menus    a main window with eight menus of ten
 //                                  items, an MDI work area and a status text:
-//                                  what any window that draws text costs on
-//                                  top of that (fontconfig's configuration,
-//                                  the first font engine, the layout of the
-//                                  text), before any work of its own
+//                                  what any window like the main program's
+//                                  costs (fontconfig's configuration, the
+//                                  first font engine, the layout of the
+//                                  text) before any work of its own; the
+//                                  bar's floor
 
 #include <QApplication>
 #include <QLabel>
@@ -24,7 +25,7 @@ namespace {
 
 void AddMenusAndText(QMainWindow &window)
 {
-    for (int menu = 1; menu <= 7; ++menu) {
+    for (int menu = 1; menu <= 8; ++menu) {
         QMenu *items = window.menuBar()->addMenu(QStringLiteral("&Menu %1").arg(menu));
         for (int item = 1; item <= 10; ++item) {
             items->addAction(QStringLiteral("Onderdeel %1.%2").arg(menu).arg(item));

@@ -2,11 +2,13 @@
 // the read sets are searched through their key indexes, never walked. The
 // same conversion (ImportTransactions: tpty.txt and trns.txt read, the day
 // statements written) runs on an export of N parties and on one of M
-// parties, three transactions each, each into a new data directory; the run
-// prints both times and the ratio large/small, which should stay below
-// 1.2 × N / M (12 for the default 100,000 against 10,000).
+// parties, three transactions each, each into a new data directory. Both
+// sizes are timed in turn, R pairs (5 by default, at least 5 outside the
+// smoke run); the run prints each pair's times and ratio large/small and
+// holds the median of the ratios below 1.2 × N / M (12 for the default
+// 100,000 against 10,000).
 //
-//   takeover_bench [--parties N] [--small M] [--dir DIR] [--smoke]
+//   takeover_bench [--parties N] [--small M] [--repeats R] [--dir DIR] [--smoke]
 //
 // Each data directory lies in <run>/<groot|klein>/Bedrijf/Data/, so the
 // take-over's folders (Conversie, Edi, Import, ...) land in the run's own
@@ -35,12 +37,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 struct Options {
     int parties = 100000;
     int small = 10000;
+    int repeats = 0; // 5, or 1 in the smoke run
     QString dir;
     bool smoke = false; // CTest's run: the ratio is printed, not enforced
 };
@@ -49,16 +53,27 @@ Options ParseOptions(const QStringList &arguments)
 {
     Options options;
     options.smoke = arguments.contains(QStringLiteral("--smoke"));
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
         const QString &name = arguments[i];
+        if (!name.startsWith(QLatin1String("--")) || name == QLatin1String("--smoke")) {
+            continue;
+        }
+        ++i;
         if (name == QLatin1String("--parties")) {
-            options.parties = std::max(10, arguments[i + 1].toInt());
+            options.parties = std::max(10, arguments[i].toInt());
         } else if (name == QLatin1String("--small")) {
-            options.small = std::max(10, arguments[i + 1].toInt());
+            options.small = std::max(10, arguments[i].toInt());
+        } else if (name == QLatin1String("--repeats")) {
+            options.repeats = arguments[i].toInt();
         } else if (name == QLatin1String("--dir")) {
-            options.dir = arguments[i + 1];
+            options.dir = arguments[i];
         }
     }
+    // One pair is no median: a timed run takes at least five.
+    if (options.repeats <= 0) {
+        options.repeats = options.smoke ? 1 : 5;
+    }
+    options.repeats = std::max(options.smoke ? 1 : 5, options.repeats);
     return options;
 }
 
@@ -189,17 +204,32 @@ int main(int argc, char **argv)
     RegisterApplicationTables();
     CurrentCompanyNumber = QStringLiteral("001");
 
-    const double smallMs = ConvertOnce(run.path() + QStringLiteral("/klein"), options.small);
-    const double bigMs = ConvertOnce(run.path() + QStringLiteral("/groot"), options.parties);
-    SetProgramLogFilePath(QString());
-    TheMessageLogger.reset();
-    if (smallMs < 0 || bigMs < 0) {
-        return 1;
-    }
     const double goal = 1.2 * double(options.parties) / double(options.small);
-    std::printf("transactions take-over, three transactions a party\n");
-    std::printf("  %8d parties: %10.0f ms\n", options.small, smallMs);
-    std::printf("  %8d parties: %10.0f ms\n", options.parties, bigMs);
-    std::printf("  ratio large/small: %.2f (goal: below %.1f)\n", bigMs / smallMs, goal);
-    return options.smoke || bigMs / smallMs < goal ? 0 : 2;
+    std::printf("transactions take-over, three transactions a party, %d against %d parties\n", options.parties,
+                options.small);
+    std::vector<double> ratios;
+    for (int pair = 0; pair < options.repeats; ++pair) {
+        // Each pair on data directories of its own, gone before the next.
+        const QString folder = run.path() + QStringLiteral("/%1").arg(pair);
+        const double smallMs = ConvertOnce(folder + QStringLiteral("/klein"), options.small);
+        const double bigMs = smallMs < 0 ? -1 : ConvertOnce(folder + QStringLiteral("/groot"), options.parties);
+        SetProgramLogFilePath(QString());
+        QDir(folder).removeRecursively();
+        if (smallMs < 0 || bigMs < 0) {
+            TheMessageLogger.reset();
+            return 1;
+        }
+        ratios.push_back(bigMs / std::max(smallMs, 0.001));
+        std::printf("  pair %d: %10.0f ms against %10.0f ms: %.2f\n", pair + 1, bigMs, smallMs, ratios.back());
+        std::fflush(stdout);
+    }
+    TheMessageLogger.reset();
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const double ratio = sorted[sorted.size() / 2];
+    const bool held = ratio < goal;
+    std::printf("  ratio large/small: %.2f, median of %d pairs %.2f-%.2f (goal: below %.1f)%s\n", ratio,
+                int(sorted.size()), sorted.front(), sorted.back(), goal,
+                held ? "" : (options.smoke ? "  FAIL (smoke run: not counted)" : "  FAIL"));
+    return options.smoke || held ? 0 : 2;
 }

@@ -100,6 +100,33 @@ inline int RatioVerdict(double largeMs, double smallMs, double bar, bool smoke)
     return held ? 0 : 1;
 }
 
+// The ratio large/small of pairs timed in turn against its bar: each pair's
+// ratio, and the median of them held to the bar, so that a busy moment of the
+// machine falls on both halves of one pair and one odd pair decides nothing.
+// Prints the line (with "FAIL" when the median is not below the bar) and
+// answers the exit code as RatioVerdict does.
+inline int PairRatioVerdict(const std::vector<double> &largeMs, const std::vector<double> &smallMs, double bar,
+                            bool smoke)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < largeMs.size() && i < smallMs.size(); ++i)
+        ratios.push_back(smallMs[i] > 0 ? largeMs[i] / smallMs[i] : 0.0);
+    if (ratios.empty()) {
+        std::printf("  no pairs timed FAIL\n");
+        return smoke ? 0 : 1;
+    }
+    const double ratio = Median(ratios);
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    const bool held = ratio > 0 && ratio < bar;
+    std::printf("  ratio large/small: %.2f, median of %d pairs %.2f-%.2f (bar: below %g)%s\n", ratio,
+                int(ratios.size()), *least, *most, bar, held ? "" : " FAIL");
+    if (smoke) {
+        std::printf("  smoke run: the ratio is not held to the bar\n");
+        return 0;
+    }
+    return held ? 0 : 1;
+}
+
 // Makes `root` the data directory with a DBFS built from the dictionary text
 // and opens it; false (with the reason on stderr) when that failed.
 inline bool OpenBenchDictionary(const QString &root, const char *dictionary)

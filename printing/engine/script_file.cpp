@@ -155,14 +155,39 @@ void TAfdrukScriptFile::WriteRecord(const QString &record)
     if (!m_file) {
         return;
     }
-    QByteArray bytes = ToAnsi(record);
-    bytes += "\r\n";
-    m_file->write(bytes);
+    // The file buffers its writes: the line end follows the record without
+    // a copy of it.
+    m_file->write(ToAnsi(record));
+    m_file->write("\r\n", 2);
+}
+
+const QString &TAfdrukScriptFile::CurrentPageField()
+{
+    if (m_pageFieldPage != m_pageCounter) {
+        m_pageField = PageField(m_pageCounter);
+        m_pageFieldPage = m_pageCounter;
+    }
+    return m_pageField;
+}
+
+const QString &TAfdrukScriptFile::WrittenNumberField(double value)
+{
+    // Kept small: a document's positions are few, a long one's measures
+    // and totals need not stay.
+    constexpr std::size_t kKept = 4096;
+    if (m_numberFields.size() >= kKept) {
+        m_numberFields.clear();
+    }
+    auto [at, added] = m_numberFields.try_emplace(value);
+    if (added) {
+        at->second = NumberField(value);
+    }
+    return at->second;
 }
 
 void TAfdrukScriptFile::WritePageHeader(double width, double height)
 {
-    WriteRecord(PageField(m_pageCounter) + QStringLiteral("PG") + NumberField(width) + NumberField(height));
+    WriteRecord(CurrentPageField() + QStringLiteral("PG") + WrittenNumberField(width) + WrittenNumberField(height));
 }
 
 void TAfdrukScriptFile::WriteText(const QString &text, int anchor, double x, double y)
@@ -173,24 +198,26 @@ void TAfdrukScriptFile::WriteText(const QString &text, int anchor, double x, dou
     QString oneLine = text;
     oneLine.replace(QLatin1Char('\r'), QLatin1Char('.')).replace(QLatin1Char('\n'), QLatin1Char('.'));
     const QString kind = anchor == 1 ? QStringLiteral("RT") : anchor == 2 ? QStringLiteral("CT") : QStringLiteral("LT");
-    WriteRecord(PageField(m_pageCounter) + kind + NumberField(x) + NumberField(y) + oneLine);
+    WriteRecord(CurrentPageField() + kind + WrittenNumberField(x) + WrittenNumberField(y) + oneLine);
 }
 
 void TAfdrukScriptFile::WriteFont(const QString &description)
 {
-    WriteRecord(PageField(m_pageCounter) + QStringLiteral("FG") + description);
+    WriteRecord(CurrentPageField() + QStringLiteral("FG") + description);
 }
 
 void TAfdrukScriptFile::WriteLineRecord(double x1, double y1, double x2, double y2, double penWidth, double offset)
 {
-    WriteRecord(PageField(m_pageCounter) + QStringLiteral("LN") + NumberField(x1) + NumberField(y1) + NumberField(x2) +
-                NumberField(y2) + NumberField(penWidth) + NumberField(offset));
+    WriteRecord(CurrentPageField() + QStringLiteral("LN") + WrittenNumberField(x1) + WrittenNumberField(y1) +
+                WrittenNumberField(x2) + WrittenNumberField(y2) + WrittenNumberField(penWidth) +
+                WrittenNumberField(offset));
 }
 
 void TAfdrukScriptFile::WriteBox(double x1, double y1, double x2, double y2, double penWidth, double offset)
 {
-    WriteRecord(PageField(m_pageCounter) + QStringLiteral("RH") + NumberField(x1) + NumberField(y1) + NumberField(x2) +
-                NumberField(y2) + NumberField(penWidth) + NumberField(offset));
+    WriteRecord(CurrentPageField() + QStringLiteral("RH") + WrittenNumberField(x1) + WrittenNumberField(y1) +
+                WrittenNumberField(x2) + WrittenNumberField(y2) + WrittenNumberField(penWidth) +
+                WrittenNumberField(offset));
 }
 
 // ---- readers ------------------------------------------------------------------

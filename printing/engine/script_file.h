@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -118,6 +119,11 @@ public:
 private:
     void WriteRecord(const QString &record);
     bool ReadAt(qint64 offset, qint64 maxBytes, QByteArray &bytes);
+    // PageField of the current page and NumberField of a value as the
+    // writers use them: a document writes the same few columns, rows and
+    // page again and again, each made once.
+    const QString &CurrentPageField();
+    const QString &WrittenNumberField(double value);
 
     std::unique_ptr<QFile> m_file;
     QString m_fileName;
@@ -127,4 +133,7 @@ private:
     qint64 m_mark = 0;
     std::vector<qint64> m_pageStarts;
     QStringList m_extracted;
+    int m_pageFieldPage = -1;
+    QString m_pageField;
+    std::unordered_map<double, QString> m_numberFields;
 };

@@ -2,6 +2,7 @@
 // long file, extraction since a mark, replay of current and old records and
 // the HTML page made from a document.
 
+#include "printing/engine/ansi_text.h"
 #include "printing/engine/output_stage.h"
 #include "printing/engine/script_file.h"
 #include "testing/data_directory.h"
@@ -102,6 +103,28 @@ TEST_F(ScriptFileTest, TextsAreWindows1252)
     QFile file(m_script.FileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("  1LT  0.000  0.000Prijs \x80 5 \xABx\xBB\r\n"));
+}
+
+// Windows-1252 as the code page defines it: ASCII and U+00A0-U+00FF at
+// their own numbers, the typographic characters in 0x80-0x9F, also beside
+// the others.
+TEST(AnsiTextTest, TextsBecomeTheirWindows1252Bytes)
+{
+    struct Case {
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {u""_s, QByteArray()},
+        {u"Roos rood 12,50\t@1"_s, QByteArray("Roos rood 12,50\t@1")},
+        {u"Caf\u00E9 \u00C4rger \u00DF\u00FF\u00A0\u00AB\u00BB"_s, QByteArray("Caf\xE9 \xC4rger \xDF\xFF\xA0\xAB\xBB")},
+        {u"\u20AC\u201A\u017D\u0153\u2026"_s, QByteArray("\x80\x82\x8E\x9C\x85")},
+        {u"Caf\u00E9 \u20AC 5"_s, QByteArray("Caf\xE9 \x80 5")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(printing::ToAnsi(c.text), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(printing::FromAnsi(c.bytes), c.text) << c.text.toStdString();
+    }
 }
 
 TEST_F(ScriptFileTest, PagesAreFoundInALongFile)
