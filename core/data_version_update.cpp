@@ -206,6 +206,8 @@ const std::vector<TKnownConversionStep> &KnownConversionStepTable()
             S("", "ApplySearchWindowRowCounts", {"INSTEL"}),
             S("17.8.31.0", "WidenFlorecomKeys", {"FEORD"}),
             S("17.8.31.0", "ConvertFlorecomKeys", {"FEORD"}),
+            // The data dictionary's own texts of the product merge's answers.
+            S("17.8.34.0", "RelabelProductMergeQuestions", {"DBFS"}),
         };
     }();
     return steps;
