@@ -6,7 +6,10 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 namespace {
 
