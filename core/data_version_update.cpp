@@ -206,6 +206,10 @@ const std::vector<TKnownConversionStep> &KnownConversionStepTable()
             S("", "ApplySearchWindowRowCounts", {"INSTEL"}),
             S("17.8.31.0", "WidenFlorecomKeys", {"FEORD"}),
             S("17.8.31.0", "ConvertFlorecomKeys", {"FEORD"}),
+            // The texts of the product merge's answers in the data's
+            // dictionary: a data directory without the question table has
+            // none to put right.
+            S("17.8.34.0", "RelabelProductMergeQuestions", {"VRAGEN"}),
         };
     }();
     return steps;

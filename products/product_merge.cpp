@@ -166,8 +166,9 @@ bool MergeProducts(QObject *owner, TBusyWorkerLog *progress, const QString &targ
                          QStringList(), 10);
         return false;
     }
+    // "Ja" is preselected: Enter goes on.
     const int answer = ShowChoiceWindow(owner, 1, kMergeCaption, QStringLiteral("Wilt u doorgaan"),
-                                        QStringLiteral("Nee"), QStringLiteral("Ja"), 0,
+                                        QStringLiteral("Nee"), QStringLiteral("Ja"), 2,
                                         {QStringLiteral("Alle handelingen met product ") + TrimLeftSpaces(source) +
                                          QStringLiteral(" zullen worden overgezet naar product: ") +
                                          TrimLeftSpaces(target)});

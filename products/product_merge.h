@@ -20,7 +20,7 @@ class QObject;
 class TBusyWorkerLog;
 class TVersionConversionRegistry;
 
-// Asks "Wilt u doorgaan" first; false when nothing was merged (answered
+// Asks "Wilt u doorgaan" first, "Ja" preselected; false when nothing was merged (answered
 // otherwise than "Ja", invalid products, an error).
 bool MergeProducts(QObject *owner, TBusyWorkerLog *progress, const QString &target, const QString &source);
 bool ConvertProductNumberKey(QObject *owner);

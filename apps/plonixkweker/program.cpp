@@ -28,6 +28,7 @@
 #include "products/product_stock.h"
 #include "products/sort_characteristics.h"
 #include "reports/analysis/revenue_overview.h"
+#include "reports/question/question_conversions.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "edi/cycle/pass_installation.h"
 #include "florecom/order_conversion.h"
@@ -173,6 +174,8 @@ void InstallProgramServices()
     RegisterLinnaeusUpdateConversion(VersionConversions());
     // The overview selections' crop counts emptied by the data update.
     revenue_overview::RegisterRevenueOverviewConversions(VersionConversions());
+    // The dictionary's prompts of the product merge put the right way round.
+    RegisterQuestionConversions(VersionConversions());
     // The day-statement tables' update steps and the sales check's observers.
     InstallDayStatementServices();
     // The check of the day statements against the orders, after a pass that

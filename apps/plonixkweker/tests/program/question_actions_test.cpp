@@ -14,6 +14,7 @@
 #include "apps/plonixkweker/window_services.h"
 
 #include "core/command_line.h"
+#include "core/data_version_update.h"
 #include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -25,6 +26,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
 #include "core/tests/template_data_directory.h"
+#include "platform/dbase/table.h"
 #include "platform/ini/ini_file.h"
 #include "reports/question/question_functions.h"
 #include "reports/question/question_starts.h"
@@ -33,6 +35,7 @@
 #include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/record_edit.h"
+#include "printing/engine/printer_conversions.h"
 #include "printing/jobs/print_job.h"
 #include "printing/ui/preview_panel.h"
 #include "reports/print/master_lists.h"
@@ -107,10 +110,11 @@ protected:
 
     // With `programInstallation` the program's own order first: the
     // subsystems' services, then the main window and what it gets.
-    void StartWindow(bool programInstallation = false)
+    void StartWindow(bool programInstallation = false, const QHash<QString, int> &answers = {})
     {
         auto interaction = std::make_unique<plonix::testing::TRecordingInteraction>();
         m_ui = interaction.get();
+        m_ui->answers = answers;
         SetInteraction(std::move(interaction));
         if (programInstallation)
             InstallProgramServices();
@@ -218,6 +222,104 @@ TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorki
     // The status bar shows the date the program works with from then on.
     EXPECT_EQ(m_window->StatusPanelText(0), u"Dinsdag 14 januari 2025"_s);
     EXPECT_TRUE(m_window->isVisible());
+}
+
+// An earlier build's data directory has the product merge's answers
+// labelled the wrong way round in its own dictionary. The data update of
+// the start puts each text right that is still the old one and keeps the
+// grower's own; the merge's window then asks for the product that stays
+// beside field 122, which the merge keeps.
+TEST_F(QuestionActionsTest, TheDataUpdateAtTheStartLabelsTheMergeAnswersAsTheMergeTakesThem)
+{
+    AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
+    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    1"_s}, {3, u"Naaldwijk"_s}});
+    // DBFS field 5 (OMSCHRYVIN) is 40 wide, field 9 (KOLOMSCHR) 20.
+    const auto description = [](const char *text) { return QByteArray(text).leftJustified(40, ' '); };
+    const auto column = [](const char *text) { return QByteArray(text).leftJustified(20, ' '); };
+    // VRAGEN's field records, their raw description and column text.
+    using TTexts = std::map<QByteArray, std::pair<QByteArray, QByteArray>>;
+    const QString dictionary = m_data + u"DBFS.DBF"_s;
+    const auto stored = [&dictionary] {
+        TTexts texts;
+        auto table = plonix::dbase::DbfTable::Open(dictionary);
+        table->SelectIndex(-1);
+        for (table->First(); !table->Eof(); table->Next()) {
+            const QByteArray kind = table->RawField(1);
+            if (table->RawField(0) == "VRAGEN  " && (kind == "F122" || kind == "F123"))
+                texts[kind] = {table->RawField(4), table->RawField(8)};
+        }
+        return texts;
+    };
+    // Made by this program, the dictionary has the new texts already.
+    ASSERT_EQ(stored(), (TTexts{{"F122", {description("Product dat blijft"), column("Product blijft")}},
+                                {"F123", {description("Product dat vervalt"), column("Product vervalt")}}}));
+    // As an earlier build made it, with a text of field 122's column and one
+    // of field 123's description the grower changed.
+    const TTexts before{{"F122", {description("Product dat vervalt"), column("Hoofdproduct")}},
+                        {"F123", {description("Dubbel product"), column("Product nieuw")}}};
+    {
+        auto table = plonix::dbase::DbfTable::Open(dictionary, plonix::dbase::OpenMode::Exclusive);
+        table->SelectIndex(-1);
+        for (table->First(); !table->Eof(); table->Next()) {
+            const auto put = before.find(table->RawField(1));
+            if (table->RawField(0) != "VRAGEN  " || put == before.end())
+                continue;
+            table->Edit();
+            table->SetRawField(4, put->second.first);
+            table->SetRawField(8, put->second.second);
+            table->Post();
+        }
+        table->Flush();
+    }
+    ASSERT_EQ(stored(), before);
+    {
+        const QString previous = DataDirectory;
+        DataDirectory = m_data;
+        auto settings = plonix::testing::OpenDataTable(u"INSTEL"_s);
+        settings->SetFieldAndPost(kDataVersionSettingField, u"17.8.33.0"_s);
+        DataDirectory = previous;
+    }
+    // Every update reloads the layouts the installation delivers beside the data.
+    const QString delivered = m_data + u"UpdateBestanden/"_s;
+    ASSERT_TRUE(QDir().mkpath(delivered));
+    for (const QString &name : QDir(m_data).entryList({u"FORMLR.*"_s}))
+        ASSERT_TRUE(QFile::copy(m_data + name, delivered + name)) << name.toStdString();
+    {
+        TDbfTb layouts;
+        layouts.SetDatabaseName(delivered);
+        layouts.SetTableName(u"FORMLR.DBF"_s);
+        layouts.Open();
+        for (const QString &layout : printing::DeliveredLayouts()) {
+            layouts.Append();
+            layouts.SetFieldText(1, layout.left(10));
+            layouts.SetFieldText(2, layout.mid(10, 3));
+            layouts.Post();
+        }
+    }
+
+    StartWindow(true, {{QString::fromLatin1(kUpdateQuestion), kChoiceFirst}});
+    EXPECT_TRUE(m_ui->texts.contains(QString::fromLatin1(kUpdateQuestion))) << m_ui->texts.join(u"|"_s).toStdString();
+    EXPECT_EQ(stored(), (TTexts{{"F122", {description("Product dat blijft"), column("Hoofdproduct")}},
+                                {"F123", {description("Dubbel product"), column("Product vervalt")}}}));
+
+    TVrgnMut *choice = QuestionWindow(1);
+    ASSERT_NE(choice, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+    choice->SetFieldText(1, u"001"_s);
+    choice->SetFieldText(101, u"    1"_s);
+    choice->Save();
+    plonix::testing::FlushWindowEvents();
+    ASSERT_EQ(CurrentCompanyNumber, u"001"_s);
+    QAction *merge = QuestionAction(55);
+    ASSERT_NE(merge, nullptr);
+    ASSERT_TRUE(merge->isEnabled());
+    merge->trigger();
+    plonix::testing::FlushWindowEvents();
+    TVrgnMut *window = QuestionWindow(55);
+    ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+    ASSERT_NE(window->PromptLabel(122), nullptr);
+    EXPECT_EQ(window->PromptLabel(122)->text(), u"Product dat blijft :"_s);
+    EXPECT_EQ(window->PromptLabel(123)->text(), u"Dubbel product :"_s);
+    CloseUnasked(window->Venster);
 }
 
 TEST_F(QuestionActionsTest, EscBeforeAnyCompanyEndsTheProgram)

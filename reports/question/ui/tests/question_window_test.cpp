@@ -18,6 +18,8 @@
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/temp_tables.h"
+#include "core/ui/qt_interaction.h"
+#include "core/ui/two_choice_window.h"
 #include "core/tests/template_data_directory.h"
 #include "printing/jobs/general_document.h"
 #include "reports/question/question_starts.h"
@@ -39,6 +41,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -506,6 +509,64 @@ TEST_F(QuestionWindowTest, MergingProductsGoesTheWayThePromptsSay)
         numbers.append(products->GetFieldPadded(1));
     numbers.sort();
     EXPECT_EQ(numbers, (QStringList{stored(12), stored(15)}));
+}
+
+// The merge's confirmation comes up with "Ja" preselected: Enter on it,
+// on the window itself as the keyboard gives it, merges.
+TEST_F(QuestionWindowTest, EnterOnTheMergeConfirmationMerges)
+{
+    const auto stored = [](int number) { return QString::number(number).rightJustified(7); };
+    AddRecord(u"PROD"_s, {{1, stored(12)}, {2, u"    77"_s}, {3, u"Roos dubbel"_s}, {31, u"ROOSD"_s}});
+    AddRecord(u"PROD"_s, {{1, stored(15)}, {2, u"    77"_s}, {3, u"Roos"_s}, {31, u"ROOS"_s}});
+    AddRecord(u"PRODBEL"_s, {{1, stored(12)}, {2, u"575"_s}});
+    RegisterQuestionJobStarts();
+    const auto unregister = qScopeGuard([] { UnregisterQuestionStart(55); });
+    TVrgnMut *window = Open(55);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->ShownFields(), (std::vector<int>{122, 123}));
+    TInteractionScope<TQtInteraction> screen(&m_main);
+
+    struct {
+        int count = 0;
+        QString caption;
+        QStringList lines;
+        int selected = -1;
+    } asked;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *question = qobject_cast<TTk12Esc *>(widget);
+            if (question == nullptr || !question->isVisible())
+                continue;
+            if (++asked.count == 1) {
+                asked.caption = question->windowTitle();
+                asked.lines = question->ShownLines();
+                asked.selected = question->SelectedButton();
+            }
+            // Enter as a first answer; Esc for any question after it.
+            QTest::keyClick(question, asked.count == 1 ? Qt::Key_Return : Qt::Key_Escape);
+            return;
+        }
+    });
+    poll.start();
+    const std::map<int, QString> typed{{122, u"15"_s}, {123, u"12"_s}};
+    for (int field : window->ShownFields()) {
+        ASSERT_EQ(window->CurrentField(), field);
+        QTest::keyClicks(window->ActiveEditor(), typed.at(field));
+        QTest::keyClick(window->ActiveEditor(), Qt::Key_Return);
+        Settle();
+    }
+    poll.stop();
+
+    ASSERT_EQ(asked.count, 1);
+    EXPECT_EQ(asked.caption, u"Producten samenvoegen"_s);
+    EXPECT_EQ(asked.lines, QStringList{u"Alle handelingen met product 12 zullen worden overgezet naar product: 15"_s});
+    EXPECT_EQ(asked.selected, 2) << "the second button, \"Ja\"";
+    auto loads = plonix::testing::OpenDataTable(u"PRODBEL"_s);
+    loads->SetIndexNr(0);
+    loads->First();
+    EXPECT_EQ(loads->GetFieldPadded(1), stored(15));
 }
 
 TEST_F(QuestionWindowTest, TimesStandBesideTheDatesAndFunction43TakesTheCompanySwitches)
