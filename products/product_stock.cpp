@@ -542,6 +542,9 @@ bool ImportStockFile(QObject *, const QString &givenPath)
         if (!moved.isEmpty() && moved != workPath) {
             PutBack(moved, path);
         }
+        if (!work.isEmpty()) {
+            QDir().rmdir(work);
+        }
         ShowError({kImportTitle, QStringLiteral("Voorraad importbestand ") + path +
                                      QStringLiteral(" kan niet verplaatst worden naar ") +
                                      (work.isEmpty() ? folder : work) + QStringLiteral(".")},

@@ -323,10 +323,10 @@ TEST_F(KilledProgramTest, AProgramKilledDuringItsPassLeavesEveryFileInExactlyOne
             }
         }
         for (const auto &[bytes, names] : where) {
-            // An export killed while it wrote leaves its work copy in the
-            // temporary folder (its file keeps the old text): not a received
-            // file.
-            if (names.filter(QRegularExpression(u"^tmp/EXP[^/]*\\.tmp$"_s)).size() == names.size()) {
+            // A program killed while it wrote an export or a print leaves its
+            // work copy in the temporary folder (the export file keeps its
+            // old text): not a received file.
+            if (names.filter(QRegularExpression(u"^tmp/[^/]*\\.tmp$"_s)).size() == names.size()) {
                 continue;
             }
             EXPECT_TRUE(std::find(placed.begin(), placed.end(), bytes) != placed.end())
