@@ -209,8 +209,16 @@ bool MessagesWaiting()
     if (IsFolder(receive) && !FilesOf(receive).isEmpty()) {
         return true;
     }
-    if (IsFile(CompanyPath(Providers().stockImportFile))) {
-        return true;
+    const QString stock = ExistingPath(CompanyPath(Providers().stockImportFile));
+    if (!stock.isEmpty()) {
+        // The stock file, or the one a stopped import left in this
+        // workstation's work folder beside it (read first by the next one).
+        const QFileInfo file(stock);
+        if (file.isFile() || IsFile(file.absolutePath() + QStringLiteral("/.werk-%1/")
+                                                               .arg(WorkstationNumber, 3, 10, QLatin1Char('0')) +
+                                    file.fileName())) {
+            return true;
+        }
     }
     const QString import = CompanyPath(Providers().importDir);
     if (!IsFolder(import)) {

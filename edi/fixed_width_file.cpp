@@ -1,6 +1,7 @@
 #include "edi/fixed_width_file.h"
 
 #include "core/general/file_functions.h"
+#include "core/globals.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "edi/code_page.h"
@@ -49,6 +50,19 @@ std::vector<int> TFileVVLen::Widths() const
     for (int i = 0; i < m_widthList->Count(); ++i)
         widths.push_back(m_widthList->Get(i));
     return widths;
+}
+
+bool FixedWidthImportWaiting(const QString &directory, const QString &fileName)
+{
+    if (directory.trimmed().isEmpty() || fileName.isEmpty())
+        return false;
+    const QString source = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(directory) + fileName);
+    if (QFileInfo(source).isFile())
+        return true;
+    const QFileInfo info(source);
+    return QFileInfo(info.absolutePath() + QStringLiteral("/.werk-%1/").arg(WorkstationNumber, 3, 10, QLatin1Char('0')) +
+                     info.fileName())
+        .isFile();
 }
 
 bool TFileVVLen::Open(const QString &directory, const QString &fileName)

@@ -44,6 +44,13 @@
 inline constexpr int kFileVVLenImport = 1;
 inline constexpr int kFileVVLenExport = 2;
 
+// Whether an import of `fileName` from `directory` has a file to read: the
+// file in the folder, or the one a stopped import of this workstation left
+// in its work folder beside it (read first by the next Open of the name).
+// Callers ask this, not whether the file is in the folder, or a file a
+// killed import left would wait until a new file of its name came in.
+bool FixedWidthImportWaiting(const QString &directory, const QString &fileName);
+
 class TFileVVLen {
 public:
     // `widths` is not owned and may be null (exports). Mode 1 imports, any

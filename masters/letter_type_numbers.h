@@ -67,7 +67,11 @@ QString IncrementDeliveryNoteNumber(const QString &number, const QString &auctio
 // most 5 characters) adds a warning to the message log and issues nothing.
 // A number after which the mask has no successor is issued as the last of
 // its series: the letter type then has no numbers left, it never wraps to an
-// old number.
+// old number. The number and count are read and written back field by field
+// without holding the record: callers take the auction's print lock
+// "AVBRF:<auction>" first (the delivery-note print job; the letter-type grid
+// and the hand take-over of a series write nothing while another holds it),
+// which keeps two workstations from taking numbers of one auction at once.
 bool TakeNextDeliveryNoteNumber(QObject *owner, TDbfTb *table, const QString &auctionCode, const QString &location,
     QString &number);
 

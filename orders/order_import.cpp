@@ -102,7 +102,8 @@ bool TImportInputFile::Find(const QString &importFolder)
     m_folder = IncludeTrailingPathDelimiter(importFolder);
     const QString txt = m_baseName + QStringLiteral(".TXT");
     const QString csv = m_baseName + QStringLiteral(".CSV");
-    if (QFileInfo(plonix::os::ResolvePath(m_folder, txt)).isFile()) {
+    // A fixed-width file a stopped import left in the work folder counts.
+    if (FixedWidthImportWaiting(m_folder, txt)) {
         m_csv = false;
         return true;
     }

@@ -61,7 +61,7 @@ void ImportFustFile(TBusyWorkerLog *worker)
     }
     const QString folder = GetCompanyImportDir(company, CurrentCompanyNumber);
     const QString errorFolder = GetCompanyImportExportDir(company, CurrentCompanyNumber);
-    if (IsBlank(folder) || !QFileInfo::exists(plonix::os::ResolvePath(folder, kFileName))) {
+    if (IsBlank(folder) || !FixedWidthImportWaiting(folder, kFileName)) {
         return;
     }
     Report(worker, QStringLiteral("---> Plonix Kweker Import --- Begin Importeren Fusten"));

@@ -28,8 +28,9 @@ void InstallProductServices()
     if (!imports.stockImport) {
         imports.stockImport = [](TEdiPassContext &) {
             QString file;
-            // No stock file configured, or none delivered: nothing to import.
-            if (GetStockImportFile(nullptr, CurrentCompanyNumber, file, false, true)) {
+            // No stock file configured, or none delivered and none that a
+            // stopped import left: nothing to import.
+            if (GetStockImportFile(nullptr, CurrentCompanyNumber, file, false, false) && StockFileWaiting(file)) {
                 ImportStockFile(nullptr, file);
             }
         };

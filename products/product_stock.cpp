@@ -9,7 +9,9 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_registry.h"
+#include "edi/file_moves.h"
 #include "platform/dbase/dbase_error.h"
+#include "platform/os/paths.h"
 #include "products/product.h"
 #include "products/table_use_p.h"
 
@@ -20,6 +22,8 @@
 #include <QStringEncoder>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace products_internal;
 namespace pf = product_fields;
@@ -313,15 +317,9 @@ QStringList SplitStockLine(const QString &line)
     return columns;
 }
 
-bool MoveFile(const QString &from, const QString &to)
-{
-    if (QFile::exists(to) && !QFile::remove(to)) {
-        return false;
-    }
-    return QFile::rename(from, to);
-}
-
-bool WriteLines(const QString &path, const QStringList &lines)
+// Writes the lines, each ended by CR, into a new file in `folder`: its path,
+// on the disk before it is returned; empty when it could not be written.
+QString WriteLinesToWorkFile(const QString &folder, const QStringList &lines)
 {
     QString text;
     for (const QString &line : lines) {
@@ -329,42 +327,51 @@ bool WriteLines(const QString &path, const QStringList &lines)
     }
     QStringEncoder encoder("windows-1252");
     const QByteArray bytes = encoder(text);
-    QFile file(path + QStringLiteral(".tmp"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        file.remove();
-        return false;
+    const QString path = UniqueWorkPath(folder, QStringLiteral("VRD"));
+    if (path.isEmpty()) {
+        return QString();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
+        !file.flush() || ::fsync(file.handle()) != 0) {
+        file.close();
+        QFile::remove(path);
+        return QString();
     }
     file.close();
-    return MoveFile(file.fileName(), path);
+    return path;
 }
 
-} // namespace
-
-bool ImportStockFile(QObject *, const QString &path)
+// The name a stock file waits under in the workstation's work folder beside
+// it while it is read (ReaderWorkFolder); the folder is not made.
+QString StockWorkPath(const QString &path)
 {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const QString processed = folder + QStringLiteral("/Verwerkt");
-    if (!QDir().mkpath(processed)) {
-        ShowError({kImportTitle, QStringLiteral("Verwerkt-directory ") + processed +
-                                     QStringLiteral(" bestaat niet of kon niet aangemaakt worden.")},
-                  20);
-        return false;
-    }
-    const QString tempDir = GetTempDirectory();
-    const QString tempPath = tempDir + info.fileName();
-    if (!MoveFile(path, tempPath)) {
-        ShowError({kImportTitle, QStringLiteral("Voorraad importbestand ") + path +
-                                     QStringLiteral(" kan niet verplaatst worden naar ") + tempDir +
-                                     QStringLiteral(".")},
-                  20);
-        return false;
-    }
+    return info.absolutePath() + QStringLiteral("/.werk-%1/").arg(WorkstationNumber, 3, 10, QLatin1Char('0')) +
+           info.fileName();
+}
 
+// Puts a file that was not read to its end back under the stock file's
+// name, or, when a newer stock file came in meanwhile, leaves it in the work
+// folder under that name, where the next import reads it first.
+void PutBack(const QString &workPath, const QString &path)
+{
+    if (QFileInfo::exists(path) || !MoveToFreeName(workPath, path)) {
+        WriteMessageToLogFile(QStringLiteral("Voorraad importbestand %1 blijft in %2 en wordt bij de volgende import "
+                                             "als eerste ingelezen.")
+                                  .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(workPath)));
+    }
+}
+
+// Reads one stock file that lies in the work folder (`workPath`) and books
+// it; `path` is where it came from, `processed` its "Verwerkt" folder.
+bool ImportStockWorkFile(const QString &workPath, const QString &path, const QString &processed)
+{
+    const QString name = QFileInfo(path).fileName();
     QStringList lines;
     bool opened = false;
     {
-        QFile file(tempPath);
+        QFile file(workPath);
         if (file.open(QIODevice::ReadOnly)) {
             opened = true;
             QStringDecoder decoder("windows-1252");
@@ -384,7 +391,7 @@ bool ImportStockFile(QObject *, const QString &path)
     }
     if (prod == nullptr) {
         LogAndShow(QStringLiteral("IMPORTEREN VOORRAAD - Fout opgetreden bij het initialiseren"), 10);
-        MoveFile(tempPath, path);
+        PutBack(workPath, path);
         return false;
     }
 
@@ -457,11 +464,17 @@ bool ImportStockFile(QObject *, const QString &path)
                   30);
         // Only the lines not yet booked go back, so that the next import
         // does not book the others a second time; the whole file as it came
-        // is kept in the processed folder.
-        if (WriteLines(path, lines.mid(read))) {
-            MoveFile(tempPath, processed + QLatin1Char('/') + info.fileName());
-        } else {
-            MoveFile(tempPath, path);
+        // is kept in the processed folder. The rest takes the file's name
+        // before the whole file leaves the work folder: a stop in between
+        // leaves lines to be booked twice, never lines that are not booked.
+        const QString rest = WriteLinesToWorkFile(QFileInfo(workPath).absolutePath(), lines.mid(read));
+        if (rest.isEmpty()) {
+            PutBack(workPath, path);
+        } else if (!QFileInfo::exists(path) && RenameToFreeName(rest, path)) {
+            MoveFileIntoFolder(workPath, processed, name);
+        } else if (!MoveFileIntoFolder(workPath, processed, name) || !RenameToFreeName(rest, workPath)) {
+            WriteMessageToLogFile(QStringLiteral("De niet ingelezen regels van voorraad importbestand %1 staan in %2.")
+                                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(rest)));
         }
         return false;
     }
@@ -475,11 +488,70 @@ bool ImportStockFile(QObject *, const QString &path)
                          QStringLiteral("IMPORTEREN VOORRAAD - Bovenstaande productcodes in het importbestand zijn ongeldig"),
                          codeLines, 20);
     }
-    const QString target = processed + QLatin1Char('/') + info.fileName();
-    if (!MoveFile(tempPath, target)) {
-        ShowError({kImportTitle, QStringLiteral("Bestand ") + tempPath + QStringLiteral(" kon niet verplaatst worden naar ") +
+    // Into "Verwerkt", beside a file of its name there, never over it.
+    const QString target = processed + QLatin1Char('/') + name;
+    QString movedTo;
+    if (!MoveFileIntoFolder(workPath, processed, name, nullptr, &movedTo)) {
+        ShowError({kImportTitle, QStringLiteral("Bestand ") + workPath + QStringLiteral(" kon niet verplaatst worden naar ") +
                                      target + QStringLiteral(".")},
                   20);
     }
     return true;
+}
+
+} // namespace
+
+bool StockFileWaiting(const QString &givenPath)
+{
+    const QString path = givenPath.trimmed().isEmpty() ? QString() : plonix::os::ResolvePath(givenPath);
+    return !path.isEmpty() && (QFileInfo(path).isFile() || QFileInfo(StockWorkPath(path)).isFile());
+}
+
+bool ImportStockFile(QObject *, const QString &givenPath)
+{
+    const QString path = plonix::os::ResolvePath(givenPath);
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QString processed = folder + QStringLiteral("/Verwerkt");
+    if (!QDir().mkpath(processed)) {
+        ShowError({kImportTitle, QStringLiteral("Verwerkt-directory ") + processed +
+                                     QStringLiteral(" bestaat niet of kon niet aangemaakt worden.")},
+                  20);
+        return false;
+    }
+    // The file is read in the workstation's work folder beside it, under its
+    // own name: a program stopped meanwhile leaves it where the next import
+    // finds it, and a restart cannot clear it away as it could in the
+    // temporary folder.
+    const QString work = ReaderWorkFolder(folder);
+    const QString workPath = StockWorkPath(path);
+    bool result = true;
+    if (!work.isEmpty() && QFileInfo(workPath).isFile()) {
+        // A stopped import left this one: it came before the file in the
+        // folder, so it is booked first.
+        WriteMessageToLogFile(QStringLiteral("Voorraad importbestand %1 van een afgebroken import wordt nu ingelezen.")
+                                  .arg(QDir::toNativeSeparators(workPath)));
+        result = ImportStockWorkFile(workPath, path, processed);
+        if (!result || !info.isFile()) {
+            QDir().rmdir(work);
+            return result;
+        }
+    }
+    QString moved;
+    if (work.isEmpty() || !MoveToFreeName(path, workPath, &moved) || moved != workPath) {
+        if (!moved.isEmpty() && moved != workPath) {
+            PutBack(moved, path);
+        }
+        if (!work.isEmpty()) {
+            QDir().rmdir(work);
+        }
+        ShowError({kImportTitle, QStringLiteral("Voorraad importbestand ") + path +
+                                     QStringLiteral(" kan niet verplaatst worden naar ") +
+                                     (work.isEmpty() ? folder : work) + QStringLiteral(".")},
+                  20);
+        return false;
+    }
+    result = ImportStockWorkFile(workPath, path, processed) && result;
+    QDir().rmdir(work);
+    return result;
 }

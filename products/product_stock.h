@@ -95,5 +95,14 @@ TStockMergeResult MergeProductStockFields(int lockWindowId, TDbfTb *table, const
                                           TStockMergeValues &values);
 
 // Imports a stock file (";" separated: product number, quantity to add);
-// true when the file was read to its end without being cancelled.
+// true when the file was read to its end without being cancelled. The file
+// is read in the workstation's work folder beside it (edi/file_moves.h,
+// ReaderWorkFolder) under its own name and then goes into "Verwerkt" of its
+// folder, beside a file of that name there, never over it. A file a stopped
+// import left in the work folder is booked first; after a cancel the lines
+// not yet booked take the file's name again (or wait in the work folder
+// when a newer file came in meanwhile).
 bool ImportStockFile(QObject *owner, const QString &path);
+// Whether there is a stock file to import: the file itself, or one a
+// stopped import left in the work folder beside it.
+bool StockFileWaiting(const QString &path);

@@ -202,6 +202,14 @@ TEST_F(AppServicesTest, MessagesWaitingLooksInEveryPlace)
     WriteFile(m_stockFile);
     EXPECT_TRUE(MessagesWaiting());
     QFile::remove(m_stockFile);
+    // The stock file a stopped stock import left in the work folder beside it.
+    const QString stockWork = QFileInfo(m_stockFile).absolutePath() +
+                              u"/.werk-%1"_s.arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    QDir().mkpath(stockWork);
+    EXPECT_FALSE(MessagesWaiting());
+    WriteFile(stockWork + u"/VOORRAAD.TXT"_s);
+    EXPECT_TRUE(MessagesWaiting());
+    QFile::remove(stockWork + u"/VOORRAAD.TXT"_s);
     WriteFile(m_receiveDir + u"/M1.EDI"_s);
     EXPECT_TRUE(MessagesWaiting());
 }

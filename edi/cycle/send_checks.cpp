@@ -205,8 +205,17 @@ void MovePendingMessages(TEdiPassContext &context)
         if (file.lastModified().msecsTo(now) <= kPendingAgeMs) {
             continue;
         }
+        const QString source = file.absoluteFilePath();
         const QString target = sendFolder + file.fileName();
-        if (!MoveFileReplacing(file.absoluteFilePath(), target)) {
+        // The name is what the mail program sends and what the check of the
+        // sent messages looks for in "Verwerkt": a file of that name still
+        // waiting in the send folder is kept, and this one stays held back
+        // until a later pass finds the name free.
+        bool moved = !QFileInfo::exists(target) && RenameToFreeName(source, target);
+        if (!moved && !QFileInfo::exists(target)) {
+            moved = MoveToFreeName(source, target);
+        }
+        if (!moved) {
             ReportMessage(1, QStringLiteral("Bestand %1 kon niet verplaatst worden naar %2.")
                                  .arg(QDir::toNativeSeparators(file.absoluteFilePath()), QDir::toNativeSeparators(target)),
                           context.worker);

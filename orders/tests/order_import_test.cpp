@@ -1,5 +1,6 @@
 // The sales-order import file VERKOOPORDERS.TXT / .CSV.
 
+#include "core/globals.h"
 #include "edi/cycle/receive_step.h"
 #include "edi/message_processor.h"
 #include "orders/order_import.h"
@@ -107,6 +108,21 @@ TEST_F(SalesOrderImportTest, GoodBadAndRepeatedRecordsOfAFixedWidthFile)
     EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/VERKOOPORDERS.TXT"_s));
     EXPECT_FALSE(QFile::exists(m_import + u"/VERKOOPORDERS.TXT"_s));
     EXPECT_TRUE(QFile::exists(m_import + u"/VERKOOPORDERS.CSV"_s));
+}
+
+// An import killed while it read leaves its file in the workstation's work
+// folder beside the import folder; with no new file of the name in the
+// folder the next import still reads it (and then files it in "Verwerkt").
+TEST_F(SalesOrderImportTest, AFileAStoppedImportLeftInTheWorkFolderIsReadWithoutANewOne)
+{
+    WriteImport(u"VERKOOPORDERS.TXT"_s, { Record({}) });
+    const QString work = m_import + u"/.werk-%1"_s.arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QFile::rename(m_import + u"/VERKOOPORDERS.TXT"_s, work + u"/VERKOOPORDERS.TXT"_s));
+    Run();
+    EXPECT_EQ(OrderRow(101, { 2 }), u"101"_s);
+    EXPECT_FALSE(QFile::exists(work + u"/VERKOOPORDERS.TXT"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/VERKOOPORDERS.TXT"_s));
 }
 
 TEST_F(SalesOrderImportTest, AnImportedHeaderStoredAgainKeepsItsNumber)

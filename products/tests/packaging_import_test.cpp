@@ -175,6 +175,20 @@ TEST_F(PackagingImportTest, AReImportReplacesTheImportedFieldsAndKeepsTheWindows
     EXPECT_TRUE(Reports(u"Alle regels zijn goedgekeurd en geimporteerd"_s));
 }
 
+// A file a stopped import left in the workstation's work folder is read by
+// the next import, with no new file of the name in the folder.
+TEST_F(PackagingImportTest, AFileAStoppedImportLeftInTheWorkFolderIsReadWithoutANewOne)
+{
+    WriteImport({ Line({ { 1, u"0012"_s }, { 2, u"Kratje"_s } }) });
+    const QString work = m_import + u"/.werk-%1"_s.arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QFile::rename(m_import + u"/FUSTEN.TXT"_s, work + u"/FUSTEN.TXT"_s));
+    ImportFustFile(&m_job);
+    EXPECT_EQ(FustText("12", 2).trimmed(), u"Kratje"_s);
+    EXPECT_FALSE(QFile::exists(work + u"/FUSTEN.TXT"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/FUSTEN.TXT"_s));
+}
+
 TEST_F(PackagingImportTest, AnEmptyFileReportsNoRecordsAndNoFileNothing)
 {
     ImportFustFile(&m_job);

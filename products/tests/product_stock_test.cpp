@@ -6,14 +6,42 @@
 #include "core/tables/locks_counters.h"
 #include "products/product_stock.h"
 
+#include "core/globals.h"
+#include "core/scripted_interaction.h"
+
 #include <QDir>
 #include <QFile>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 using namespace products_test;
 
 namespace {
+
+// The scripted interaction with something done at each progress step, after
+// the step is counted (a file that comes in, a kill).
+class StepHookInteraction : public TScriptedInteraction {
+public:
+    std::function<void(int step)> atStep;
+
+protected:
+    void OnProgressStep(qint64 position, qint64 total, const QString &text) override
+    {
+        TScriptedInteraction::OnProgressStep(position, total, text);
+        if (atStep) {
+            atStep(++m_step);
+        }
+    }
+
+private:
+    int m_step = 0;
+};
 
 class ProductStockTest : public ProductsTest {
 protected:
@@ -47,6 +75,10 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QString WorkPath(const QString &name) const
+    {
+        return m_dir.Root() + u"/.werk-%1/"_s.arg(WorkstationNumber, 3, 10, QLatin1Char('0')) + name;
     }
     QByteArray m_previousTmp;
 };
@@ -205,6 +237,91 @@ TEST_F(ProductStockTest, ACancelledStockImportPutsBackOnlyTheLinesNotYetBooked)
     // The next pass books the rest once.
     EXPECT_TRUE(ImportStockFile(nullptr, path));
     EXPECT_EQ(Stock("1"), u"17"_s);
+}
+
+// A stock import killed while it books leaves its file where the next
+// import finds it, never in the temporary folder nor under another name; the
+// next import books it first, then a newer file of the name, and every file
+// that goes into "Verwerkt" goes beside the one of its name there.
+TEST_F(ProductStockTest, AKilledStockImportLeavesItsFileWhereTheNextImportBooksItFirst)
+{
+    const QString path = m_dir.Root() + u"/voorraad.txt"_s;
+    const QString processed = m_dir.Root() + u"/Verwerkt/"_s;
+    AddStockProduct("1", "10");
+    for (const int killAt : {1, 3}) {
+        SCOPED_TRACE(killAt);
+        const int before = Stock("1").toInt();
+        QDir(processed).removeRecursively();
+        QDir().mkpath(processed);
+        WriteFile(processed + u"voorraad.txt"_s, "1;1000\r");
+        WriteFile(path, "1;1\r1;2\r1;4\r");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto killer = std::make_unique<StepHookInteraction>();
+            killer->atStep = [killAt](int step) {
+                if (step == killAt) {
+                    ::raise(SIGKILL);
+                }
+            };
+            SetInteraction(std::move(killer));
+            ImportStockFile(nullptr, path);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(ReadFile(WorkPath(u"voorraad.txt"_s)), QByteArray("1;1\r1;2\r1;4\r"));
+        EXPECT_EQ(ReadFile(processed + u"voorraad.txt"_s), QByteArray("1;1000\r"));
+        EXPECT_TRUE(QDir(m_dir.Root() + u"/tmp"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(StockFileWaiting(path)) << "the pass imports it with no stock file in the folder";
+
+        // A newer file came in meanwhile: it waits for its turn.
+        WriteFile(path, "1;100\r");
+        EXPECT_TRUE(ImportStockFile(nullptr, path));
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(QFile::exists(WorkPath(u"voorraad.txt"_s)));
+        EXPECT_FALSE(StockFileWaiting(path));
+        EXPECT_EQ(ReadFile(processed + u"voorraad.txt"_s), QByteArray("1;1000\r"));
+        EXPECT_EQ(ReadFile(processed + u"voorraad_1.txt"_s), QByteArray("1;1\r1;2\r1;4\r"));
+        EXPECT_EQ(ReadFile(processed + u"voorraad_2.txt"_s), QByteArray("1;100\r"));
+        // The lines booked before the kill are booked again: the file gives
+        // no way to tell them.
+        EXPECT_GE(Stock("1").toInt(), before + 107);
+        QDir(processed).removeRecursively();
+    }
+}
+
+// Cancelled while a newer stock file came in: the lines not yet booked wait
+// in the work folder under the file's name and are booked first, the newer
+// file keeps its name untouched.
+TEST_F(ProductStockTest, ACancelledStockImportLeavesTheNewerFileOfItsNameAlone)
+{
+    AddStockProduct("1", "10");
+    const QString path = m_dir.Root() + u"/voorraad.txt"_s;
+    WriteFile(path, "1;1\r1;2\r1;4\r");
+    {
+        TInteractionScope<StepHookInteraction> hook;
+        hook->CancelAtStep(2);
+        hook->atStep = [&](int step) {
+            if (step == 1) {
+                WriteFile(path, "1;100\r");
+            }
+        };
+        EXPECT_FALSE(ImportStockFile(nullptr, path));
+    }
+    EXPECT_EQ(Stock("1"), u"13"_s);
+    EXPECT_EQ(ReadFile(path), QByteArray("1;100\r"));
+    EXPECT_EQ(ReadFile(WorkPath(u"voorraad.txt"_s)), QByteArray("1;4\r"));
+    EXPECT_EQ(ReadFile(m_dir.Root() + u"/Verwerkt/voorraad.txt"_s), QByteArray("1;1\r1;2\r1;4\r"));
+    EXPECT_TRUE(ImportStockFile(nullptr, path));
+    EXPECT_EQ(Stock("1"), u"117"_s);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(WorkPath(u"voorraad.txt"_s)));
+    EXPECT_EQ(ReadFile(m_dir.Root() + u"/Verwerkt/voorraad_1.txt"_s), QByteArray("1;4\r"));
+    EXPECT_EQ(ReadFile(m_dir.Root() + u"/Verwerkt/voorraad_2.txt"_s), QByteArray("1;100\r"));
 }
 
 } // namespace

@@ -151,12 +151,24 @@ TEST_F(SendChecksTest, HeldBackMessagesMoveAfterTenMinutesOnlyWithTheSwitch)
     EXPECT_TRUE(QFileInfo::exists(m_send + u"Pending/OUD.TXT"_s)) << "switch 61 is off";
 
     SetField(u"PAKKET"_s, 61, u"J"_s);
+    const auto text = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    // A file of the name still waits in the send folder: the mail program
+    // has not sent it yet. It is kept, and the held-back one waits.
+    pass = Pass();
+    MovePendingMessages(pass->context);
+    EXPECT_EQ(text(m_send + u"OUD.TXT"_s), QByteArray("ouder bestand"));
+    EXPECT_EQ(text(m_send + u"Pending/OUD.TXT"_s), QByteArray("nieuw"));
+    EXPECT_EQ(QDir(m_send).entryList(QDir::Files), QStringList{u"OUD.TXT"_s}) << "never under another name";
+
+    // Sent meanwhile: the next pass moves it.
+    ASSERT_TRUE(QFile::remove(m_send + u"OUD.TXT"_s));
     pass = Pass();
     MovePendingMessages(pass->context);
     EXPECT_FALSE(QFileInfo::exists(m_send + u"Pending/OUD.TXT"_s));
-    QFile moved(m_send + u"OUD.TXT"_s);
-    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(moved.readAll(), QByteArray("nieuw"));
+    EXPECT_EQ(text(m_send + u"OUD.TXT"_s), QByteArray("nieuw"));
     EXPECT_TRUE(QFileInfo::exists(m_send + u"Pending/PRECIES.TXT"_s));
 }
 

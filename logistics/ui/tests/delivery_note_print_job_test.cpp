@@ -10,6 +10,7 @@
 #include "logistics/delivery_note_print_job.h"
 #include "logistics/exit_check.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
+#include "masters/letter_type_numbers.h"
 #include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
 #include "orders/tests/order_test_support.h"
@@ -288,6 +289,36 @@ TEST_F(DeliveryNotePrintJobTest, PrintLockHeldElsewhereIsRetriedForSixtySeconds)
     EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000100"_s }));
     EXPECT_TRUE(LockWorkstationItem(other, u"AVBRF:FH    "_s, kLockAcquire, false));
     LockWorkstationItem(other, u"AVBRF:FH    "_s, kLockRelease, false);
+}
+
+// Two workstations print delivery notes of one auction: the letter type's
+// next number and count are read and written back without a record lock,
+// and what keeps them from issuing one number twice is the auction's print
+// lock, under which every take happens. The second waits for the lock while
+// the first takes its number on a handle of its own, and then takes the
+// next one.
+TEST_F(DeliveryNotePrintJobTest, ANumberTakenElsewhereDuringTheLockWaitIsNotIssuedAgain)
+{
+    AddClockOrder(7, 1);
+    const int other = NewLockWindowId();
+    ASSERT_TRUE(LockWorkstationItem(other, u"AVBRF:FH    "_s, kLockAcquire, false));
+    auto otherTypes = Open(u"BRFTYPE"_s);
+    QString otherNumber;
+    int waits = 0;
+    TAvbrfDrukServices services;
+    services.wait = [&](double) {
+        if (++waits == 2) {
+            EXPECT_TRUE(TakeNextDeliveryNoteNumber(nullptr, otherTypes.get(), u"FH    "_s, u"N"_s, otherNumber));
+            LockWorkstationItem(other, u"AVBRF:FH    "_s, kLockRelease, false);
+        }
+    };
+    m_interaction->Get().AddAnswers({ kChoiceFirst });
+    ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) }, services)->Start());
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(otherNumber, u"000100"_s);
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000101"_s }));
+    EXPECT_EQ(NextNumber(), u"000102"_s);
+    EXPECT_EQ(Open(u"BRFTYPE"_s)->GetFieldPadded(21), u"   48"_s);
 }
 
 TEST_F(DeliveryNotePrintJobTest, ShortStockAsksAndAbortingPrintsNothing)
