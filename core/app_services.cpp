@@ -65,7 +65,7 @@ bool IsFolder(const QString &path)
     return !resolved.isEmpty() && QFileInfo(resolved).isDir();
 }
 
-bool IsFile(const QString &path)
+bool AppServicesIsFile(const QString &path)
 {
     const QString resolved = ExistingPath(path);
     return !resolved.isEmpty() && QFileInfo(resolved).isFile();
@@ -209,7 +209,7 @@ bool MessagesWaiting()
     if (IsFolder(receive) && !FilesOf(receive).isEmpty()) {
         return true;
     }
-    if (IsFile(CompanyPath(Providers().stockImportFile))) {
+    if (AppServicesIsFile(CompanyPath(Providers().stockImportFile))) {
         return true;
     }
     const QString import = CompanyPath(Providers().importDir);
@@ -218,7 +218,7 @@ bool MessagesWaiting()
     }
     const QString folder = IncludeTrailingPathDelimiter(import);
     for (const QString &name : ImportFileNames()) {
-        if (IsFile(folder + name)) {
+        if (AppServicesIsFile(folder + name)) {
             return true;
         }
     }
@@ -277,16 +277,16 @@ void ShiftNumberedFiles(const QString &folderPrefix, const QString &fileName)
     const auto generation = [&](int n) -> QString {
         return folderPrefix + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + QLatin1Char('-') + fileName;
     };
-    if (IsFile(generation(200))) {
+    if (AppServicesIsFile(generation(200))) {
         RemoveFile(ExistingPath(generation(200)));
     }
     for (int n = 199; n >= 1; --n) {
-        if (IsFile(generation(n))) {
+        if (AppServicesIsFile(generation(n))) {
             MoveFileWithMessage(QString(), ExistingPath(generation(n)), QString(), generation(n + 1));
         }
     }
     const QString current = folderPrefix + fileName;
-    if (IsFile(current)) {
+    if (AppServicesIsFile(current)) {
         MoveFileWithMessage(QString(), ExistingPath(current), QString(), generation(1));
     }
 }
