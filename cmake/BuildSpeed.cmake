@@ -89,10 +89,18 @@ endforeach()
 # it gains little from a batch and would make its batch's rebuild long.
 #
 # The sources of one batch share one translation unit, so the helpers of
-# their anonymous namespaces and their static functions must differ in name;
-# a source that cannot be batched gets SKIP_UNITY_BUILD_INCLUSION in its
-# folder's CMakeLists.txt. -DPLONIX_UNITY_BUILD=OFF compiles every source on
-# its own.
+# their anonymous namespaces and their static functions, their namespace
+# aliases and the names that a using-directive brings in must differ in
+# name from those of every other source of the target (batches change as
+# sources come and go): a helper that two sources would both name alike gets
+# a name of its own file (kGridFormSection, not kSection). Only a source
+# that cannot be batched for a reason outside its own file gets
+# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt, with the reason.
+# -DPLONIX_UNITY_BUILD=OFF compiles every source on its own.
+#
+# Batches of 16 in the test programs were tried: their cold build took about
+# a tenth less compile time, but the rebuild after an edit of one test took
+# twice as long, so they stay at 8.
 #
 # The batch files CMake writes include the sources by absolute path. The
 # compiler cache keeps sharing objects between clones: the batch files lie in

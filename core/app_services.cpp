@@ -65,7 +65,7 @@ bool IsFolder(const QString &path)
     return !resolved.isEmpty() && QFileInfo(resolved).isDir();
 }
 
-bool IsFile(const QString &path)
+bool AppServicesIsFile(const QString &path)
 {
     const QString resolved = ExistingPath(path);
     return !resolved.isEmpty() && QFileInfo(resolved).isFile();
@@ -214,7 +214,7 @@ bool MessagesWaiting()
         // The stock file, or the one a stopped import left in this
         // workstation's work folder beside it (read first by the next one).
         const QFileInfo file(stock);
-        if (file.isFile() || IsFile(file.absolutePath() + QStringLiteral("/.werk-%1/")
+        if (file.isFile() || AppServicesIsFile(file.absolutePath() + QStringLiteral("/.werk-%1/")
                                                                .arg(WorkstationNumber, 3, 10, QLatin1Char('0')) +
                                     file.fileName())) {
             return true;
@@ -231,7 +231,7 @@ bool MessagesWaiting()
     const QString work = folder + QStringLiteral(".werk-%1/").arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
     const bool workFolder = IsFolder(work);
     for (const QString &name : ImportFileNames()) {
-        if (IsFile(folder + name) || (workFolder && IsFile(work + name))) {
+        if (AppServicesIsFile(folder + name) || (workFolder && AppServicesIsFile(work + name))) {
             return true;
         }
     }
@@ -290,16 +290,16 @@ void ShiftNumberedFiles(const QString &folderPrefix, const QString &fileName)
     const auto generation = [&](int n) -> QString {
         return folderPrefix + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + QLatin1Char('-') + fileName;
     };
-    if (IsFile(generation(200))) {
+    if (AppServicesIsFile(generation(200))) {
         RemoveFile(ExistingPath(generation(200)));
     }
     for (int n = 199; n >= 1; --n) {
-        if (IsFile(generation(n))) {
+        if (AppServicesIsFile(generation(n))) {
             MoveFileWithMessage(QString(), ExistingPath(generation(n)), QString(), generation(n + 1));
         }
     }
     const QString current = folderPrefix + fileName;
-    if (IsFile(current)) {
+    if (AppServicesIsFile(current)) {
         MoveFileWithMessage(QString(), ExistingPath(current), QString(), generation(1));
     }
 }

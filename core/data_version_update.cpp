@@ -32,7 +32,7 @@ const QString kMessageProcessorLock = QStringLiteral("BERICHT_VERWERKER");
 const QString kFlorecomProcessorLock = QStringLiteral("FLORECOM_VERWERKER");
 
 // A message that is entered in the message log and pops up for `seconds`.
-void LogMessage(const QString &text, double seconds, const QStringList &details = QStringList())
+void DataVersionUpdateLogMessage(const QString &text, double seconds, const QStringList &details = QStringList())
 {
     if (TheMessageLogger)
         TheMessageLogger->AddMessage(text, details, true, seconds);
@@ -540,7 +540,7 @@ public:
         if (stopped.GetCode() == plonix::os::OsStatus::Code::NotAvailable)
             WriteMessageToLogFile(QStringLiteral("Taakplanner niet gestopt voor de bestandsupdate: ") + stopped.Message());
         else if (!stopped.IsOk())
-            LogMessage(QStringLiteral("De taakplanner service kon niet gestopt worden. De update kan wel uitgevoerd worden."), 2);
+            DataVersionUpdateLogMessage(QStringLiteral("De taakplanner service kon niet gestopt worden. De update kan wel uitgevoerd worden."), 2);
     }
     ~TUpdateGuard()
     {
@@ -556,7 +556,7 @@ public:
         if (started.GetCode() == plonix::os::OsStatus::Code::NotAvailable)
             WriteMessageToLogFile(QStringLiteral("Taakplanner niet gestart na de bestandsupdate: ") + started.Message());
         else if (!started.IsOk())
-            LogMessage(QStringLiteral("De taakplanner service kon niet gestart worden. Herstart uw computer."), 10);
+            DataVersionUpdateLogMessage(QStringLiteral("De taakplanner service kon niet gestart worden. Herstart uw computer."), 10);
     }
     TUpdateGuard(const TUpdateGuard &) = delete;
     TUpdateGuard &operator=(const TUpdateGuard &) = delete;
@@ -575,7 +575,7 @@ bool PrepareDataUpdate(const TVersionConversionRegistry &registry, const QString
         RunSteps(registry.StepsDue(TConversionPhase::Prepare, dataVersion));
         return true;
     } catch (const std::exception &error) {
-        LogMessage(ErrorText(error), 10);
+        DataVersionUpdateLogMessage(ErrorText(error), 10);
         return false;
     }
 }
@@ -586,7 +586,7 @@ bool RunVersionConversions(const TVersionConversionRegistry &registry, const QSt
         RunSteps(registry.StepsDue(TConversionPhase::Convert, dataVersion));
         return true;
     } catch (const std::exception &error) {
-        LogMessage(QStringLiteral("Het volgende probleem is opgetreden: ") + ErrorText(error) +
+        DataVersionUpdateLogMessage(QStringLiteral("Het volgende probleem is opgetreden: ") + ErrorText(error) +
                        QStringLiteral(" Probeer de update opnieuw uit te voeren."),
                    600);
         return false;
@@ -672,7 +672,7 @@ bool Restructure(const TDataUpdateHost &host, const QString &dictionaryFolder, Q
         TDbfsMkr maker(TMakerProgram::MainProgram);
         return maker.UpdateAllTables(false);
     } catch (const std::exception &error) {
-        LogMessage(ErrorText(error), 10);
+        DataVersionUpdateLogMessage(ErrorText(error), 10);
         return false;
     }
 }
@@ -719,7 +719,7 @@ bool RunDataUpdate(TDataUpdateOptions &options)
         if (!order) {
             // Guessing what a damaged version meant could run conversions
             // twice or skip them; the user must put it right first.
-            LogMessage(QStringLiteral("De gegevensversie \"%1\" in %2 is ongeldig. De bestandsupdate kan niet "
+            DataVersionUpdateLogMessage(QStringLiteral("De gegevensversie \"%1\" in %2 is ongeldig. De bestandsupdate kan niet "
                                       "worden uitgevoerd.")
                            .arg(stored, options.settingsFile),
                        0);
@@ -728,7 +728,7 @@ bool RunDataUpdate(TDataUpdateOptions &options)
         if (*order > 0) {
             // An older program would restructure newer tables back to its own
             // dictionary and skip what the newer one relies on.
-            LogMessage(QString::fromUtf8(kDataNewerThanProgram).arg(stored, program), 0);
+            DataVersionUpdateLogMessage(QString::fromUtf8(kDataNewerThanProgram).arg(stored, program), 0);
             return false;
         }
         needed = *order < 0;
@@ -752,13 +752,13 @@ bool RunDataUpdate(TDataUpdateOptions &options)
     if (!conversions.missing.isEmpty()) {
         const QString text = QString::fromLatin1(kUpdateImpossible) + conversions.missing.join(QStringLiteral(", "));
         WriteMessageToLogFile(text);
-        LogMessage(text, 0);
+        DataVersionUpdateLogMessage(text, 0);
         return false;
     }
 
     TUpdateGuard guard(options.host);
     if (!guard.Locked()) {
-        LogMessage(QString::fromLatin1(kUpdateLocked), 10);
+        DataVersionUpdateLogMessage(QString::fromLatin1(kUpdateLocked), 10);
         return false;
     }
     if (options.host.showMainWindow)
@@ -776,6 +776,6 @@ bool RunDataUpdate(TDataUpdateOptions &options)
     // the result, so the administrator sees them; the program log has them.
     if (!differences.isEmpty())
         differences.prepend(QString::fromLatin1(kUpdateDifferences));
-    LogMessage(QString::fromLatin1(kUpdateDone).arg(program), 18000, differences);
+    DataVersionUpdateLogMessage(QString::fromLatin1(kUpdateDone).arg(program), 18000, differences);
     return true;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool Fail(QString *error, const QString &text)
+bool StandardLayoutsFail(QString *error, const QString &text)
 {
     if (error != nullptr)
         *error = text;
@@ -31,11 +31,11 @@ bool ReadLayoutFile(const QString &path, std::vector<TStandardLayout> &layouts, 
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Fail(error, QStringLiteral("Het lay-outbestand ") + path + QStringLiteral(" kan niet gelezen worden."));
+        return StandardLayoutsFail(error, QStringLiteral("Het lay-outbestand ") + path + QStringLiteral(" kan niet gelezen worden."));
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(file.readAll());
     if (utf8.hasError())
-        return Fail(error, QStringLiteral("Het lay-outbestand ") + path + QStringLiteral(" is geen UTF-8-tekst."));
+        return StandardLayoutsFail(error, QStringLiteral("Het lay-outbestand ") + path + QStringLiteral(" is geen UTF-8-tekst."));
     QStringList all = text.split(QLatin1Char('\n'));
     enum class Part { None, Head, Definitions, Lines } part = Part::None;
     TStandardLayout *current = nullptr;
@@ -49,7 +49,7 @@ bool ReadLayoutFile(const QString &path, std::vector<TStandardLayout> &layouts, 
             const bool label = !words.isEmpty() && words[0] == QLatin1String("ETIKET");
             if (words.size() < 3 || (words[0] != QLatin1String("LAYOUT") && !label) || words[1].size() > 10 ||
                 words[2].size() > 3)
-                return Fail(error, QStringLiteral("Ongeldige lay-outkop in ") + where(i + 1) + QStringLiteral(": ") + line);
+                return StandardLayoutsFail(error, QStringLiteral("Ongeldige lay-outkop in ") + where(i + 1) + QStringLiteral(": ") + line);
             TStandardLayout layout;
             layout.table = label ? QStringLiteral("ETIKS") : QStringLiteral("FORMLR");
             layout.formCode = words[1];
@@ -64,7 +64,7 @@ bool ReadLayoutFile(const QString &path, std::vector<TStandardLayout> &layouts, 
         if (line.startsWith(QLatin1String("---"))) {
             const QString name = line.mid(3).trimmed();
             if (current == nullptr || (name != QLatin1String("VELDEN") && name != QLatin1String("REGELS")))
-                return Fail(error, QStringLiteral("Ongeldige regel in ") + where(i + 1) + QStringLiteral(": ") + line);
+                return StandardLayoutsFail(error, QStringLiteral("Ongeldige regel in ") + where(i + 1) + QStringLiteral(": ") + line);
             part = name == QLatin1String("VELDEN") ? Part::Definitions : Part::Lines;
             continue;
         }
@@ -78,7 +78,7 @@ bool ReadLayoutFile(const QString &path, std::vector<TStandardLayout> &layouts, 
             const QString key = trimmed.left(is).trimmed().toUpper();
             const QString value = trimmed.mid(is + 1).trimmed();
             if (part == Part::None || is < 0)
-                return Fail(error, QStringLiteral("Ongeldige regel in ") + where(i + 1) + QStringLiteral(": ") + line);
+                return StandardLayoutsFail(error, QStringLiteral("Ongeldige regel in ") + where(i + 1) + QStringLiteral(": ") + line);
             if (key == QLatin1String("CPI"))
                 current->cpi = value;
             else if (key == QLatin1String("LPI"))
@@ -98,7 +98,7 @@ bool ReadLayoutFile(const QString &path, std::vector<TStandardLayout> &layouts, 
             else if (current->table == QLatin1String("ETIKS") && key == QLatin1String("NAAST"))
                 current->across = value;
             else
-                return Fail(error, QStringLiteral("Onbekende instelling in ") + where(i + 1) + QStringLiteral(": ") + line);
+                return StandardLayoutsFail(error, QStringLiteral("Onbekende instelling in ") + where(i + 1) + QStringLiteral(": ") + line);
             break;
         }
         case Part::Definitions:
@@ -134,7 +134,7 @@ bool InstallInTable(const QString &dataDirectory, const QString &name, const std
     table.SetTableName(name + QStringLiteral(".DBF"));
     table.Open();
     if (table.FieldCount() < (label ? 13 : 8))
-        return Fail(error, QStringLiteral("Het bestand ") + name +
+        return StandardLayoutsFail(error, QStringLiteral("Het bestand ") + name +
                                QStringLiteral(" heeft een oude bestandsopbouw; de standaardlay-outs zijn niet geïnstalleerd."));
     table.SetIndexNr(1);
     for (const TStandardLayout *layout : layouts) {
@@ -186,7 +186,7 @@ std::vector<TStandardLayout> ReadStandardLayouts(const QString &folder, QString 
             DropTrailingEmptyLines(layout.lines);
             const QString key = layout.table + QLatin1Char('|') + layout.formCode + QLatin1Char('|') + layout.layoutCode;
             if (keys.contains(key)) {
-                Fail(error, QStringLiteral("De lay-out ") + layout.formCode + QLatin1Char(' ') + layout.layoutCode +
+                StandardLayoutsFail(error, QStringLiteral("De lay-out ") + layout.formCode + QLatin1Char(' ') + layout.layoutCode +
                                 QStringLiteral(" staat twee keer in de standaardlay-outs (") + layout.source +
                                 QStringLiteral(")."));
                 return {};
@@ -205,7 +205,7 @@ bool InstallStandardLayouts(const QString &dataDirectory, const QString &folder,
     QString readError;
     const std::vector<TStandardLayout> layouts = ReadStandardLayouts(folder, &readError);
     if (!readError.isEmpty())
-        return Fail(error, readError);
+        return StandardLayoutsFail(error, readError);
     for (const QString name : {QStringLiteral("FORMLR"), QStringLiteral("ETIKS")}) {
         std::vector<const TStandardLayout *> ofTable;
         for (const TStandardLayout &layout : layouts) {
@@ -218,10 +218,10 @@ bool InstallStandardLayouts(const QString &dataDirectory, const QString &folder,
             if (!InstallInTable(dataDirectory, name, ofTable, error, added))
                 return false;
         } catch (const plonix::dbase::DbaseError &e) {
-            return Fail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + e.File() +
+            return StandardLayoutsFail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + e.File() +
                                    QStringLiteral("."));
         } catch (const std::exception &) {
-            return Fail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + dataDirectory +
+            return StandardLayoutsFail(error, QStringLiteral("De standaardlay-outs kunnen niet worden vastgelegd in ") + dataDirectory +
                                    name + QStringLiteral(".DBF."));
         }
     }

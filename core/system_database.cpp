@@ -17,7 +17,7 @@ namespace {
 
 const QString kSection = QString::fromLatin1(kSystemDatabaseSection);
 
-bool IsBlank(const QString &text)
+bool SystemDatabaseIsBlank(const QString &text)
 {
     return text.trimmed().isEmpty();
 }
@@ -42,7 +42,7 @@ TSystemDbSettings ReadSystemDbSettings(const QString &fileName)
     bool complete = true;
 
     const QString protocol = ini.ReadString(kSection, QStringLiteral("Protocol"), QString());
-    if (IsBlank(protocol)) {
+    if (SystemDatabaseIsBlank(protocol)) {
         complete = false;
     } else if (protocol == QLatin1String("TCP/IP")) {
         settings.protocol = TSystemDbProtocol::TcpIp;
@@ -53,18 +53,18 @@ TSystemDbSettings ReadSystemDbSettings(const QString &fileName)
     }
 
     settings.server = ini.ReadString(kSection, QStringLiteral("Server"), QString());
-    if (IsBlank(settings.server) &&
+    if (SystemDatabaseIsBlank(settings.server) &&
         (protocol == QLatin1String("TCP/IP") || protocol == QLatin1String("NetBEUI"))) {
         complete = false;
     }
 
     settings.database = ini.ReadString(kSection, QStringLiteral("Database"), QString());
-    if (IsBlank(settings.database)) {
+    if (SystemDatabaseIsBlank(settings.database)) {
         complete = false;
     }
 
     settings.user = ini.ReadString(kSection, QStringLiteral("User"), QString());
-    if (IsBlank(settings.user)) {
+    if (SystemDatabaseIsBlank(settings.user)) {
         settings.user = QStringLiteral("SYSDBA");
     }
     if (qEnvironmentVariableIsSet(kSystemDatabasePasswordVariable)) {

@@ -49,7 +49,7 @@ bool IsShelfCartType(const QString &cartType)
         || cartType == QLatin1String("006");
 }
 
-QString LineField(const TDbfTb &line, int field) { return PaddedField(line, field); }
+QString DeliveryNoteValuesLineField(const TDbfTb &line, int field) { return PaddedField(line, field); }
 
 // LOCATIE field 6 of the auction centre.
 QString AuctionCentreLetterText(TDbfTb *table, const QString &auction, const QString &location)
@@ -204,7 +204,7 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
         values.Put(31, QString());
     }
 
-    const QString lineKind = LineField(orderLine, order_line_fields::kKind).trimmed();
+    const QString lineKind = DeliveryNoteValuesLineField(orderLine, order_line_fields::kKind).trimmed();
     QString kind;
     if (letter.IsKsGroup) {
         kind = u"KS"_s;
@@ -239,7 +239,7 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
         = GetDeliveryLocationCode(sources.DeliveryLocations, letter.Buyer, letter.DeliveryLocation);
     values.Put(15, DeliveryNoteDestinationCode(letter, true, locationCode));
 
-    const QString auctionGroup = TrimBoth(LineField(orderLine, order_line_fields::kAuctionGroup));
+    const QString auctionGroup = TrimBoth(DeliveryNoteValuesLineField(orderLine, order_line_fields::kAuctionGroup));
     const QString prefix
         = letter.DestLocation == QLatin1String("B") && DeliveredFromNaaldwijkDate(letter)
         ? u"B"_s
@@ -284,14 +284,14 @@ int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
     values.Put(18, Count(b.Sequence));
     values.Put(40, QString(QChar(QLatin1Char('A').unicode() + ((b.Sequence - 1) % 5 + 5) % 5)));
     values.Put(19, Count(b.Packages));
-    const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
+    const QString product = StoredProductNumber(DeliveryNoteValuesLineField(orderLine, order_line_fields::kProduct));
     const QString vbn = GetProductVbnCode(sources.Products, product);
     values.Put(20, vbn);
     std::array<QString, 4> flags, codes;
     GetVbnProductSortCodes(sources.VbnSortCodes, nullptr, vbn, flags, codes);
     TOrderLineSortValues sorts;
-    GetOrderLineSortValues(sources.OrderSorts, LineField(orderLine, order_line_fields::kOrderKey),
-        LineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
+    GetOrderLineSortValues(sources.OrderSorts, DeliveryNoteValuesLineField(orderLine, order_line_fields::kOrderKey),
+        DeliveryNoteValuesLineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
     for (int k = 0; k < 4; ++k) {
         values.Put(21 + k, SortValue(sorts.values[std::size_t(k)]));
     }
@@ -302,7 +302,7 @@ int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
     values.Put(29, SortValue(TrimBoth(sorts.p03)));
     values.Put(33, sorts.inf);
     values.Put(32,
-        Count(TextToFloat(LineField(orderLine, order_line_fields::kUnitsPerPackage)) * b.Packages));
+        Count(TextToFloat(DeliveryNoteValuesLineField(orderLine, order_line_fields::kUnitsPerPackage)) * b.Packages));
     values.Put(49 + batch, GetRelationSearchCode(sources.Relations, b.Supplier));
     return 2;
 }
@@ -322,7 +322,7 @@ QString ZeroPadded(const QString &text, int width)
 TOrderLineSortValues LineSorts(
     const TDbfTb &orderLine, const TLetterValueSources &sources, QString *vbnCode)
 {
-    const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
+    const QString product = StoredProductNumber(DeliveryNoteValuesLineField(orderLine, order_line_fields::kProduct));
     const QString vbn = GetProductVbnCode(sources.Products, product);
     if (vbnCode != nullptr) {
         *vbnCode = vbn;
@@ -330,8 +330,8 @@ TOrderLineSortValues LineSorts(
     std::array<QString, 4> flags, codes;
     GetVbnProductSortCodes(sources.VbnSortCodes, nullptr, vbn, flags, codes);
     TOrderLineSortValues sorts;
-    GetOrderLineSortValues(sources.OrderSorts, LineField(orderLine, order_line_fields::kOrderKey),
-        LineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
+    GetOrderLineSortValues(sources.OrderSorts, DeliveryNoteValuesLineField(orderLine, order_line_fields::kOrderKey),
+        DeliveryNoteValuesLineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
     return sorts;
 }
 
@@ -470,7 +470,7 @@ int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
     values.Put(28, TrimBoth(sorts.p02));
     values.Put(29, TrimBoth(sorts.p03));
     values.Put(33, sorts.inf);
-    const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
+    const QString product = StoredProductNumber(DeliveryNoteValuesLineField(orderLine, order_line_fields::kProduct));
     values.Put(34,
         GetProductField4(sources.Products, product).trimmed() == QLatin1String("S") ? u"SNY"_s
                                                                                     : u"PL"_s);
@@ -490,7 +490,7 @@ QString VbaLetterPart(const QString &letterNumber)
 
 bool IsSingleStem(const TDbfTb &orderLine, const TLetterValueSources &sources)
 {
-    const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
+    const QString product = StoredProductNumber(DeliveryNoteValuesLineField(orderLine, order_line_fields::kProduct));
     return GetProductField4(sources.Products, product).trimmed() == QLatin1String("S");
 }
 
@@ -556,8 +556,8 @@ void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TD
     }
     if (group && letter.GroupSequence == 1 && brokered && letter.LdcRelation.trimmed().isEmpty()) {
         const double perCart
-            = std::nearbyint(TextToFloat(LineField(orderLine, order_line_fields::kPackagesPerLayer))
-                * TextToFloat(LineField(orderLine, order_line_fields::kLayersPerCart)));
+            = std::nearbyint(TextToFloat(DeliveryNoteValuesLineField(orderLine, order_line_fields::kPackagesPerLayer))
+                * TextToFloat(DeliveryNoteValuesLineField(orderLine, order_line_fields::kLayersPerCart)));
         values.Put(21, Count(perCart));
         if (letter.CartType == QLatin1String("001") || letter.CartType == QLatin1String("002")) {
             if (letter.GroupCarts * perCart == letter.GroupPackages) {

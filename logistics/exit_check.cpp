@@ -17,13 +17,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace cf = cart_fields;
-namespace lf = order_line_fields;
-namespace of = order_fields;
+namespace cartf = cart_fields;
+namespace linef = order_line_fields;
+namespace orderf = order_fields;
 
 namespace {
 
-bool IsBlank(const QString &text) { return text.trimmed().isEmpty(); }
+bool ExitCheckIsBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
 const QString kKind = QStringLiteral("UIT");
 constexpr int kCartByNumber = 3; // KARBEL: KBBDOR + KBNR
@@ -53,7 +53,7 @@ bool ParseExitCheckBarcode(const QString &barcode, TExitCheckBarcode &result)
         return false;
     }
     result.company = code.left(3);
-    result.orderNumber = Renumbered(code.mid(3, 6), of::kOrderNumberWidth);
+    result.orderNumber = Renumbered(code.mid(3, 6), orderf::kOrderNumberWidth);
     result.sequence = Renumbered(code.mid(9, 3), 3);
     return true;
 }
@@ -78,40 +78,40 @@ TDbfTb *TExitCheck::Table(int id) const { return m_tables ? m_tables->GetTable(i
 
 QString TExitCheck::OrderKey(const QString &company, const QString &orderNumber) const
 {
-    return company.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true)
-        + orderNumber.trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '), true);
+    return company.leftJustified(orderf::kCompanyWidth, QLatin1Char(' '), true)
+        + orderNumber.trimmed().rightJustified(orderf::kOrderNumberWidth, QLatin1Char(' '), true);
 }
 
 // A live record of a product or batch line without a scan.
 bool TExitCheck::NeedsScan(TDbfTb &carts)
 {
-    if (carts.GetFieldPadded(cf::kRemoved).trimmed() == QLatin1String("J")
-        || !IsBlank(carts.GetFieldPadded(cf::kScanned))) {
+    if (carts.GetFieldPadded(cartf::kRemoved).trimmed() == QLatin1String("J")
+        || !ExitCheckIsBlank(carts.GetFieldPadded(cartf::kScanned))) {
         return false;
     }
     TDbfTb &lines = *Table(TableIdORDREG);
     lines.SetIndexNr(1);
-    const QString key[2] = { carts.GetFieldPadded(cf::kOrderKey), carts.GetFieldPadded(cf::kLineNumber) };
-    if (!lines.FindKeyFields(key, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
+    const QString key[2] = { carts.GetFieldPadded(cartf::kOrderKey), carts.GetFieldPadded(cartf::kLineNumber) };
+    if (!lines.FindKeyFields(key, TKeyFields { 2, linef::kOrderKey, linef::kLineNumber })) {
         return false;
     }
-    const QString kind = lines.GetFieldPadded(lf::kKind).trimmed();
+    const QString kind = lines.GetFieldPadded(linef::kKind).trimmed();
     return kind == QLatin1String("P") || kind == QLatin1String("L");
 }
 
 bool TExitCheck::IsCartScanComplete(const QString &company, const QString &orderNumber, const QString &cartNumber)
 {
-    if (IsBlank(cartNumber)) {
+    if (ExitCheckIsBlank(cartNumber)) {
         return false;
     }
     TDbfTb &carts = *Table(TableIdKARBEL);
     TIndexScope scope(carts, kCartByNumber);
     const QString orderKey = OrderKey(company, orderNumber);
-    const QString number = cartNumber.trimmed().rightJustified(carts.FieldSize(cf::kCartNumber), QLatin1Char(' '));
+    const QString number = cartNumber.trimmed().rightJustified(carts.FieldSize(cartf::kCartNumber), QLatin1Char(' '));
     const QString key[2] = { orderKey, number };
-    carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kCartNumber });
-    for (; !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey
-         && carts.GetFieldPadded(cf::kCartNumber) == number;
+    carts.FindKeyFields(key, TKeyFields { 2, cartf::kOrderKey, cartf::kCartNumber });
+    for (; !carts.Eof() && carts.GetFieldPadded(cartf::kOrderKey) == orderKey
+         && carts.GetFieldPadded(cartf::kCartNumber) == number;
          carts.Next()) {
         if (NeedsScan(carts)) {
             return false;
@@ -126,7 +126,7 @@ bool TExitCheck::IsOrderScanComplete(const QString &company, const QString &orde
     TIndexScope scope(carts, kCartByKey);
     const QString orderKey = OrderKey(company, orderNumber);
     carts.GoToFirstWithLeadingKey(orderKey);
-    for (; !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey; carts.Next()) {
+    for (; !carts.Eof() && carts.GetFieldPadded(cartf::kOrderKey) == orderKey; carts.Next()) {
         if (NeedsScan(carts)) {
             return false;
         }
@@ -142,11 +142,11 @@ void TExitCheck::CountOrderCarts(const QString &company, const QString &orderNum
     TIndexScope scope(carts, kCartByNumber);
     const QString orderKey = OrderKey(company, orderNumber);
     carts.GoToFirstWithLeadingKey(orderKey);
-    while (!carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey) {
-        const QString number = carts.GetFieldPadded(cf::kCartNumber);
+    while (!carts.Eof() && carts.GetFieldPadded(cartf::kOrderKey) == orderKey) {
+        const QString number = carts.GetFieldPadded(cartf::kCartNumber);
         bool complete = true;
-        for (; !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey
-             && carts.GetFieldPadded(cf::kCartNumber) == number;
+        for (; !carts.Eof() && carts.GetFieldPadded(cartf::kOrderKey) == orderKey
+             && carts.GetFieldPadded(cartf::kCartNumber) == number;
              carts.Next()) {
             if (NeedsScan(carts)) {
                 complete = false;
@@ -166,15 +166,15 @@ QStringList TExitCheck::ListScannedCartsToPrint(const QString &company, const QS
     TIndexScope scope(carts, kCartByNumber);
     const QString orderKey = OrderKey(company, orderNumber);
     carts.GoToFirstWithLeadingKey(orderKey);
-    while (!carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey) {
-        const QString number = carts.GetFieldPadded(cf::kCartNumber);
-        const bool candidate = IsBlank(carts.GetFieldPadded(cf::kPrinted))
-            && carts.GetFieldPadded(cf::kRemoved).trimmed() != QLatin1String("J");
+    while (!carts.Eof() && carts.GetFieldPadded(cartf::kOrderKey) == orderKey) {
+        const QString number = carts.GetFieldPadded(cartf::kCartNumber);
+        const bool candidate = ExitCheckIsBlank(carts.GetFieldPadded(cartf::kPrinted))
+            && carts.GetFieldPadded(cartf::kRemoved).trimmed() != QLatin1String("J");
         bool take = candidate;
-        for (; !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey
-             && carts.GetFieldPadded(cf::kCartNumber) == number;
+        for (; !carts.Eof() && carts.GetFieldPadded(cartf::kOrderKey) == orderKey
+             && carts.GetFieldPadded(cartf::kCartNumber) == number;
              carts.Next()) {
-            if (candidate && IsBlank(carts.GetFieldPadded(cf::kPrinted)) && NeedsScan(carts)) {
+            if (candidate && ExitCheckIsBlank(carts.GetFieldPadded(cartf::kPrinted)) && NeedsScan(carts)) {
                 take = false;
             }
         }
@@ -227,18 +227,18 @@ std::vector<TExitCheckRow> TExitCheck::LoadOrders()
     std::vector<TExitCheckRow> rows;
     TDbfTb &orders = *Table(TableIdORDER);
     TIndexScope scope(orders, order_indexes::kKey);
-    const QString company = CurrentCompanyNumber.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true);
+    const QString company = CurrentCompanyNumber.leftJustified(orderf::kCompanyWidth, QLatin1Char(' '), true);
     orders.GoToFirstWithLeadingKey(company);
-    for (; !orders.Eof() && orders.GetFieldPadded(of::kCompany) == company; orders.Next()) {
-        const QString state = orders.GetFieldPadded(of::kExitCheck).trimmed();
+    for (; !orders.Eof() && orders.GetFieldPadded(orderf::kCompany) == company; orders.Next()) {
+        const QString state = orders.GetFieldPadded(orderf::kExitCheck).trimmed();
         if ((state != QLatin1String("001") && state != QLatin1String("002"))
-            || orders.GetFieldPadded(of::kIsTemplate).trimmed() == QLatin1String("J")
-            || orders.GetFieldPadded(of::kIsForecast).trimmed() == QLatin1String("J")) {
+            || orders.GetFieldPadded(orderf::kIsTemplate).trimmed() == QLatin1String("J")
+            || orders.GetFieldPadded(orderf::kIsForecast).trimmed() == QLatin1String("J")) {
             continue;
         }
         TExitCheckRow row;
-        row.orderNumber = orders.GetFieldPadded(of::kOrderNumber);
-        row.buyer = orders.GetFieldPadded(of::kBuyer);
+        row.orderNumber = orders.GetFieldPadded(orderf::kOrderNumber);
+        row.buyer = orders.GetFieldPadded(orderf::kBuyer);
         rows.push_back(row);
     }
     for (TExitCheckRow &row : rows) {
@@ -255,7 +255,7 @@ bool TExitCheck::RefreshOrderRow(TExitCheckRow &row)
     TDbfTb &orders = *Table(TableIdORDER);
     TIndexScope scope(orders, order_indexes::kKey);
     const QString key[2] = { CurrentCompanyNumber, row.orderNumber };
-    if (!orders.FindKeyFields(key, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+    if (!orders.FindKeyFields(key, TKeyFields { 2, orderf::kCompany, orderf::kOrderNumber })) {
         return false;
     }
     int scanned = 0;
@@ -272,7 +272,7 @@ TExitCheck::TScanOutcome TExitCheck::Scan(const QString &barcode,
     if (code.size() == 9 && AllDigits(code.mid(3))) {
         // Company and order without a cart: nothing is queued for it.
         outcome.company = code.left(3);
-        outcome.orderNumber = Renumbered(code.mid(3, 6), of::kOrderNumberWidth);
+        outcome.orderNumber = Renumbered(code.mid(3, 6), orderf::kOrderNumberWidth);
         return outcome;
     }
     TExitCheckBarcode parts;
@@ -287,38 +287,38 @@ TExitCheck::TScanOutcome TExitCheck::Scan(const QString &barcode,
     TDbfTb &carts = *Table(TableIdKARBEL);
     TIndexScope scope(carts, kCartByKey);
     const QString orderKey = OrderKey(parts.company, parts.orderNumber);
-    const QString key[2] = { orderKey, parts.sequence.rightJustified(carts.FieldSize(cf::kSequence), QLatin1Char(' ')) };
-    if (!carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kSequence })) {
+    const QString key[2] = { orderKey, parts.sequence.rightJustified(carts.FieldSize(cartf::kSequence), QLatin1Char(' ')) };
+    if (!carts.FindKeyFields(key, TKeyFields { 2, cartf::kOrderKey, cartf::kSequence })) {
         outcome.message = u"Karbelading niet gevonden"_s;
         return outcome;
     }
-    const QString cartNumber = carts.GetFieldPadded(cf::kCartNumber);
-    if (!IsBlank(carts.GetFieldPadded(cf::kScanned))) {
+    const QString cartNumber = carts.GetFieldPadded(cartf::kCartNumber);
+    if (!ExitCheckIsBlank(carts.GetFieldPadded(cartf::kScanned))) {
         outcome.message = u"Kar "_s + cartNumber.trimmed() + u" was eerder al gescand"_s;
         return outcome;
     }
     carts.EditWithRetry(2000);
-    carts.SetFieldText(cf::kScanned, u"1"_s.rightJustified(carts.FieldSize(cf::kScanned), QLatin1Char(' ')));
+    carts.SetFieldText(cartf::kScanned, u"1"_s.rightJustified(carts.FieldSize(cartf::kScanned), QLatin1Char(' ')));
     carts.Post();
     outcome.counted = true;
-    const QString lineNumber = carts.GetFieldPadded(cf::kLineNumber);
+    const QString lineNumber = carts.GetFieldPadded(cartf::kLineNumber);
 
     bool boxPerOrder = false;
     TDbfTb &orders = *Table(TableIdORDER);
     {
         TIndexScope orderScope(orders, order_indexes::kKey);
         const QString orderValues[2] = { parts.company, parts.orderNumber };
-        if (orders.FindKeyFields(orderValues, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
-            boxPerOrder = IsBoxSalesMethod(orders.GetFieldPadded(of::kSalesMethod))
-                && orders.GetFieldPadded(of::kOneLetter).trimmed() == QLatin1String("N");
+        if (orders.FindKeyFields(orderValues, TKeyFields { 2, orderf::kCompany, orderf::kOrderNumber })) {
+            boxPerOrder = IsBoxSalesMethod(orders.GetFieldPadded(orderf::kSalesMethod))
+                && orders.GetFieldPadded(orderf::kOneLetter).trimmed() == QLatin1String("N");
         }
     }
     TDbfTb &lines = *Table(TableIdORDREG);
     lines.SetIndexNr(1);
     const QString lineKey[2] = { orderKey, lineNumber };
-    if (lines.FindKeyFields(lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
+    if (lines.FindKeyFields(lineKey, TKeyFields { 2, linef::kOrderKey, linef::kLineNumber })) {
         outcome.message = u"Kar: "_s + cartNumber.trimmed() + u" - "_s
-            + GetProductDescription(Table(TableIdPROD), lines.GetFieldPadded(lf::kProduct));
+            + GetProductDescription(Table(TableIdPROD), lines.GetFieldPadded(linef::kProduct));
     }
     if (!boxPerOrder && IsCartScanComplete(parts.company, parts.orderNumber, cartNumber)) {
         WriteScanRecords(parts.company, parts.orderNumber, { cartNumber });
@@ -363,13 +363,13 @@ int TExitCheck::RunPrintServer(bool &sendNext, const TPrintCart &print)
     while (!queue.Eof() && queue.GetFieldPadded(1) == kind) {
         TExitCheckPrintRequest request;
         request.company = queue.GetFieldPadded(2);
-        request.orderNumber = queue.GetFieldPadded(4).trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '));
+        request.orderNumber = queue.GetFieldPadded(4).trimmed().rightJustified(orderf::kOrderNumberWidth, QLatin1Char(' '));
         request.cartNumber = queue.GetFieldPadded(5);
         const std::uint32_t record = queue.RecNo();
         {
             TIndexScope orderScope(orders, order_indexes::kKey);
             const QString orderValues[2] = { request.company, request.orderNumber };
-            if (!orders.FindKeyFields(orderValues, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+            if (!orders.FindKeyFields(orderValues, TKeyFields { 2, orderf::kCompany, orderf::kOrderNumber })) {
                 LogOrderMessage(u"Afdrukken van de aanvoerbrief is mislukt. De order %1 kon niet geselecteerd "
                                   "worden."_s
                                     .arg(request.orderNumber.trimmed()));
@@ -379,7 +379,7 @@ int TExitCheck::RunPrintServer(bool &sendNext, const TPrintCart &print)
                 }
                 request.answers.Put(60, sendNext ? u"J"_s : u"N"_s);
                 sendNext = false;
-                request.answers.Put(61, orders.GetFieldPadded(of::kOneLetter));
+                request.answers.Put(61, orders.GetFieldPadded(orderf::kOneLetter));
                 request.answers.Put(99, u"N"_s);
                 bool printed = false;
                 try {
@@ -417,8 +417,8 @@ int TExitCheck::RunPrintServer(bool &sendNext, const TPrintCart &print)
 
 bool PrintExitCheckCart(QObject *window, const TExitCheckPrintRequest &request, const QString &caption)
 {
-    const QString key = request.company.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true)
-        + request.orderNumber.trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '));
+    const QString key = request.company.leftJustified(orderf::kCompanyWidth, QLatin1Char(' '), true)
+        + request.orderNumber.trimmed().rightJustified(orderf::kOrderNumberWidth, QLatin1Char(' '));
     TAvbrfDruk job(window, QString(), { request.cartNumber.trimmed() }, { key }, avbrf_mode::kExitCheckPrint,
                    request.answers, caption);
     // Printed is what the print server asks: a letter that came out but

@@ -9,18 +9,18 @@
 
 using table_use::PaddedField;
 using table_use::TTableUse;
-namespace f = location_admin_fields;
+namespace laf = location_admin_fields;
 
 namespace {
 
-const TKeyFields kFullKey { 4, f::kAuction, f::kLocation, f::kCompany, f::kBusinessLocation };
+const TKeyFields kFullKey { 4, laf::kAuction, laf::kLocation, laf::kCompany, laf::kBusinessLocation };
 
 // A key text in the stored form of its field: left-aligned character codes,
 // right-aligned numbers (the business-location code is a number).
 QString Stored(const TDbfTb &table, int field, const QString &value)
 {
     const int width = table.FieldSize(field);
-    if (field == f::kBusinessLocation || field == f::kCompany) {
+    if (field == laf::kBusinessLocation || field == laf::kCompany) {
         return value.trimmed().rightJustified(width, QLatin1Char(' '), true);
     }
     return value.leftJustified(width, QLatin1Char(' '), true);
@@ -29,8 +29,8 @@ QString Stored(const TDbfTb &table, int field, const QString &value)
 bool FindLink(TDbfTb &t, const QString &auction, const QString &location, const QString &company,
     const QString &code)
 {
-    const QString key[4] = { Stored(t, f::kAuction, auction), Stored(t, f::kLocation, location),
-        Stored(t, f::kCompany, company), Stored(t, f::kBusinessLocation, code) };
+    const QString key[4] = { Stored(t, laf::kAuction, auction), Stored(t, laf::kLocation, location),
+        Stored(t, laf::kCompany, company), Stored(t, laf::kBusinessLocation, code) };
     if (!t.FindKeyFields(key, kFullKey)) {
         return false;
     }
@@ -57,7 +57,7 @@ bool LookupAdministrationNumber(TDbfTb *table, const QString &auctionCode, const
     if (!FindLink(t, auctionCode, location, company, businessLocation)) {
         return false;
     }
-    number = TrimRightSpaces(PaddedField(t, f::kAdminNumber));
+    number = TrimRightSpaces(PaddedField(t, laf::kAdminNumber));
     return true;
 }
 
@@ -84,14 +84,14 @@ std::vector<TLocationAdminRow> TLocationAdminNumbers::Load(TDbfTb *table)
     }
     TDbfTb &t = *use.Table();
     TIndexScope index(t, location_admin_indexes::kByLocation);
-    const QString auction = Stored(t, f::kAuction, m_auction);
-    const QString location = Stored(t, f::kLocation, m_location);
-    const QString company = Stored(t, f::kCompany, m_company);
+    const QString auction = Stored(t, laf::kAuction, m_auction);
+    const QString location = Stored(t, laf::kLocation, m_location);
+    const QString company = Stored(t, laf::kCompany, m_company);
     // After the last record of the location: a company number above every
     // stored one.
     const QString key[3]
-        = { auction, location, QString(t.FieldSize(f::kCompany), QLatin1Char('z')) };
-    t.FindKeyFields(key, TKeyFields { 3, f::kAuction, f::kLocation, f::kCompany });
+        = { auction, location, QString(t.FieldSize(laf::kCompany), QLatin1Char('z')) };
+    t.FindKeyFields(key, TKeyFields { 3, laf::kAuction, laf::kLocation, laf::kCompany });
     if (t.IsEmpty()) {
         return rows;
     }
@@ -100,12 +100,12 @@ std::vector<TLocationAdminRow> TLocationAdminNumbers::Load(TDbfTb *table)
     } else {
         t.Prior();
     }
-    while (!t.Bof() && PaddedField(t, f::kAuction) == auction
-        && PaddedField(t, f::kLocation) == location) {
+    while (!t.Bof() && PaddedField(t, laf::kAuction) == auction
+        && PaddedField(t, laf::kLocation) == location) {
         // Only the company's own links: the rows are saved as the company's.
-        if (PaddedField(t, f::kCompany) == company) {
-            const QString code = PaddedField(t, f::kBusinessLocation);
-            rows.push_back({ code.trimmed(), TrimRightSpaces(PaddedField(t, f::kAdminNumber)) });
+        if (PaddedField(t, laf::kCompany) == company) {
+            const QString code = PaddedField(t, laf::kBusinessLocation);
+            rows.push_back({ code.trimmed(), TrimRightSpaces(PaddedField(t, laf::kAdminNumber)) });
             m_loadedCodes << code.trimmed();
         }
         t.Prior();
@@ -146,15 +146,15 @@ void TLocationAdminNumbers::Save(TDbfTb *table, const std::vector<TLocationAdmin
             continue;
         }
         TStrList fields;
-        fields.Put(f::kAuction, Stored(t, f::kAuction, m_auction));
-        fields.Put(f::kLocation, Stored(t, f::kLocation, m_location));
-        fields.Put(f::kCompany, Stored(t, f::kCompany, m_company));
-        fields.Put(f::kBusinessLocation, Stored(t, f::kBusinessLocation, code));
-        fields.Put(f::kAdminNumber, row.AdminNumber.trimmed());
+        fields.Put(laf::kAuction, Stored(t, laf::kAuction, m_auction));
+        fields.Put(laf::kLocation, Stored(t, laf::kLocation, m_location));
+        fields.Put(laf::kCompany, Stored(t, laf::kCompany, m_company));
+        fields.Put(laf::kBusinessLocation, Stored(t, laf::kBusinessLocation, code));
+        fields.Put(laf::kAdminNumber, row.AdminNumber.trimmed());
         if (FindLink(t, m_auction, m_location, m_company, code)) {
-            t.SetFieldsFromList(fields, f::kFieldCount);
+            t.SetFieldsFromList(fields, laf::kFieldCount);
         } else {
-            t.WriteListToFreeRecord(fields, f::kFieldCount, kFullKey);
+            t.WriteListToFreeRecord(fields, laf::kFieldCount, kFullKey);
         }
         if (!saved.contains(code)) {
             saved << code;
@@ -163,7 +163,7 @@ void TLocationAdminNumbers::Save(TDbfTb *table, const std::vector<TLocationAdmin
     }
     for (const QString &code : std::as_const(m_loadedCodes)) {
         if (FindLink(t, m_auction, m_location, m_company, code)) {
-            t.BlankRecord(f::kFieldCount);
+            t.BlankRecord(laf::kFieldCount);
         }
     }
     m_loadedCodes = saved;
@@ -178,14 +178,14 @@ void TLocationAdminNumbers::DeleteAll(TDbfTb *table)
     TDbfTb &t = *use.Table();
     TIndexScope index(t, location_admin_indexes::kByLocation);
     const QString key[2]
-        = { Stored(t, f::kAuction, m_auction), Stored(t, f::kLocation, m_location) };
+        = { Stored(t, laf::kAuction, m_auction), Stored(t, laf::kLocation, m_location) };
     // The blanked record leaves the index position: search again each time.
     for (;;) {
-        if (!t.FindKeyFields(key, TKeyFields { 2, f::kAuction, f::kLocation })
+        if (!t.FindKeyFields(key, TKeyFields { 2, laf::kAuction, laf::kLocation })
             || PaddedField(t, 1) != key[0] || PaddedField(t, 2) != key[1]) {
             break;
         }
-        t.BlankRecord(f::kFieldCount);
+        t.BlankRecord(laf::kFieldCount);
     }
     m_loadedCodes.clear();
 }

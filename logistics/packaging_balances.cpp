@@ -20,14 +20,14 @@ using table_use::TTableUse;
 namespace {
 
 constexpr int kCompany = 1;
-constexpr int kKind = 2;
+constexpr int kPackagingBalancesKind = 2;
 constexpr int kNumber = 3;
 constexpr int kDate = 4;
 constexpr int kSortDate = 5;
 constexpr int kDescription = 6;
 constexpr int kMode = 7;
 constexpr int kRelation = 11;
-const TKeyFields kRecordKey { 4, kCompany, kKind, kNumber, kRelation };
+const TKeyFields kRecordKey { 4, kCompany, kPackagingBalancesKind, kNumber, kRelation };
 constexpr int kByKey = 1;
 constexpr int kByDate = 2;
 const QString kCounter = QStringLiteral("DCSALDO");
@@ -82,9 +82,9 @@ bool ModeIsOneOf(const QString &mode, const char *modes)
 // The history record of the relation, found on index 1.
 bool FindHistory(TDbfTb &t, const QString &company, const QString &relation)
 {
-    const QString key[4] = { Padded(t, kCompany, company), Padded(t, kKind, QStringLiteral("B")),
+    const QString key[4] = { Padded(t, kCompany, company), Padded(t, kPackagingBalancesKind, QStringLiteral("B")),
                              RightAligned(t, kNumber, QStringLiteral("0")), RightAligned(t, kRelation, relation) };
-    return t.FindKeyFields(key, kRecordKey) && PaddedField(t, kCompany) == key[0] && PaddedField(t, kKind) == key[1] &&
+    return t.FindKeyFields(key, kRecordKey) && PaddedField(t, kCompany) == key[0] && PaddedField(t, kPackagingBalancesKind) == key[1] &&
            PaddedField(t, kNumber) == key[2] && PaddedField(t, kRelation) == key[3];
 }
 
@@ -154,7 +154,7 @@ bool WritePackagingMovement(TDbfTb *table, const QString &company, const QString
     TDbfTb &t = *use.Table();
     TStrList record;
     record.Put(kCompany, company);
-    record.Put(kKind, QStringLiteral("O"));
+    record.Put(kPackagingBalancesKind, QStringLiteral("O"));
     record.Put(kNumber, RightAligned(t, kNumber,
                                      NextSequenceNumber(nullptr, kCounter, QString(t.FieldSize(kNumber), QLatin1Char(' ')), 2)));
     record.Put(kDate, ymdDate.mid(6, 2) + QStringLiteral("-") + ymdDate.mid(4, 2) + QStringLiteral("-") + ymdDate.mid(2, 2));
@@ -189,7 +189,7 @@ bool AddToPackagingHistory(TDbfTb *table, const QString &company, const QString 
     }
     TStrList record;
     record.Put(kCompany, company);
-    record.Put(kKind, QStringLiteral("B"));
+    record.Put(kPackagingBalancesKind, QStringLiteral("B"));
     record.Put(kNumber, RightAligned(t, kNumber, QStringLiteral("0")));
     record.Put(kDate, QString());
     record.Put(kSortDate, QStringLiteral("00000000"));
@@ -222,13 +222,13 @@ bool CompactPackagingMovements(TDbfTb *table, const QString &company, const QStr
             for (; !t.Eof() && PaddedField(t, kCompany) == companyKey &&
                    cutOff >= SortNumber(PaddedField(t, kSortDate));
                  t.Next()) {
-                const QString kind = PaddedField(t, kKind).trimmed();
+                const QString kind = PaddedField(t, kPackagingBalancesKind).trimmed();
                 const QString mode = PaddedField(t, kMode).trimmed();
                 if (kind == QLatin1String("B") || !ModeIsOneOf(mode, "HRL")) {
                     continue;
                 }
                 key[0] = companyKey;
-                key[1] = PaddedField(t, kKind);
+                key[1] = PaddedField(t, kPackagingBalancesKind);
                 key[2] = PaddedField(t, kNumber);
                 key[3] = PaddedField(t, kRelation);
                 q = ReadQuantities(t);
@@ -250,7 +250,7 @@ bool CompactPackagingMovements(TDbfTb *table, const QString &company, const QStr
         // still be the movement found, up to the cut-off.
         TIndexScope index(t, kByKey);
         auto same = [&] {
-            return PaddedField(t, kCompany) == companyKey && PaddedField(t, kKind) == key[1] &&
+            return PaddedField(t, kCompany) == companyKey && PaddedField(t, kPackagingBalancesKind) == key[1] &&
                    PaddedField(t, kNumber) == key[2] && PaddedField(t, kRelation) == key[3];
         };
         if (!t.FindKeyFields(key, kRecordKey) || !same()) {
@@ -258,7 +258,7 @@ bool CompactPackagingMovements(TDbfTb *table, const QString &company, const QStr
         }
         t.EditWithRetry(2000);
         const QString mode = PaddedField(t, kMode).trimmed();
-        if (!same() || PaddedField(t, kKind).trimmed() == QLatin1String("B") || !ModeIsOneOf(mode, "HRL") ||
+        if (!same() || PaddedField(t, kPackagingBalancesKind).trimmed() == QLatin1String("B") || !ModeIsOneOf(mode, "HRL") ||
             cutOff < SortNumber(PaddedField(t, kSortDate))) {
             t.Cancel();
             return true;
@@ -371,7 +371,7 @@ void TPackagingBalances::Load()
     const QString companyKey = Padded(t, kCompany, m_company);
     auto readRow = [&]() {
         TPackagingRow row;
-        row.kind = PaddedField(t, kKind).trimmed();
+        row.kind = PaddedField(t, kPackagingBalancesKind).trimmed();
         row.number = PaddedField(t, kNumber);
         row.date = PaddedField(t, kDate);
         row.sortDate = PaddedField(t, kSortDate);
@@ -386,9 +386,9 @@ void TPackagingBalances::Load()
     };
     if (m_openingMode) {
         TIndexScope index(t, kByKey);
-        const QString key[2] = { companyKey, Padded(t, kKind, QStringLiteral("B")) };
-        t.FindKeyFields(key, TKeyFields { 2, kCompany, kKind });
-        for (; !t.Eof() && PaddedField(t, kCompany) == companyKey && PaddedField(t, kKind) == key[1]; t.Next()) {
+        const QString key[2] = { companyKey, Padded(t, kPackagingBalancesKind, QStringLiteral("B")) };
+        t.FindKeyFields(key, TKeyFields { 2, kCompany, kPackagingBalancesKind });
+        for (; !t.Eof() && PaddedField(t, kCompany) == companyKey && PaddedField(t, kPackagingBalancesKind) == key[1]; t.Next()) {
             m_rows.push_back(readRow());
         }
         return;
@@ -398,7 +398,7 @@ void TPackagingBalances::Load()
     const QString key[1] = { companyKey };
     t.FindKeyFields(key, TKeyFields { 1, kCompany });
     for (; !t.Eof() && PaddedField(t, kCompany) == companyKey; t.Next()) {
-        const QString kind = PaddedField(t, kKind).trimmed();
+        const QString kind = PaddedField(t, kPackagingBalancesKind).trimmed();
         const TPackagingQuantities q = ReadQuantities(t);
         const int sign = PackagingSign(kind, PaddedField(t, kMode));
         TPackagingQuantities *totals = &m_history;
@@ -533,7 +533,7 @@ bool TPackagingBalances::Save(QString &error)
             }
             TStrList record;
             record.Put(kCompany, m_company);
-            record.Put(kKind, row.kind);
+            record.Put(kPackagingBalancesKind, row.kind);
             record.Put(kNumber, RightAligned(t, kNumber, row.number));
             record.Put(kDate, row.date);
             record.Put(kSortDate, row.sortDate);
@@ -548,9 +548,9 @@ bool TPackagingBalances::Save(QString &error)
         }
         for (const QString &gone : std::as_const(m_loadedKeys)) {
             const QStringList parts = gone.split(QLatin1Char('|'));
-            const QString key[4] = { Padded(t, kCompany, parts.value(0)), Padded(t, kKind, parts.value(1)),
+            const QString key[4] = { Padded(t, kCompany, parts.value(0)), Padded(t, kPackagingBalancesKind, parts.value(1)),
                                      RightAligned(t, kNumber, parts.value(2)), RightAligned(t, kRelation, parts.value(3)) };
-            if (t.FindKeyFields(key, kRecordKey) && PaddedField(t, kCompany) == key[0] && PaddedField(t, kKind) == key[1] &&
+            if (t.FindKeyFields(key, kRecordKey) && PaddedField(t, kCompany) == key[0] && PaddedField(t, kPackagingBalancesKind) == key[1] &&
                 PaddedField(t, kNumber) == key[2] && PaddedField(t, kRelation) == key[3]) {
                 t.BlankRecord();
             }

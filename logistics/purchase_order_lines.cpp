@@ -17,18 +17,18 @@
 
 using table_use::PaddedField;
 using table_use::TTableUse;
-namespace f = purchase_line_fields;
+namespace plf = purchase_line_fields;
 namespace h = purchase_order_fields;
 
 namespace {
 
-const TKeyFields kLineKey { 2, f::kOrderKey, f::kLineNumber };
+const TKeyFields kLineKey { 2, plf::kOrderKey, plf::kLineNumber };
 const TKeyFields kReceiptKey { 3, 1, 2, 3 };
 constexpr int kBySequence = 5;
 constexpr int kNegativeStockSetting = 22;
 const QString kReceiptKind = QStringLiteral("O");
 
-QString RightAligned(const QString &text, int width)
+QString PurchaseOrderLinesRightAligned(const QString &text, int width)
 {
     return text.trimmed().rightJustified(width, QLatin1Char(' '), true);
 }
@@ -118,22 +118,22 @@ QString LookupPurchaseLine(const QString &orderKey, const QString &lineNumber)
         return QString();
     }
     TDbfTb &t = *use.Table();
-    const QString key[2] = { orderKey, RightAligned(lineNumber, t.FieldSize(f::kLineNumber)) };
-    if (!t.FindKeyFields(key, kLineKey) || PaddedField(t, f::kOrderKey) != key[0] ||
-        PaddedField(t, f::kLineNumber) != key[1]) {
+    const QString key[2] = { orderKey, PurchaseOrderLinesRightAligned(lineNumber, t.FieldSize(plf::kLineNumber)) };
+    if (!t.FindKeyFields(key, kLineKey) || PaddedField(t, plf::kOrderKey) != key[0] ||
+        PaddedField(t, plf::kLineNumber) != key[1]) {
         return QString();
     }
-    return PaddedField(t, f::kDescription);
+    return PaddedField(t, plf::kDescription);
 }
 
 bool CollectRelationsInBstrgl(TDbfTb *table, QStringList &relations)
 {
-    return CollectRelationsInField(table, TableIdBSTRGL, f::kSupplier, relations);
+    return CollectRelationsInField(table, TableIdBSTRGL, plf::kSupplier, relations);
 }
 
 bool RenumberRelationsInBstrgl(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers)
 {
-    return RenumberRelationsInField(table, TableIdBSTRGL, f::kSupplier, oldNumbers, newNumbers);
+    return RenumberRelationsInField(table, TableIdBSTRGL, plf::kSupplier, oldNumbers, newNumbers);
 }
 
 // ---- TPurchaseOrderLines ----
@@ -157,7 +157,7 @@ TPurchaseOrderLines::TPurchaseOrderLines(QObject *owner, int lockWindowId, int k
     m_receiptNumber = QStringLiteral("xxxxx");
     if (kind == kPurchaseLinesReceipt) {
         TTableUse receipts(nullptr, nullptr, TableIdRGAANT);
-        m_receiptNumber = RightAligned(m_receipt.Get(3), receipts ? receipts->FieldSize(3) : 6);
+        m_receiptNumber = PurchaseOrderLinesRightAligned(m_receipt.Get(3), receipts ? receipts->FieldSize(3) : 6);
     }
 }
 
@@ -179,7 +179,7 @@ bool TPurchaseOrderLines::Open()
 QString TPurchaseOrderLines::OrderKey() const
 {
     return m_header.Get(h::kCompany).leftJustified(m_companyWidth, QLatin1Char(' '), true) +
-           RightAligned(m_header.Get(h::kNumber), m_numberWidth);
+           PurchaseOrderLinesRightAligned(m_header.Get(h::kNumber), m_numberWidth);
 }
 
 QString TPurchaseOrderLines::ReceiptNumber() const
@@ -238,16 +238,16 @@ void TPurchaseOrderLines::Load()
         TIndexScope index(t, kBySequence);
         const QString key = OrderKey();
         const std::array<QString, 1> search { key };
-        if (t.FindKeyFields(search, TKeyFields { 1, f::kOrderKey })) {
-            for (; !t.Eof() && PaddedField(t, f::kOrderKey) == key; t.Next()) {
+        if (t.FindKeyFields(search, TKeyFields { 1, plf::kOrderKey })) {
+            for (; !t.Eof() && PaddedField(t, plf::kOrderKey) == key; t.Next()) {
                 TPurchaseLineRow row;
-                row.lineNumber = PaddedField(t, f::kLineNumber);
-                row.product = PaddedField(t, f::kProduct);
-                row.description = PaddedField(t, f::kDescription);
-                row.articleNumber = PaddedField(t, f::kArticleNumber);
-                row.ordered = TextToFloat(PaddedField(t, f::kOrdered));
-                row.price = TextToFloat(PaddedField(t, f::kPrice));
-                row.carried = PaddedField(t, f::kCarried);
+                row.lineNumber = PaddedField(t, plf::kLineNumber);
+                row.product = PaddedField(t, plf::kProduct);
+                row.description = PaddedField(t, plf::kDescription);
+                row.articleNumber = PaddedField(t, plf::kArticleNumber);
+                row.ordered = TextToFloat(PaddedField(t, plf::kOrdered));
+                row.price = TextToFloat(PaddedField(t, plf::kPrice));
+                row.carried = PaddedField(t, plf::kCarried);
                 row.storedProduct = row.product;
                 if (!IsBlank(row.lineNumber)) {
                     double now = 0;
@@ -333,12 +333,12 @@ QString TPurchaseOrderLines::NextPurchaseLineNumber(TDbfTb &lines) const
     const QString key = OrderKey();
     const std::array<QString, 1> search { key };
     int highest = 0;
-    if (lines.FindKeyFields(search, TKeyFields { 1, f::kOrderKey })) {
-        for (; !lines.Eof() && PaddedField(lines, f::kOrderKey) == key; lines.Next()) {
-            highest = std::max(highest, int(RoundToInteger(TextToFloat(PaddedField(lines, f::kLineNumber)))));
+    if (lines.FindKeyFields(search, TKeyFields { 1, plf::kOrderKey })) {
+        for (; !lines.Eof() && PaddedField(lines, plf::kOrderKey) == key; lines.Next()) {
+            highest = std::max(highest, int(RoundToInteger(TextToFloat(PaddedField(lines, plf::kLineNumber)))));
         }
     }
-    return RightAligned(QString::number(highest + 1), lines.FieldSize(f::kLineNumber));
+    return PurchaseOrderLinesRightAligned(QString::number(highest + 1), lines.FieldSize(plf::kLineNumber));
 }
 
 void TPurchaseOrderLines::SaveRow(TDbfTb &lines, TDbfTb *receipts, TPurchaseLineRow &row, int sequence,
@@ -348,7 +348,7 @@ void TPurchaseOrderLines::SaveRow(TDbfTb &lines, TDbfTb *receipts, TPurchaseLine
     if (IsBlank(row.lineNumber)) {
         row.lineNumber = NextPurchaseLineNumber(t);
     }
-    row.lineNumber = RightAligned(row.lineNumber, t.FieldSize(f::kLineNumber));
+    row.lineNumber = PurchaseOrderLinesRightAligned(row.lineNumber, t.FieldSize(plf::kLineNumber));
     if (IsBlank(row.carried)) {
         row.carried = carried;
     } else {
@@ -356,23 +356,23 @@ void TPurchaseOrderLines::SaveRow(TDbfTb &lines, TDbfTb *receipts, TPurchaseLine
     }
     const double received = row.ReceivedTotal();
     TStrList record;
-    record.Put(f::kOrderKey, OrderKey());
-    record.Put(f::kLineNumber, row.lineNumber);
-    record.Put(f::kProduct, row.product);
-    record.Put(f::kDescription, row.description);
-    record.Put(f::kArticleNumber, row.articleNumber);
-    record.Put(f::kOrdered, Number(t, f::kOrdered, row.ordered, 0));
-    record.Put(f::kPrice, Number(t, f::kPrice, row.price, 3));
-    record.Put(f::kAmount, Number(t, f::kAmount, row.Amount(), 2));
-    record.Put(f::kSupplierCode, m_header.Get(h::kSupplierCode));
-    record.Put(f::kCarried, row.carried);
-    record.Put(f::kTextLine, IsBlank(row.product) && IsZeroValue(row.price) ? QStringLiteral("T") : QString());
-    record.Put(f::kSequence, RightAligned(QString::number(sequence), t.FieldSize(f::kSequence)));
-    record.Put(f::kReceived, Number(t, f::kReceived, received, 0));
-    record.Put(f::kReceivedNow,
-               m_kind == kPurchaseLinesReceipt ? Number(t, f::kReceivedNow, row.receivedNow, 0) : QString());
-    record.Put(f::kOpen, PurchaseLineOpenMark(row.ordered, received));
-    record.Put(f::kSupplier, m_header.Get(h::kSupplier));
+    record.Put(plf::kOrderKey, OrderKey());
+    record.Put(plf::kLineNumber, row.lineNumber);
+    record.Put(plf::kProduct, row.product);
+    record.Put(plf::kDescription, row.description);
+    record.Put(plf::kArticleNumber, row.articleNumber);
+    record.Put(plf::kOrdered, Number(t, plf::kOrdered, row.ordered, 0));
+    record.Put(plf::kPrice, Number(t, plf::kPrice, row.price, 3));
+    record.Put(plf::kAmount, Number(t, plf::kAmount, row.Amount(), 2));
+    record.Put(plf::kSupplierCode, m_header.Get(h::kSupplierCode));
+    record.Put(plf::kCarried, row.carried);
+    record.Put(plf::kTextLine, IsBlank(row.product) && IsZeroValue(row.price) ? QStringLiteral("T") : QString());
+    record.Put(plf::kSequence, PurchaseOrderLinesRightAligned(QString::number(sequence), t.FieldSize(plf::kSequence)));
+    record.Put(plf::kReceived, Number(t, plf::kReceived, received, 0));
+    record.Put(plf::kReceivedNow,
+               m_kind == kPurchaseLinesReceipt ? Number(t, plf::kReceivedNow, row.receivedNow, 0) : QString());
+    record.Put(plf::kOpen, PurchaseLineOpenMark(row.ordered, received));
+    record.Put(plf::kSupplier, m_header.Get(h::kSupplier));
     {
         TIndexScope index(t, 1);
         t.SaveListByKey(record, t.FieldCount(), kLineKey);
@@ -410,11 +410,11 @@ bool TPurchaseOrderLines::Save(QString &message)
             const TPurchaseLineRow &row = m_rows[i];
             const TDbfTb &t = *lines.Table();
             try {
-                Number(t, f::kOrdered, row.ordered, 0);
-                Number(t, f::kPrice, row.price, 3);
-                Number(t, f::kAmount, row.Amount(), 2);
-                Number(t, f::kReceived, row.ReceivedTotal(), 0);
-                Number(t, f::kReceivedNow, row.receivedNow, 0);
+                Number(t, plf::kOrdered, row.ordered, 0);
+                Number(t, plf::kPrice, row.price, 3);
+                Number(t, plf::kAmount, row.Amount(), 2);
+                Number(t, plf::kReceived, row.ReceivedTotal(), 0);
+                Number(t, plf::kReceivedNow, row.receivedNow, 0);
             } catch (const std::out_of_range &) {
                 message = QStringLiteral("Opslaan niet gelukt, een getal op regel ") + QString::number(i + 1) +
                           QStringLiteral(" is te groot.");
@@ -452,9 +452,9 @@ bool TPurchaseOrderLines::Save(QString &message)
     {
         TIndexScope index(t, 1);
         const std::array<QString, 1> search { key };
-        if (t.FindKeyFields(search, TKeyFields { 1, f::kOrderKey })) {
-            for (; !t.Eof() && PaddedField(t, f::kOrderKey) == key; t.Next()) {
-                unused.append(PaddedField(t, f::kLineNumber));
+        if (t.FindKeyFields(search, TKeyFields { 1, plf::kOrderKey })) {
+            for (; !t.Eof() && PaddedField(t, plf::kOrderKey) == key; t.Next()) {
+                unused.append(PaddedField(t, plf::kLineNumber));
             }
         }
     }
@@ -515,13 +515,13 @@ int TPurchaseOrderLines::ReversePurchaseOrderStock()
         const QString key = OrderKey();
         const std::array<QString, 1> search { key };
         int position = 0;
-        if (t.FindKeyFields(search, TKeyFields { 1, f::kOrderKey })) {
-            for (; !t.Eof() && PaddedField(t, f::kOrderKey) == key; t.Next()) {
+        if (t.FindKeyFields(search, TKeyFields { 1, plf::kOrderKey })) {
+            for (; !t.Eof() && PaddedField(t, plf::kOrderKey) == key; t.Next()) {
                 ++position;
-                const double ordered = TextToFloat(PaddedField(t, f::kOrdered));
-                const double received = TextToFloat(PaddedField(t, f::kReceived));
+                const double ordered = TextToFloat(PaddedField(t, plf::kOrdered));
+                const double received = TextToFloat(PaddedField(t, plf::kReceived));
                 if (ordered > 0 && ordered > received) {
-                    open.push_back({ PaddedField(t, f::kProduct), received, ordered - received });
+                    open.push_back({ PaddedField(t, plf::kProduct), received, ordered - received });
                     positions.push_back(position);
                 }
             }
@@ -551,7 +551,7 @@ void TPurchaseOrderLines::DeleteAll()
     const QString key = OrderKey();
     TTableUse lines(m_owner, nullptr, TableIdBSTRGL);
     if (lines) {
-        BlankWithPrefix(*lines.Table(), 1, { key }, TKeyFields { 1, f::kOrderKey });
+        BlankWithPrefix(*lines.Table(), 1, { key }, TKeyFields { 1, plf::kOrderKey });
     }
     TTableUse receipts(m_owner, nullptr, TableIdRGAANT);
     if (receipts) {
@@ -563,7 +563,7 @@ void TPurchaseOrderLines::DeleteAll()
         TDbfTb &g = *goodsReceipts.Table();
         BlankWithPrefix(g, 1,
                         { m_header.Get(h::kCompany).leftJustified(g.FieldSize(1), QLatin1Char(' '), true),
-                          RightAligned(m_header.Get(h::kNumber), g.FieldSize(2)) },
+                          PurchaseOrderLinesRightAligned(m_header.Get(h::kNumber), g.FieldSize(2)) },
                         TKeyFields { 2, 1, 2 });
     }
     m_rows.clear();

@@ -11,18 +11,18 @@
 
 using table_use::PaddedField;
 using table_use::TTableUse;
-namespace f = purchase_order_fields;
+namespace pof = purchase_order_fields;
 
 namespace {
 
-const TKeyFields kHeaderKey { 2, f::kCompany, f::kNumber };
+const TKeyFields kHeaderKey { 2, pof::kCompany, pof::kNumber };
 
 int WidthOf(TDbfTb *table, int field, int fallback)
 {
     return table != nullptr && table->Active() && field <= table->FieldCount() ? table->FieldSize(field) : fallback;
 }
 
-QString RightAligned(const QString &text, int width)
+QString PurchaseOrdersRightAligned(const QString &text, int width)
 {
     return text.trimmed().rightJustified(width, QLatin1Char(' '), true);
 }
@@ -32,9 +32,9 @@ QString RightAligned(const QString &text, int width)
 QString PurchaseOrderKey(const QString &company, const QString &orderNumber)
 {
     TTableUse use(nullptr, nullptr, TableIdBESTEL);
-    const int companyWidth = use ? use->FieldSize(f::kCompany) : 3;
-    const int numberWidth = use ? use->FieldSize(f::kNumber) : 6;
-    return company.leftJustified(companyWidth, QLatin1Char(' '), true) + RightAligned(orderNumber, numberWidth);
+    const int companyWidth = use ? use->FieldSize(pof::kCompany) : 3;
+    const int numberWidth = use ? use->FieldSize(pof::kNumber) : 6;
+    return company.leftJustified(companyWidth, QLatin1Char(' '), true) + PurchaseOrdersRightAligned(orderNumber, numberWidth);
 }
 
 QString PurchaseOrderLockItem(const QString &company, const QString &orderNumber)
@@ -45,13 +45,13 @@ QString PurchaseOrderLockItem(const QString &company, const QString &orderNumber
 QString ProposePurchaseOrderNumber(QObject *owner, const QString &company)
 {
     TTableUse use(nullptr, nullptr, TableIdBESTEL);
-    const int width = use ? use->FieldSize(f::kNumber) : 6;
+    const int width = use ? use->FieldSize(pof::kNumber) : 6;
     const QString number = NextCompanySequenceNumber(owner, company, QString(width, QLatin1Char(' ')), 1,
                                                      QString::fromLatin1(kPurchaseOrderCounter));
     if (number.trimmed().isEmpty()) {
         return QString();
     }
-    return RightAligned(number, width);
+    return PurchaseOrdersRightAligned(number, width);
 }
 
 TDateTime DefaultPurchaseDeliveryDate(TDateTime workingDate)
@@ -69,17 +69,17 @@ TDateTime DefaultPurchaseDeliveryDate(TDateTime workingDate)
 void PrepareNewPurchaseOrder(TStrList &header, TDateTime workingDate, const QString &employee)
 {
     TTableUse use(nullptr, nullptr, TableIdBESTEL);
-    const int dateWidth = use ? use->FieldSize(f::kOrderDate) : 10;
-    const int deliveryWidth = use ? use->FieldSize(f::kDeliveryDate) : 10;
-    const int last = use ? std::max(use->FieldCount(), int(f::kLast)) : int(f::kLast);
-    header.Put(f::kOrderDate, DateToText(dateWidth, workingDate));
+    const int dateWidth = use ? use->FieldSize(pof::kOrderDate) : 10;
+    const int deliveryWidth = use ? use->FieldSize(pof::kDeliveryDate) : 10;
+    const int last = use ? std::max(use->FieldCount(), int(pof::kLast)) : int(pof::kLast);
+    header.Put(pof::kOrderDate, DateToText(dateWidth, workingDate));
     for (int field = 6; field <= last; ++field) {
         header.Put(field, QString());
     }
-    header.Put(f::kDeliveryDate, DateToText(deliveryWidth, DefaultPurchaseDeliveryDate(workingDate)));
-    header.Put(f::kEmployee, employee);
-    header.Put(f::kNoteMarker, QStringLiteral("*"));
-    header.Put(f::kNew, QStringLiteral("J"));
+    header.Put(pof::kDeliveryDate, DateToText(deliveryWidth, DefaultPurchaseDeliveryDate(workingDate)));
+    header.Put(pof::kEmployee, employee);
+    header.Put(pof::kNoteMarker, QStringLiteral("*"));
+    header.Put(pof::kNew, QStringLiteral("J"));
 }
 
 bool WritePurchaseOrderHeader(QObject *owner, TDbfTb *table, TStrList &header, const QString &mode)
@@ -90,32 +90,32 @@ bool WritePurchaseOrderHeader(QObject *owner, TDbfTb *table, TStrList &header, c
         return false;
     }
     TDbfTb &t = *use.Table();
-    if (IsBlank(header.Get(f::kCompany))) {
-        header.Put(f::kCompany, CurrentCompanyNumber);
+    if (IsBlank(header.Get(pof::kCompany))) {
+        header.Put(pof::kCompany, CurrentCompanyNumber);
     }
-    const int numberWidth = t.FieldSize(f::kNumber);
-    if (header.Get(f::kNew).trimmed() == QLatin1String("J")) {
-        const QString number = NextCompanySequenceNumber(owner, header.Get(f::kCompany),
-                                                         RightAligned(header.Get(f::kNumber), numberWidth), 2,
+    const int numberWidth = t.FieldSize(pof::kNumber);
+    if (header.Get(pof::kNew).trimmed() == QLatin1String("J")) {
+        const QString number = NextCompanySequenceNumber(owner, header.Get(pof::kCompany),
+                                                         PurchaseOrdersRightAligned(header.Get(pof::kNumber), numberWidth), 2,
                                                          QString::fromLatin1(kPurchaseOrderCounter));
         if (number.trimmed().isEmpty()) {
             return false;
         }
-        header.Put(f::kNumber, RightAligned(number, numberWidth));
-        header.Put(f::kNew, QStringLiteral("N"));
+        header.Put(pof::kNumber, PurchaseOrdersRightAligned(number, numberWidth));
+        header.Put(pof::kNew, QStringLiteral("N"));
     } else {
-        if (IsBlank(header.Get(f::kNumber))) {
+        if (IsBlank(header.Get(pof::kNumber))) {
             return false;
         }
-        header.Put(f::kNumber, RightAligned(header.Get(f::kNumber), numberWidth));
+        header.Put(pof::kNumber, PurchaseOrdersRightAligned(header.Get(pof::kNumber), numberWidth));
     }
-    const QString delivery = header.Get(f::kDeliveryDate);
-    header.Put(f::kDeliverySortDate, IsBlank(delivery) ? QString(8, QLatin1Char(' ')) : DateTextToYmd(delivery));
-    if (IsBlank(header.Get(f::kOrderDate))) {
-        header.Put(f::kOrderDate, DateToText(t.FieldSize(f::kOrderDate), WorkingDate));
+    const QString delivery = header.Get(pof::kDeliveryDate);
+    header.Put(pof::kDeliverySortDate, IsBlank(delivery) ? QString(8, QLatin1Char(' ')) : DateTextToYmd(delivery));
+    if (IsBlank(header.Get(pof::kOrderDate))) {
+        header.Put(pof::kOrderDate, DateToText(t.FieldSize(pof::kOrderDate), WorkingDate));
     }
-    if (IsBlank(header.Get(f::kYear))) {
-        header.Put(f::kYear, DateTextToYmd(header.Get(f::kOrderDate)).left(4));
+    if (IsBlank(header.Get(pof::kYear))) {
+        header.Put(pof::kYear, DateTextToYmd(header.Get(pof::kOrderDate)).left(4));
     }
     t.SaveListByKey(header, t.FieldCount(), kHeaderKey);
     return true;
@@ -129,10 +129,10 @@ bool ReadPurchaseOrderHeader(TDbfTb *table, const QString &company, const QStrin
         return false;
     }
     TDbfTb &t = *use.Table();
-    const QString key[2] = { company.leftJustified(t.FieldSize(f::kCompany), QLatin1Char(' '), true),
-                             RightAligned(orderNumber, t.FieldSize(f::kNumber)) };
-    if (IsBlank(key[1]) || !t.FindKeyFields(key, kHeaderKey) || PaddedField(t, f::kCompany) != key[0] ||
-        PaddedField(t, f::kNumber) != key[1]) {
+    const QString key[2] = { company.leftJustified(t.FieldSize(pof::kCompany), QLatin1Char(' '), true),
+                             PurchaseOrdersRightAligned(orderNumber, t.FieldSize(pof::kNumber)) };
+    if (IsBlank(key[1]) || !t.FindKeyFields(key, kHeaderKey) || PaddedField(t, pof::kCompany) != key[0] ||
+        PaddedField(t, pof::kNumber) != key[1]) {
         return false;
     }
     header.Clear();
@@ -184,14 +184,14 @@ bool RenumberRelationsInField(TDbfTb *table, int tableId, int field, const QStri
 
 bool CollectRelationsInBestel(TDbfTb *table, QStringList &relations)
 {
-    return CollectRelationsInField(table, TableIdBESTEL, f::kSupplier, relations);
+    return CollectRelationsInField(table, TableIdBESTEL, pof::kSupplier, relations);
 }
 
 bool RenumberRelationsInBestel(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers)
 {
-    return RenumberRelationsInField(table, TableIdBESTEL, f::kSupplier, oldNumbers, newNumbers,
+    return RenumberRelationsInField(table, TableIdBESTEL, pof::kSupplier, oldNumbers, newNumbers,
                                     [](TDbfTb &t, const QString &number) {
-                                        t.SetFieldText(f::kCompanySupplier, PaddedField(t, f::kCompany) + number);
+                                        t.SetFieldText(pof::kCompanySupplier, PaddedField(t, pof::kCompany) + number);
                                     });
 }
 

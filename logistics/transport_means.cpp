@@ -10,16 +10,16 @@ using table_use::TTableUse;
 
 namespace {
 
-namespace f = transport_means_fields;
+namespace tmf = transport_means_fields;
 
 bool FindMeans(TDbfTb &table, const QString &code)
 {
-    const QString key = table_use::KeyValueFor(table, f::kCode, code);
+    const QString key = table_use::KeyValueFor(table, tmf::kCode, code);
     if (key.isEmpty()) {
         return false;
     }
     const QString values[1] = { key };
-    return table.FindKeyValues(values) && table.GetFieldPadded(f::kCode) == key;
+    return table.FindKeyValues(values) && table.GetFieldPadded(tmf::kCode) == key;
 }
 
 } // namespace
@@ -30,7 +30,7 @@ QString GetTransportMeansCapacity(TDbfTb *table, const QString &code)
     if (!use || !FindMeans(*use.Table(), code)) {
         return QString();
     }
-    return use->GetFieldPadded(f::kCapacity);
+    return use->GetFieldPadded(tmf::kCapacity);
 }
 
 bool TransportMeansExists(TDbfTb *table, const QString &code)

@@ -36,7 +36,7 @@ QString TrimLeft(const QString &text)
     return text.mid(i);
 }
 
-QString TrimRight(const QString &text)
+QString TransportOrdersTrimRight(const QString &text)
 {
     qsizetype n = text.size();
     while (n > 0 && text.at(n - 1).isSpace()) {
@@ -46,7 +46,7 @@ QString TrimRight(const QString &text)
 }
 
 // Rounded half away from zero.
-QString Whole(double value)
+QString TransportOrdersWhole(double value)
 {
     return QString::number(static_cast<qlonglong>(std::llround(value)));
 }
@@ -74,7 +74,7 @@ struct TRequired {
 QString FirstMissing(std::initializer_list<TRequired> required)
 {
     for (const TRequired &r : required) {
-        if (TrimRight(r.value).isEmpty()) {
+        if (TransportOrdersTrimRight(r.value).isEmpty()) {
             return r.message;
         }
     }
@@ -113,20 +113,20 @@ QString LineRecord(const TTransportOrderFileLine &line)
 {
     QStringList fields {
         QStringLiteral("DTLI"),
-        TrimRight(line.principalEan),
-        TrimRight(line.companyEan),
-        TrimRight(line.buyerEan),
+        TransportOrdersTrimRight(line.principalEan),
+        TransportOrdersTrimRight(line.companyEan),
+        TransportOrdersTrimRight(line.buyerEan),
         QString(),
-        TrimRight(line.carrierEan),
+        TransportOrdersTrimRight(line.carrierEan),
         QString(),
         QString(),
-        TrimRight(line.payerEan),
-        TrimRight(line.companyLocationEan),
-        TrimRight(line.deliveryLocationEan),
+        TransportOrdersTrimRight(line.payerEan),
+        TransportOrdersTrimRight(line.companyLocationEan),
+        TransportOrdersTrimRight(line.deliveryLocationEan),
         QString(),
         WithoutLeadingZeros(line.cartType),
-        Whole(line.carts),
-        Whole(line.extra),
+        TransportOrdersWhole(line.carts),
+        TransportOrdersWhole(line.extra),
     };
     for (int i = 0; i < 4; ++i) {
         fields << line.dates[i] + QLatin1Char(' ') + line.times[i];
@@ -167,9 +167,9 @@ QStringList TransportOrderRecords(const TTransportOrderFileData &data, QString *
         return fail(headerError);
     }
     QStringList records;
-    records << Joined({ TrimRight(data.carrier.userName), TrimRight(data.carrier.password),
-        TrimLeft(data.number), TrimRight(data.carrier.address),
-        TrimRight(data.carrier.mailAddress) });
+    records << Joined({ TransportOrdersTrimRight(data.carrier.userName), TransportOrdersTrimRight(data.carrier.password),
+        TrimLeft(data.number), TransportOrdersTrimRight(data.carrier.address),
+        TransportOrdersTrimRight(data.carrier.mailAddress) });
     const QString company = data.companyNumber.trimmed().rightJustified(3, QLatin1Char('0'));
     for (const TTransportOrderFileLine &line : data.lines) {
         const QString lineError = LineError(line);
@@ -185,7 +185,7 @@ QStringList TransportOrderRecords(const TTransportOrderFileData &data, QString *
         } else if (data.kind == kTransportKindProducts && !line.orderNumber.trimmed().isEmpty()) {
             for (const TTransportProduct &product : line.products) {
                 records << Joined({ QStringLiteral("GDSP"), company + line.orderNumber.trimmed(),
-                    product.description, Whole(product.pieces) });
+                    product.description, TransportOrdersWhole(product.pieces) });
             }
         }
     }
@@ -327,7 +327,7 @@ constexpr int kCarts2 = 15;
 constexpr int kFieldCount = 24;
 } // namespace tl
 
-QString Right(const TDbfTb &t, int field, const QString &value)
+QString TransportOrdersRight(const TDbfTb &t, int field, const QString &value)
 {
     return value.trimmed().rightJustified(t.FieldSize(field), QLatin1Char(' '), true);
 }
@@ -348,7 +348,7 @@ bool AddTransportOrderLine(TDbfTb *table, const TTransportOrderLine &line)
         = QString(line.company.leftJustified(3, QLatin1Char(' '), true)
               + line.transportOrder.trimmed().rightJustified(8, QLatin1Char(' '), true))
               .leftJustified(t.FieldSize(tl::kKey), QLatin1Char(' '), true);
-    const QString order = Right(t, tl::kOrderNumber, line.orderNumber);
+    const QString order = TransportOrdersRight(t, tl::kOrderNumber, line.orderNumber);
     const TKeyFields byKey { 1, tl::kKey };
     const QString keyValue[1] = { key };
     t.FindKeyFields(keyValue, byKey);
@@ -365,19 +365,19 @@ bool AddTransportOrderLine(TDbfTb *table, const TTransportOrderLine &line)
     const QString carts = QString::number(static_cast<qlonglong>(std::llround(line.carts)));
     TStrList fields;
     fields.Put(tl::kKey, key);
-    fields.Put(tl::kLineNumber, Right(t, tl::kLineNumber, QString::number(last + 1)));
+    fields.Put(tl::kLineNumber, TransportOrdersRight(t, tl::kLineNumber, QString::number(last + 1)));
     fields.Put(tl::kOrderNumber, order);
     fields.Put(tl::kCompany, line.company);
-    fields.Put(tl::kBuyer, Right(t, tl::kBuyer, line.buyer));
-    fields.Put(tl::kPrincipal, Right(t, tl::kPrincipal, line.principal));
-    fields.Put(tl::kPayer, Right(t, tl::kPayer, line.payer));
+    fields.Put(tl::kBuyer, TransportOrdersRight(t, tl::kBuyer, line.buyer));
+    fields.Put(tl::kPrincipal, TransportOrdersRight(t, tl::kPrincipal, line.principal));
+    fields.Put(tl::kPayer, TransportOrdersRight(t, tl::kPayer, line.payer));
     fields.Put(tl::kCompanyLocation, line.companyLocation);
-    fields.Put(tl::kDeliveryLocation, Right(t, tl::kDeliveryLocation, line.deliveryLocation));
-    fields.Put(tl::kCarrier, Right(t, tl::kCarrier, line.transporter));
+    fields.Put(tl::kDeliveryLocation, TransportOrdersRight(t, tl::kDeliveryLocation, line.deliveryLocation));
+    fields.Put(tl::kCarrier, TransportOrdersRight(t, tl::kCarrier, line.transporter));
     fields.Put(tl::kCartType, line.cartType);
     fields.Put(tl::kCartType2, line.cartType);
-    fields.Put(tl::kCarts, Right(t, tl::kCarts, carts));
-    fields.Put(tl::kCarts2, Right(t, tl::kCarts2, carts));
+    fields.Put(tl::kCarts, TransportOrdersRight(t, tl::kCarts, carts));
+    fields.Put(tl::kCarts2, TransportOrdersRight(t, tl::kCarts2, carts));
     fields.Put(tl::kFieldCount, QString());
     t.WriteListToFreeRecord(fields, tl::kFieldCount, TKeyFields { 2, tl::kKey, tl::kLineNumber });
     return true;
@@ -595,7 +595,7 @@ QString HeaderKey(const QString &company, const QString &number)
         + number.trimmed().rightJustified(8, QLatin1Char(' '), true);
 }
 
-const TKeyFields kLineKey { 2, tl::kKey, tl::kLineNumber };
+const TKeyFields kTransportOrdersLineKey { 2, tl::kKey, tl::kLineNumber };
 const TKeyFields kCrateKey { 2, 1, 2 };
 
 // The crate orders of a line as whole records (TROPRF fields 1..3); none
@@ -701,10 +701,10 @@ bool SaveTransportOrderLines(const QString &company, const QString &number, TTra
         if (row.Get(tl::kCompany).trimmed().isEmpty()) {
             continue;
         }
-        const QString lineNumber = Right(t, tl::kLineNumber, QString::number(i + 1));
+        const QString lineNumber = TransportOrdersRight(t, tl::kLineNumber, QString::number(i + 1));
         QString origin;
-        if (TrimRight(row.Get(tl::kKey)) == TrimRight(key) && !row.Get(tl::kLineNumber).trimmed().isEmpty()) {
-            origin = Right(t, tl::kLineNumber, row.Get(tl::kLineNumber));
+        if (TransportOrdersTrimRight(row.Get(tl::kKey)) == TransportOrdersTrimRight(key) && !row.Get(tl::kLineNumber).trimmed().isEmpty()) {
+            origin = TransportOrdersRight(t, tl::kLineNumber, row.Get(tl::kLineNumber));
             if (!lines.loadedNumbers.contains(origin) || claimed.contains(origin)) {
                 origin.clear(); // not a line of this order as loaded, or a copy of one
             }
@@ -729,11 +729,11 @@ bool SaveTransportOrderLines(const QString &company, const QString &number, TTra
             row.Put(tl::kLineNumber, QString());
             continue;
         }
-        const QString lineNumber = Right(t, tl::kLineNumber, QString::number(i + 1));
+        const QString lineNumber = TransportOrdersRight(t, tl::kLineNumber, QString::number(i + 1));
         row.Put(tl::kKey, key);
         row.Put(tl::kLineNumber, lineNumber);
         row.Put(tl::kFieldCount, row.Get(tl::kFieldCount));
-        t.SaveListByKey(row, tl::kFieldCount, kLineKey);
+        t.SaveListByKey(row, tl::kFieldCount, kTransportOrdersLineKey);
         stored << lineNumber;
     }
     for (TMovedLine &line : moved) {

@@ -20,8 +20,8 @@ using masters_internal::TTableUse;
 namespace {
 
 constexpr int kEditTimeoutMs = 3000;
-const TKeyFields kAuctionKey { 1, 1 };
-const TKeyFields kCentreKey { 2, 1, 2 };
+const TKeyFields kAuctionsAuctionKey { 1, 1 };
+const TKeyFields kAuctionsCentreKey { 2, 1, 2 };
 const TKeyFields kGroupKey { 3, 1, 5, 2 };
 const TKeyFields kGroupByAuctionKey { 2, 1, 2 };
 constexpr int kGroupByAuctionIndex = 2;
@@ -143,7 +143,7 @@ QString GetAuctionCentreDisplayName(TDbfTb *centres, const QString &auctionCode,
     TTableUse use(nullptr, centres, TableIdLOCATIE);
     if (use) {
         const QString key[2] = { Fit(auctionCode, use->FieldSize(1)), Fit(location, use->FieldSize(2)) };
-        if (use->FindKeyFields(key, kCentreKey)) {
+        if (use->FindKeyFields(key, kAuctionsCentreKey)) {
             name = TrimRightSpaces(PaddedField(*use.Table(), 3));
         }
     }
@@ -158,7 +158,7 @@ bool GetAuctionOrderHelpSwitches(TDbfTb *table, const QString &auctionCode, std:
         return false;
     }
     const QString key[1] = { Fit(auctionCode, use->FieldSize(1)) };
-    if (!use->FindKeyFields(key, kAuctionKey)) {
+    if (!use->FindKeyFields(key, kAuctionsAuctionKey)) {
         return false;
     }
     for (int i = 0; i < 4; ++i) {
@@ -207,7 +207,7 @@ bool AuctionExists(TDbfTb &table, const QString &auctionCode)
 {
     table.SetIndexNr(1);
     const QString key[1] = { Fit(auctionCode, table.FieldSize(1)) };
-    return !key[0].trimmed().isEmpty() && table.FindKeyFields(key, kAuctionKey);
+    return !key[0].trimmed().isEmpty() && table.FindKeyFields(key, kAuctionsAuctionKey);
 }
 
 void AppendAuctionRecord(TDbfTb &table, const TAuctionRecord &record)

@@ -29,7 +29,7 @@ constexpr int kNumberField = 1;
 constexpr int kStatusField = 105;
 constexpr int kStatusLength = 105;
 constexpr int kStatusOffset = 51;
-constexpr int kEditTimeoutMs = 2000;
+constexpr int kCompanyEditTimeoutMs = 2000;
 const TKeyFields kCompanyKey { 1, kNumberField };
 
 enum class TAuction { None, FH, VBA, VON, VRM };
@@ -586,7 +586,7 @@ QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber,
     }
     const bool take = mode == 2;
     if (take) {
-        table.EditWithRetry(kEditTimeoutMs);
+        table.EditWithRetry(kCompanyEditTimeoutMs);
     }
     try {
         std::int64_t n = RoundToInteger(table.GetFieldNumber(field));
@@ -649,7 +649,7 @@ void SetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int
             TDbfTb &t = company.Table();
             // Read under the record lock, so that a flag another workstation
             // set in the meantime is kept.
-            t.EditWithRetry(kEditTimeoutMs);
+            t.EditWithRetry(kCompanyEditTimeoutMs);
             try {
                 QString flags
                     = PadRight(t.GetFieldPadded(kStatusField), kStatusLength, QLatin1Char(' '));

@@ -16,8 +16,8 @@ namespace {
 // auction, belongs to the customer-number conversion and is kept when a row
 // is saved again.
 constexpr int kGridFieldCount = 4;
-const TKeyFields kKey { 3, 1, 2, 3 };
-const TKeyFields kCentreKey { 2, 1, 2 };
+const TKeyFields kCompanyLetterTypesKey { 3, 1, 2, 3 };
+const TKeyFields kCompanyLetterTypesCentreKey { 2, 1, 2 };
 
 // A key text in the stored form of its field (all are left-aligned codes).
 QString Stored(const TDbfTb &table, int field, const QString &value)
@@ -25,11 +25,11 @@ QString Stored(const TDbfTb &table, int field, const QString &value)
     return TrimRightSpaces(value).leftJustified(table.FieldSize(field), QLatin1Char(' '), true);
 }
 
-bool FindRow(TDbfTb &t, const QString &auction, const QString &location, const QString &company)
+bool CompanyLetterTypesFindRow(TDbfTb &t, const QString &auction, const QString &location, const QString &company)
 {
     const QString key[3]
         = { Stored(t, 1, auction), Stored(t, 2, location), Stored(t, 3, company) };
-    if (!t.FindKeyFields(key, kKey)) {
+    if (!t.FindKeyFields(key, kCompanyLetterTypesKey)) {
         return false;
     }
     for (int i = 0; i < 3; ++i) {
@@ -68,7 +68,7 @@ std::vector<TCompanyLetterTypeRow> TCompanyLetterTypes::Load(TDbfTb *table)
     // After the last record of the centre: a company number above every
     // stored one.
     const QString key[3] = { auction, location, QString(t.FieldSize(3), QLatin1Char('z')) };
-    t.FindKeyFields(key, kKey);
+    t.FindKeyFields(key, kCompanyLetterTypesKey);
     if (t.IsEmpty()) {
         return rows;
     }
@@ -113,11 +113,11 @@ bool TCompanyLetterTypes::Save(TDbfTb *table, const std::vector<TCompanyLetterTy
         fields.Put(2, Stored(t, 2, m_location));
         fields.Put(3, Stored(t, 3, company));
         fields.Put(4, Stored(t, 4, letterType));
-        if (FindRow(t, m_auction, m_location, company)) {
+        if (CompanyLetterTypesFindRow(t, m_auction, m_location, company)) {
             t.SetFieldsFromList(fields, kGridFieldCount);
         } else {
             // A reused record takes nothing over from the row it held before.
-            t.WriteListToFreeRecord(fields, t.FieldCount(), kKey);
+            t.WriteListToFreeRecord(fields, t.FieldCount(), kCompanyLetterTypesKey);
         }
         if (!saved.contains(company)) {
             saved << company;
@@ -125,7 +125,7 @@ bool TCompanyLetterTypes::Save(TDbfTb *table, const std::vector<TCompanyLetterTy
         m_loaded.removeAll(company);
     }
     for (const QString &company : std::as_const(m_loaded)) {
-        if (FindRow(t, m_auction, m_location, company)) {
+        if (CompanyLetterTypesFindRow(t, m_auction, m_location, company)) {
             t.BlankRecord();
         }
     }
@@ -144,7 +144,7 @@ bool TCompanyLetterTypes::DeleteAll(TDbfTb *table)
     const QString key[2] = { Stored(t, 1, m_auction), Stored(t, 2, m_location) };
     // A blanked record leaves its index position: search again each time.
     for (;;) {
-        if (!t.FindKeyFields(key, kCentreKey) || PaddedField(t, 1) != key[0]
+        if (!t.FindKeyFields(key, kCompanyLetterTypesCentreKey) || PaddedField(t, 1) != key[0]
             || PaddedField(t, 2) != key[1]) {
             break;
         }

@@ -14,10 +14,10 @@ using masters_internal::TTableUse;
 
 namespace {
 
-constexpr int kCompanyField = 1;
-constexpr int kLocationField = 2;
-const TKeyFields kLocationKey { 2, kCompanyField, kLocationField };
-const TKeyFields kCompanyPart { 1, kCompanyField };
+constexpr int kCompanyLocationsCompanyField = 1;
+constexpr int kCompanyLocationsLocationField = 2;
+const TKeyFields kLocationKey { 2, kCompanyLocationsCompanyField, kCompanyLocationsLocationField };
+const TKeyFields kCompanyPart { 1, kCompanyLocationsCompanyField };
 
 // The location's record for one accessor call.
 class TLocationRecord {
@@ -29,8 +29,8 @@ public:
         if (!m_use) {
             return;
         }
-        const QString company = KeyValueFor(*m_use.Table(), kCompanyField, companyNumber);
-        const QString location = KeyValueFor(*m_use.Table(), kLocationField, locationCode);
+        const QString company = KeyValueFor(*m_use.Table(), kCompanyLocationsCompanyField, companyNumber);
+        const QString location = KeyValueFor(*m_use.Table(), kCompanyLocationsLocationField, locationCode);
         if (!company.isEmpty() && !location.isEmpty()) {
             const QString values[2] = { company, location };
             m_found = m_use->FindKeyFields(values, kLocationKey);
@@ -52,9 +52,9 @@ void SplitCombinedKey(
     TTableUse use(nullptr, table ? table : SharedSettingsTable(TableIdBEDRFLOC), TableIdBEDRFLOC);
     int companyWidth = 3;
     int locationWidth = 5;
-    if (use && use->FieldCount() >= kLocationField) {
-        companyWidth = use->FieldSize(kCompanyField);
-        locationWidth = use->FieldSize(kLocationField);
+    if (use && use->FieldCount() >= kCompanyLocationsLocationField) {
+        companyWidth = use->FieldSize(kCompanyLocationsCompanyField);
+        locationWidth = use->FieldSize(kCompanyLocationsLocationField);
     }
     company = combinedKey.left(companyWidth);
     location = combinedKey.mid(companyWidth, locationWidth);
@@ -115,7 +115,7 @@ QString GetNearestCompanyLocation(
 {
     // Only a location that exists is an answer; nothing is prepared in the
     // table for one that does not.
-    return TLocationRecord(table, companyNumber, locationCode).Field(kLocationField);
+    return TLocationRecord(table, companyNumber, locationCode).Field(kCompanyLocationsLocationField);
 }
 
 QString GetCompanyLocationName(
@@ -148,14 +148,14 @@ double GetCompanySurfaceTotal(QObject *owner, TDbfTb *table)
     if (!use) {
         return 0;
     }
-    const QString company = KeyValueFor(*use.Table(), kCompanyField, CurrentCompanyNumber);
+    const QString company = KeyValueFor(*use.Table(), kCompanyLocationsCompanyField, CurrentCompanyNumber);
     if (company.isEmpty()) {
         return 0;
     }
     const QString values[1] = { company };
     use->FindKeyFields(values, kCompanyPart);
     double total = 0;
-    for (; !use->Eof() && PaddedField(*use.Table(), kCompanyField) == company; use->Next()) {
+    for (; !use->Eof() && PaddedField(*use.Table(), kCompanyLocationsCompanyField) == company; use->Next()) {
         total += TextToFloat(PaddedField(*use.Table(), 15));
     }
     return total;

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void Add(TVersionConversionRegistry &registry, const char *version, const char *name, std::function<bool()> run)
+void ConversionStepsAdd(TVersionConversionRegistry &registry, const char *version, const char *name, std::function<bool()> run)
 {
     if (registry.Contains(QString::fromUtf8(name))) {
         return;
@@ -73,33 +73,33 @@ bool RunAuctionGroupsBleiswijkUpdate()
 
 void RegisterMastersConversionSteps(TVersionConversionRegistry &registry)
 {
-    Add(registry, "7.1.1.7", "SystemSetting102 FEC010102.ZIP", Settings({ { 102, "FEC010102.ZIP" } }));
-    Add(registry, "7.1.1.8", "SystemSettings123124", Settings({ { 123, "J" }, { 124, "N" } }));
-    Add(registry, "7.1.1.9", "SystemSettings102125 FEC010103.ZIP",
+    ConversionStepsAdd(registry, "7.1.1.7", "SystemSetting102 FEC010102.ZIP", Settings({ { 102, "FEC010102.ZIP" } }));
+    ConversionStepsAdd(registry, "7.1.1.8", "SystemSettings123124", Settings({ { 123, "J" }, { 124, "N" } }));
+    ConversionStepsAdd(registry, "7.1.1.9", "SystemSettings102125 FEC010103.ZIP",
         Settings({ { 102, "FEC010103.ZIP" }, { 125, " 3" } }));
-    Add(registry, "7.1.1.9", "AuctionGroupsRheinMaasUpdate", [] { return RunAuctionGroupsRheinMaasUpdate(); });
-    Add(registry, "7.1.1.10", "SystemSetting128 FEC040101.ZIP", Settings({ { 128, "FEC040101.ZIP" } }));
+    ConversionStepsAdd(registry, "7.1.1.9", "AuctionGroupsRheinMaasUpdate", [] { return RunAuctionGroupsRheinMaasUpdate(); });
+    ConversionStepsAdd(registry, "7.1.1.10", "SystemSetting128 FEC040101.ZIP", Settings({ { 128, "FEC040101.ZIP" } }));
     // Without messages: the update runs at start-up, and a fetch that fails
     // is tried again after each pass of the message cycle.
-    Add(registry, "7.1.16.35", "FetchDeliveryNoteNumbersIfNeeded", [] {
+    ConversionStepsAdd(registry, "7.1.16.35", "FetchDeliveryNoteNumbersIfNeeded", [] {
         FetchDeliveryNoteNumbersIfNeeded(nullptr);
         return true;
     });
     // A large AFLOC takes a while: the busy window shows how far it is.
-    Add(registry, "17.0.7.41", "RunDeliveryLocationTextUpdate", [] {
+    ConversionStepsAdd(registry, "17.0.7.41", "RunDeliveryLocationTextUpdate", [] {
         TProgressScope progress(u"bijwerken afleverlocaties teksten << >>"_s);
         ClearDeliveryLocationPlaceholders(nullptr, [&](int done, int total) { progress.Step(done, total); });
         return true;
     });
-    Add(registry, "17.3.8.47", "SystemSetting102 FEC010104.ZIP", Settings({ { 102, "FEC010104.ZIP" } }));
-    Add(registry, "17.8.13.67", "EnsurePlantconnectAuction", [] { return EnsurePlantconnectAuction(); });
-    Add(registry, "17.8.14.70", "AuctionGroupsBleiswijkUpdate", [] { return RunAuctionGroupsBleiswijkUpdate(); });
-    Add(registry, "17.8.14.70", "ConvertAuctionGroupLocations", [] { return ConvertAuctionGroupLocations(); });
-    Add(registry, "17.8.29.160", "WriteNumberServiceUrl", [] {
+    ConversionStepsAdd(registry, "17.3.8.47", "SystemSetting102 FEC010104.ZIP", Settings({ { 102, "FEC010104.ZIP" } }));
+    ConversionStepsAdd(registry, "17.8.13.67", "EnsurePlantconnectAuction", [] { return EnsurePlantconnectAuction(); });
+    ConversionStepsAdd(registry, "17.8.14.70", "AuctionGroupsBleiswijkUpdate", [] { return RunAuctionGroupsBleiswijkUpdate(); });
+    ConversionStepsAdd(registry, "17.8.14.70", "ConvertAuctionGroupLocations", [] { return ConvertAuctionGroupLocations(); });
+    ConversionStepsAdd(registry, "17.8.29.160", "WriteNumberServiceUrl", [] {
         WriteNumberServiceUrl();
         return true;
     });
-    Add(registry, "", "ApplySearchWindowRowCounts", [] {
+    ConversionStepsAdd(registry, "", "ApplySearchWindowRowCounts", [] {
         ApplySearchWindowRowCounts();
         return true;
     });

@@ -36,7 +36,7 @@ bool Locate(TDbfTb &table, const QString &relation, const QString &location)
     return table.FindKeyValues(values) && table.GetFieldPadded(1) == r && table.GetFieldPadded(2) == l;
 }
 
-QString Field(TDbfTb *table, const QString &relation, const QString &location, int field)
+QString DeliveryLocationsField(TDbfTb *table, const QString &relation, const QString &location, int field)
 {
     if (IsBlank(relation) || IsBlank(location)) {
         return QString();
@@ -67,19 +67,19 @@ int HighestLocationNumber(TDbfTb &table, const QString &relation)
 
 } // namespace
 
-QString GetDeliveryLocationCode(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 3); }
-QString GetDeliveryLocationDescription(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 4); }
-QString GetDeliveryLocationEan(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 5); }
-QString GetDeliveryLocationAddress(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 6); }
-QString GetDeliveryLocationPostcode(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 7); }
-QString GetDeliveryLocationCity(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 8); }
-QString GetDeliveryLocationAuctionCentre(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 10); }
-QString GetDeliveryLocationCountry(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 11); }
+QString GetDeliveryLocationCode(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 3); }
+QString GetDeliveryLocationDescription(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 4); }
+QString GetDeliveryLocationEan(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 5); }
+QString GetDeliveryLocationAddress(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 6); }
+QString GetDeliveryLocationPostcode(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 7); }
+QString GetDeliveryLocationCity(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 8); }
+QString GetDeliveryLocationAuctionCentre(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 10); }
+QString GetDeliveryLocationCountry(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 11); }
 bool IsAgpPlusLocation(TDbfTb *t, const QString &r, const QString &l)
 {
-    return Field(t, r, l, 12).startsWith(QLatin1Char('J'));
+    return DeliveryLocationsField(t, r, l, 12).startsWith(QLatin1Char('J'));
 }
-QString GetDeliveryLocationField13(TDbfTb *t, const QString &r, const QString &l) { return Field(t, r, l, 13); }
+QString GetDeliveryLocationField13(TDbfTb *t, const QString &r, const QString &l) { return DeliveryLocationsField(t, r, l, 13); }
 
 QString GetStandardDeliveryLocation(TDbfTb *table, const QString &relation)
 {

@@ -52,7 +52,7 @@ constexpr int kCompanyFhSupplierField = 23;
 constexpr int kCompanyVrmSupplierField = 110;
 constexpr int kCompanyFhAccessField = 53;
 constexpr int kCompanyVrmAccessField = 111;
-const TKeyFields kCompanyKey { 1, 1 };
+const TKeyFields kDeliveryNoteNumbersCompanyKey { 1, 1 };
 
 const QString kResultFileName = QStringLiteral("DREVON.TXT");
 const QString kProcessedFolder = QStringLiteral("Verwerkt");
@@ -161,7 +161,7 @@ bool ParseSeriesLine(const QString &line, int countWidth, TSeriesLine &series)
 QString FirstCompanyWithAccessCode(TDbfTb &companies, int accessField)
 {
     const QString start[1] = { KeyValueFor(companies, 1, u"001"_s) };
-    companies.FindKeyFields(start, kCompanyKey);
+    companies.FindKeyFields(start, kDeliveryNoteNumbersCompanyKey);
     for (; !companies.Eof(); companies.Next()) {
         const QString number = PaddedField(companies, 1);
         if (number.trimmed().isEmpty()) {
@@ -334,7 +334,7 @@ bool FetchDeliveryNoteNumbers(QObject *owner, TDbfTb *companyTable, const QStrin
         importDir = GetCompanyImportDir(use.Table(), company);
         receiveDir = GetCompanyEdiReceiveDir(use.Table(), company);
         const QString key[1] = { company };
-        if (use->FindKeyFields(key, kCompanyKey)) {
+        if (use->FindKeyFields(key, kDeliveryNoteNumbersCompanyKey)) {
             TDbfTb &t = *use.Table();
             supplier = TrimLeftSpaces(PaddedField(t, vrm ? kCompanyVrmSupplierField : kCompanyFhSupplierField))
                            .trimmed();

@@ -20,13 +20,13 @@ namespace {
 
 enum : int {
     kMaxLotsField = 5, kNextNumberField = 6, kDateKindField = 7, kAddressField = 8, kDescriptionField = 10,
-    kLayoutField = 12, kMaskField = 17, kMediationDateKindField = 18, kSeriesDateField = 19,
-    kSeriesYmdField = 20, kCountField = 21
+    kLayoutField = 12, kLetterTypeNumbersMaskField = 17, kMediationDateKindField = 18, kSeriesDateField = 19,
+    kSeriesYmdField = 20, kLetterTypeNumbersCountField = 21
 };
 enum : int { kSeriesAuctionField = 1, kSeriesFirstField = 2, kSeriesCountField = 3, kSeriesYmdFieldOfSeries = 5,
     kSeriesMaskField = 6 };
 
-const TKeyFields kLetterTypeKey { 2, 1, 2 };
+const TKeyFields kLetterTypeNumbersLetterTypeKey { 2, 1, 2 };
 const TKeyFields kSeriesAuctionKey { 1, 1 };
 
 // Positions the table on the letter type; false when there is none.
@@ -36,7 +36,7 @@ bool FindLetterType(TDbfTb &t, const QString &auctionCode, const QString &locati
     if (key[0].isEmpty() || key[1].isEmpty()) {
         return false;
     }
-    return t.FindKeyFields(key, kLetterTypeKey);
+    return t.FindKeyFields(key, kLetterTypeNumbersLetterTypeKey);
 }
 
 QString LetterTypeField(TDbfTb *table, const QString &auctionCode, const QString &location, int field)
@@ -48,7 +48,7 @@ QString LetterTypeField(TDbfTb *table, const QString &auctionCode, const QString
     return PaddedField(*use.Table(), field);
 }
 
-int WholeNumber(const QString &text)
+int LetterTypeNumbersWholeNumber(const QString &text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -107,7 +107,7 @@ bool TakeStoredSeries(QObject *owner, const QString &auctionCode, StoredSeries &
             continue;
         }
         series.first = PaddedField(t, kSeriesFirstField);
-        series.count = WholeNumber(PaddedField(t, kSeriesCountField));
+        series.count = LetterTypeNumbersWholeNumber(PaddedField(t, kSeriesCountField));
         series.ymd = PaddedField(t, kSeriesYmdFieldOfSeries).trimmed();
         const QString mask = PaddedField(t, kSeriesMaskField);
         series.mask = mask.trimmed().isEmpty() ? u"AAACCC"_s : mask;
@@ -134,7 +134,7 @@ QString GetLetterTypeLayoutCode(TDbfTb *table, const QString &auctionCode, const
 
 int GetLetterTypeMaxLots(TDbfTb *table, const QString &auctionCode, const QString &location)
 {
-    return WholeNumber(LetterTypeField(table, auctionCode, location, kMaxLotsField));
+    return LetterTypeNumbersWholeNumber(LetterTypeField(table, auctionCode, location, kMaxLotsField));
 }
 
 QString GetLetterTypeField8(TDbfTb *table, const QString &auctionCode, const QString &location)
@@ -144,7 +144,7 @@ QString GetLetterTypeField8(TDbfTb *table, const QString &auctionCode, const QSt
 
 QString GetLetterTypeNumberMask(TDbfTb *table, const QString &auctionCode, const QString &location)
 {
-    return LetterTypeField(table, auctionCode, location, kMaskField);
+    return LetterTypeField(table, auctionCode, location, kLetterTypeNumbersMaskField);
 }
 
 QString GetLetterTypeDate(TDbfTb *table, const QString &auctionCode, const QString &salesMethod,
@@ -230,7 +230,7 @@ bool TakeNextDeliveryNoteNumber(QObject *owner, TDbfTb *table, const QString &au
         return false;
     }
     TDbfTb &t = *use.Table();
-    int count = WholeNumber(PaddedField(t, kCountField));
+    int count = LetterTypeNumbersWholeNumber(PaddedField(t, kLetterTypeNumbersCountField));
     const bool seriesBased = IsA4DeliveryNoteLayout(PaddedField(t, kLayoutField));
     if (seriesBased && !SeriesValidOn(PaddedField(t, kSeriesYmdField), TodayYmd())) {
         count = 0;
@@ -245,16 +245,16 @@ bool TakeNextDeliveryNoteNumber(QObject *owner, TDbfTb *table, const QString &au
         }
         if (found) {
             t.SetFieldAndPost(kNextNumberField, series.first);
-            t.SetFieldAndPost(kMaskField, series.mask);
+            t.SetFieldAndPost(kLetterTypeNumbersMaskField, series.mask);
             t.SetFieldAndPost(kSeriesDateField, ShortDateOfYmd(series.ymd));
             t.SetFieldAndPost(kSeriesYmdField, series.ymd);
-            t.SetFieldAndPost(kCountField,
-                QString::number(series.count).rightJustified(t.FieldSize(kCountField), QLatin1Char(' ')));
+            t.SetFieldAndPost(kLetterTypeNumbersCountField,
+                QString::number(series.count).rightJustified(t.FieldSize(kLetterTypeNumbersCountField), QLatin1Char(' ')));
             count = series.count;
         } else {
             t.SetFieldAndPost(kNextNumberField, QString::fromUtf8(kNoNumbersLeft));
-            t.SetFieldAndPost(kMaskField, QString::fromUtf8(kNoNumbersMask));
-            t.SetFieldAndPost(kCountField, QString());
+            t.SetFieldAndPost(kLetterTypeNumbersMaskField, QString::fromUtf8(kNoNumbersMask));
+            t.SetFieldAndPost(kLetterTypeNumbersCountField, QString());
             count = 0;
         }
     }
@@ -273,7 +273,7 @@ bool TakeNextDeliveryNoteNumber(QObject *owner, TDbfTb *table, const QString &au
         return false;
     }
     bool overflow = false;
-    const QString next = IncrementNumberUnderMask(stored, PaddedField(t, kMaskField), &overflow);
+    const QString next = IncrementNumberUnderMask(stored, PaddedField(t, kLetterTypeNumbersMaskField), &overflow);
     number = stored;
     --count;
     if (overflow) {
@@ -285,8 +285,8 @@ bool TakeNextDeliveryNoteNumber(QObject *owner, TDbfTb *table, const QString &au
     } else {
         t.SetFieldAndPost(kNextNumberField, next);
     }
-    t.SetFieldAndPost(kCountField,
-        count > 0 ? QString::number(count).rightJustified(t.FieldSize(kCountField), QLatin1Char(' ')) : QString());
+    t.SetFieldAndPost(kLetterTypeNumbersCountField,
+        count > 0 ? QString::number(count).rightJustified(t.FieldSize(kLetterTypeNumbersCountField), QLatin1Char(' ')) : QString());
     return true;
 }
 
@@ -312,7 +312,7 @@ bool CheckDeliveryNoteNumberStock(QObject *owner, TDbfTb *table, const QString &
         // The issuing drops a current series past its date; so does the
         // check, or printing would stop half-way for want of numbers.
         if (!seriesBased || SeriesValidOn(PaddedField(t, kSeriesYmdField), dayYmd)) {
-            available = WholeNumber(PaddedField(t, kCountField));
+            available = LetterTypeNumbersWholeNumber(PaddedField(t, kLetterTypeNumbersCountField));
         }
     }
     if (available >= needed) {
@@ -332,7 +332,7 @@ bool CheckDeliveryNoteNumberStock(QObject *owner, TDbfTb *table, const QString &
     for (; !auction.isEmpty() && !s.Eof() && PaddedField(s, kSeriesAuctionField) == auction && available < needed;
          s.Next()) {
         if (SeriesValidOn(PaddedField(s, kSeriesYmdFieldOfSeries), dayYmd)) {
-            available += WholeNumber(PaddedField(s, kSeriesCountField));
+            available += LetterTypeNumbersWholeNumber(PaddedField(s, kSeriesCountField));
         }
     }
     return available >= needed;

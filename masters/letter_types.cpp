@@ -11,10 +11,10 @@ using masters_internal::TTableUse;
 
 namespace {
 
-const TKeyFields kKey { 3, 1, 2, 3 };
-const TKeyFields kCentreKey { 2, 1, 2 };
+const TKeyFields kLetterTypesKey { 3, 1, 2, 3 };
+const TKeyFields kLetterTypesCentreKey { 2, 1, 2 };
 
-QString Fit(const QString &text, int width)
+QString LetterTypesFit(const QString &text, int width)
 {
     return PadRight(TrimRightSpaces(text), std::uint16_t(width), QLatin1Char(' ')).left(width);
 }
@@ -25,8 +25,8 @@ QString CentreName(const QString &auction, const QString &location)
     if (!use) {
         return QString();
     }
-    const QString key[2] = { Fit(auction, use->FieldSize(1)), Fit(location, use->FieldSize(2)) };
-    return use->FindKeyFields(key, kCentreKey) ? TrimRightSpaces(PaddedField(*use.Table(), 3)) : QString();
+    const QString key[2] = { LetterTypesFit(auction, use->FieldSize(1)), LetterTypesFit(location, use->FieldSize(2)) };
+    return use->FindKeyFields(key, kLetterTypesCentreKey) ? TrimRightSpaces(PaddedField(*use.Table(), 3)) : QString();
 }
 
 } // namespace
@@ -39,19 +39,19 @@ QString GetLetterTypeCode(QObject *owner, TDbfTb *table, bool log, const QString
         TTableUse use(owner, table, TableIdLOCBDRBR);
         if (use) {
             TDbfTb &t = *use.Table();
-            const QString auction = Fit(auctionCode, t.FieldSize(1));
-            const QString loc = Fit(location, t.FieldSize(2));
-            const QString own[3] = { auction, loc, Fit(companyNumber, t.FieldSize(3)) };
-            if (!companyNumber.trimmed().isEmpty() && t.FindKeyFields(own, kKey)) {
+            const QString auction = LetterTypesFit(auctionCode, t.FieldSize(1));
+            const QString loc = LetterTypesFit(location, t.FieldSize(2));
+            const QString own[3] = { auction, loc, LetterTypesFit(companyNumber, t.FieldSize(3)) };
+            if (!companyNumber.trimmed().isEmpty() && t.FindKeyFields(own, kLetterTypesKey)) {
                 code = t.GetFieldPadded(4);
             } else {
                 const QString centre[3] = { auction, loc, QString() };
-                t.FindKeyFields(centre, kKey);
+                t.FindKeyFields(centre, kLetterTypesKey);
                 if (!t.Eof() && t.GetFieldPadded(1) == auction && t.GetFieldPadded(2) == loc) {
                     code = t.GetFieldPadded(4);
                 } else {
                     const QString first[2] = { auction, QString() };
-                    t.FindKeyFields(first, kCentreKey);
+                    t.FindKeyFields(first, kLetterTypesCentreKey);
                     if (!t.Eof() && t.GetFieldPadded(1) == auction) {
                         code = t.GetFieldPadded(4);
                     }

@@ -10,7 +10,7 @@ using masters_internal::TTableUse;
 
 namespace {
 
-constexpr int kEditTimeoutMs = 2000;
+constexpr int kPackageSwitchesEditTimeoutMs = 2000;
 constexpr int kLogInsteadOfWindowsSwitch = 10;
 
 bool IsOn(const QString &text) { return text == QLatin1String("J"); }
@@ -49,7 +49,7 @@ void SetPackageSetting(TDbfTb *table, int fieldNumber, const QString &value)
     if (use->Eof()) {
         return;
     }
-    use->EditWithRetry(kEditTimeoutMs);
+    use->EditWithRetry(kPackageSwitchesEditTimeoutMs);
     try {
         use->SetFieldText(fieldNumber, value);
         use->Post();

@@ -14,7 +14,7 @@ const TKeyFields kCodeKey { 1, 1 };
 const TKeyFields kPeriodKey { 3, 1, 6, 2 };
 const TKeyFields kRelationCodeKey { 2, 1, 2 };
 
-QString Fit(const QString &text, int width)
+QString RegistrationCodesFit(const QString &text, int width)
 {
     return PadRight(TrimRightSpaces(text), std::uint16_t(width), QLatin1Char(' ')).left(width);
 }
@@ -25,7 +25,7 @@ QString CodeField(TDbfTb *table, const QString &code, int field)
     if (!use) {
         return QString();
     }
-    const QString key[1] = { Fit(code, use->FieldSize(1)) };
+    const QString key[1] = { RegistrationCodesFit(code, use->FieldSize(1)) };
     if (key[0].trimmed().isEmpty() || !use->FindKeyFields(key, kCodeKey)) {
         return QString();
     }
@@ -42,7 +42,7 @@ double GetRegistrationCodeSurface(TDbfTb *table, const QString &code, const QStr
     }
     TDbfTb &t = *use.Table();
     TIndexScope index(t, 2);
-    const QString k = Fit(code, t.FieldSize(1));
+    const QString k = RegistrationCodesFit(code, t.FieldSize(1));
     const QString key[3] = { k, date, QStringLiteral(" ") };
     t.FindKeyFields(key, kPeriodKey);
     if (t.IsEmpty()) {
@@ -87,7 +87,7 @@ QString GetRelationRegistrationCodeEmail(TDbfTb *table, const QString &relationN
     if (!use) {
         return QString();
     }
-    const QString key[2] = { Fit(relationNumber, use->FieldSize(1)), Fit(code, use->FieldSize(2)) };
+    const QString key[2] = { RegistrationCodesFit(relationNumber, use->FieldSize(1)), RegistrationCodesFit(code, use->FieldSize(2)) };
     if (!use->FindKeyFields(key, kRelationCodeKey)) {
         return QString();
     }

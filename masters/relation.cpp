@@ -38,7 +38,7 @@ bool LocateRelation(TDbfTb &table, const QString &relationNumber)
     return SeekExact(table, key) && table.GetFieldPadded(kNumber) == key;
 }
 
-QString Field(TDbfTb *table, const QString &relationNumber, int field, bool trimmed)
+QString RelationField(TDbfTb *table, const QString &relationNumber, int field, bool trimmed)
 {
     if (IsBlank(relationNumber)) {
         return QString();
@@ -53,7 +53,7 @@ QString Field(TDbfTb *table, const QString &relationNumber, int field, bool trim
 
 QString AdminNumber(TDbfTb *table, const QString &relationNumber, int field, bool warn)
 {
-    const QString text = Field(table, relationNumber, field, false);
+    const QString text = RelationField(table, relationNumber, field, false);
     if (warn && IsBlank(text)) {
         ShowGlyphMessage(2, kNoAdminNumber, QStringList(), 0);
     }
@@ -99,44 +99,44 @@ bool SelectRelationIndex(TDbfTb &table, int indexNumber)
 
 QString GetRelationField(TDbfTb *table, const QString &relationNumber, int field)
 {
-    return Field(table, relationNumber, field, false);
+    return RelationField(table, relationNumber, field, false);
 }
 
-QString GetRelationName(TDbfTb *t, const QString &n) { return Field(t, n, 3, true); }
-QString GetRelationSearchCode(TDbfTb *t, const QString &n) { return Field(t, n, 2, false); }
-QString GetRelationPhone(TDbfTb *t, const QString &n) { return Field(t, n, 8, false); }
-QString GetRelationEmail(TDbfTb *t, const QString &n) { return Field(t, n, 12, false); }
-QString GetRelationCurrency(TDbfTb *t, const QString &n) { return Field(t, n, 14, false); }
-QString GetRelationVatGroup(TDbfTb *t, const QString &n) { return Field(t, n, 15, false); }
-QString GetRelationAuctionCentre(TDbfTb *t, const QString &n) { return Field(t, n, 17, false); }
+QString GetRelationName(TDbfTb *t, const QString &n) { return RelationField(t, n, 3, true); }
+QString GetRelationSearchCode(TDbfTb *t, const QString &n) { return RelationField(t, n, 2, false); }
+QString GetRelationPhone(TDbfTb *t, const QString &n) { return RelationField(t, n, 8, false); }
+QString GetRelationEmail(TDbfTb *t, const QString &n) { return RelationField(t, n, 12, false); }
+QString GetRelationCurrency(TDbfTb *t, const QString &n) { return RelationField(t, n, 14, false); }
+QString GetRelationVatGroup(TDbfTb *t, const QString &n) { return RelationField(t, n, 15, false); }
+QString GetRelationAuctionCentre(TDbfTb *t, const QString &n) { return RelationField(t, n, 17, false); }
 QString GetRelationAdminNumberFH(TDbfTb *t, const QString &n, bool w) { return AdminNumber(t, n, kAdminFH, w); }
 QString GetRelationAdminNumberVBA(TDbfTb *t, const QString &n, bool w) { return AdminNumber(t, n, kAdminVBA, w); }
 QString GetRelationAdminNumberVON(TDbfTb *t, const QString &n, bool w) { return AdminNumber(t, n, kAdminVON, w); }
 QString GetRelationAdminNumberVRM(TDbfTb *t, const QString &n, bool w) { return AdminNumber(t, n, kAdminVRM, w); }
-QString GetRelationEan(TDbfTb *t, const QString &n) { return Field(t, n, 22, false); }
-QString GetRelationFlorEcomId(TDbfTb *t, const QString &n) { return Field(t, n, 23, false); }
-QString GetRelationDefaultSalesMethod(TDbfTb *t, const QString &n) { return Field(t, n, 28, false); }
-QString GetRelationInvoiceDiscount(TDbfTb *t, const QString &n) { return Field(t, n, 34, false); }
-bool IsDecorumRelation(TDbfTb *t, const QString &n) { return IsJ(Field(t, n, 35, false)); }
-QString GetRelationDecorumEan(TDbfTb *t, const QString &n) { return Field(t, n, 36, false); }
-bool HasRelationImageLink(TDbfTb *t, const QString &n) { return IsJ(Field(t, n, 47, false)); }
-QString GetRelationLogiflorRemark54(TDbfTb *t, const QString &n) { return Field(t, n, 54, false); }
-QString GetRelationLogiflorRemark55(TDbfTb *t, const QString &n) { return Field(t, n, 55, false); }
-QString GetRelationLogiflorRemark56(TDbfTb *t, const QString &n) { return Field(t, n, 56, false); }
-QString GetRelationIbsEmail(TDbfTb *t, const QString &n) { return Field(t, n, 59, true); }
-bool IsRelationField66Set(TDbfTb *t, const QString &n) { return !Field(t, n, 66, false).startsWith(QLatin1Char('N')); }
-QString GetRelationGrowerNumber(TDbfTb *t, const QString &n) { return Field(t, n, 69, false); }
-QString GetCarrierWebServiceUser(TDbfTb *t, const QString &n) { return Field(t, n, 80, true); }
-QString GetCarrierWebServicePassword(TDbfTb *t, const QString &n) { return Field(t, n, 81, true); }
-QString GetCarrierWebServiceUrl(TDbfTb *t, const QString &n) { return Field(t, n, 82, true); }
-QString GetCarrierEmail(TDbfTb *t, const QString &n) { return Field(t, n, 83, true); }
-QString GetRelationField85(TDbfTb *t, const QString &n) { return Field(t, n, 85, true); }
-QString GetRelationEabEmail(TDbfTb *t, const QString &n) { return Field(t, n, 87, false); }
-QString GetRelationEktSupplierNumber(TDbfTb *t, const QString &n) { return Field(t, n, 96, false); }
-QString GetRelationEktField97(TDbfTb *t, const QString &n) { return Field(t, n, 97, false); }
-QString GetRelationEktField98(TDbfTb *t, const QString &n) { return Field(t, n, 98, false); }
-QString GetRelationEktField99(TDbfTb *t, const QString &n) { return Field(t, n, 99, false); }
-QString GetRelationEktEmail(TDbfTb *t, const QString &n) { return Field(t, n, 100, false); }
+QString GetRelationEan(TDbfTb *t, const QString &n) { return RelationField(t, n, 22, false); }
+QString GetRelationFlorEcomId(TDbfTb *t, const QString &n) { return RelationField(t, n, 23, false); }
+QString GetRelationDefaultSalesMethod(TDbfTb *t, const QString &n) { return RelationField(t, n, 28, false); }
+QString GetRelationInvoiceDiscount(TDbfTb *t, const QString &n) { return RelationField(t, n, 34, false); }
+bool IsDecorumRelation(TDbfTb *t, const QString &n) { return IsJ(RelationField(t, n, 35, false)); }
+QString GetRelationDecorumEan(TDbfTb *t, const QString &n) { return RelationField(t, n, 36, false); }
+bool HasRelationImageLink(TDbfTb *t, const QString &n) { return IsJ(RelationField(t, n, 47, false)); }
+QString GetRelationLogiflorRemark54(TDbfTb *t, const QString &n) { return RelationField(t, n, 54, false); }
+QString GetRelationLogiflorRemark55(TDbfTb *t, const QString &n) { return RelationField(t, n, 55, false); }
+QString GetRelationLogiflorRemark56(TDbfTb *t, const QString &n) { return RelationField(t, n, 56, false); }
+QString GetRelationIbsEmail(TDbfTb *t, const QString &n) { return RelationField(t, n, 59, true); }
+bool IsRelationField66Set(TDbfTb *t, const QString &n) { return !RelationField(t, n, 66, false).startsWith(QLatin1Char('N')); }
+QString GetRelationGrowerNumber(TDbfTb *t, const QString &n) { return RelationField(t, n, 69, false); }
+QString GetCarrierWebServiceUser(TDbfTb *t, const QString &n) { return RelationField(t, n, 80, true); }
+QString GetCarrierWebServicePassword(TDbfTb *t, const QString &n) { return RelationField(t, n, 81, true); }
+QString GetCarrierWebServiceUrl(TDbfTb *t, const QString &n) { return RelationField(t, n, 82, true); }
+QString GetCarrierEmail(TDbfTb *t, const QString &n) { return RelationField(t, n, 83, true); }
+QString GetRelationField85(TDbfTb *t, const QString &n) { return RelationField(t, n, 85, true); }
+QString GetRelationEabEmail(TDbfTb *t, const QString &n) { return RelationField(t, n, 87, false); }
+QString GetRelationEktSupplierNumber(TDbfTb *t, const QString &n) { return RelationField(t, n, 96, false); }
+QString GetRelationEktField97(TDbfTb *t, const QString &n) { return RelationField(t, n, 97, false); }
+QString GetRelationEktField98(TDbfTb *t, const QString &n) { return RelationField(t, n, 98, false); }
+QString GetRelationEktField99(TDbfTb *t, const QString &n) { return RelationField(t, n, 99, false); }
+QString GetRelationEktEmail(TDbfTb *t, const QString &n) { return RelationField(t, n, 100, false); }
 
 QString GetRelationAdminNumber(TDbfTb *table, const QString &relationNumber, const QString &auctionCode, bool warn)
 {
@@ -515,16 +515,16 @@ bool IsRelationGrowerAtAuction(TDbfTb *table, const QString &relationNumber, con
 
 bool GetRelationFlorEcomSwitches(TDbfTb *table, const QString &relationNumber, TFlorEcomSwitches &switches)
 {
-    switches.first = !Field(table, relationNumber, 93, false).startsWith(QLatin1Char('N'));
-    switches.second = !Field(table, relationNumber, 94, false).startsWith(QLatin1Char('N'));
-    switches.third = !Field(table, relationNumber, 95, false).startsWith(QLatin1Char('N'));
+    switches.first = !RelationField(table, relationNumber, 93, false).startsWith(QLatin1Char('N'));
+    switches.second = !RelationField(table, relationNumber, 94, false).startsWith(QLatin1Char('N'));
+    switches.third = !RelationField(table, relationNumber, 95, false).startsWith(QLatin1Char('N'));
     return true;
 }
 
 bool GetRelationEktSwitches(TDbfTb *table, const QString &relationNumber, bool &first, bool &second)
 {
-    first = IsJ(Field(table, relationNumber, 101, false));
-    second = IsJ(Field(table, relationNumber, 102, false));
+    first = IsJ(RelationField(table, relationNumber, 101, false));
+    second = IsJ(RelationField(table, relationNumber, 102, false));
     return true;
 }
 

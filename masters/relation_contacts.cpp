@@ -22,12 +22,12 @@ const TKeyFields kVisitKey { 3, 1, 16, 2 };
 
 const char kUnknownContact[] = "<<Onbekende Contactpersoon>>";
 
-QString Fit(const QString &text, int width)
+QString RelationContactsFit(const QString &text, int width)
 {
     return PadRight(TrimRightSpaces(text), std::uint16_t(width), QLatin1Char(' ')).left(width);
 }
 
-QString Cut(const QString &text, int width) { return text.left(width); }
+QString RelationContactsCut(const QString &text, int width) { return text.left(width); }
 
 QString Comparable(const QString &text) { return text.toUpper().trimmed(); }
 
@@ -58,7 +58,7 @@ QString FirstWithSwitch(TDbfTb *table, const QString &relationNumber, int index,
     }
     TDbfTb &t = *use.Table();
     TIndexScope scope(t, index);
-    const QString relation = Fit(relationNumber, t.FieldSize(1));
+    const QString relation = RelationContactsFit(relationNumber, t.FieldSize(1));
     const QString values[2] = { relation, u"J"_s };
     if (relation.trimmed().isEmpty() || !t.FindKeyFields(values, key)) {
         return QString();
@@ -80,18 +80,18 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
         return QString();
     }
     TDbfTb &t = *use.Table();
-    const QString relation = Fit(relationNumber, t.FieldSize(1));
-    const QString n = Cut(name, t.FieldSize(3));
-    const QString tel = Cut(telephone, t.FieldSize(6));
-    const QString f = Cut(fax, t.FieldSize(11));
+    const QString relation = RelationContactsFit(relationNumber, t.FieldSize(1));
+    const QString n = RelationContactsCut(name, t.FieldSize(3));
+    const QString tel = RelationContactsCut(telephone, t.FieldSize(6));
+    const QString f = RelationContactsCut(fax, t.FieldSize(11));
     // Found again by comparing upper-cased, trimmed values over the
     // relation's contacts: this routine stores names upper-cased while
     // messages and the contact tab give them in any case, so a seek on the
     // name would miss and add the same contact on every message. A blank
     // name stands for the unknown contact it was stored as.
     const QString wantedName = n.trimmed().isEmpty() ? Comparable(QString::fromUtf8(kUnknownContact)) : Comparable(n);
-    const QString wantedEan = ean.trimmed().isEmpty() ? QString() : Fit(ean, t.FieldSize(12));
-    const QString mail = Cut(email.trimmed(), t.FieldSize(9));
+    const QString wantedEan = ean.trimmed().isEmpty() ? QString() : RelationContactsFit(ean, t.FieldSize(12));
+    const QString mail = RelationContactsCut(email.trimmed(), t.FieldSize(9));
     QString found;
     bool fillMail = false;
     {
@@ -158,7 +158,7 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
         TStrList record;
         record.Put(1, relation);
         record.Put(2, number);
-        record.Put(3, Fit(shownName, t.FieldSize(3)).toUpper());
+        record.Put(3, RelationContactsFit(shownName, t.FieldSize(3)).toUpper());
         record.Put(6, tel);
         record.Put(9, mail);
         record.Put(11, f);
@@ -182,7 +182,7 @@ QString GetContactDisplayText(TDbfTb *table, const QString &relationNumber, cons
         return QString();
     }
     TDbfTb &t = *use.Table();
-    const QString key[2] = { Fit(relationNumber, t.FieldSize(1)),
+    const QString key[2] = { RelationContactsFit(relationNumber, t.FieldSize(1)),
         PadLeft(contactNumber.trimmed(), std::uint16_t(t.FieldSize(2)), QLatin1Char(' ')) };
     if (!t.FindKeyFields(key, kNumberKey)) {
         return QString();
@@ -205,7 +205,7 @@ bool FindContactByEan(TDbfTb *table, const QString &ean, QString &relationNumber
     }
     TDbfTb &t = *use.Table();
     TIndexScope index(t, 4);
-    const QString padded = Fit(ean, t.FieldSize(12));
+    const QString padded = RelationContactsFit(ean, t.FieldSize(12));
     const QString key[1] = { padded };
     t.FindKeyFields(key, kEanFirstKey);
     if (t.Eof() || t.GetFieldPadded(12) != padded) {
@@ -224,7 +224,7 @@ void CollectContactEmailAddresses(QObject *owner, TDbfTb *table, const QString &
         return;
     }
     TDbfTb &t = *use.Table();
-    const QString relation = Fit(relationNumber, t.FieldSize(1));
+    const QString relation = RelationContactsFit(relationNumber, t.FieldSize(1));
     const QString key[1] = { relation };
     t.FindKeyFields(key, TKeyFields { 1, 1 });
     for (; !t.Eof() && t.GetFieldPadded(1) == relation; t.Next()) {

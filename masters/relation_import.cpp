@@ -41,7 +41,7 @@ void Report(TBusyWorkerLog *progress, const QString &text) { ReportMessage(2, te
 
 QString Col(const QStringList &columns, int n) { return n >= 1 && n <= columns.size() ? columns[n - 1] : QString(); }
 
-QString RightAligned(const QString &text, int width)
+QString RelationImportRightAligned(const QString &text, int width)
 {
     return PadLeft(TrimRightSpaces(TrimLeftSpaces(text)), std::uint16_t(width), QLatin1Char(' '));
 }
@@ -234,15 +234,15 @@ TStrList BuildRelation(const QStringList &c, bool csv, TImportTables &tables)
     while (number.size() > 1 && number.startsWith(QLatin1Char('0'))) {
         number.remove(0, 1);
     }
-    list.Put(1, RightAligned(number, t.FieldSize(1)));
+    list.Put(1, RelationImportRightAligned(number, t.FieldSize(1)));
     const QString name = Col(c, 2);
     list.Put(3, name);
     list.Put(2, IsBlank(Col(c, 25)) ? TrimBoth(name).left(10).toUpper() : Col(c, 25));
     list.Put(22, Col(c, 3));
-    list.Put(20, RightAligned(Col(c, 4), t.FieldSize(20)));
-    list.Put(21, RightAligned(Col(c, 5), t.FieldSize(21)));
-    list.Put(37, RightAligned(Col(c, 6), t.FieldSize(37)));
-    list.Put(48, RightAligned(Col(c, 7), t.FieldSize(48)));
+    list.Put(20, RelationImportRightAligned(Col(c, 4), t.FieldSize(20)));
+    list.Put(21, RelationImportRightAligned(Col(c, 5), t.FieldSize(21)));
+    list.Put(37, RelationImportRightAligned(Col(c, 6), t.FieldSize(37)));
+    list.Put(48, RelationImportRightAligned(Col(c, 7), t.FieldSize(48)));
     list.Put(29, Col(c, 8));
     list.Put(30, Col(c, 9));
     list.Put(33, Col(c, 10));

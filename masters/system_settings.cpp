@@ -19,7 +19,7 @@ using masters_internal::TTableUse;
 
 namespace {
 
-constexpr int kEditTimeoutMs = 2000;
+constexpr int kSystemSettingsEditTimeoutMs = 2000;
 constexpr int kDefaultCompanyField = 27;
 constexpr int kSearchRowsDefault = 15;
 constexpr int kSearchRowsMaximum = 60;
@@ -68,10 +68,10 @@ private:
     bool m_hasRecord = false;
 };
 
-bool IsJ(const QString &text) { return text == QLatin1String("J"); }
+bool SystemSettingsIsJ(const QString &text) { return text == QLatin1String("J"); }
 bool IsN(const QString &text) { return text == QLatin1String("N"); }
 
-QString Trimmed(TDbfTb *table, int n) { return TrimRightSpaces(GetSystemSetting(table, n)); }
+QString SystemSettingsTrimmed(TDbfTb *table, int n) { return TrimRightSpaces(GetSystemSetting(table, n)); }
 QString TrimmedBoth(TDbfTb *table, int n) { return TrimBoth(GetSystemSetting(table, n)); }
 int Rounded(const QString &text)
 {
@@ -175,7 +175,7 @@ void SetSystemSetting(TDbfTb *table, int fieldNumber, const QString &text)
         return;
     }
     TDbfTb &t = record.Table();
-    t.EditWithRetry(kEditTimeoutMs);
+    t.EditWithRetry(kSystemSettingsEditTimeoutMs);
     try {
         t.SetFieldText(fieldNumber, text);
         t.Post();
@@ -276,12 +276,12 @@ QString GetDefaultCompanyNumber(TDbfTb *table, const QString &value)
     return IsBlank(stored) ? value : stored;
 }
 
-bool IsSystemSwitch35(TDbfTb *table) { return IsJ(GetSystemSetting(table, 35)); }
-bool IsSystemSwitch36(TDbfTb *table) { return IsJ(GetSystemSetting(table, 36)); }
+bool IsSystemSwitch35(TDbfTb *table) { return SystemSettingsIsJ(GetSystemSetting(table, 35)); }
+bool IsSystemSwitch36(TDbfTb *table) { return SystemSettingsIsJ(GetSystemSetting(table, 36)); }
 QString GetOrderNumberOrDateMode(TDbfTb *table) { return GetSystemSetting(table, 48); }
 QString GetIbsExportDir(TDbfTb *table) { return TrimmedBoth(table, 50); }
 QString GetIbsExportFile(TDbfTb *table) { return TrimmedBoth(table, 51); }
-QString GetDefaultAuctionCentre(TDbfTb *table) { return Trimmed(table, 30); }
+QString GetDefaultAuctionCentre(TDbfTb *table) { return SystemSettingsTrimmed(table, 30); }
 QString GetPhotoDir(TDbfTb *table) { return TrimmedBoth(table, 52); }
 int GetOrderWindowRowCount(TDbfTb *table) { return Rounded(GetSystemSetting(table, 53)); }
 
@@ -302,14 +302,14 @@ bool GetFreeShelvesPerCartVRM(TDbfTb *table, int &value)
     return GetSystemSettingInteger(table, 125, value);
 }
 
-bool IsCartCapacityCheckOn(TDbfTb *table) { return IsJ(GetSystemSetting(table, 78)); }
+bool IsCartCapacityCheckOn(TDbfTb *table) { return SystemSettingsIsJ(GetSystemSetting(table, 78)); }
 
 bool GetDayStatementPrintSwitches(TDbfTb *table, bool &switch33, bool &switch34, bool &switch13)
 {
     TSettingsRecord record(table);
-    switch33 = IsJ(record.Field(33));
-    switch34 = IsJ(record.Field(34));
-    switch13 = IsJ(record.Field(13));
+    switch33 = SystemSettingsIsJ(record.Field(33));
+    switch34 = SystemSettingsIsJ(record.Field(34));
+    switch13 = SystemSettingsIsJ(record.Field(13));
     return record.Opened();
 }
 
@@ -328,16 +328,16 @@ void GetOrderResponseSwitches(TDbfTb *table, bool &switch100, bool &switch101)
 
 QString GetMaintenanceFtpServer(TDbfTb *table) { return TrimmedBoth(table, 90); }
 QString GetMaintenanceFtpUser(TDbfTb *table) { return TrimmedBoth(table, 91); }
-QString GetMaintenanceFtpPassword(TDbfTb *table) { return Trimmed(table, 92); }
+QString GetMaintenanceFtpPassword(TDbfTb *table) { return SystemSettingsTrimmed(table, 92); }
 QString GetMaintenanceFtpLocalDir(TDbfTb *table) { return TrimmedBoth(table, 93); }
 QString GetMaintenanceFtpRemoteDir(TDbfTb *table) { return TrimmedBoth(table, 94); }
 QString GetFlorEcomFtpServer(TDbfTb *table) { return TrimmedBoth(table, 95); }
 QString GetFlorEcomFtpUser(TDbfTb *table) { return TrimmedBoth(table, 96); }
-QString GetFlorEcomFtpPassword(TDbfTb *table) { return Trimmed(table, 97); }
+QString GetFlorEcomFtpPassword(TDbfTb *table) { return SystemSettingsTrimmed(table, 97); }
 QString GetFlorEcomFtpLocalDir(TDbfTb *table) { return TrimmedBoth(table, 98); }
 QString GetFlorEcomFtpRemoteDir(TDbfTb *table) { return TrimmedBoth(table, 99); }
-bool IsMaintenanceFtpPassive(TDbfTb *table) { return Trimmed(table, 107) == QLatin1String("J"); }
-bool IsFlorEcomFtpPassive(TDbfTb *table) { return Trimmed(table, 108) == QLatin1String("J"); }
+bool IsMaintenanceFtpPassive(TDbfTb *table) { return SystemSettingsTrimmed(table, 107) == QLatin1String("J"); }
+bool IsFlorEcomFtpPassive(TDbfTb *table) { return SystemSettingsTrimmed(table, 108) == QLatin1String("J"); }
 QString GetFlorEcomUpdateFileProducts(TDbfTb *table) { return TrimmedBoth(table, 65); }
 QString GetFlorEcomUpdateFileCompanies(TDbfTb *table) { return TrimmedBoth(table, 102); }
 QString GetFlorEcomUpdateFileEmail(TDbfTb *table) { return TrimmedBoth(table, 128); }
@@ -349,8 +349,8 @@ void MarkAuctionNumberConversionDone(TDbfTb *table)
     SetSystemSetting(table, 109, QStringLiteral("J"));
 }
 
-bool IsSystemSwitch110Off(TDbfTb *table) { return Trimmed(table, 110) != QLatin1String("J"); }
-int GetCropYieldRecalcDays(TDbfTb *table) { return Rounded(Trimmed(table, 111)); }
+bool IsSystemSwitch110Off(TDbfTb *table) { return SystemSettingsTrimmed(table, 110) != QLatin1String("J"); }
+int GetCropYieldRecalcDays(TDbfTb *table) { return Rounded(SystemSettingsTrimmed(table, 111)); }
 
 TSmsSettings GetSmsSettings(TDbfTb *table)
 {
@@ -368,8 +368,8 @@ TSmsSettings GetSmsSettings(TDbfTb *table)
 }
 
 QString GetOverviewSelectionKind(TDbfTb *table) { return GetSystemSetting(table, 118); }
-bool IsNotifierSwitch123(TDbfTb *table) { return Trimmed(table, 123) == QLatin1String("J"); }
-bool IsNotifierSwitch124(TDbfTb *table) { return Trimmed(table, 124) == QLatin1String("J"); }
+bool IsNotifierSwitch123(TDbfTb *table) { return SystemSettingsTrimmed(table, 123) == QLatin1String("J"); }
+bool IsNotifierSwitch124(TDbfTb *table) { return SystemSettingsTrimmed(table, 124) == QLatin1String("J"); }
 QString GetSystemSetting131(TDbfTb *table) { return TrimmedBoth(table, 131); }
 
 QString GetQuotesMessageVersion(TDbfTb *table)
@@ -434,7 +434,7 @@ bool IsEdiTestMode(QObject *owner, TDbfTb *table, int kind)
     } else {
         return false;
     }
-    return IsJ(TSettingsRecord(table, owner).Field(field));
+    return SystemSettingsIsJ(TSettingsRecord(table, owner).Field(field));
 }
 
 // ---- search-window row counts ----

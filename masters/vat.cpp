@@ -10,9 +10,9 @@
 
 namespace {
 
-const TKeyFields kCodeKey { 1, 1 };
+const TKeyFields kVatCodeKey { 1, 1 };
 
-QString Fit(const QString &text, int width)
+QString VatFit(const QString &text, int width)
 {
     return PadRight(TrimRightSpaces(text), std::uint16_t(width), QLatin1Char(' ')).left(width);
 }
@@ -53,8 +53,8 @@ void LoadVatGroupPercentages(const QString &groupCode, std::vector<double> &perc
     if (codes == nullptr || groups == nullptr || groupCode.trimmed().isEmpty()) {
         return;
     }
-    const QString group[1] = { Fit(groupCode, groups->FieldSize(1)) };
-    if (!groups->FindKeyFields(group, kCodeKey)) {
+    const QString group[1] = { VatFit(groupCode, groups->FieldSize(1)) };
+    if (!groups->FindKeyFields(group, kVatCodeKey)) {
         return;
     }
     for (int i = 0; i < 3; ++i) {
@@ -62,8 +62,8 @@ void LoadVatGroupPercentages(const QString &groupCode, std::vector<double> &perc
         if (code.trimmed().isEmpty()) {
             continue;
         }
-        const QString key[1] = { Fit(code, codes->FieldSize(1)) };
-        if (codes->FindKeyFields(key, kCodeKey)) {
+        const QString key[1] = { VatFit(code, codes->FieldSize(1)) };
+        if (codes->FindKeyFields(key, kVatCodeKey)) {
             percentages[std::size_t(i)] = TextToFloat(codes->GetFieldPadded(3));
         }
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<int> NumberList(const QString &text)
+std::vector<int> SearchRowsNumberList(const QString &text)
 {
     std::vector<int> numbers;
     for (const QString &part : text.split(QLatin1Char(','))) {
@@ -47,7 +47,7 @@ bool ReadSearchDefinition(TDbfTb &table, const QString &tableName, TSearchDefini
         definition.deleteKind = KindOf(dbfs.GetFieldText(kDbfsDelBlk));
     }
     if (SeekDictionary(tableName, QStringLiteral("I002"))) {
-        definition.extraLineFields = NumberList(dbfs.GetFieldText(kDbfsDelBlk));
+        definition.extraLineFields = SearchRowsNumberList(dbfs.GetFieldText(kDbfsDelBlk));
     }
     return true;
 }

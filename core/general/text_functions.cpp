@@ -148,7 +148,7 @@ QString StoredNumberText(double value, double width, double decimals, bool trimZ
     return PaddedLatin1(text, length, w);
 }
 
-bool IsAsciiDigit(QChar c)
+bool TextFunctionsIsAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -240,7 +240,7 @@ double TextToFloat(const QString &text)
     }
     std::string number = "0";
     bool anyDigit = false;
-    while (i < n && IsAsciiDigit(text.at(i))) {
+    while (i < n && TextFunctionsIsAsciiDigit(text.at(i))) {
         number += static_cast<char>(text.at(i).unicode());
         anyDigit = true;
         ++i;
@@ -248,7 +248,7 @@ double TextToFloat(const QString &text)
     if (i < n && text.at(i) == QLatin1Char('.')) {
         number += '.';
         ++i;
-        while (i < n && IsAsciiDigit(text.at(i))) {
+        while (i < n && TextFunctionsIsAsciiDigit(text.at(i))) {
             number += static_cast<char>(text.at(i).unicode());
             anyDigit = true;
             ++i;
@@ -398,7 +398,7 @@ bool StartsLikeNumber(const QString &text)
     for (QChar c : text) {
         if (c == kSpace)
             continue;
-        return IsAsciiDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.');
+        return TextFunctionsIsAsciiDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.');
     }
     return false;
 }

@@ -19,10 +19,10 @@
 
 namespace {
 
-struct CurlEasyDeleter {
+struct SmtpTransportCurlEasyDeleter {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
-struct CurlSlistDeleter {
+struct SmtpTransportCurlSlistDeleter {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 struct CurlMimeDeleter {
@@ -45,7 +45,7 @@ bool IsAscii(const QString &text)
 }
 
 // A header line "Name: value" for the list libcurl sends before the body.
-void AppendHeader(std::unique_ptr<curl_slist, CurlSlistDeleter> &list, const char *name, const QByteArray &value)
+void AppendHeader(std::unique_ptr<curl_slist, SmtpTransportCurlSlistDeleter> &list, const char *name, const QByteArray &value)
 {
     const QByteArray line = QByteArray(name) + ": " + value;
     curl_slist *grown = curl_slist_append(list.get(), line.constData());
@@ -190,7 +190,7 @@ int TSmtpMailTransport::SendMail(const TMapiMessage &message, std::uint32_t /*fl
     }
 
     GlobalCurlInit();
-    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, SmtpTransportCurlEasyDeleter> curl(curl_easy_init());
     if (!curl)
         return fail(kMapiInsufficientMemory, QStringLiteral("geen verbinding aan te maken"));
     CURL *handle = curl.get();
@@ -229,7 +229,7 @@ int TSmtpMailTransport::SendMail(const TMapiMessage &message, std::uint32_t /*fl
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
 
     std::vector<QByteArray> recipientTexts;
-    std::unique_ptr<curl_slist, CurlSlistDeleter> recipients;
+    std::unique_ptr<curl_slist, SmtpTransportCurlSlistDeleter> recipients;
     for (const QString &address : envelopeRecipients) {
         recipientTexts.push_back("<" + address.toUtf8() + ">");
         curl_slist *grown = curl_slist_append(recipients.get(), recipientTexts.back().constData());
@@ -240,7 +240,7 @@ int TSmtpMailTransport::SendMail(const TMapiMessage &message, std::uint32_t /*fl
     }
     curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get());
 
-    std::unique_ptr<curl_slist, CurlSlistDeleter> headers;
+    std::unique_ptr<curl_slist, SmtpTransportCurlSlistDeleter> headers;
     AppendHeader(headers, "Date", QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
     AppendHeader(headers, "From", AddressHeader(message.originator.name, message.originator.address));
     QByteArray toLine;

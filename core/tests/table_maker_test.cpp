@@ -38,7 +38,7 @@ using plonix::dbase::OpenMode;
 
 namespace {
 
-QString SourceDictionaryFolder()
+QString TableMakerSourceDictionaryFolder()
 {
     return QDir(plonix::testing::SourcePath(QStringLiteral("core/tests"))).absoluteFilePath(QStringLiteral("../../dictionary"));
 }
@@ -81,7 +81,7 @@ protected:
         SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
         m_dictionaryFolder = m_dir.Root() + QStringLiteral("/dictionary");
         QDir().mkpath(m_dictionaryFolder);
-        QFile::copy(SourceDictionaryFolder() + QStringLiteral("/core.txt"), m_dictionaryFolder + QStringLiteral("/core.txt"));
+        QFile::copy(TableMakerSourceDictionaryFolder() + QStringLiteral("/core.txt"), m_dictionaryFolder + QStringLiteral("/core.txt"));
         SetCustomerDefinition(kCustomerFields);
     }
     void TearDown() override

@@ -21,7 +21,7 @@ namespace {
 // The client panel's width before the window fits itself to its texts.
 constexpr int kInitialClientWidth = 240;
 
-QLabel *MakeLabel(QWidget *parent, const QString &text, const QColor &colour)
+QLabel *TwoChoiceWindowMakeLabel(QWidget *parent, const QString &text, const QColor &colour)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -251,7 +251,7 @@ TTk12Esc::TTk12Esc(const TChoiceRequest &request, QWidget *owner)
     connect(m_escButton, &QPushButton::clicked, this, [this] { done(kChoiceEsc); });
 
     const QFontMetrics metrics(font);
-    m_question = MakeLabel(m_clientPanel, request.question, textColour);
+    m_question = TwoChoiceWindowMakeLabel(m_clientPanel, request.question, textColour);
     int lineHeight = Nearest(1.3 * metrics.height());
     const int m = metrics.horizontalAdvance(QLatin1Char('M'));
     int content = metrics.horizontalAdvance(request.question) + m;
@@ -278,7 +278,7 @@ TTk12Esc::TTk12Esc(const TChoiceRequest &request, QWidget *owner)
 
     const int n = static_cast<int>(lines.size());
     for (int i = 0; i < n; ++i) {
-        QLabel *label = MakeLabel(m_clientPanel, lines[i], textColour);
+        QLabel *label = TwoChoiceWindowMakeLabel(m_clientPanel, lines[i], textColour);
         const int w = metrics.horizontalAdvance(lines[i]) + m;
         label->setGeometry(centre - Nearest(w / 2.0), (i + 1) * lineHeight, w, lineHeight);
         m_lineLabels.append(label);

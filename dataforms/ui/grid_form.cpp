@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("TQGRIDFORM");
+const QString kGridFormSection = QStringLiteral("TQGRIDFORM");
 
 QFrame *Panel(const QString &name, QWidget *parent)
 {
@@ -615,7 +615,7 @@ bool TQGridForm::AskToSaveChanges()
 {
     TGridDataSet *dataSet = dsMain->DataSet();
     const int answer =
-        ShowMessageForm(Translate(kSection, QStringLiteral("S_WIJZIGINGENOPSLAAN"), QStringLiteral("Wijzigingen opslaan?")),
+        ShowMessageForm(Translate(kGridFormSection, QStringLiteral("S_WIJZIGINGENOPSLAAN"), QStringLiteral("Wijzigingen opslaan?")),
                         4, 0, 0);
     if (answer == mrYes) {
         dataSet->Post();
@@ -653,7 +653,7 @@ void TQGridForm::aDeleteExecute()
     TGridDataSet *dataSet = dsMain->DataSet();
     if (dataSet == nullptr || !dataSet->Active() || dataSet->IsEmpty())
         return;
-    if (ShowMessageForm(Translate(kSection, QStringLiteral("S_VERWIJDEREN"), QStringLiteral("Verwijderen?")), 3, 1, 0) !=
+    if (ShowMessageForm(Translate(kGridFormSection, QStringLiteral("S_VERWIJDEREN"), QStringLiteral("Verwijderen?")), 3, 1, 0) !=
         mrYes)
         return;
     if (dataSet->State() == TDataSetState::dsInsert) {
@@ -790,7 +790,7 @@ void TQGridForm::dsMainDataChange(int field)
     TPlonixDBForm::dsMainDataChange(field);
     TGridDataSet *dataSet = dsMain->DataSet();
     SetPanelText(0, dataSet != nullptr && dataSet->Modified()
-                        ? Translate(kSection, QStringLiteral("S_GEWIJZIGD"), QStringLiteral("Gewijzigd"))
+                        ? Translate(kGridFormSection, QStringLiteral("S_GEWIJZIGD"), QStringLiteral("Gewijzigd"))
                         : QString());
 }
 
@@ -816,10 +816,10 @@ void TQGridForm::dsMainStateChange()
         break;
     }
     auto show = [](QAction *action) { return action->isVisible() && action->isEnabled(); };
-    SetPanelText(4, show(aEdit) ? Translate(kSection, QStringLiteral("S_F8WIJZIGEN"), QStringLiteral("F8 = Wijzigen"))
+    SetPanelText(4, show(aEdit) ? Translate(kGridFormSection, QStringLiteral("S_F8WIJZIGEN"), QStringLiteral("F8 = Wijzigen"))
                                 : QString());
-    SetPanelText(5, show(aNew) ? Translate(kSection, QStringLiteral("S_F9NIEUW"), QStringLiteral("F9 = Nieuw")) : QString());
-    SetPanelText(6, show(aDelete) ? Translate(kSection, QStringLiteral("S_F10WISSEN"), QStringLiteral("F10 = Wissen"))
+    SetPanelText(5, show(aNew) ? Translate(kGridFormSection, QStringLiteral("S_F9NIEUW"), QStringLiteral("F9 = Nieuw")) : QString());
+    SetPanelText(6, show(aDelete) ? Translate(kGridFormSection, QStringLiteral("S_F10WISSEN"), QStringLiteral("F10 = Wissen"))
                                   : QString());
 }
 
@@ -833,9 +833,9 @@ void TQGridForm::dsMainUpdateData(bool *abort)
         const int field = static_cast<int>(i);
         if (!fields[i].Required || !dataSet->FieldValue(field).toString().trimmed().isEmpty())
             continue;
-        ShowMessageForm(Translate(kSection, QStringLiteral("S_INVELD"), QStringLiteral("In veld [")) +
+        ShowMessageForm(Translate(kGridFormSection, QStringLiteral("S_INVELD"), QStringLiteral("In veld [")) +
                             fields[i].DisplayLabel +
-                            Translate(kSection, QStringLiteral("S_MOETEENWAARDEWORDENINGEVULD"),
+                            Translate(kGridFormSection, QStringLiteral("S_MOETEENWAARDEWORDENINGEVULD"),
                                       QStringLiteral("] moet een waarde worden ingevuld!")),
                         0, 0, 0);
         if (m_currentView != nullptr && m_currentView->DataSet() == dataSet) {

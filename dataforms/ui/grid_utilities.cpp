@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("_QGRID");
+const QString kGridUtilitiesSection = QStringLiteral("_QGRID");
 
 TInputQuery &InputQuery()
 {
@@ -105,7 +105,7 @@ void PromptLikeFilter(TcxGridDBTableView *view)
         return;
     }
     const int column = view->FocusedColumn();
-    const QString caption = TranslateText(kSection, QStringLiteral("S_INGAVEZOEKTERM"), QStringLiteral("Ingave zoekterm"));
+    const QString caption = TranslateText(kGridUtilitiesSection, QStringLiteral("S_INGAVEZOEKTERM"), QStringLiteral("Ingave zoekterm"));
     const QString prompt = view->ColumnCaption(column);
     const QString defaultText = QStringLiteral("%");
     QString answer;

@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("TPLONIXFORM");
+const QString kPlonixFormSection = QStringLiteral("TPLONIXFORM");
 
 TPlonixForm::TFunctionKeyWindow &FunctionKeyWindow()
 {
@@ -419,7 +419,7 @@ void TPlonixForm::aToggleDesignmodeExecute()
 
 void TPlonixForm::aLoadFromDefaultExecute()
 {
-    if (ShowMessageForm(Translate(kSection, QStringLiteral("S_STANDAARDWAARDENHERSTELLEN"),
+    if (ShowMessageForm(Translate(kPlonixFormSection, QStringLiteral("S_STANDAARDWAARDENHERSTELLEN"),
                                   QStringLiteral("Standaardwaarden herstellen?")),
                         3, 0, 0) == mrYes) {
         try {
@@ -434,12 +434,12 @@ void TPlonixForm::aSaveAsDefaultExecute()
 {
     // The default settings are every user's starting point.
     if (!Globals().CanAdministerWindowSettings()) {
-        ShowMessageForm(Translate(kSection, QStringLiteral("S_GEENRECHTSTANDAARD"),
+        ShowMessageForm(Translate(kPlonixFormSection, QStringLiteral("S_GEENRECHTSTANDAARD"),
                                   QStringLiteral("U heeft geen rechten om de standaardinstellingen te wijzigen.")),
                         0, 0, 0);
         return;
     }
-    if (ShowMessageForm(Translate(kSection, QStringLiteral("S_HUIDIGEINSTELLINGENOPSLAANALSSTA"),
+    if (ShowMessageForm(Translate(kPlonixFormSection, QStringLiteral("S_HUIDIGEINSTELLINGENOPSLAANALSSTA"),
                                   QStringLiteral("Huidige instellingen opslaan als standaard?")),
                         3, 0, 0) == mrYes) {
         try {
@@ -491,10 +491,10 @@ QStandardItemModel *TPlonixForm::FunctionKeys()
         }
         m_functionKeys->appendRow(row);
     };
-    append(QStringLiteral("F2"), Translate(kSection, QStringLiteral("S_ZOEKEN"), QStringLiteral("Zoeken")),
-           Translate(kSection, QStringLiteral("S_OPENTEENZOEKSCHERM"), QStringLiteral("Opent een zoekscherm")));
-    append(QStringLiteral("F12"), Translate(kSection, QStringLiteral("S_SLUITEN"), QStringLiteral("Sluiten")),
-           Translate(kSection, QStringLiteral("S_SLUITHETSCHERM"), QStringLiteral("Sluit het scherm")));
+    append(QStringLiteral("F2"), Translate(kPlonixFormSection, QStringLiteral("S_ZOEKEN"), QStringLiteral("Zoeken")),
+           Translate(kPlonixFormSection, QStringLiteral("S_OPENTEENZOEKSCHERM"), QStringLiteral("Opent een zoekscherm")));
+    append(QStringLiteral("F12"), Translate(kPlonixFormSection, QStringLiteral("S_SLUITEN"), QStringLiteral("Sluiten")),
+           Translate(kPlonixFormSection, QStringLiteral("S_SLUITHETSCHERM"), QStringLiteral("Sluit het scherm")));
     for (QAction *action : findChildren<QAction *>()) {
         const QString shortcut = action->shortcut().toString(QKeySequence::PortableText);
         if (action->isVisible() && !shortcut.isEmpty() && ActionTag(action) == 0) {
@@ -516,7 +516,7 @@ void TPlonixForm::aToonFunctietoetsenExecute()
     TPlonixForm window;
     window.setObjectName(QStringLiteral("frmFunctietoetsen"));
     const QString title =
-        Translate(kSection, QStringLiteral("S_GEBRUIKTEFUNCTIETOETSEN"), QStringLiteral("Gebruikte functietoetsen"));
+        Translate(kPlonixFormSection, QStringLiteral("S_GEBRUIKTEFUNCTIETOETSEN"), QStringLiteral("Gebruikte functietoetsen"));
     window.setWindowTitle(title);
     auto *layout = new QVBoxLayout(&window);
     auto *table = new QTableView(&window);

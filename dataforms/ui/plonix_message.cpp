@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("TPLONIXMESSAGE");
+const QString kPlonixMessageSection = QStringLiteral("TPLONIXMESSAGE");
 
 // The strip at the foot of the window: white to the highlight colour.
 class TGradientStrip : public QWidget {
@@ -140,7 +140,7 @@ void TPlonixMessage::AfterShow()
 void SetupMessage(TPlonixMessage *form, const QString &text, int type, int defaultButton)
 {
     auto set = [form](QPushButton *button, const char *key, const char *caption, int result) {
-        button->setText(form->Translate(kSection, QString::fromLatin1(key), QString::fromUtf8(caption)));
+        button->setText(form->Translate(kPlonixMessageSection, QString::fromLatin1(key), QString::fromUtf8(caption)));
         button->setProperty("ModalResult", result);
         button->setVisible(true);
     };
@@ -150,14 +150,14 @@ void SetupMessage(TPlonixMessage *form, const QString &text, int type, int defau
     form->m_type = type;
     switch (type) {
     case 3:
-        form->setWindowTitle(form->Translate(kSection, QStringLiteral("S_BEVESTIGING"), QStringLiteral("Bevestiging")));
+        form->setWindowTitle(form->Translate(kPlonixMessageSection, QStringLiteral("S_BEVESTIGING"), QStringLiteral("Bevestiging")));
         set(form->btnB2, "S_JA", "&Ja", TPlonixForm::mrYes);
         set(form->btnB3, "S_NEE", "&Nee", TPlonixForm::mrNo);
         ShowIcon(form, 3);
         form->m_preselected = defaultButton == 0 ? form->btnB2 : form->btnB3;
         break;
     case 4:
-        form->setWindowTitle(form->Translate(kSection, QStringLiteral("S_BEVESTIGING"), QStringLiteral("Bevestiging")));
+        form->setWindowTitle(form->Translate(kPlonixMessageSection, QStringLiteral("S_BEVESTIGING"), QStringLiteral("Bevestiging")));
         set(form->btnB1, "S_JA", "&Ja", TPlonixForm::mrYes);
         set(form->btnB2, "S_NEE", "&Nee", TPlonixForm::mrNo);
         set(form->btnB3, "S_ANNULEREN", "&Annuleren", TPlonixForm::mrCancel);
@@ -169,7 +169,7 @@ void SetupMessage(TPlonixMessage *form, const QString &text, int type, int defau
         const char *captions[] = {"Waarschuwing", "Fout", "Informatie"};
         const int kind = type == 1 || type == 2 ? type : 0;
         form->setWindowTitle(
-            form->Translate(kSection, QString::fromLatin1(keys[kind]), QString::fromLatin1(captions[kind])));
+            form->Translate(kPlonixMessageSection, QString::fromLatin1(keys[kind]), QString::fromLatin1(captions[kind])));
         set(form->btnB3, "S_OK", "&OK", TPlonixForm::mrOk);
         form->btnB3->setDefault(true);
         ShowIcon(form, kind);

@@ -21,7 +21,7 @@ using namespace orders_test;
 
 namespace {
 
-const QString kOrder7 = QStringLiteral("001     7");
+const QString kDeliveryNoteQrOrder7 = QStringLiteral("001     7");
 
 // The text as it reads with "\F" written as "|".
 QString Bars(const QString &text)
@@ -43,7 +43,7 @@ protected:
     void AddSort(int line, const char *code, const char *value)
     {
         Add(u"ORDSORT"_s,
-            { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, QString::fromUtf8(code) }, { 5, QString::fromUtf8(value) } });
+            { { 1, kDeliveryNoteQrOrder7 }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, QString::fromUtf8(code) }, { 5, QString::fromUtf8(value) } });
     }
 
     // The letter's text: header with the line of batch 1, then each batch
@@ -73,7 +73,7 @@ protected:
     static void UseBatch(TAanvoerbrief &letter, int batch, int line, int sequence, int packages)
     {
         TAanvoerbriefBatch &b = letter.Batch(batch);
-        b.OrderKey = kOrder7;
+        b.OrderKey = kDeliveryNoteQrOrder7;
         b.LineNumber = N(line, 3);
         b.Sequence = sequence;
         b.Packages = packages;

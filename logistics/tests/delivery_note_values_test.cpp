@@ -14,7 +14,7 @@ using namespace orders_test;
 
 namespace {
 
-const QString kOrder7 = QStringLiteral("001     7");
+const QString kDeliveryNoteValuesOrder7 = QStringLiteral("001     7");
 
 TEST(DeliveryNoteDestinationCode, ByAuctionLocationSaleAndDate)
 {
@@ -80,7 +80,7 @@ protected:
         for (const auto &[code, value] : { std::pair { "K01", "005" }, std::pair { "P01", " 07" },
                  std::pair { "INF", "abc" } }) {
             Add(u"ORDSORT"_s,
-                { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, QString::fromUtf8(code) },
+                { { 1, kDeliveryNoteValuesOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, QString::fromUtf8(code) },
                     { 5, QString::fromUtf8(value) } });
         }
         m_sources.AuctionCode = u"FH    "_s;
@@ -99,7 +99,7 @@ protected:
         letter.Transporter1 = N(11, 6);
         letter.DeliveryDate = QDate(2026, 12, 15);
         TAanvoerbriefBatch &b = letter.Batch(1);
-        b.OrderKey = kOrder7;
+        b.OrderKey = kDeliveryNoteValuesOrder7;
         b.LineNumber = N(1, 3);
         b.Sequence = 7;
         b.Packages = 24;
@@ -109,7 +109,7 @@ protected:
     TPrgWrds Header(TAanvoerbrief &letter)
     {
         auto lines = Open(u"ORDREG"_s);
-        const QString key[2] = { kOrder7, N(1, 3) };
+        const QString key[2] = { kDeliveryNoteValuesOrder7, N(1, 3) };
         EXPECT_TRUE(lines->FindKeyValues(key));
         TPrgWrds values;
         ClearLetterValues(values);
@@ -196,7 +196,7 @@ TEST_F(DeliveryNoteValuesTest, BatchValuesCarrySequenceLetterSortsAndSupplier)
 {
     TAanvoerbrief letter = Letter();
     auto lines = Open(u"ORDREG"_s);
-    const QString key[2] = { kOrder7, N(1, 3) };
+    const QString key[2] = { kDeliveryNoteValuesOrder7, N(1, 3) };
     ASSERT_TRUE(lines->FindKeyValues(key));
     TPrgWrds v;
     EXPECT_EQ(FillLineValuesFH(v, letter, 1, *lines, m_sources), 2);
@@ -244,7 +244,7 @@ TEST_F(DeliveryNoteValuesTest, VenloBatchLetterComesFromItsSequence)
     TAanvoerbrief letter = Letter();
     letter.Batch(1).Sequence = 9;
     auto lines = Open(u"ORDREG"_s);
-    const QString key[2] = { kOrder7, N(1, 3) };
+    const QString key[2] = { kDeliveryNoteValuesOrder7, N(1, 3) };
     ASSERT_TRUE(lines->FindKeyValues(key));
     TPrgWrds v;
     EXPECT_EQ(FillLineValuesVON(v, letter, 1, *lines, m_sources), 2);
@@ -267,7 +267,7 @@ TEST_F(DeliveryNoteValuesTest, VleutenHeaderOfAMediationSale)
     letter.Buyer = N(13, 6);
     m_sources.AdminNumber = u"12345"_s;
     auto lines = Open(u"ORDREG"_s);
-    const QString key[2] = { kOrder7, N(1, 3) };
+    const QString key[2] = { kDeliveryNoteValuesOrder7, N(1, 3) };
     ASSERT_TRUE(lines->FindKeyValues(key));
     TPrgWrds v;
     ClearLetterValues(v);
@@ -301,7 +301,7 @@ TEST_F(DeliveryNoteValuesTest, VleutenGroupBatchSplitsItsPackagesOverTheCarts)
     letter.GroupPackages = 55;
     letter.GroupShelves = 30;
     auto lines = Open(u"ORDREG"_s);
-    const QString key[2] = { kOrder7, N(2, 3) };
+    const QString key[2] = { kDeliveryNoteValuesOrder7, N(2, 3) };
     ASSERT_TRUE(lines->FindKeyValues(key));
     TPrgWrds v;
     ClearLetterValues(v);
@@ -320,7 +320,7 @@ TEST_F(DeliveryNoteValuesTest, VleutenGroupBatchSplitsItsPackagesOverTheCarts)
 TEST_F(DeliveryNoteValuesTest, VleutenBatchSectionsBySaleAndProductKind)
 {
     auto lines = Open(u"ORDREG"_s);
-    const QString key[2] = { kOrder7, N(1, 3) };
+    const QString key[2] = { kDeliveryNoteValuesOrder7, N(1, 3) };
     ASSERT_TRUE(lines->FindKeyValues(key));
     TAanvoerbrief direct = Letter();
     direct.DestAuction = u"VBA   "_s;

@@ -11,7 +11,7 @@ using namespace orders_test;
 
 namespace {
 
-const QString kOrder7 = QStringLiteral("001     7");
+const QString kTrolleyNumbersOrder7 = QStringLiteral("001     7");
 
 class TrolleyNumbersTest : public OrdersTest {
 protected:
@@ -43,10 +43,10 @@ protected:
 
 TEST_F(TrolleyNumbersTest, ACartSharedByLinesIsOneRowAndSavedIntoEachRecord)
 {
-    AddCart(kOrder7, 1, 1, 1, u"    11"_s);
-    AddCart(kOrder7, 2, 1, 2, u"   300"_s);
-    AddCart(kOrder7, 3, 2, 2, u"   301"_s, true);
-    AddCart(kOrder7, 4, 2, 3, u""_s);
+    AddCart(kTrolleyNumbersOrder7, 1, 1, 1, u"    11"_s);
+    AddCart(kTrolleyNumbersOrder7, 2, 1, 2, u"   300"_s);
+    AddCart(kTrolleyNumbersOrder7, 3, 2, 2, u"   301"_s, true);
+    AddCart(kTrolleyNumbersOrder7, 4, 2, 3, u""_s);
     AddCart(u"001     8"_s, 5, 1, 2, u"    99"_s);
 
     const std::vector<TTrolleyNumberRow> rows = LoadTrolleyNumbers(nullptr, u"001"_s, u"7"_s);
@@ -58,7 +58,7 @@ TEST_F(TrolleyNumbersTest, ACartSharedByLinesIsOneRowAndSavedIntoEachRecord)
     EXPECT_EQ(rows[2].TrolleyNumber, 0); // blank
 
     SaveTrolleyNumbers(nullptr, u"001"_s, u"7"_s, { { 2, 512 }, { 3, 0 } });
-    EXPECT_EQ(Trolleys(kOrder7),
+    EXPECT_EQ(Trolleys(kTrolleyNumbersOrder7),
         QStringList({ u"1:    11"_s, u"2:   512"_s, u"2:   512"_s, u"3:     0"_s }));
     EXPECT_EQ(Trolleys(u"001     8"_s), QStringList({ u"2:    99"_s }));
 }
@@ -74,11 +74,11 @@ TEST_F(TrolleyNumbersTest, AnOrderWithoutCartsHasNoRowsAndSavesNothing)
 // KBID holds six positions: a longer number would lose its last digits.
 TEST_F(TrolleyNumbersTest, ANumberThatDoesNotFitIsRefusedBeforeAnythingIsWritten)
 {
-    AddCart(kOrder7, 1, 1, 1, u"     4"_s);
-    AddCart(kOrder7, 2, 1, 2, u"     5"_s);
+    AddCart(kTrolleyNumbersOrder7, 1, 1, 1, u"     4"_s);
+    AddCart(kTrolleyNumbersOrder7, 2, 1, 2, u"     5"_s);
     EXPECT_THROW(SaveTrolleyNumbers(nullptr, u"001"_s, u"7"_s, { { 1, 6 }, { 2, 1234567 } }),
         std::out_of_range);
-    EXPECT_EQ(Trolleys(kOrder7), QStringList({ u"1:     4"_s, u"2:     5"_s }));
+    EXPECT_EQ(Trolleys(kTrolleyNumbersOrder7), QStringList({ u"1:     4"_s, u"2:     5"_s }));
 
     const struct {
         const char *text;

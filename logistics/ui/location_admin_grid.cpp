@@ -18,9 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char *const kLockPrefix = "LOCBLOC:";
+const char *const kLocationAdminGridLockPrefix = "LOCBLOC:";
 
-namespace f = location_admin_fields;
+namespace laf = location_admin_fields;
 
 } // namespace
 
@@ -44,7 +44,7 @@ TLcBLocTbl::TLcBLocTbl(const TTblCtrlArgs &args, int &rightEdge)
 TLcBLocTbl::~TLcBLocTbl()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLocationAdminGridLockPrefix), kLockReleasePrefix, false);
     }
 }
 
@@ -58,7 +58,7 @@ QString TLcBLocTbl::Location() const { return KeyValues().Get(2).left(1); }
 bool TLcBLocTbl::DefineColumns()
 {
     ColumnCount = SetColumnFields(
-        { f::kBusinessLocation, 0, f::kAdminNumber, f::kAuction, f::kLocation, f::kCompany, 0 });
+        { laf::kBusinessLocation, 0, laf::kAdminNumber, laf::kAuction, laf::kLocation, laf::kCompany, 0 });
     ShownColumns = 3;
     FixedColumns = 0;
     TStrList descriptions, pictures;
@@ -69,7 +69,7 @@ bool TLcBLocTbl::DefineColumns()
     Grid.SetColumnWidth(kNameColumn, locations != nullptr ? locations->FieldSize(3) : 40);
     ColumnCaptions.Put(kNameColumn, u"Naam bedrijfslocatie"_s);
     ColumnHints.Put(kNameColumn, u"Naam bedrijfslocatie"_s);
-    AddColumnButtons({ f::kBusinessLocation }, { u"Zoeken"_s }, u"Z"_s);
+    AddColumnButtons({ laf::kBusinessLocation }, { u"Zoeken"_s }, u"Z"_s);
     return true;
 }
 
@@ -92,7 +92,7 @@ QString TLcBLocTbl::NameOf(const QString &code) const
 bool TLcBLocTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLocationAdminGridLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();

@@ -19,7 +19,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace f = purchase_line_fields;
+namespace plf = purchase_line_fields;
 namespace h = purchase_order_fields;
 
 namespace {
@@ -70,7 +70,7 @@ TBstrTbl::TBstrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const 
     m_lines.Load();
     RestoreCursor(previous);
     LoadGrid();
-    CurrentColumn = receipt ? ColumnOf(f::kReceivedNow) : 0;
+    CurrentColumn = receipt ? ColumnOf(plf::kReceivedNow) : 0;
     CurrentRow = 1;
     EnterCell();
 }
@@ -92,12 +92,12 @@ int TBstrTbl::ColumnOf(int field) const
 bool TBstrTbl::DefineColumns()
 {
     const bool receipt = m_lines.Kind() == kPurchaseLinesReceipt;
-    m_fields = receipt ? std::vector<int> { f::kProduct, f::kDescription, f::kArticleNumber, f::kOrdered, f::kReceived,
-                                            f::kReceivedNow, f::kPrice, f::kAmount }
-                       : std::vector<int> { f::kProduct, f::kDescription, f::kArticleNumber, f::kOrdered, f::kReceived,
-                                            f::kPrice, f::kAmount, f::kReceivedNow };
+    m_fields = receipt ? std::vector<int> { plf::kProduct, plf::kDescription, plf::kArticleNumber, plf::kOrdered, plf::kReceived,
+                                            plf::kReceivedNow, plf::kPrice, plf::kAmount }
+                       : std::vector<int> { plf::kProduct, plf::kDescription, plf::kArticleNumber, plf::kOrdered, plf::kReceived,
+                                            plf::kPrice, plf::kAmount, plf::kReceivedNow };
     const int shown = receipt ? 6 : 7;
-    for (int hidden : { int(f::kLineNumber), int(f::kCarried), kLastProduct, kStoredProduct, kStoredOrdered,
+    for (int hidden : { int(plf::kLineNumber), int(plf::kCarried), kLastProduct, kStoredProduct, kStoredOrdered,
                         kStoredReceived }) {
         m_fields.push_back(hidden);
     }
@@ -121,23 +121,23 @@ bool TBstrTbl::DefineColumns()
             SetColumnPicture(column, u"a-"_s);
         }
     }
-    Grid.SetColumnEditable(ColumnOf(f::kAmount), false);
+    Grid.SetColumnEditable(ColumnOf(plf::kAmount), false);
     if (receipt) {
-        ColumnCaptions.Put(ColumnOf(f::kReceived), u"Eerder ontv."_s);
+        ColumnCaptions.Put(ColumnOf(plf::kReceived), u"Eerder ontv."_s);
     } else {
-        Grid.SetColumnEditable(ColumnOf(f::kReceived), false);
+        Grid.SetColumnEditable(ColumnOf(plf::kReceived), false);
     }
     if (!MaySave) {
         for (int column = 0; column < shown; ++column) {
             Grid.SetColumnEditable(column, false);
         }
     }
-    const int product = ColumnOf(f::kProduct);
-    const int description = ColumnOf(f::kDescription);
+    const int product = ColumnOf(plf::kProduct);
+    const int description = ColumnOf(plf::kDescription);
     ColumnHints.Put(product, ColumnCaptions.Get(product) + u"  ..  [Tab] = Zoeken"_s);
     ColumnHints.Put(description, ColumnCaptions.Get(description) + u" ... [Enter] op Leeg = Hele Regel Wissen"_s);
     if (MaySave && !receipt) {
-        AddColumnButtons({ f::kProduct }, { u"Zoeken"_s }, u"Z"_s);
+        AddColumnButtons({ plf::kProduct }, { u"Zoeken"_s }, u"Z"_s);
     }
     return true;
 }
@@ -180,16 +180,16 @@ std::vector<QString> TBstrTbl::RowTexts(const TPurchaseLineRow &row) const
         }
     };
     const bool used = !IsBlank(row.description);
-    put(f::kProduct, row.product);
-    put(f::kDescription, row.description);
-    put(f::kArticleNumber, row.articleNumber);
-    put(f::kOrdered, used ? Fixed(row.ordered, ColumnWidth(ColumnOf(f::kOrdered)), 0) : QString());
-    put(f::kPrice, used ? Fixed(row.price, ColumnWidth(ColumnOf(f::kPrice)), 3) : QString());
-    put(f::kAmount, used ? Fixed(row.Amount(), ColumnWidth(ColumnOf(f::kAmount)), 2) : QString());
-    put(f::kReceived, used ? Fixed(row.receivedBefore, ColumnWidth(ColumnOf(f::kReceived)), 0) : QString());
-    put(f::kReceivedNow, used ? Fixed(row.receivedNow, ColumnWidth(ColumnOf(f::kReceivedNow)), 0) : QString());
-    put(f::kLineNumber, row.lineNumber);
-    put(f::kCarried, row.carried);
+    put(plf::kProduct, row.product);
+    put(plf::kDescription, row.description);
+    put(plf::kArticleNumber, row.articleNumber);
+    put(plf::kOrdered, used ? Fixed(row.ordered, ColumnWidth(ColumnOf(plf::kOrdered)), 0) : QString());
+    put(plf::kPrice, used ? Fixed(row.price, ColumnWidth(ColumnOf(plf::kPrice)), 3) : QString());
+    put(plf::kAmount, used ? Fixed(row.Amount(), ColumnWidth(ColumnOf(plf::kAmount)), 2) : QString());
+    put(plf::kReceived, used ? Fixed(row.receivedBefore, ColumnWidth(ColumnOf(plf::kReceived)), 0) : QString());
+    put(plf::kReceivedNow, used ? Fixed(row.receivedNow, ColumnWidth(ColumnOf(plf::kReceivedNow)), 0) : QString());
+    put(plf::kLineNumber, row.lineNumber);
+    put(plf::kCarried, row.carried);
     put(kLastProduct, row.product);
     put(kStoredProduct, row.storedProduct);
     put(kStoredOrdered, QString::number(row.storedOrdered));
@@ -204,15 +204,15 @@ TPurchaseLineRow TBstrTbl::RowFromGrid(int gridRow)
         return column >= 0 ? GetCell(column, gridRow) : QString();
     };
     TPurchaseLineRow row;
-    row.product = cell(f::kProduct);
-    row.description = cell(f::kDescription);
-    row.articleNumber = cell(f::kArticleNumber);
-    row.ordered = TextToFloat(cell(f::kOrdered));
-    row.price = TextToFloat(cell(f::kPrice));
-    row.receivedBefore = TextToFloat(cell(f::kReceived));
-    row.receivedNow = TextToFloat(cell(f::kReceivedNow));
-    row.lineNumber = cell(f::kLineNumber);
-    row.carried = cell(f::kCarried);
+    row.product = cell(plf::kProduct);
+    row.description = cell(plf::kDescription);
+    row.articleNumber = cell(plf::kArticleNumber);
+    row.ordered = TextToFloat(cell(plf::kOrdered));
+    row.price = TextToFloat(cell(plf::kPrice));
+    row.receivedBefore = TextToFloat(cell(plf::kReceived));
+    row.receivedNow = TextToFloat(cell(plf::kReceivedNow));
+    row.lineNumber = cell(plf::kLineNumber);
+    row.carried = cell(plf::kCarried);
     row.storedProduct = cell(kStoredProduct);
     row.storedOrdered = TextToFloat(cell(kStoredOrdered));
     row.storedReceived = TextToFloat(cell(kStoredReceived));
@@ -243,7 +243,7 @@ void TBstrTbl::LoadGrid()
 
 void TBstrTbl::ShowTotal()
 {
-    const int amount = ColumnOf(f::kAmount);
+    const int amount = ColumnOf(plf::kAmount);
     if (amount < ShownColumns) {
         SetCell(amount, FooterRow(), m_lines.Header().Get(h::kTotal).trimmed().rightJustified(ColumnWidth(amount)));
     }
@@ -251,9 +251,9 @@ void TBstrTbl::ShowTotal()
 
 void TBstrTbl::RecomputeAmount(int row)
 {
-    const int amount = ColumnOf(f::kAmount);
+    const int amount = ColumnOf(plf::kAmount);
     const double old = TextToFloat(GetCell(amount, row));
-    const double value = TextToFloat(GetCell(ColumnOf(f::kOrdered), row)) * TextToFloat(GetCell(ColumnOf(f::kPrice), row));
+    const double value = TextToFloat(GetCell(ColumnOf(plf::kOrdered), row)) * TextToFloat(GetCell(ColumnOf(plf::kPrice), row));
     SetCell(amount, row, Fixed(value, std::min(ColumnWidth(amount), 20), 2));
     const double total = TextToFloat(m_lines.Header().Get(h::kTotal)) - old + TextToFloat(GetCell(amount, row));
     m_lines.Header().Put(h::kTotal, FormatFixed(total, 0, 2));
@@ -263,7 +263,7 @@ void TBstrTbl::RecomputeAmount(int row)
 bool TBstrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
 {
     const int field = column < int(m_fields.size()) ? m_fields[std::size_t(column)] : 0;
-    const int descriptionColumn = ColumnOf(f::kDescription);
+    const int descriptionColumn = ColumnOf(plf::kDescription);
     const bool receipt = m_lines.Kind() == kPurchaseLinesReceipt;
     if (column > descriptionColumn && IsBlank(GetCell(descriptionColumn, row))) {
         SetCell(column, row, QString());
@@ -271,7 +271,7 @@ bool TBstrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nex
         nextRow = row;
         return false;
     }
-    if (field == f::kProduct) {
+    if (field == plf::kProduct) {
         QString text = GetCell(column, row);
         const QString last = GetCell(ColumnOf(kLastProduct), row);
         if (IsBlank(text)) {
@@ -282,7 +282,7 @@ bool TBstrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nex
         }
         if (receipt) {
             SetCell(column, row, last);
-            nextColumn = ColumnOf(f::kReceivedNow);
+            nextColumn = ColumnOf(plf::kReceivedNow);
             nextRow = row;
             return true;
         }
@@ -304,14 +304,14 @@ bool TBstrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nex
         SetCell(column, row, text);
         const bool changed = text != last;
         if (changed) {
-            SetCell(ColumnOf(f::kArticleNumber), row, products->GetFieldPadded(kSupplierArticle));
-            SetCell(ColumnOf(f::kPrice), row, Fixed(products->GetFieldNumber(kPurchasePrice), ColumnWidth(ColumnOf(f::kPrice)), 3));
+            SetCell(ColumnOf(plf::kArticleNumber), row, products->GetFieldPadded(kSupplierArticle));
+            SetCell(ColumnOf(plf::kPrice), row, Fixed(products->GetFieldNumber(kPurchasePrice), ColumnWidth(ColumnOf(plf::kPrice)), 3));
             const double proposed = ProposedOrderQuantity(
                 TextToFloat(products->GetFieldPadded(product_fields::kStock)),
                 TextToFloat(products->GetFieldPadded(product_fields::kOnOrder)),
                 TextToFloat(products->GetFieldPadded(product_fields::kMinimumStock)),
                 TextToFloat(products->GetFieldPadded(kOrderUnit)));
-            SetCell(ColumnOf(f::kOrdered), row, Fixed(proposed, ColumnWidth(ColumnOf(f::kOrdered)), 0));
+            SetCell(ColumnOf(plf::kOrdered), row, Fixed(proposed, ColumnWidth(ColumnOf(plf::kOrdered)), 0));
         }
         if (changed || IsBlank(GetCell(descriptionColumn, row))) {
             SetCell(descriptionColumn, row, products->GetFieldPadded(product_fields::kDescription));
@@ -319,16 +319,16 @@ bool TBstrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nex
         }
         SetCell(ColumnOf(kLastProduct), row, text);
         RecomputeAmount(row);
-        nextColumn = ColumnOf(f::kArticleNumber);
+        nextColumn = ColumnOf(plf::kArticleNumber);
         nextRow = row;
         return true;
     }
-    if (field == f::kDescription) {
+    if (field == plf::kDescription) {
         if (IsBlank(GetCell(column, row))) {
             // The whole row goes; its stored product stays, so that the save
             // takes back what the row had booked.
-            const int amount = ColumnOf(f::kAmount);
-            SetCell(ColumnOf(f::kPrice), row, QString());
+            const int amount = ColumnOf(plf::kAmount);
+            SetCell(ColumnOf(plf::kPrice), row, QString());
             RecomputeAmount(row);
             const QString storedProduct = GetCell(ColumnOf(kStoredProduct), row);
             for (int c = 0; c < int(m_fields.size()); ++c) {
@@ -337,34 +337,34 @@ bool TBstrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nex
             SetCell(ColumnOf(kStoredProduct), row, storedProduct);
             SetCell(amount, row, QString());
             Modified = true;
-            nextColumn = ColumnOf(f::kProduct);
+            nextColumn = ColumnOf(plf::kProduct);
             nextRow = row;
             return true;
         }
         if (receipt) {
-            nextColumn = ColumnOf(f::kReceivedNow);
+            nextColumn = ColumnOf(plf::kReceivedNow);
             nextRow = row;
             return true;
         }
         return TAlgTbl::CellExit(column, row, mode, nextColumn, nextRow);
     }
-    if (field == f::kOrdered || field == f::kPrice) {
+    if (field == plf::kOrdered || field == plf::kPrice) {
         const double value = TextToFloat(GetCell(column, row));
         if (value < 0.01) {
             SetCell(column, row, QString());
             RecomputeAmount(row);
             return false;
         }
-        SetCell(column, row, Fixed(value, ColumnWidth(column), field == f::kOrdered ? 0 : 3));
+        SetCell(column, row, Fixed(value, ColumnWidth(column), field == plf::kOrdered ? 0 : 3));
         RecomputeAmount(row);
-        if (field == f::kPrice) {
+        if (field == plf::kPrice) {
             nextColumn = 0;
             nextRow = row + 1;
             return true;
         }
         return TAlgTbl::CellExit(column, row, mode, nextColumn, nextRow);
     }
-    if (field == f::kReceivedNow || field == f::kReceived) {
+    if (field == plf::kReceivedNow || field == plf::kReceived) {
         SetCell(column, row, Fixed(TextToFloat(GetCell(column, row)), ColumnWidth(column), 0));
         nextColumn = column;
         nextRow = row + 1;
@@ -375,7 +375,7 @@ bool TBstrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nex
 
 bool TBstrTbl::CellSearch(int column, int row, int)
 {
-    if (column != ColumnOf(f::kProduct) || m_lines.Kind() == kPurchaseLinesReceipt) {
+    if (column != ColumnOf(plf::kProduct) || m_lines.Kind() == kPurchaseLinesReceipt) {
         return false;
     }
     TTblLabel *label = Label(column, row);

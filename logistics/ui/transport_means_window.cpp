@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-namespace f = transport_means_fields;
+namespace tmf = transport_means_fields;
 
 } // namespace
 
@@ -34,25 +34,25 @@ bool TTrnspmMut::Build(QWidget *maker, int top, int left, int tableId, int openM
         || Tables().GetTable(TableIdTRNSPM) == nullptr) {
         return false;
     }
-    SetMainFields({ f::kCode, f::kKind, f::kCarrier, f::kCapacity });
+    SetMainFields({ tmf::kCode, tmf::kKind, tmf::kCarrier, tmf::kCapacity });
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
     }
-    SetDescriptionWidth(f::kKind, 30);
-    SetDescriptionWidth(f::kCarrier, 30);
-    SetDescriptionWidth(f::kCode, 25);
+    SetDescriptionWidth(tmf::kKind, 30);
+    SetDescriptionWidth(tmf::kCarrier, 30);
+    SetDescriptionWidth(tmf::kCode, 25);
     if (!LayoutFields(top, left)) {
         return false;
     }
     if (openMode != 0 && !keyValues.isEmpty()) {
         Venster->setWindowTitle(kindWord == 2 ? u"Verwijderen Transportmiddel"_s : u"Muteren Transportmiddel"_s);
         TSltlArr key;
-        key[0] = keyValues.first().leftJustified(Table()->FieldSize(f::kCode), QLatin1Char(' '), true);
+        key[0] = keyValues.first().leftJustified(Table()->FieldSize(tmf::kCode), QLatin1Char(' '), true);
         if (LocateRecord(key)) {
             LoadRecord(*Table());
         }
     } else {
-        AddSearchButtons({ f::kCode, f::kKind, f::kCarrier });
+        AddSearchButtons({ tmf::kCode, tmf::kKind, tmf::kCarrier });
     }
     EnterField(CurrentField());
     return true;
@@ -61,15 +61,15 @@ bool TTrnspmMut::Build(QWidget *maker, int top, int left, int tableId, int openM
 void TTrnspmMut::ShowDescriptions()
 {
     QString kind;
-    FindChoiceCode(u"TRANSPRT"_s, GetFieldText(f::kKind), kind);
-    SetFieldDescription(f::kKind, kind);
-    SetFieldDescription(f::kCarrier, GetRelationName(Tables().GetTable(TableIdRELATIE), GetFieldText(f::kCarrier)));
+    FindChoiceCode(u"TRANSPRT"_s, GetFieldText(tmf::kKind), kind);
+    SetFieldDescription(tmf::kKind, kind);
+    SetFieldDescription(tmf::kCarrier, GetRelationName(Tables().GetTable(TableIdRELATIE), GetFieldText(tmf::kCarrier)));
 }
 
 void TTrnspmMut::LoadRecord(TDbfTb &table)
 {
     TAlgMut::LoadRecord(table);
-    SetFieldDescription(f::kCode, QString());
+    SetFieldDescription(tmf::kCode, QString());
     ShowDescriptions();
 }
 
@@ -78,7 +78,7 @@ int TTrnspmMut::FieldExit(int field, int mode)
     const QString text = GetFieldText(field);
     bool valid = true;
     switch (field) {
-    case f::kCode: {
+    case tmf::kCode: {
         valid = !text.trimmed().isEmpty();
         if (!valid) {
             break;
@@ -89,35 +89,35 @@ int TTrnspmMut::FieldExit(int field, int mode)
             if (key[0] != Model().CurrentKey()[0]) {
                 LoadRecord(*Table());
             }
-            SetFieldDescription(f::kCode, QString());
+            SetFieldDescription(tmf::kCode, QString());
         } else {
             if (!Model().CurrentKey()[0].trimmed().isEmpty()) {
                 // A new code takes over nothing of the means shown before.
-                ClearFields(f::kKind, Model().RowCount() - 1);
-                SetFieldDescription(f::kKind, QString());
-                SetFieldDescription(f::kCarrier, QString());
+                ClearFields(tmf::kKind, Model().RowCount() - 1);
+                SetFieldDescription(tmf::kKind, QString());
+                SetFieldDescription(tmf::kCarrier, QString());
             } else {
                 Model().ClearCurrentKey();
             }
-            SetFieldDescription(f::kCode, u"(nieuw Transportmiddel)"_s);
+            SetFieldDescription(tmf::kCode, u"(nieuw Transportmiddel)"_s);
         }
         break;
     }
-    case f::kKind: {
+    case tmf::kKind: {
         QString description;
         valid = FindChoiceCode(u"TRANSPRT"_s, text, description);
-        SetFieldDescription(f::kKind, description);
+        SetFieldDescription(tmf::kKind, description);
         if (!valid) {
-            SetFieldText(f::kKind, QString());
+            SetFieldText(tmf::kKind, QString());
         }
         break;
     }
-    case f::kCarrier: {
+    case tmf::kCarrier: {
         valid = IsCarrierRelation(Tables().GetTable(TableIdRELATIE), text);
-        SetFieldDescription(f::kCarrier,
+        SetFieldDescription(tmf::kCarrier,
             valid ? GetRelationName(Tables().GetTable(TableIdRELATIE), text) : QString());
         if (!valid) {
-            SetFieldText(f::kCarrier, QString());
+            SetFieldText(tmf::kCarrier, QString());
         }
         break;
     }
@@ -125,7 +125,7 @@ int TTrnspmMut::FieldExit(int field, int mode)
         break;
     }
     const int position = Model().PositionOf(field);
-    return NextPosition(field, mode, valid, { f::kCode, f::kKind, f::kCarrier }, valid ? position + 1 : position);
+    return NextPosition(field, mode, valid, { tmf::kCode, tmf::kKind, tmf::kCarrier }, valid ? position + 1 : position);
 }
 
 bool TTrnspmMut::FieldSearch(int field, int mode)
@@ -136,12 +136,12 @@ bool TTrnspmMut::FieldSearch(int field, int mode)
     const QString text = GetFieldText(field).trimmed();
     const quint16 none[5] = { 0, 0, 0, 0, 0 };
     switch (field) {
-    case f::kCode:
-        return OpenMode() == 0 && OpenRecordSearch(TableIdTRNSPM, point, f::kCode, text, 1, 1);
-    case f::kKind:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, f::kKind, text, 3, 1, none, u"TRANSPRT"_s, 1);
-    case f::kCarrier:
-        return OpenFilteredRecordSearch(TableIdRELATIE, point, f::kCarrier, text, 3,
+    case tmf::kCode:
+        return OpenMode() == 0 && OpenRecordSearch(TableIdTRNSPM, point, tmf::kCode, text, 1, 1);
+    case tmf::kKind:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, tmf::kKind, text, 3, 1, none, u"TRANSPRT"_s, 1);
+    case tmf::kCarrier:
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, tmf::kCarrier, text, 3,
             StartsLikeNumber(text) ? 1 : 14, none, u"J"_s, 33);
     default:
         return TAlgMut::FieldSearch(field, mode);
@@ -156,10 +156,10 @@ void TTrnspmMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QS
         TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;
     }
-    if (field == f::kCode && table != nullptr) {
-        SetFieldText(f::kCode, table->GetFieldPadded(f::kCode));
-        SetFieldText(f::kKind, table->GetFieldPadded(f::kKind));
-    } else if (field == f::kKind && table != nullptr) {
+    if (field == tmf::kCode && table != nullptr) {
+        SetFieldText(tmf::kCode, table->GetFieldPadded(tmf::kCode));
+        SetFieldText(tmf::kKind, table->GetFieldPadded(tmf::kKind));
+    } else if (field == tmf::kKind && table != nullptr) {
         SetFieldText(field, table->GetFieldPadded(2));
     } else {
         SetFieldText(field, keyText);

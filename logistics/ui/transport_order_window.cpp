@@ -34,7 +34,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // TROP
-constexpr int kCompany = 1, kNumber = 2, kFree = 3, kDate = 4, kCarrier = 5, kStatus = 6, kLinesTab = 7,
+constexpr int kTransportOrderWindowCompany = 1, kTransportOrderWindowNumber = 2, kFree = 3, kTransportOrderWindowDate = 4, kCarrier = 5, kStatus = 6, kLinesTab = 7,
               kKind = 8;
 
 const QString kStatusList = QStringLiteral("TROPSTS ");
@@ -148,7 +148,7 @@ bool TTroprTbl::DefineColumns()
 void TTroprTbl::SetSaveQuestion()
 {
     SaveQuestion = QString(u"Wijzigingen in regels van Transportopdracht "_s
-                        + KeyValues().Get(kNumber).trimmed())
+                        + KeyValues().Get(kTransportOrderWindowNumber).trimmed())
                        .left(120);
 }
 
@@ -157,15 +157,15 @@ bool TTroprTbl::LoadRows()
     SetSaveQuestion();
     Reset();
     m_loadedNumbers.clear();
-    if (IsBlank(KeyValues().Get(kNumber))) {
+    if (IsBlank(KeyValues().Get(kTransportOrderWindowNumber))) {
         return true;
     }
-    QString company = KeyValues().Get(kCompany);
+    QString company = KeyValues().Get(kTransportOrderWindowCompany);
     if (IsBlank(company)) {
         company = CurrentCompanyNumber;
     }
     auto lines = std::make_shared<TTransportOrderLines>();
-    if (!LoadTransportOrderLines(company, KeyValues().Get(kNumber), *lines)) {
+    if (!LoadTransportOrderLines(company, KeyValues().Get(kTransportOrderWindowNumber), *lines)) {
         return false;
     }
     m_loadedNumbers = lines->loadedNumbers;
@@ -469,21 +469,21 @@ bool TTropMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         || Tables().GetTable(TableIdTROP) == nullptr) {
         return false;
     }
-    SetMainFields({ kNumber, kFree, kDate, kCarrier, kStatus, kKind });
+    SetMainFields({ kTransportOrderWindowNumber, kFree, kTransportOrderWindowDate, kCarrier, kStatus, kKind });
     AddTableTab(u"Regels"_s, kLinesTab, TblCtrlClass<TTroprTbl>(), 10);
     if (!Initialise(maker, tableId, openMode, caption.isEmpty() ? u"Transportopdracht"_s : caption, kindWord,
             std::move(onChosen), true)) {
         return false;
     }
     Venster->setWindowTitle(u"Transportopdracht"_s);
-    SetDescriptionWidth(kNumber, 25);
+    SetDescriptionWidth(kTransportOrderWindowNumber, 25);
     SetDescriptionWidth(kCarrier, 30);
     SetDescriptionWidth(kStatus, 25);
     SetDescriptionWidth(kKind, 25);
     if (!LayoutFields(top, left)) {
         return false;
     }
-    AddSearchButtons({ kNumber, kDate, kCarrier, kStatus, kKind });
+    AddSearchButtons({ kTransportOrderWindowNumber, kTransportOrderWindowDate, kCarrier, kStatus, kKind });
     if (SaveButton() != nullptr && ButtonBar() != nullptr) {
         int x = SaveButton()->geometry().right() + 1;
         m_sendButton = AddButton(Venster.data(), ButtonBar(), u"&Verzend"_s, SaveButton()->width(),
@@ -503,8 +503,8 @@ bool TTropMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     CompanyIfBlank();
     if (openMode != 0 && keyValues.size() >= 2) {
         TSltlArr key;
-        key[0] = keyValues[0].leftJustified(Table()->FieldSize(kCompany), QLatin1Char(' '), true);
-        key[1] = keyValues[1].trimmed().rightJustified(Table()->FieldSize(kNumber), QLatin1Char(' '), true);
+        key[0] = keyValues[0].leftJustified(Table()->FieldSize(kTransportOrderWindowCompany), QLatin1Char(' '), true);
+        key[1] = keyValues[1].trimmed().rightJustified(Table()->FieldSize(kTransportOrderWindowNumber), QLatin1Char(' '), true);
         if (LocateRecord(key)) {
             LoadRecord(*Table());
         }
@@ -517,14 +517,14 @@ TTroprTbl *TTropMut::Lines() const { return dynamic_cast<TTroprTbl *>(EmbeddedTa
 
 void TTropMut::CompanyIfBlank()
 {
-    if (IsBlank(GetFieldText(kCompany))) {
-        SetFieldText(kCompany, CurrentCompanyNumber);
+    if (IsBlank(GetFieldText(kTransportOrderWindowCompany))) {
+        SetFieldText(kTransportOrderWindowCompany, CurrentCompanyNumber);
     }
 }
 
 void TTropMut::ShowDescriptions()
 {
-    SetFieldDescription(kDate, DayNameText(GetFieldText(kDate)));
+    SetFieldDescription(kTransportOrderWindowDate, DayNameText(GetFieldText(kTransportOrderWindowDate)));
     SetFieldDescription(kCarrier, GetRelationName(Tables().GetTable(TableIdRELATIE), GetFieldText(kCarrier)));
     QString description;
     FindChoiceCode(kStatusList, GetFieldText(kStatus), description);
@@ -538,24 +538,24 @@ void TTropMut::LoadRecord(TDbfTb &table)
 {
     TAlgMut::LoadRecord(table);
     m_new = false;
-    SetFieldDescription(kNumber, QString());
+    SetFieldDescription(kTransportOrderWindowNumber, QString());
     ShowDescriptions();
 }
 
 bool TTropMut::CheckNumber()
 {
-    QString text = GetFieldText(kNumber);
+    QString text = GetFieldText(kTransportOrderWindowNumber);
     if (IsBlank(text)) {
-        text = ProposeTransportOrderNumber(Venster.data(), GetFieldText(kCompany));
-        SetFieldText(kDate, DateToText(Table()->FieldSize(kDate), WorkingDate));
+        text = ProposeTransportOrderNumber(Venster.data(), GetFieldText(kTransportOrderWindowCompany));
+        SetFieldText(kTransportOrderWindowDate, DateToText(Table()->FieldSize(kTransportOrderWindowDate), WorkingDate));
     } else if (!StartsLikeNumber(text.trimmed())) {
         text.clear();
     }
     if (IsBlank(text)) {
-        SetFieldText(kNumber, QString());
+        SetFieldText(kTransportOrderWindowNumber, QString());
         return false;
     }
-    SetFieldText(kNumber, text.trimmed().rightJustified(Table()->FieldSize(kNumber), QLatin1Char(' ')));
+    SetFieldText(kTransportOrderWindowNumber, text.trimmed().rightJustified(Table()->FieldSize(kTransportOrderWindowNumber), QLatin1Char(' ')));
     TSltlArr key;
     Model().BuildKey(key);
     const TSltlArr shown = Model().CurrentKey();
@@ -563,24 +563,24 @@ bool TTropMut::CheckNumber()
         if (key[0] != shown[0] || key[1] != shown[1]) {
             TTroprTbl *lines = Lines();
             if (lines != nullptr && lines->Modified && !lines->MayLeave()) {
-                SetFieldText(kNumber, shown[1]);
+                SetFieldText(kTransportOrderWindowNumber, shown[1]);
                 return false;
             }
             LoadRecord(*Table());
         }
-        SetFieldDescription(kNumber, QString());
+        SetFieldDescription(kTransportOrderWindowNumber, QString());
     } else {
         if (!IsBlank(shown[1])) {
             // A new number takes over nothing of the order shown before.
-            const QString number = GetFieldText(kNumber);
-            const QString date = GetFieldText(kDate);
+            const QString number = GetFieldText(kTransportOrderWindowNumber);
+            const QString date = GetFieldText(kTransportOrderWindowDate);
             ClearFields(kFree, Model().RowCount() - 1);
-            SetFieldText(kNumber, number);
-            SetFieldText(kDate, date);
+            SetFieldText(kTransportOrderWindowNumber, number);
+            SetFieldText(kTransportOrderWindowDate, date);
         }
         Model().ClearCurrentKey();
         m_new = true;
-        SetFieldDescription(kNumber, u"(nieuwe Transportopdracht)"_s);
+        SetFieldDescription(kTransportOrderWindowNumber, u"(nieuwe Transportopdracht)"_s);
     }
     ShowDescriptions();
     return true;
@@ -592,15 +592,15 @@ int TTropMut::FieldExit(int field, int mode)
     const QString text = GetFieldText(field);
     bool valid = true;
     switch (field) {
-    case kNumber:
+    case kTransportOrderWindowNumber:
         valid = CheckNumber();
         break;
-    case kDate: {
-        QString date = IsBlank(text) ? DateToText(Table()->FieldSize(kDate), WorkingDate) : text.trimmed();
-        date = date.leftJustified(Table()->FieldSize(kDate), QLatin1Char(' '));
+    case kTransportOrderWindowDate: {
+        QString date = IsBlank(text) ? DateToText(Table()->FieldSize(kTransportOrderWindowDate), WorkingDate) : text.trimmed();
+        date = date.leftJustified(Table()->FieldSize(kTransportOrderWindowDate), QLatin1Char(' '));
         valid = NormalizeDateText(date);
-        SetFieldText(kDate, valid ? date.trimmed() : QString());
-        SetFieldDescription(kDate, DayNameText(GetFieldText(kDate)));
+        SetFieldText(kTransportOrderWindowDate, valid ? date.trimmed() : QString());
+        SetFieldDescription(kTransportOrderWindowDate, DayNameText(GetFieldText(kTransportOrderWindowDate)));
         break;
     }
     case kCarrier:
@@ -629,7 +629,7 @@ int TTropMut::FieldExit(int field, int mode)
         break;
     }
     const int position = Model().PositionOf(field);
-    return NextPosition(field, mode, valid, { kNumber, kCarrier, kStatus, kKind }, valid ? position + 1 : position);
+    return NextPosition(field, mode, valid, { kTransportOrderWindowNumber, kCarrier, kStatus, kKind }, valid ? position + 1 : position);
 }
 
 bool TTropMut::FieldSearch(int field, int mode)
@@ -640,12 +640,12 @@ bool TTropMut::FieldSearch(int field, int mode)
     const QString text = GetFieldText(field).trimmed();
     const quint16 none[5] = { 0, 0, 0, 0, 0 };
     switch (field) {
-    case kNumber:
-        return OpenFilteredRecordSearch(TableIdTROP, point, kNumber, text, 2, 1, none,
-            GetFieldText(kCompany).leftJustified(3, QLatin1Char(' '), true), 1);
-    case kDate: {
+    case kTransportOrderWindowNumber:
+        return OpenFilteredRecordSearch(TableIdTROP, point, kTransportOrderWindowNumber, text, 2, 1, none,
+            GetFieldText(kTransportOrderWindowCompany).leftJustified(3, QLatin1Char(' '), true), 1);
+    case kTransportOrderWindowDate: {
         const QString start = IsBlank(text) ? DateToText(10, WorkingDate) : text;
-        return OpenCalendar(this, point, kDate, start,
+        return OpenCalendar(this, point, kTransportOrderWindowDate, start,
             [this](QObject *sender, TDbfTb *table, int tag, const QString &dateText, const QString &) {
                 ReceiveChoice(sender, table, tag, dateText, QString());
             });
@@ -670,8 +670,8 @@ void TTropMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStr
         TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;
     }
-    if (field == kNumber && table != nullptr) {
-        SetFieldText(kNumber, table->GetFieldPadded(kNumber));
+    if (field == kTransportOrderWindowNumber && table != nullptr) {
+        SetFieldText(kTransportOrderWindowNumber, table->GetFieldPadded(kTransportOrderWindowNumber));
     } else if ((field == kStatus || field == kKind) && table != nullptr) {
         SetFieldText(field, table->GetFieldPadded(2));
     } else {
@@ -694,7 +694,7 @@ bool TTropMut::WriteRecord()
     if (linesTable != nullptr) {
         lines = linesTable->CollectLines();
     } else if (!m_new) {
-        LoadTransportOrderLines(header.Get(kCompany), header.Get(kNumber), lines);
+        LoadTransportOrderLines(header.Get(kTransportOrderWindowCompany), header.Get(kTransportOrderWindowNumber), lines);
     }
     try {
         if (!SaveTransportOrder(Venster.data(), header, m_new, lines)) {
@@ -710,10 +710,10 @@ bool TTropMut::WriteRecord()
     if (linesTable != nullptr) {
         linesTable->LinesStored(lines);
     }
-    SetFieldText(kCompany, header.Get(kCompany));
-    SetFieldText(kNumber, header.Get(kNumber));
-    SetFieldText(kDate, header.Get(kDate));
-    SetFieldDescription(kNumber, QString());
+    SetFieldText(kTransportOrderWindowCompany, header.Get(kTransportOrderWindowCompany));
+    SetFieldText(kTransportOrderWindowNumber, header.Get(kTransportOrderWindowNumber));
+    SetFieldText(kTransportOrderWindowDate, header.Get(kTransportOrderWindowDate));
+    SetFieldDescription(kTransportOrderWindowNumber, QString());
     m_new = false;
     TSltlArr key;
     Model().BuildKey(key);
@@ -746,7 +746,7 @@ bool TTropMut::SendClick()
     bool sent = false;
     try {
         if (CurrentField() == 0) {
-            EnterField(kNumber);
+            EnterField(kTransportOrderWindowNumber);
         }
         LeaveField(CurrentField());
         const int p = FieldExit(CurrentField(), 2);
@@ -762,8 +762,8 @@ bool TTropMut::SendClick()
             EnterField(Model().FieldAt(p));
         }
         if (go) {
-            const QString company = GetFieldText(kCompany);
-            const QString number = GetFieldText(kNumber);
+            const QString company = GetFieldText(kTransportOrderWindowCompany);
+            const QString number = GetFieldText(kTransportOrderWindowNumber);
             const QString program = GetTransportOrderExportFile(nullptr);
             const TTransportSendResult result = SendStoredTransportOrder(company, number, program,
                 [](const QString &text, int seconds) { LogMessage(text, seconds); }, RunSender);
@@ -823,8 +823,8 @@ bool TTropMut::OpenCrateOrders(int row)
     if ((Model().Modified() || lines->Modified || m_new) && !WriteRecord()) {
         return false;
     }
-    const QString lineKey = GetFieldText(kCompany).leftJustified(3, QLatin1Char(' '), true)
-        + GetFieldText(kNumber).trimmed().rightJustified(8, QLatin1Char(' '), true)
+    const QString lineKey = GetFieldText(kTransportOrderWindowCompany).leftJustified(3, QLatin1Char(' '), true)
+        + GetFieldText(kTransportOrderWindowNumber).trimmed().rightJustified(8, QLatin1Char(' '), true)
         + QString::number(row).rightJustified(3, QLatin1Char(' '));
     if (TTroprfTbl *open = CrateOrders()) {
         if (open->LineKey() == lineKey) {

@@ -27,13 +27,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kScreen = 1;
+constexpr int kTransportPlanningScreen = 1;
 constexpr int kFax = 3;
 constexpr int kMail = 4;
 
 // ORDER fields.
-constexpr int kCompany = 1;
-constexpr int kNumber = 2;
+constexpr int kTransportPlanningCompany = 1;
+constexpr int kTransportPlanningNumber = 2;
 constexpr int kBuyer = 4;
 constexpr int kTransporter = 5;
 constexpr int kLocation = 11;
@@ -78,7 +78,7 @@ int CartColumn(const QString &code)
 QString Count(double value) { return FormatFixedBlankZero(value, 6, 0); }
 
 // Exactly the record of the key on index 1; numbers right-aligned.
-bool PositionExactly(TDbfTb *table, const QStringList &keys)
+bool TransportPlanningPositionExactly(TDbfTb *table, const QStringList &keys)
 {
     if (table == nullptr) {
         return false;
@@ -154,7 +154,7 @@ void TTransPlanning::DoeAfdruk(int outputKind)
     try {
         TDbfTb *company = Tables().GetTable(TableIdBEDRF);
         const QString companyNumber = CurrentCompanyNumber;
-        PositionExactly(company, { companyNumber });
+        TransportPlanningPositionExactly(company, { companyNumber });
         m_trip = Answers().value(102).trimmed();
         const bool vDates = Answers().value(66).trimmed().toUpper() == QLatin1String("V");
         m_dateField = vDates ? 21 : 22;
@@ -203,7 +203,7 @@ void TTransPlanning::DoeAfdruk(int outputKind)
         }
         if (begun) {
             FormPrinter()->EndDocument();
-            if (outputKind == kScreen && !AbortRequested()) {
+            if (outputKind == kTransportPlanningScreen && !AbortRequested()) {
                 bool failed = false;
                 ShowPreview(-1, -1, failed);
             }
@@ -226,7 +226,7 @@ void TTransPlanning::PlanTransporter(const QString &transporter, int outputKind)
     TDbfTb *relations = Tables().GetTable(TableIdRELATIE);
     TDbfTb *orders = Tables().GetTable(TableIdORDER);
     TDbfTb *lines = Tables().GetTable(TableIdORDREG);
-    const bool known = PositionExactly(relations, { transporter });
+    const bool known = TransportPlanningPositionExactly(relations, { transporter });
     const QString name = known ? relations->GetFieldText(3) : QString();
     const QString searchCode = known ? relations->GetFieldText(2).trimmed() : QString();
     const QString address = known ? relations->GetFieldText(12).trimmed() : QString();
@@ -276,7 +276,7 @@ void TTransPlanning::PlanTransporter(const QString &transporter, int outputKind)
 
     // The transporter's orders by date and time (the index has no company:
     // another company's orders between them are passed over).
-    const QString company = CurrentCompanyNumber.leftJustified(orders->FieldSize(kCompany), QLatin1Char(' '), true);
+    const QString company = CurrentCompanyNumber.leftJustified(orders->FieldSize(kTransportPlanningCompany), QLatin1Char(' '), true);
     const QString carrier = transporter.trimmed().rightJustified(orders->FieldSize(kTransporter));
     orders->SetIndexNr(m_dateField == 21 ? 16 : 15);
     {
@@ -306,18 +306,18 @@ void TTransPlanning::PlanTransporter(const QString &transporter, int outputKind)
     while (inPeriod() && !AbortRequested()) {
         const QString date = orders->GetFieldText(m_dateField);
         const QString time = orders->GetFieldPadded(m_timeField);
-        const bool skipped = orders->GetFieldPadded(kCompany) != company ||
+        const bool skipped = orders->GetFieldPadded(kTransportPlanningCompany) != company ||
                              (!IsBlank(time) && date == m_first && time < m_startTime) ||
                              (date == m_last && time > m_endTime);
         if (!skipped) {
-            const QString orderKey = OrderKey(company, orders->GetFieldPadded(kNumber));
+            const QString orderKey = OrderKey(company, orders->GetFieldPadded(kTransportPlanningNumber));
             const bool dv = orders->GetFieldPadded(kMode) == QLatin1String("DV ");
             const QString cartType = orders->GetFieldText(kCartType).trimmed();
-            const bool buyerKnown = PositionExactly(relations, { orders->GetFieldPadded(kBuyer) });
+            const bool buyerKnown = TransportPlanningPositionExactly(relations, { orders->GetFieldPadded(kBuyer) });
             const QString buyerName = buyerKnown ? TrimRightSpaces(relations->GetFieldText(3)) : QString();
             TDbfTb *locations = Tables().GetTable(TableIdAFLOC);
             const QString location =
-                PositionExactly(locations, { orders->GetFieldPadded(kBuyer), orders->GetFieldPadded(kLocation) })
+                TransportPlanningPositionExactly(locations, { orders->GetFieldPadded(kBuyer), orders->GetFieldPadded(kLocation) })
                     ? TrimRightSpaces(locations->GetFieldText(4))
                     : QString();
             lines->SetIndexNr(8);
@@ -325,7 +325,7 @@ void TTransPlanning::PlanTransporter(const QString &transporter, int outputKind)
             while (!lines->Eof() && lines->GetFieldPadded(kLineOrder) == orderKey && !AbortRequested()) {
                 const QString code = lines->GetFieldPadded(kLineCode);
                 const QString trip = lines->GetFieldPadded(kLineTrip);
-                PositionExactly(Tables().GetTable(TableIdREGCD), { code });
+                TransportPlanningPositionExactly(Tables().GetTable(TableIdREGCD), { code });
                 double carts = 0;
                 double stw = 0;
                 double dc = 0;
@@ -443,7 +443,7 @@ void TTransPlanning::WorkbookRow(TDbfTb *orders, const QString &trip, const QStr
     const int row = m_row++;
     m_book.SetCell(row, 1, orders->GetFieldText(kShownDate));
     m_book.SetCell(row, 2, orders->GetFieldText(dv ? kVTime : m_timeField));
-    m_book.SetCell(row, 3, orders->GetFieldText(kNumber).trimmed());
+    m_book.SetCell(row, 3, orders->GetFieldText(kTransportPlanningNumber).trimmed());
     m_book.SetCell(row, 4, trip.trimmed());
     m_book.SetCell(row, 5, code.trimmed());
     const double counts[3] = { stw, dc, other };

@@ -20,9 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char *const kLockPrefix = "LOCBDBT:";
+const char *const kCompanyLetterTypeGridLockPrefix = "LOCBDBT:";
 
-bool OpenIfNeeded(QWidget *window, TDbList &tables, int tableId)
+bool CompanyLetterTypeGridOpenIfNeeded(QWidget *window, TDbList &tables, int tableId)
 {
     return tables.GetTable(tableId) != nullptr
         || OpenDbfTbls(window, { TTableSpec(tableId) }, false, tables);
@@ -46,9 +46,9 @@ bool CompanyExists(TDbfTb *table, const QString &company)
 TLcBdBtTbl::TLcBdBtTbl(const TTblCtrlArgs &args, int &rightEdge)
     : TTblCtrl(args)
 {
-    bool ok = OpenIfNeeded(Venster.data(), BrowseTables(), TableIdLOCBDRBR)
-        && OpenIfNeeded(Venster.data(), BrowseTables(), TableIdBEDRF)
-        && OpenIfNeeded(Venster.data(), BrowseTables(), TableIdBRFTYPE);
+    bool ok = CompanyLetterTypeGridOpenIfNeeded(Venster.data(), BrowseTables(), TableIdLOCBDRBR)
+        && CompanyLetterTypeGridOpenIfNeeded(Venster.data(), BrowseTables(), TableIdBEDRF)
+        && CompanyLetterTypeGridOpenIfNeeded(Venster.data(), BrowseTables(), TableIdBRFTYPE);
     ok = ok
         && Initialise(
             TableIdLOCBDRBR, args.colourScheme, args.keyValues, 6, args.ownerField, args.kindWord);
@@ -61,7 +61,7 @@ TLcBdBtTbl::TLcBdBtTbl(const TTblCtrlArgs &args, int &rightEdge)
 TLcBdBtTbl::~TLcBdBtTbl()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kCompanyLetterTypeGridLockPrefix), kLockReleasePrefix, false);
     }
 }
 
@@ -134,7 +134,7 @@ QString TLcBdBtTbl::DescriptionOf(const QString &code) const
 bool TLcBdBtTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kCompanyLetterTypeGridLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();

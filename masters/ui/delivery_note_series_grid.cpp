@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr const char *kLockPrefix = "BRFREEKS:";
+constexpr const char *kDeliveryNoteSeriesGridLockPrefix = "BRFREEKS:";
 
 // First number, count, date and mask are typed; the auction code and the
 // sortable date ride along.
@@ -85,7 +85,7 @@ void TBrfRTbl::SetSaveQuestion()
 bool TBrfRTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kDeliveryNoteSeriesGridLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -94,7 +94,7 @@ bool TBrfRTbl::LoadRows()
     if (auction.trimmed().isEmpty()) {
         return true;
     }
-    if (!LockItem(QString::fromUtf8(kLockPrefix) + auction) || !Rows().Load({ auction }, false)) {
+    if (!LockItem(QString::fromUtf8(kDeliveryNoteSeriesGridLockPrefix) + auction) || !Rows().Load({ auction }, false)) {
         return false;
     }
     FillVisibleRows();

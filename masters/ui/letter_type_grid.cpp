@@ -38,7 +38,7 @@ bool PrintsFromFetchedSeries(const QString &layout)
         || code == QLatin1String("A4G");
 }
 
-QString AuctionName(const QString &code)
+QString LetterTypeGridAuctionName(const QString &code)
 {
     table_use::TTableUse use(nullptr, nullptr, TableIdVEILING);
     if (!use) {
@@ -112,7 +112,7 @@ bool TBrfTTbl::DefineColumns()
 
 void TBrfTTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(u"Wijzigingen in Brief Typen "_s + AuctionName(AuctionCode())).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Brief Typen "_s + LetterTypeGridAuctionName(AuctionCode())).left(120);
 }
 
 bool TBrfTTbl::LoadRows()

@@ -22,13 +22,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr const char *kNewCode = "(nieuwe Registratiecode)";
-constexpr const char *kLockPrefix = "REGCD:";
+constexpr const char *kRegistrationCodeWindowsLockPrefix = "REGCD:";
 
 // Begin date, end date and surface are typed; the code, the sequence number
 // and the sortable dates ride along.
 const std::vector<int> kSurfaceColumns { 3, 4, 5, 1, 2, 6, 7 };
 
-QString Padded(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
+QString RegistrationCodeWindowsPadded(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
 
 } // namespace
 
@@ -63,7 +63,7 @@ void TRgCOTbl::SetSaveQuestion()
 bool TRgCOTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kRegistrationCodeWindowsLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -73,7 +73,7 @@ bool TRgCOTbl::LoadRows()
     if (code.trimmed().isEmpty()) {
         return true;
     }
-    if (!LockItem(QString::fromUtf8(kLockPrefix) + code) || !Rows().Load({ code }, false)) {
+    if (!LockItem(QString::fromUtf8(kRegistrationCodeWindowsLockPrefix) + code) || !Rows().Load({ code }, false)) {
         return false;
     }
     FillVisibleRows();
@@ -289,7 +289,7 @@ bool TRegCdMut::Build(QWidget *maker, int top, int left, int tableId, int openMo
     if (openMode != 0 && !keyValues.isEmpty()) {
         Venster->setWindowTitle(MakeCaption(tableId, kindWord));
         TSltlArr key;
-        key[0] = Padded(keyValues.first(), Table()->FieldSize(1));
+        key[0] = RegistrationCodeWindowsPadded(keyValues.first(), Table()->FieldSize(1));
         if (LocateRecord(key)) {
             LoadRecord(*Table());
         }
@@ -308,7 +308,7 @@ bool TRegCdMut::CompanyLocationExists(const QString &text)
     }
     const int companyWidth = locations->FieldSize(1);
     const int codeWidth = locations->FieldSize(2);
-    const QString padded = Padded(text, companyWidth + codeWidth);
+    const QString padded = RegistrationCodeWindowsPadded(text, companyWidth + codeWidth);
     const QString key[2] = { padded.left(companyWidth), padded.mid(companyWidth, codeWidth) };
     const int previous = locations->SetIndexNr(1);
     const bool found = locations->FindKeyFields(key, TKeyFields { 2, 1, 2 }) && locations->GetFieldPadded(1) == key[0]

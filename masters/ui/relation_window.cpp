@@ -85,7 +85,7 @@ void ClearWholeRow(TAlgTbl &browse, int row)
 QString FirstRecordOf(const TAlgTbl &browse) { return browse.KeyValues().Get(1); }
 
 const std::vector<int> kContactColumns { 3, 4, 9, 13, 14, 15, 16, 6, 8, 11, 7, 5, 10, 12, 1, 2 };
-const std::vector<int> kLocationColumns { 3, 9, 4, 5, 10, 12, 6, 7, 8, 11, 13, 1, 2 };
+const std::vector<int> kRelationWindowLocationColumns { 3, 9, 4, 5, 10, 12, 6, 7, 8, 11, 13, 1, 2 };
 // The relation and the location number travel with the row unseen.
 constexpr int kLocationShownColumns = 11;
 
@@ -278,13 +278,13 @@ bool TRlContTbl::SaveAll()
 // ---- delivery locations ----
 
 TRlAflocTbl::TRlAflocTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdAFLOC, kLocationColumns, { 1 }, u"Afleverlocaties van Relatie"_s)
+    : TDetailTblCtrl(args, rightEdge, TableIdAFLOC, kRelationWindowLocationColumns, { 1 }, u"Afleverlocaties van Relatie"_s)
 {
 }
 
 bool TRlAflocTbl::DefineColumns()
 {
-    if (!Rows().DefineColumns(kLocationColumns, 0)) {
+    if (!Rows().DefineColumns(kRelationWindowLocationColumns, 0)) {
         return false;
     }
     ShownColumns = kLocationShownColumns;
@@ -373,7 +373,7 @@ bool TRlAflocTbl::SaveAll()
     for (int n = 1; n <= ListRowCount(); ++n) {
         ReadRow(n, scratch);
         TStrList row;
-        for (int field : kLocationColumns) {
+        for (int field : kRelationWindowLocationColumns) {
             row.Put(field, RowCellText(*this, field, scratch));
         }
         rows.rows.push_back(row);

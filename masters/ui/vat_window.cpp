@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *kNewGroup = "(nieuwe groep)";
+constexpr const char *kVatWindowNewGroup = "(nieuwe groep)";
 
 bool IsVatCodeField(int field) { return field >= 3 && field <= 5; }
 
@@ -114,7 +114,7 @@ int TBtwgMut::FieldExit(int field, int mode)
                 } else {
                     Model().ClearCurrentKey();
                 }
-                SetFieldDescription(1, QString::fromUtf8(kNewGroup));
+                SetFieldDescription(1, QString::fromUtf8(kVatWindowNewGroup));
             }
         }
     } else if (IsVatCodeField(field)) {

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kCompany = 1;
+constexpr int kArchivedInvoicesCompany = 1;
 constexpr int kYear = 2;
-constexpr int kNumber = 3;
+constexpr int kArchivedInvoicesNumber = 3;
 
 // An invoice number as the history stores it: right-aligned in its field
 // when it is a number (as typed it often is not), else as typed.
@@ -20,7 +20,7 @@ QString StoredNumber(const TDbfTb &table, const QString &number)
 {
     const QString trimmed = table_use::TrimBoth(number);
     if (!trimmed.isEmpty() && StartsLikeNumber(trimmed)) {
-        return PadLeft(trimmed, std::uint16_t(table.FieldWidth(kNumber)), QLatin1Char(' '));
+        return PadLeft(trimmed, std::uint16_t(table.FieldWidth(kArchivedInvoicesNumber)), QLatin1Char(' '));
     }
     return number;
 }
@@ -40,29 +40,29 @@ QString LookupArchivedInvoice(QObject *window, TDbfTb *invoiceHistory, const QSt
         }
         TDbfTb &table = *use.Table();
         const QString company =
-            PadRight(TrimRightSpaces(companyNumber), std::uint16_t(table.FieldWidth(kCompany)), QLatin1Char(' '));
-        const QString number = PadRight(StoredNumber(table, invoiceNumber), std::uint16_t(table.FieldWidth(kNumber)),
+            PadRight(TrimRightSpaces(companyNumber), std::uint16_t(table.FieldWidth(kArchivedInvoicesCompany)), QLatin1Char(' '));
+        const QString number = PadRight(StoredNumber(table, invoiceNumber), std::uint16_t(table.FieldWidth(kArchivedInvoicesNumber)),
                                         QLatin1Char(' '));
         auto matches = [&]() {
-            return !table.Eof() && table.RecNo() != 0 && table.GetFieldPadded(kCompany) == company &&
-                   table.GetFieldPadded(kNumber) == number;
+            return !table.Eof() && table.RecNo() != 0 && table.GetFieldPadded(kArchivedInvoicesCompany) == company &&
+                   table.GetFieldPadded(kArchivedInvoicesNumber) == number;
         };
         // The order company, invoice number, year finds the lowest year at
         // once; a history made before that order existed is walked on
         // company, year, number instead.
-        if (const int byNumber = IndexNumberWithLeadingFields(table, {kCompany, kNumber, kYear}); byNumber > 0) {
+        if (const int byNumber = IndexNumberWithLeadingFields(table, {kArchivedInvoicesCompany, kArchivedInvoicesNumber, kYear}); byNumber > 0) {
             table.SetIndexNr(byNumber);
             const QString values[3] = {company, number, QString()};
             table.FindKeyValues(values);
             return matches() ? table.GetFieldPadded(kYear) : QString();
         }
-        const int byYear = IndexNumberWithLeadingFields(table, {kCompany});
+        const int byYear = IndexNumberWithLeadingFields(table, {kArchivedInvoicesCompany});
         if (byYear == 0) {
             return QString();
         }
         table.SetIndexNr(byYear);
         table.GoToFirstWithLeadingKey(company);
-        for (; !table.Eof() && table.GetFieldPadded(kCompany) == company; table.Next()) {
+        for (; !table.Eof() && table.GetFieldPadded(kArchivedInvoicesCompany) == company; table.Next()) {
             if (matches()) {
                 return table.GetFieldPadded(kYear);
             }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 namespace oc = payment_order_columns;
-namespace lf = payment_lot_fields;
+namespace plf = payment_lot_fields;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -47,13 +47,13 @@ constexpr std::array<int, oc::kCount> kLineFieldOfColumn { 2, 1, 3, 8, 9, 10, 11
 // DAGPTY on (company, number), (company, sale date, auction) and (company,
 // letter, sequence, sale date, ...).
 constexpr int kLotsByNumber = 1;
-constexpr int kLotsByDate = 3;
+constexpr int kPaymentCheckLotsByDate = 3;
 constexpr int kLotsByLetter = 7;
-constexpr int kLotFieldCount = 65;
+constexpr int kPaymentCheckLotFieldCount = 65;
 
 constexpr int kBuyerLotNumber = 1;
 constexpr int kBuyerCompany = 12;
-constexpr int kBuyerFieldCount = 15;
+constexpr int kPaymentCheckBuyerFieldCount = 15;
 
 constexpr int kCartKey = 1;
 constexpr int kCartLine = 3;
@@ -137,9 +137,9 @@ bool FindLine(TDbfTb &lines, const QString &orderKey, const QString &lineNumber)
 bool FindLot(TDbfTb &lots, const QString &company, const QString &number)
 {
     lots.SetIndexNr(kLotsByNumber);
-    const std::array<QString, 2> key { Padded(lots, lf::kCompany, company), Padded(lots, lf::kNumber, number) };
-    return lots.FindKeyFields(key, TKeyFields { 2, lf::kCompany, lf::kNumber })
-        && lots.GetFieldPadded(lf::kCompany) == key[0] && lots.GetFieldPadded(lf::kNumber) == key[1];
+    const std::array<QString, 2> key { Padded(lots, plf::kCompany, company), Padded(lots, plf::kNumber, number) };
+    return lots.FindKeyFields(key, TKeyFields { 2, plf::kCompany, plf::kNumber })
+        && lots.GetFieldPadded(plf::kCompany) == key[0] && lots.GetFieldPadded(plf::kNumber) == key[1];
 }
 
 bool Differs(const TPaymentCheckRow &before, const TPaymentCheckRow &after, int column)
@@ -160,12 +160,12 @@ void EachLotOfLetter(TDbfTb &lots, const QString &company, const QString &letter
     if (IsBlank(letter))
         return;
     TIndexScope scope(lots, kLotsByLetter);
-    const std::array<QString, 3> key { Padded(lots, lf::kCompany, company), RightAligned(lots, lf::kLetter, letter),
-        RightAligned(lots, lf::kLetterVersion, version) };
-    lots.FindKeyFields(key, TKeyFields { 3, lf::kCompany, lf::kLetter, lf::kLetterVersion });
+    const std::array<QString, 3> key { Padded(lots, plf::kCompany, company), RightAligned(lots, plf::kLetter, letter),
+        RightAligned(lots, plf::kLetterVersion, version) };
+    lots.FindKeyFields(key, TKeyFields { 3, plf::kCompany, plf::kLetter, plf::kLetterVersion });
     for (; !lots.Eof(); lots.Next()) {
-        if (lots.GetFieldPadded(lf::kCompany) != key[0] || lots.GetFieldPadded(lf::kLetter) != key[1]
-            || lots.GetFieldPadded(lf::kLetterVersion) != key[2])
+        if (lots.GetFieldPadded(plf::kCompany) != key[0] || lots.GetFieldPadded(plf::kLetter) != key[1]
+            || lots.GetFieldPadded(plf::kLetterVersion) != key[2])
             break;
         visit();
     }
@@ -223,18 +223,18 @@ const std::vector<TPaymentCheckColumn> &PaymentDayStatementColumns()
             u"DPALB"_s, u"DPTRADATE"_s, u"DPVERKW"_s, u"DPDRK"_s, u"DPC"_s, u"DPBDRLOC"_s, u"DPTBLTLT"_s, u"DPREFIL"_s,
             u"DPREFAIR"_s, u"DPIRN1"_s, u"DPIRN2"_s, u"DPIRN3"_s, u"DPIRN4"_s, u"DPIRN5"_s, u"DPPRSCT"_s, u"DPPRSPC"_s,
             u"DPPRSPE"_s, u"DPREFAAG"_s },
-        { { lf::kPackages, { u"DPAANTEH"_s, u"Aantal fust"_s, T::Integer, {}, false } },
-            { lf::kPieces, { u"DPTAANTST"_s, u"Tot.st."_s, T::Integer, {}, false } },
-            { lf::kCarts, { u"DPAK"_s, u"AK"_s, T::Integer, {}, false } },
-            { lf::kLayers, { u"DPALB"_s, u"AL"_s, T::Integer, {}, false } },
-            { lf::kTurnover, { u"DPTOMZ"_s, u"Bedrag"_s, T::Float, u"0.00"_s, false } },
-            { lf::kAccepted, { u"DPACCEPT"_s, u"Goedgekeurd"_s, T::Text, {}, false } },
-            { lf::kControlCode, { u"DPAFKEURCD"_s, u"Controlecode"_s, T::Text, {}, false } },
-            { lf::kLetter, { u"DPPTY"_s, u"Briefnr."_s, T::Text, {}, false } },
-            { lf::kLetterVersion, { u"DPPTYR"_s, u"Briefvolgnr."_s, T::Text, {}, false } },
-            { lf::kVbnProduct, { u"DPPROD"_s, u"VBN prodcd."_s, T::Text, {}, false } },
-            { lf::kPackaging, { u"DPFUSTNR"_s, u"Fust"_s, T::Text, {}, false } },
-            { lf::kQuality, { u"DPKWAL"_s, u"Kwaliteit"_s, T::Text, {}, false } },
+        { { plf::kPackages, { u"DPAANTEH"_s, u"Aantal fust"_s, T::Integer, {}, false } },
+            { plf::kPieces, { u"DPTAANTST"_s, u"Tot.st."_s, T::Integer, {}, false } },
+            { plf::kCarts, { u"DPAK"_s, u"AK"_s, T::Integer, {}, false } },
+            { plf::kLayers, { u"DPALB"_s, u"AL"_s, T::Integer, {}, false } },
+            { plf::kTurnover, { u"DPTOMZ"_s, u"Bedrag"_s, T::Float, u"0.00"_s, false } },
+            { plf::kAccepted, { u"DPACCEPT"_s, u"Goedgekeurd"_s, T::Text, {}, false } },
+            { plf::kControlCode, { u"DPAFKEURCD"_s, u"Controlecode"_s, T::Text, {}, false } },
+            { plf::kLetter, { u"DPPTY"_s, u"Briefnr."_s, T::Text, {}, false } },
+            { plf::kLetterVersion, { u"DPPTYR"_s, u"Briefvolgnr."_s, T::Text, {}, false } },
+            { plf::kVbnProduct, { u"DPPROD"_s, u"VBN prodcd."_s, T::Text, {}, false } },
+            { plf::kPackaging, { u"DPFUSTNR"_s, u"Fust"_s, T::Text, {}, false } },
+            { plf::kQuality, { u"DPKWAL"_s, u"Kwaliteit"_s, T::Text, {}, false } },
             { 32, { u"DPSW1"_s, u"SW1"_s, T::Text, {}, false } }, { 33, { u"DPSW2"_s, u"SW2"_s, T::Text, {}, false } },
             { 34, { u"DPSW3"_s, u"SW3"_s, T::Text, {}, false } }, { 35, { u"DPSW4"_s, u"SW4"_s, T::Text, {}, false } },
             { 46, { u"DPAFK"_s, u"Aant. fust/kar"_s, T::Text, {}, false } },
@@ -426,7 +426,7 @@ std::vector<TPaymentCheckRow> LoadLineDayStatements(TDbfTb &carts, TDbfTb &lots,
     ListLettersOfOrderLine(&carts, orderKey, versions, numbers, lineNumber);
     for (int i = 0; i < numbers.size(); ++i) {
         EachLotOfLetter(lots, company, numbers[i], versions.value(i), [&] {
-            if (WithinDayWindow(lots.GetFieldText(lf::kSaleYmd), referenceYmd))
+            if (WithinDayWindow(lots.GetFieldText(plf::kSaleYmd), referenceYmd))
                 rows.push_back(ReadDayStatementRow(lots));
         });
     }
@@ -466,16 +466,16 @@ std::vector<TPaymentCheckRow> LoadRejectedDayStatements(
     std::vector<TPaymentCheckRow> rows;
     if (toYmd < fromYmd)
         return rows;
-    TIndexScope scope(lots, kLotsByDate);
-    const std::array<QString, 2> key { Padded(lots, lf::kCompany, company), fromYmd };
-    lots.FindKeyFields(key, TKeyFields { 2, lf::kCompany, lf::kSaleYmd });
-    for (; !lots.Eof() && lots.GetFieldPadded(lf::kCompany) == key[0]; lots.Next()) {
-        const QString ymd = lots.GetFieldText(lf::kSaleYmd).trimmed();
+    TIndexScope scope(lots, kPaymentCheckLotsByDate);
+    const std::array<QString, 2> key { Padded(lots, plf::kCompany, company), fromYmd };
+    lots.FindKeyFields(key, TKeyFields { 2, plf::kCompany, plf::kSaleYmd });
+    for (; !lots.Eof() && lots.GetFieldPadded(plf::kCompany) == key[0]; lots.Next()) {
+        const QString ymd = lots.GetFieldText(plf::kSaleYmd).trimmed();
         if (ymd > toYmd)
             break;
         if (ymd < fromYmd)
             continue;
-        const QString accepted = lots.GetFieldText(lf::kAccepted).trimmed().toUpper();
+        const QString accepted = lots.GetFieldText(plf::kAccepted).trimmed().toUpper();
         if (accepted.isEmpty() || accepted == u"N")
             rows.push_back(ReadDayStatementRow(lots));
     }
@@ -579,11 +579,11 @@ bool WriteOrderLineRow(TDbfTb &lines, const TPaymentCheckRow &before, const TPay
 bool WriteDayStatementRow(TDbfTb &lots, const TPaymentCheckRow &before, const TPaymentCheckRow &after)
 {
     TIndexScope scope(lots, kLotsByNumber);
-    if (!FindLot(lots, after.value(lf::kCompany - 1).toString(), after.value(lf::kNumber - 1).toString()))
+    if (!FindLot(lots, after.value(plf::kCompany - 1).toString(), after.value(plf::kNumber - 1).toString()))
         return false;
     std::vector<int> changed;
-    for (int field : { lf::kPackages, lf::kPieces, lf::kCarts, lf::kLayers, lf::kTurnover, lf::kQuality, lf::kPackaging,
-             32, 33, 34, 35, lf::kAccepted, lf::kVbnProduct })
+    for (int field : { plf::kPackages, plf::kPieces, plf::kCarts, plf::kLayers, plf::kTurnover, plf::kQuality, plf::kPackaging,
+             32, 33, 34, 35, plf::kAccepted, plf::kVbnProduct })
         if (Differs(before, after, field - 1))
             changed.push_back(field);
     if (changed.empty())
@@ -593,16 +593,16 @@ bool WriteDayStatementRow(TDbfTb &lots, const TPaymentCheckRow &before, const TP
         const QVariant &value = after[field - 1];
         const int width = lots.FieldWidth(field);
         switch (field) {
-        case lf::kPackages:
-        case lf::kPieces:
-        case lf::kCarts:
-        case lf::kLayers:
+        case plf::kPackages:
+        case plf::kPieces:
+        case plf::kCarts:
+        case plf::kLayers:
             lots.SetFieldText(field, FormatFixed(double(value.toLongLong()), width, 0));
             break;
-        case lf::kTurnover:
+        case plf::kTurnover:
             lots.SetFieldText(field, FormatFixed(value.toDouble(), width, 2));
             break;
-        case lf::kVbnProduct:
+        case plf::kVbnProduct:
             // The day-statement import stores the VBN code right-aligned;
             // the check compares it in that form.
             lots.SetFieldText(field, RightAligned(lots, field, value.toString()));
@@ -642,13 +642,13 @@ int MarkLineDayStatements(TDbfTb &lots, const QString &company, const QString &l
 {
     int marked = 0;
     EachLotOfLetter(lots, company, letter, letterVersion, [&] {
-        if (!WithinDayWindow(lots.GetFieldText(lf::kSaleYmd), referenceYmd))
+        if (!WithinDayWindow(lots.GetFieldText(plf::kSaleYmd), referenceYmd))
             return;
-        if (lots.GetFieldPadded(lf::kAccepted) == Padded(lots, lf::kAccepted, mark))
+        if (lots.GetFieldPadded(plf::kAccepted) == Padded(lots, plf::kAccepted, mark))
             return;
         // Field 26 is no key part of index 7: the walk keeps its place.
         lots.EditWithRetry(kEditTimeoutMs);
-        lots.SetFieldText(lf::kAccepted, mark);
+        lots.SetFieldText(plf::kAccepted, mark);
         lots.Post();
         ++marked;
     });
@@ -673,10 +673,10 @@ const QStringList &PaymentCheckLegend()
 bool RereadDayStatementMarks(TDbfTb &lots, TPaymentCheckRow &row)
 {
     TIndexScope scope(lots, kLotsByNumber);
-    if (!FindLot(lots, row.value(lf::kCompany - 1).toString(), row.value(lf::kNumber - 1).toString()))
+    if (!FindLot(lots, row.value(plf::kCompany - 1).toString(), row.value(plf::kNumber - 1).toString()))
         return false;
-    row[lf::kAccepted - 1] = lots.GetFieldText(lf::kAccepted);
-    row[lf::kControlCode - 1] = lots.GetFieldText(lf::kControlCode);
+    row[plf::kAccepted - 1] = lots.GetFieldText(plf::kAccepted);
+    row[plf::kControlCode - 1] = lots.GetFieldText(plf::kControlCode);
     return true;
 }
 

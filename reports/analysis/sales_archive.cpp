@@ -24,7 +24,7 @@ constexpr std::array<int, 20> kComparedFields = {18, 7, 20, 5, 8, 12, 17, 21, 13
 constexpr std::array<int, 24> kGivenFields = {3,  4,  5,  6,  7,  8,  12, 13, 14, 15, 16, 17,
                                               18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30};
 
-QString Padded(const TDbfTb &table, int field, const QString &text)
+QString SalesArchivePadded(const TDbfTb &table, int field, const QString &text)
 {
     return PadRight(text, std::uint16_t(table.FieldWidth(field)), QLatin1Char(' '));
 }
@@ -39,16 +39,16 @@ QString Given(const QStringList &values, int field)
 // fields are equal too. The table stands on it when true.
 bool FindMatchingRecord(TDbfTb &table, const QString &company, const QStringList &values)
 {
-    const QString buyer = Padded(table, kBuyer, Given(values, kBuyer));
-    const QString date = Padded(table, kAuctionDate, Given(values, kAuctionDate));
-    const QString centre = Padded(table, kAuctionCentre, Given(values, kAuctionCentre));
+    const QString buyer = SalesArchivePadded(table, kBuyer, Given(values, kBuyer));
+    const QString date = SalesArchivePadded(table, kAuctionDate, Given(values, kAuctionDate));
+    const QString centre = SalesArchivePadded(table, kAuctionCentre, Given(values, kAuctionCentre));
     auto sameGroup = [&] {
         return table.GetFieldPadded(kCompany) == company && table.GetFieldPadded(kBuyer) == buyer &&
                table.GetFieldPadded(kAuctionDate) == date && table.GetFieldPadded(kAuctionCentre) == centre;
     };
     auto sameSale = [&] {
         for (int field : kComparedFields) {
-            if (table.GetFieldPadded(field) != Padded(table, field, Given(values, field))) {
+            if (table.GetFieldPadded(field) != SalesArchivePadded(table, field, Given(values, field))) {
                 return false;
             }
         }
@@ -121,7 +121,7 @@ bool AddToSalesArchive(TDbfTb *archive, const QStringList &values, const QString
         return false;
     }
     TDbfTb &table = *use.Table();
-    const QString company = Padded(table, kCompany, TrimRightSpaces(CurrentCompanyNumber));
+    const QString company = SalesArchivePadded(table, kCompany, TrimRightSpaces(CurrentCompanyNumber));
     if (FindMatchingRecord(table, company, values)) {
         // Quantity and amount change in one edit, so that they never stand
         // out of step. The sums are read once the record is held: what

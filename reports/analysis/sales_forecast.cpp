@@ -21,7 +21,7 @@ namespace lf = order_line_fields;
 namespace {
 
 // The whole number a text starts with after its leading blanks; 0 for none.
-qint64 NumberOf(const QString &text)
+qint64 SalesForecastNumberOf(const QString &text)
 {
     bool ok = false;
     const qint64 value = TrimBoth(text).toLongLong(&ok);
@@ -129,8 +129,8 @@ std::vector<TSalesForecastRow> ComputeSalesForecast(const TSalesForecastTables &
         TSalesForecastRow row;
         const QString buyerText = pair.left(buyerWidth);
         const QString productText = pair.mid(buyerWidth, productWidth);
-        row.buyer = NumberOf(buyerText);
-        row.product = NumberOf(productText);
+        row.buyer = SalesForecastNumberOf(buyerText);
+        row.product = SalesForecastNumberOf(productText);
         if (tables.relations != nullptr) {
             row.buyerName = ForecastBuyerName(tables.relations, buyerText);
         }

@@ -49,15 +49,15 @@ constexpr int kShownDate = 4;
 constexpr int kAuctionCode = 6;
 constexpr int kTotalStems = 11;
 constexpr int kSaleYmd = 12;
-constexpr int kAmount = 15;
+constexpr int kCropYieldReportsAmount = 15;
 constexpr int kOwnProduct = 25;
 constexpr int kFirstSortValue = 32;
-constexpr int kCompany = 43;
+constexpr int kCropYieldReportsCompany = 43;
 constexpr int kCompanyLocation = 53;
 constexpr int kConsignmentsByDate = 3;
 // DAGBUY over company, consignment and line.
 constexpr int kBuyerConsignment = 1;
-constexpr int kBuyer = 3;
+constexpr int kCropYieldReportsBuyer = 3;
 constexpr int kBuyerAmount = 5;
 constexpr int kBuyerAdmin = 6;
 constexpr int kBuyerUnits = 8;
@@ -311,11 +311,11 @@ void TDrukOpbrTltM2Basis::GatherLocation(const QString &locationCode, double are
         }
     }
     if (consignments != nullptr) {
-        const QString company = m_company.leftJustified(consignments->FieldSize(kCompany), QLatin1Char(' '), true);
+        const QString company = m_company.leftJustified(consignments->FieldSize(kCropYieldReportsCompany), QLatin1Char(' '), true);
         consignments->SetIndexNr(kConsignmentsByDate);
         const QString key[2] = { company, m_from };
-        consignments->FindKeyFields(key, TKeyFields { 2, kCompany, kSaleYmd });
-        while (!AbortRequested() && !consignments->Eof() && consignments->GetFieldPadded(kCompany) == company) {
+        consignments->FindKeyFields(key, TKeyFields { 2, kCropYieldReportsCompany, kSaleYmd });
+        while (!AbortRequested() && !consignments->Eof() && consignments->GetFieldPadded(kCropYieldReportsCompany) == company) {
             const QString ymd = consignments->GetFieldText(kSaleYmd).trimmed();
             if (ymd > m_to) {
                 break;
@@ -400,7 +400,7 @@ void TDrukOpbrTltM2::CountConsignment(TDbfTb &consignment, const TSale &sale)
     if (kind == QLatin1String("P")) {
         const QString product = consignment.GetFieldText(kOwnProduct).trimmed();
         Add(product.rightJustified(kProductKeyWidth, QLatin1Char(' '), true), Number(consignment.GetFieldText(kTotalStems)),
-            Number(consignment.GetFieldText(kAmount)), sale.area, sale);
+            Number(consignment.GetFieldText(kCropYieldReportsAmount)), sale.area, sale);
     } else if (kind == QLatin1String("K")) {
         TDbfTb *buyers = Tables().GetTable(TableIdDAGBUY);
         if (buyers == nullptr) {
@@ -414,7 +414,7 @@ void TDrukOpbrTltM2::CountConsignment(TDbfTb &consignment, const TSale &sale)
         while (!AbortRequested() && !buyers->Eof() && buyers->GetFieldPadded(kBuyerCompany) == company
             && buyers->GetFieldPadded(kBuyerConsignment) == number) {
             const QString admin = buyers->GetFieldText(kBuyerAdmin).trimmed();
-            QString relation = buyers->GetFieldText(kBuyer).trimmed();
+            QString relation = buyers->GetFieldText(kCropYieldReportsBuyer).trimmed();
             if (relation.isEmpty() && !admin.isEmpty()) {
                 // The relation holds the number as the auction sends it, as the
                 // buyer line does.

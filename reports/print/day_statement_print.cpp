@@ -33,39 +33,39 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // DAGPTY fields.
-constexpr int kConsignment = 1;
+constexpr int kDayStatementPrintConsignment = 1;
 constexpr int kLetter = 2;
 constexpr int kLetterSequence = 3;
-constexpr int kShownDate = 4;
-constexpr int kAuctionCode = 6;
+constexpr int kDayStatementPrintShownDate = 4;
+constexpr int kDayStatementPrintAuctionCode = 6;
 constexpr int kGrower = 8;
 constexpr int kInstrument = 9;
-constexpr int kVbnProduct = 10;
-constexpr int kTotalStems = 11;
-constexpr int kSaleYmd = 12;
+constexpr int kDayStatementPrintVbnProduct = 10;
+constexpr int kDayStatementPrintTotalStems = 11;
+constexpr int kDayStatementPrintSaleYmd = 12;
 constexpr int kUnits = 13;
 constexpr int kAuctionPrice = 14;
-constexpr int kAmount = 15;
+constexpr int kDayStatementPrintAmount = 15;
 constexpr int kPackaging = 17;
 constexpr int kDefinitive = 19;
 constexpr int kLocationLetter = 20;
 constexpr int kQuality = 21;
-constexpr int kOwnProduct = 25;
+constexpr int kDayStatementPrintOwnProduct = 25;
 constexpr int kApproved = 26;
 constexpr int kP1 = 37;
 constexpr int kK1 = 40;
 constexpr int kK2 = 41;
 constexpr int kOwnPrice = 42;
-constexpr int kFirstSortValue = 32;
+constexpr int kDayStatementPrintFirstSortValue = 32;
 constexpr int kRegistrationCode = 36;
-constexpr int kCompany = 43;
+constexpr int kDayStatementPrintCompany = 43;
 constexpr int kCartType = 45;
 constexpr int kCarts = 47;
 constexpr int kLayers = 48;
 constexpr int kTransactionDate = 49;
 constexpr int kPrinted = 51;
 constexpr int kSearchKey = 52;
-constexpr int kCompanyLocation = 53;
+constexpr int kDayStatementPrintCompanyLocation = 53;
 // DAGPTY indexes: company + consignment; company + sale date + auction.
 constexpr int kByConsignment = 1;
 constexpr int kByDate = 3;
@@ -73,22 +73,22 @@ constexpr int kByDate = 3;
 constexpr int kByPrintedMark = 8;
 
 // DAGBUY fields and the index over company, consignment and line number.
-constexpr int kBuyerConsignment = 1;
-constexpr int kBuyer = 3;
+constexpr int kDayStatementPrintBuyerConsignment = 1;
+constexpr int kDayStatementPrintBuyer = 3;
 constexpr int kBuyerPrice = 4;
-constexpr int kBuyerAmount = 5;
-constexpr int kBuyerAdmin = 6;
+constexpr int kDayStatementPrintBuyerAmount = 5;
+constexpr int kDayStatementPrintBuyerAdmin = 6;
 constexpr int kBuyerTime = 7;
-constexpr int kBuyerUnits = 8;
-constexpr int kBuyerStemsPerUnit = 9;
-constexpr int kBuyerCompany = 12;
-constexpr int kBuyersByLine = 2;
+constexpr int kDayStatementPrintBuyerUnits = 8;
+constexpr int kDayStatementPrintBuyerStemsPerUnit = 9;
+constexpr int kDayStatementPrintBuyerCompany = 12;
+constexpr int kDayStatementPrintBuyersByLine = 2;
 
 // ORDREG: company and order, line number, product, registration code,
 // delivery note and its sequence; index 3 over the delivery note.
-constexpr int kLineOrder = 1;
+constexpr int kDayStatementPrintLineOrder = 1;
 constexpr int kLineNumber = 3;
-constexpr int kLineProduct = 6;
+constexpr int kDayStatementPrintLineProduct = 6;
 constexpr int kLineRegistrationCode = 14;
 constexpr int kLineLetter = 29;
 constexpr int kLineLetterSequence = 56;
@@ -254,7 +254,7 @@ void TDagAfsDruk::Walk(const QString &from, const QString &to)
     if (consignments == nullptr || buyers == nullptr) {
         return;
     }
-    buyers->SetIndexNr(kBuyersByLine);
+    buyers->SetIndexNr(kDayStatementPrintBuyersByLine);
     if (TDbfTb *products = Tables().GetTable(TableIdPROD)) {
         products->SetIndexNr(1);
     }
@@ -271,20 +271,20 @@ void TDagAfsDruk::Walk(const QString &from, const QString &to)
     if (m_automatic) {
         consignments->SetIndexNr(kByPrintedMark);
         const QString key[3] = { m_company, u"N"_s, from };
-        consignments->FindKeyFields(key, TKeyFields { 3, kCompany, kPrinted, kSaleYmd });
+        consignments->FindKeyFields(key, TKeyFields { 3, kDayStatementPrintCompany, kPrinted, kDayStatementPrintSaleYmd });
     } else {
         consignments->SetIndexNr(kByDate);
         const QString key[2] = { m_company, from };
-        consignments->FindKeyFields(key, TKeyFields { 2, kCompany, kSaleYmd });
+        consignments->FindKeyFields(key, TKeyFields { 2, kDayStatementPrintCompany, kDayStatementPrintSaleYmd });
     }
     auto inRange = [&] {
-        if (consignments->Eof() || consignments->GetFieldPadded(kCompany) != m_company) {
+        if (consignments->Eof() || consignments->GetFieldPadded(kDayStatementPrintCompany) != m_company) {
             return false;
         }
         if (m_automatic && consignments->GetFieldText(kPrinted).trimmed() != QLatin1String("N")) {
             return false;
         }
-        const QString ymd = consignments->GetFieldText(kSaleYmd).trimmed();
+        const QString ymd = consignments->GetFieldText(kDayStatementPrintSaleYmd).trimmed();
         return ymd >= from && ymd <= to;
     };
     if (!inRange()) {
@@ -315,7 +315,7 @@ void TDagAfsDruk::Walk(const QString &from, const QString &to)
     } release { Tables().GetTable(TableIdRELATIE) };
     while (!AbortRequested() && inRange()) {
         if (PrintConsignment(consignments) && OutputKind() == 2) {
-            m_toMark << consignments->GetFieldPadded(kConsignment);
+            m_toMark << consignments->GetFieldPadded(kDayStatementPrintConsignment);
         }
         consignments->Next();
         if (m_automatic) {
@@ -339,7 +339,7 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
 {
     TLayoDrkr &printer = *FormPrinter();
     TPrgWrds &values = printer.ProgramValues();
-    const QString ymd = consignments->GetFieldText(kSaleYmd).trimmed();
+    const QString ymd = consignments->GetFieldText(kDayStatementPrintSaleYmd).trimmed();
     // An imported record without a real sale date belongs to no day.
     if (!IsValidYmd(ymd)) {
         return false;
@@ -348,7 +348,7 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
         return false;
     }
     const QString centre
-        = (consignments->GetFieldPadded(kAuctionCode) + consignments->GetFieldPadded(kLocationLetter)).toUpper();
+        = (consignments->GetFieldPadded(kDayStatementPrintAuctionCode) + consignments->GetFieldPadded(kLocationLetter)).toUpper();
     const QString instrument = consignments->GetFieldText(kInstrument).trimmed().toUpper();
     const QString wantedInstrument = Answers().value(14).trimmed().toUpper();
     if (m_automatic) {
@@ -377,7 +377,7 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
         m_group = {};
         m_date = {};
         Section(6);
-        Cell(1, consignments->GetFieldText(kShownDate));
+        Cell(1, consignments->GetFieldText(kDayStatementPrintShownDate));
         NextRow();
         centreHeading();
         m_previousDate = ymd;
@@ -395,7 +395,7 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
         m_groupOpen = true;
     }
 
-    const QString consignment = consignments->GetFieldPadded(kConsignment);
+    const QString consignment = consignments->GetFieldPadded(kDayStatementPrintConsignment);
     const QString stemsPerUnit = FirstStemsPerUnit(consignment);
     // Always set, also when empty: a consignment without buyer lines must not
     // show the stems per unit of the one before it.
@@ -404,7 +404,7 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
     values.Put(13, description);
     const int sortValues[4] = { 8, 9, 14, 15 };
     for (int i = 0; i < 4; ++i) {
-        values.Put(sortValues[i], BareValue(consignments->GetFieldText(kFirstSortValue + i)));
+        values.Put(sortValues[i], BareValue(consignments->GetFieldText(kDayStatementPrintFirstSortValue + i)));
     }
     values.Put(16, BareValue(consignments->GetFieldText(kRegistrationCode)));
 
@@ -415,9 +415,9 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
         Section(2);
         ConsignmentCells(consignments, description);
         Cell(6, stemsPerUnit);
-        Cell(7, consignments->GetFieldText(kTotalStems));
+        Cell(7, consignments->GetFieldText(kDayStatementPrintTotalStems));
         Cell(8, consignments->GetFieldText(kOwnPrice));
-        Cell(9, consignments->GetFieldText(kAmount));
+        Cell(9, consignments->GetFieldText(kDayStatementPrintAmount));
         Cell(10, consignments->GetFieldText(kAuctionPrice));
         Cell(11, consignments->GetFieldText(kTransactionDate));
         Cell(12, consignments->GetFieldText(kK1));
@@ -426,31 +426,31 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
     }
 
     TDbfTb *buyers = Tables().GetTable(TableIdDAGBUY);
-    const QString company = m_company.leftJustified(buyers->FieldSize(kBuyerCompany), QLatin1Char(' '), true);
+    const QString company = m_company.leftJustified(buyers->FieldSize(kDayStatementPrintBuyerCompany), QLatin1Char(' '), true);
     const QString wantedBuyer = Answers().value(25).trimmed();
     const bool buyerLines = Answers().value(15).trimmed().toUpper() == QLatin1String("J");
     {
         const QString key[2] = { company, consignment };
-        buyers->FindKeyFields(key, TKeyFields { 2, kBuyerCompany, kBuyerConsignment });
+        buyers->FindKeyFields(key, TKeyFields { 2, kDayStatementPrintBuyerCompany, kDayStatementPrintBuyerConsignment });
     }
-    while (!AbortRequested() && !buyers->Eof() && buyers->GetFieldPadded(kBuyerCompany) == company
-        && buyers->GetFieldPadded(kBuyerConsignment) == consignment) {
-        const QString buyer = buyers->GetFieldText(kBuyer).trimmed();
+    while (!AbortRequested() && !buyers->Eof() && buyers->GetFieldPadded(kDayStatementPrintBuyerCompany) == company
+        && buyers->GetFieldPadded(kDayStatementPrintBuyerConsignment) == consignment) {
+        const QString buyer = buyers->GetFieldText(kDayStatementPrintBuyer).trimmed();
         if (wantedBuyer.isEmpty() || buyer == wantedBuyer) {
-            const double units = TextToFloat(buyers->GetFieldText(kBuyerUnits));
-            const double lineStemsPerUnit = TextToFloat(buyers->GetFieldText(kBuyerStemsPerUnit));
-            m_group.amount += TextToFloat(buyers->GetFieldText(kBuyerAmount));
+            const double units = TextToFloat(buyers->GetFieldText(kDayStatementPrintBuyerUnits));
+            const double lineStemsPerUnit = TextToFloat(buyers->GetFieldText(kDayStatementPrintBuyerStemsPerUnit));
+            m_group.amount += TextToFloat(buyers->GetFieldText(kDayStatementPrintBuyerAmount));
             m_group.units += units;
-            m_group.stems += units * TextToFloat(buyers->GetFieldText(kBuyerStemsPerUnit));
+            m_group.stems += units * TextToFloat(buyers->GetFieldText(kDayStatementPrintBuyerStemsPerUnit));
             if (!clock || buyerLines) {
                 PositionRelation(buyer);
-                values.Put(3, buyers->GetFieldText(kBuyerStemsPerUnit).trimmed());
+                values.Put(3, buyers->GetFieldText(kDayStatementPrintBuyerStemsPerUnit).trimmed());
                 values.Put(4, buyers->GetFieldText(kBuyerTime).trimmed());
                 Section(clock ? 8 : 11);
                 if (ToWorkbook()) {
                     if (clock) {
                         Cell(7, FormatFixed(units * lineStemsPerUnit, kFigureWidth, 0));
-                        Cell(10, buyers->GetFieldText(kBuyerAdmin));
+                        Cell(10, buyers->GetFieldText(kDayStatementPrintBuyerAdmin));
                         Cell(12, buyers->GetFieldText(kBuyerTime));
                     } else {
                         ConsignmentCells(consignments, description);
@@ -459,9 +459,9 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
                         Cell(10, consignments->GetFieldText(kAuctionPrice));
                         Cell(12, consignments->GetFieldText(kK1));
                     }
-                    Cell(5, buyers->GetFieldText(kBuyerUnits));
+                    Cell(5, buyers->GetFieldText(kDayStatementPrintBuyerUnits));
                     Cell(8, buyers->GetFieldText(kBuyerPrice));
-                    Cell(9, buyers->GetFieldText(kBuyerAmount));
+                    Cell(9, buyers->GetFieldText(kDayStatementPrintBuyerAmount));
                     TDbfTb *relations = Tables().GetTable(TableIdRELATIE);
                     Cell(11, relations == nullptr || relations->Eof() ? QString() : relations->GetFieldText(3));
                     NextRow();
@@ -513,11 +513,11 @@ QString TDagAfsDruk::Description(TDbfTb *consignments)
     TDbfTb *products = Tables().GetTable(TableIdPROD);
     TDbfTb *vbn = Tables().GetTable(TableIdVBNPROD);
     QString description;
-    const QString own = consignments->GetFieldText(kOwnProduct).trimmed();
+    const QString own = consignments->GetFieldText(kDayStatementPrintOwnProduct).trimmed();
     if (!own.isEmpty() && products != nullptr) {
         description = GetProductDescription(products, own.rightJustified(products->FieldSize(1), QLatin1Char(' ')));
     }
-    const QString code = consignments->GetFieldText(kVbnProduct).trimmed();
+    const QString code = consignments->GetFieldText(kDayStatementPrintVbnProduct).trimmed();
     if (description.trimmed().isEmpty() && !code.isEmpty() && vbn != nullptr && products != nullptr) {
         description = GetVbnProductDescription(vbn, code.rightJustified(products->FieldSize(2), QLatin1Char(' ')));
     }
@@ -530,14 +530,14 @@ QString TDagAfsDruk::Description(TDbfTb *consignments)
 QString TDagAfsDruk::FirstStemsPerUnit(const QString &consignment)
 {
     TDbfTb *buyers = Tables().GetTable(TableIdDAGBUY);
-    const QString company = m_company.leftJustified(buyers->FieldSize(kBuyerCompany), QLatin1Char(' '), true);
+    const QString company = m_company.leftJustified(buyers->FieldSize(kDayStatementPrintBuyerCompany), QLatin1Char(' '), true);
     const QString key[2] = { company, consignment };
-    buyers->FindKeyFields(key, TKeyFields { 2, kBuyerCompany, kBuyerConsignment });
-    if (buyers->Eof() || buyers->GetFieldPadded(kBuyerCompany) != company
-        || buyers->GetFieldPadded(kBuyerConsignment) != consignment) {
+    buyers->FindKeyFields(key, TKeyFields { 2, kDayStatementPrintBuyerCompany, kDayStatementPrintBuyerConsignment });
+    if (buyers->Eof() || buyers->GetFieldPadded(kDayStatementPrintBuyerCompany) != company
+        || buyers->GetFieldPadded(kDayStatementPrintBuyerConsignment) != consignment) {
         return QString();
     }
-    return buyers->GetFieldText(kBuyerStemsPerUnit).trimmed();
+    return buyers->GetFieldText(kDayStatementPrintBuyerStemsPerUnit).trimmed();
 }
 
 void TDagAfsDruk::PositionRelation(const QString &relation)
@@ -568,8 +568,8 @@ void TDagAfsDruk::MarkPrinted()
     consignments->SetIndexNr(kByConsignment);
     for (const QString &consignment : std::as_const(m_toMark)) {
         const QString key[2] = { m_company, consignment };
-        if (!consignments->FindKeyFields(key, TKeyFields { 2, kCompany, kConsignment })
-            || consignments->GetFieldPadded(kConsignment) != consignment) {
+        if (!consignments->FindKeyFields(key, TKeyFields { 2, kDayStatementPrintCompany, kDayStatementPrintConsignment })
+            || consignments->GetFieldPadded(kDayStatementPrintConsignment) != consignment) {
             continue;
         }
         try {
@@ -633,7 +633,7 @@ void TDagAfsDruk::ConsignmentCells(TDbfTb *consignments, const QString &descript
     }
     Cell(1, consignments->GetFieldText(kLetter));
     Cell(2, consignments->GetFieldText(kLetterSequence));
-    Cell(3, consignments->GetFieldText(kVbnProduct));
+    Cell(3, consignments->GetFieldText(kDayStatementPrintVbnProduct));
     Cell(4, description);
     Cell(5, consignments->GetFieldText(kUnits));
     Cell(13, consignments->GetFieldText(kK2));
@@ -642,7 +642,7 @@ void TDagAfsDruk::ConsignmentCells(TDbfTb *consignments, const QString &descript
     }
     Cell(17, consignments->GetFieldText(kQuality));
     for (int i = 0; i < 5; ++i) {
-        Cell(18 + i, BareValue(consignments->GetFieldText(kFirstSortValue + i)));
+        Cell(18 + i, BareValue(consignments->GetFieldText(kDayStatementPrintFirstSortValue + i)));
     }
     Cell(23, consignments->GetFieldText(kPackaging));
     Cell(24, consignments->GetFieldText(kCartType).trimmed() == QLatin1String(kStackingTrolley) ? u"S"_s : QString());
@@ -700,7 +700,7 @@ bool TDagAfsDruk::PassesAnswerFilters(TDbfTb *consignments) const
         return false;
     }
     const QString location = Answers().value(101).trimmed();
-    return location.isEmpty() || consignments->GetFieldText(kCompanyLocation).trimmed() == location;
+    return location.isEmpty() || consignments->GetFieldText(kDayStatementPrintCompanyLocation).trimmed() == location;
 }
 
 bool TDagAfsDruk::WantedAutomatically(TDbfTb *consignments) const
@@ -787,17 +787,17 @@ void TDagAfsDruk::PrintCompanyAutomatically(const QString &from, const QString &
     consignments->SetIndexNr(kByPrintedMark);
     {
         const QString key[3] = { m_company, u"N"_s, from };
-        consignments->FindKeyFields(key, TKeyFields { 3, kCompany, kPrinted, kSaleYmd });
+        consignments->FindKeyFields(key, TKeyFields { 3, kDayStatementPrintCompany, kPrinted, kDayStatementPrintSaleYmd });
     }
-    while (!consignments->Eof() && consignments->GetFieldPadded(kCompany) == m_company
+    while (!consignments->Eof() && consignments->GetFieldPadded(kDayStatementPrintCompany) == m_company
         && consignments->GetFieldText(kPrinted).trimmed() == QLatin1String("N")) {
-        const QString ymd = consignments->GetFieldText(kSaleYmd).trimmed();
+        const QString ymd = consignments->GetFieldText(kDayStatementPrintSaleYmd).trimmed();
         if (ymd > to) {
             break;
         }
         if (ymd >= from && IsValidYmd(ymd) && PassesAnswerFilters(consignments)) {
             if (m_listRejected && consignments->GetFieldText(kApproved).trimmed().toUpper() == QLatin1String("N")) {
-                m_rejected << consignments->GetFieldPadded(kConsignment);
+                m_rejected << consignments->GetFieldPadded(kDayStatementPrintConsignment);
             }
             somethingToPrint = somethingToPrint || WantedAutomatically(consignments);
         }
@@ -829,7 +829,7 @@ void TDagAfsDruk::PrintRejectedList(const QString &from, const QString &to)
     TDbfTb *buyers = Tables().GetTable(TableIdDAGBUY);
     TDbfTb *products = Tables().GetTable(TableIdPROD);
     consignments->SetIndexNr(kByConsignment);
-    buyers->SetIndexNr(kBuyersByLine);
+    buyers->SetIndexNr(kDayStatementPrintBuyersByLine);
     if (products != nullptr) {
         products->SetIndexNr(1);
     }
@@ -851,18 +851,18 @@ void TDagAfsDruk::PrintRejectedList(const QString &from, const QString &to)
     TPrgWrds &values = printer.ProgramValues();
     values.Put(1, LongYmd(from));
     values.Put(2, LongYmd(to));
-    const QString buyerCompany = m_company.leftJustified(buyers->FieldSize(kBuyerCompany), QLatin1Char(' '), true);
+    const QString buyerCompany = m_company.leftJustified(buyers->FieldSize(kDayStatementPrintBuyerCompany), QLatin1Char(' '), true);
     QStringList listed;
     for (const QString &consignment : std::as_const(m_rejected)) {
         if (AbortRequested()) {
             break;
         }
         const QString key[2] = { m_company, consignment };
-        if (!consignments->FindKeyFields(key, TKeyFields { 2, kCompany, kConsignment })
-            || consignments->GetFieldPadded(kConsignment) != consignment) {
+        if (!consignments->FindKeyFields(key, TKeyFields { 2, kDayStatementPrintCompany, kDayStatementPrintConsignment })
+            || consignments->GetFieldPadded(kDayStatementPrintConsignment) != consignment) {
             continue;
         }
-        const QString own = consignments->GetFieldText(kOwnProduct).trimmed();
+        const QString own = consignments->GetFieldText(kDayStatementPrintOwnProduct).trimmed();
         const QString product = own.isEmpty() || products == nullptr
             ? QString()
             : GetProductDescription(products, own.rightJustified(products->FieldSize(1), QLatin1Char(' ')))
@@ -870,15 +870,15 @@ void TDagAfsDruk::PrintRejectedList(const QString &from, const QString &to)
         values.Put(3, product.isEmpty() ? u"** Product niet gekoppeld **"_s : product);
         listed << consignment;
         for (int i = 0; i < 5; ++i) {
-            values.Put(5 + i, BareValue(consignments->GetFieldText(kFirstSortValue + i)));
+            values.Put(5 + i, BareValue(consignments->GetFieldText(kDayStatementPrintFirstSortValue + i)));
         }
         const QString buyerKey[2] = { buyerCompany, consignment };
-        buyers->FindKeyFields(buyerKey, TKeyFields { 2, kBuyerCompany, kBuyerConsignment });
+        buyers->FindKeyFields(buyerKey, TKeyFields { 2, kDayStatementPrintBuyerCompany, kDayStatementPrintBuyerConsignment });
         // Without a buyer line the value is empty, not the stems per unit of
         // the consignment listed before it.
-        const bool hasBuyer = !buyers->Eof() && buyers->GetFieldPadded(kBuyerConsignment) == consignment
-            && buyers->GetFieldPadded(kBuyerCompany) == buyerCompany;
-        values.Put(10, hasBuyer ? buyers->GetFieldText(kBuyerStemsPerUnit).trimmed() : QString());
+        const bool hasBuyer = !buyers->Eof() && buyers->GetFieldPadded(kDayStatementPrintBuyerConsignment) == consignment
+            && buyers->GetFieldPadded(kDayStatementPrintBuyerCompany) == buyerCompany;
+        values.Put(10, hasBuyer ? buyers->GetFieldText(kDayStatementPrintBuyerStemsPerUnit).trimmed() : QString());
         FindDeliveredOrderLine(consignments);
         printer.PrintDetail(2);
         ShowDots("Bezig met afdrukken dagafschriften");
@@ -920,7 +920,7 @@ void TDagAfsDruk::FindDeliveredOrderLine(TDbfTb *consignments)
     const int companyWidth = orders->FieldSize(1);
     const int orderWidth = orders->FieldSize(2);
     const QString company = m_company.trimmed().leftJustified(companyWidth, QLatin1Char(' '), true);
-    const QString auction = consignments->GetFieldText(kAuctionCode).trimmed();
+    const QString auction = consignments->GetFieldText(kDayStatementPrintAuctionCode).trimmed();
     orders->SetIndexNr(1);
     lines->SetIndexNr(kLinesByLetter);
     const QString key[2] = { paddedLetter, paddedSequence };
@@ -929,7 +929,7 @@ void TDagAfsDruk::FindDeliveredOrderLine(TDbfTb *consignments)
     for (; !found && !lines->Eof() && lines->GetFieldPadded(kLineLetter) == paddedLetter
          && lines->GetFieldPadded(kLineLetterSequence) == paddedSequence;
          lines->Next()) {
-        const QString orderKey = lines->GetFieldPadded(kLineOrder);
+        const QString orderKey = lines->GetFieldPadded(kDayStatementPrintLineOrder);
         if (orderKey.left(companyWidth) != company) {
             continue;
         }
@@ -950,7 +950,7 @@ void TDagAfsDruk::FindDeliveredOrderLine(TDbfTb *consignments)
         return;
     }
     TDbfTb *products = Tables().GetTable(TableIdPROD);
-    const QString product = lines->GetFieldText(kLineProduct).trimmed();
+    const QString product = lines->GetFieldText(kDayStatementPrintLineProduct).trimmed();
     const QString vbn = products == nullptr || product.isEmpty()
         ? QString()
         : GetProductVbnCode(products, product.rightJustified(products->FieldSize(1), QLatin1Char(' '))).trimmed();
@@ -959,7 +959,7 @@ void TDagAfsDruk::FindDeliveredOrderLine(TDbfTb *consignments)
     std::array<QString, 4> codes;
     GetVbnProductSortCodes(Tables().GetTable(TableIdVBNSCD), this, vbn, flags, codes);
     TOrderLineSortValues sorts;
-    GetOrderLineSortValues(Tables().GetTable(TableIdORDSORT), lines->GetFieldPadded(kLineOrder),
+    GetOrderLineSortValues(Tables().GetTable(TableIdORDSORT), lines->GetFieldPadded(kDayStatementPrintLineOrder),
         lines->GetFieldPadded(kLineNumber), sorts, codes);
     values.Put(13, BareValue(sorts.k01));
     values.Put(14, BareValue(sorts.k02));

@@ -56,13 +56,13 @@ constexpr int kRelationFax = 10;
 constexpr int kRelationMail = 12;
 // RELMCD fields.
 constexpr int kMailCodeRelation = 1;
-constexpr int kMailCode = 2;
+constexpr int kOfferListsMailCode = 2;
 // MEDE: the employee's number (field 4) is what the offer holds.
 constexpr int kEmployeeByNumber = 2;
 // SRTKM: the characteristic's description.
 constexpr int kCharacteristicDescription = 2;
 
-constexpr int kFigureWidth = 8;
+constexpr int kOfferListsFigureWidth = 8;
 constexpr double kPhotoSize = 30.0;
 
 const QString kUnitList = u"MEASURE "_s;
@@ -392,7 +392,7 @@ void TAnbdDruk::PrintLines(const QString &offerKey, double factor, bool collectC
         const QString product = lines->GetFieldPadded(lf::kProduct);
         const QString remark = TrimRightSpaces(lines->GetFieldText(lf::kRemark));
         Position(TableIdKEUZE, 1, { kUnitList, lines->GetFieldPadded(lf::kUnit) });
-        values.Put(1, FormatFixed(lines->GetFieldNumber(lf::kPrice) * factor, kFigureWidth, 2));
+        values.Put(1, FormatFixed(lines->GetFieldNumber(lf::kPrice) * factor, kOfferListsFigureWidth, 2));
         QString photo = GetProductField71(Released(TableIdPROD), product);
         if (photo.isEmpty()) {
             photo = GetProductField72(Released(TableIdPROD), product);
@@ -421,7 +421,7 @@ void TAnbdDruk::PrintLines(const QString &offerKey, double factor, bool collectC
             if (collectConditions && !condition.isEmpty() && !m_conditions.contains(condition)) {
                 m_conditions << condition;
             }
-            values.Put(3, FormatFixed(prices->GetFieldNumber(pf::kPrice) * factor, kFigureWidth, 2));
+            values.Put(3, FormatFixed(prices->GetFieldNumber(pf::kPrice) * factor, kOfferListsFigureWidth, 2));
             printer.PrintDetail(7);
             firstRow = false;
         }
@@ -584,7 +584,7 @@ void TAnbdMcDruk::WalkParts()
         // Every relation with the mailing code, in number order.
         mailCodes->SetIndexNr(1);
         for (mailCodes->First(); !mailCodes->Eof() && !AbortRequested(); mailCodes->Next()) {
-            if (mailCodes->GetFieldText(kMailCode).trimmed() != mailCode) {
+            if (mailCodes->GetFieldText(kOfferListsMailCode).trimmed() != mailCode) {
                 continue;
             }
             const int partsBefore = FinishedParts();

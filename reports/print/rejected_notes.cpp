@@ -17,13 +17,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // DAGPTY fields and the index over company, sale date and own product.
-constexpr int kConsignment = 1;
-constexpr int kSaleYmd = 12;
-constexpr int kApproved = 26;
-constexpr int kCompany = 43;
+constexpr int kRejectedNotesConsignment = 1;
+constexpr int kRejectedNotesSaleYmd = 12;
+constexpr int kRejectedNotesApproved = 26;
+constexpr int kRejectedNotesCompany = 43;
 constexpr int kByDateAndProduct = 6;
 
-bool IsValidYmd(const QString &ymd) { return ymd.size() == 8 && QDate::fromString(ymd, u"yyyyMMdd"_s).isValid(); }
+bool RejectedNotesIsValidYmd(const QString &ymd) { return ymd.size() == 8 && QDate::fromString(ymd, u"yyyyMMdd"_s).isValid(); }
 
 } // namespace
 
@@ -65,19 +65,19 @@ void TDrukAfgDagaf::DoeAfdruk(int outputKind)
                 QStringList(), 0);
         } else {
             const QString company
-                = CurrentCompanyNumber.leftJustified(consignments->FieldSize(kCompany), QLatin1Char(' '), true);
+                = CurrentCompanyNumber.leftJustified(consignments->FieldSize(kRejectedNotesCompany), QLatin1Char(' '), true);
             consignments->SetIndexNr(kByDateAndProduct);
             const QString key[2] = { company, from };
-            consignments->FindKeyFields(key, TKeyFields { 2, kCompany, kSaleYmd });
-            while (!AbortRequested() && !consignments->Eof() && consignments->GetFieldPadded(kCompany) == company) {
-                const QString ymd = consignments->GetFieldText(kSaleYmd).trimmed();
+            consignments->FindKeyFields(key, TKeyFields { 2, kRejectedNotesCompany, kRejectedNotesSaleYmd });
+            while (!AbortRequested() && !consignments->Eof() && consignments->GetFieldPadded(kRejectedNotesCompany) == company) {
+                const QString ymd = consignments->GetFieldText(kRejectedNotesSaleYmd).trimmed();
                 if (ymd > to) {
                     break;
                 }
-                if (ymd >= from && IsValidYmd(ymd)
-                    && consignments->GetFieldText(kApproved).trimmed().toUpper() == QLatin1String("N")) {
+                if (ymd >= from && RejectedNotesIsValidYmd(ymd)
+                    && consignments->GetFieldText(kRejectedNotesApproved).trimmed().toUpper() == QLatin1String("N")) {
                     printer.PrintDetail(2);
-                    m_listed << consignments->GetFieldText(kConsignment).trimmed();
+                    m_listed << consignments->GetFieldText(kRejectedNotesConsignment).trimmed();
                     TurnMill(1);
                     QCoreApplication::processEvents();
                 }

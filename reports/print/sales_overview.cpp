@@ -81,7 +81,7 @@ QString Current(TDbfTb *table, bool found, int field)
 
 // Figures go into the sheet without their alignment blanks, so that the
 // spreadsheet takes them as numbers.
-QString Figure(const QString &text) { return text.trimmed(); }
+QString SalesOverviewFigure(const QString &text) { return text.trimmed(); }
 
 bool SameFile(const QString &a, const QString &b)
 {
@@ -254,9 +254,9 @@ public:
         m_sheet.SetCell(row, 2, line.name.trimmed());
         m_sheet.SetCell(row, 3, line.salesMethod.trimmed());
         m_sheet.SetCell(row, 4, line.auction.trimmed());
-        m_sheet.SetCell(row, 6, Figure(line.quantity));
-        m_sheet.SetCell(row, 7, Figure(line.price));
-        m_sheet.SetCell(row, 8, Figure(line.amount));
+        m_sheet.SetCell(row, 6, SalesOverviewFigure(line.quantity));
+        m_sheet.SetCell(row, 7, SalesOverviewFigure(line.price));
+        m_sheet.SetCell(row, 8, SalesOverviewFigure(line.amount));
         ++row;
     }
     void PeriodTotal(const TSalesOverviewTotal &total) override { Totals(total, u"F"_s, 2); }
@@ -267,10 +267,10 @@ private:
     void Totals(const TSalesOverviewTotal &total, const QString &borderFrom, int rowsOn)
     {
         int &row = m_job.m_nextRow;
-        m_sheet.SetCell(row, 6, Figure(total.quantity));
-        m_sheet.SetCell(row, 7, Figure(total.price));
+        m_sheet.SetCell(row, 6, SalesOverviewFigure(total.quantity));
+        m_sheet.SetCell(row, 7, SalesOverviewFigure(total.price));
         m_sheet.DrawTopBorder(borderFrom, u"H"_s, row);
-        m_sheet.SetCell(row, 8, Figure(total.amount));
+        m_sheet.SetCell(row, 8, SalesOverviewFigure(total.amount));
         row += rowsOn;
     }
 

@@ -40,26 +40,26 @@ constexpr int kDbUnits = 8;
 constexpr int kDbPiecesPerUnit = 9;
 constexpr int kDbCompany = 12;
 // ORDER.
-constexpr int kOrCompany = 1;
-constexpr int kOrNumber = 2;
-constexpr int kOrBuyer = 4;
+constexpr int kSalesOverviewRunOrCompany = 1;
+constexpr int kSalesOverviewRunOrNumber = 2;
+constexpr int kSalesOverviewRunOrBuyer = 4;
 constexpr int kOrDeliveryLocation = 11;
 constexpr int kOrAuction = 13;
 constexpr int kOrSalesMethod = 14;
 constexpr int kOrFirstDate = 21;
 constexpr int kOrSecondDate = 22;
 constexpr int kOrBuyerSearchCode = 42;
-constexpr int kOrTemplate = 68;
+constexpr int kSalesOverviewRunOrTemplate = 68;
 constexpr int kOrForecast = 81;
 // ORDREG.
-constexpr int kOlOrderKey = 1;
+constexpr int kSalesOverviewRunOlOrderKey = 1;
 constexpr int kOlLineNumber = 3;
 constexpr int kOlProduct = 6;
 constexpr int kOlProductSearchCode = 7;
 constexpr int kOlQuantity = 13;
-constexpr int kOlRegistrationCode = 14;
+constexpr int kSalesOverviewRunOlRegistrationCode = 14;
 constexpr int kOlAmount = 16;
-constexpr int kOlDeliver = 41;
+constexpr int kSalesOverviewRunOlDeliver = 41;
 constexpr int kOlSortValue1 = 75;
 // ARCHIEF beyond archive_fields.
 constexpr int kArRegistrationCode = 12;
@@ -213,7 +213,7 @@ bool TSalesOverviewRun::CreateSortTable()
     l.methodWidth = FieldSizeOr(orders, kOrSalesMethod, 3);
     l.auctionWidth = FieldSizeOr(orders, kOrAuction, 7);
     l.blankWidth = FieldSizeOr(orders, kOrDeliveryLocation, 4);
-    l.registrationWidth = FieldSizeOr(lines, kOlRegistrationCode, 4);
+    l.registrationWidth = FieldSizeOr(lines, kSalesOverviewRunOlRegistrationCode, 4);
     const int periodWidth = m_split == QLatin1String("D") ? 10 : 7;
 
     switch (m_args.member) {
@@ -406,17 +406,17 @@ void TSalesOverviewRun::CollectOrders()
 {
     TDbfTb *orders = m_args.tables->GetTable(TableIdORDER);
     TDbfTb *lines = m_args.tables->GetTable(TableIdORDREG);
-    if (orders == nullptr || lines == nullptr || !SelectIndex(lines, { kOlOrderKey, kOlLineNumber })) {
+    if (orders == nullptr || lines == nullptr || !SelectIndex(lines, { kSalesOverviewRunOlOrderKey, kOlLineNumber })) {
         return;
     }
     const int dateField = Answer(66).trimmed().toUpper() == QLatin1String("A") ? kOrSecondDate : kOrFirstDate;
-    const int buyerWidth = orders->FieldSize(kOrBuyer);
+    const int buyerWidth = orders->FieldSize(kSalesOverviewRunOrBuyer);
     auto readOrders = [&](const QString *relation) {
-        while (!Aborted() && !orders->Eof() && orders->GetFieldPadded(kOrCompany) == m_company
-            && (relation == nullptr || orders->GetFieldPadded(kOrBuyer) == *relation)
+        while (!Aborted() && !orders->Eof() && orders->GetFieldPadded(kSalesOverviewRunOrCompany) == m_company
+            && (relation == nullptr || orders->GetFieldPadded(kSalesOverviewRunOrBuyer) == *relation)
             && orders->GetFieldText(dateField).trimmed() <= m_to) {
             if (orders->GetFieldText(dateField).trimmed() >= m_from
-                && RelationSelected(orders->GetFieldText(kOrBuyer))) {
+                && RelationSelected(orders->GetFieldText(kSalesOverviewRunOrBuyer))) {
                 AddOrderLines(orders, lines);
             }
             orders->Next();
@@ -427,30 +427,30 @@ void TSalesOverviewRun::CollectOrders()
     // where an index by relation and date exists; otherwise (and for the
     // others) every order of the period is read and tested.
     if (m_args.member == TSalesOverviewMember::Relation && !m_relationOrder.isEmpty()
-        && SelectIndex(orders, { kOrCompany, kOrBuyer, dateField })) {
+        && SelectIndex(orders, { kSalesOverviewRunOrCompany, kSalesOverviewRunOrBuyer, dateField })) {
         for (const QString &selected : std::as_const(m_relationOrder)) {
             if (Aborted()) {
                 break;
             }
             const QString relation = FitNumber(selected, buyerWidth);
             const QString key[3] = { m_company, relation, m_from };
-            orders->FindKeyFields(key, TKeyFields { 3, kOrCompany, kOrBuyer, std::uint16_t(dateField) });
+            orders->FindKeyFields(key, TKeyFields { 3, kSalesOverviewRunOrCompany, kSalesOverviewRunOrBuyer, std::uint16_t(dateField) });
             readOrders(&relation);
             Step();
         }
         return;
     }
-    if (!SelectIndex(orders, { kOrCompany, dateField })) {
+    if (!SelectIndex(orders, { kSalesOverviewRunOrCompany, dateField })) {
         return;
     }
     const QString key[2] = { m_company, m_from };
-    orders->FindKeyFields(key, TKeyFields { 2, kOrCompany, std::uint16_t(dateField) });
+    orders->FindKeyFields(key, TKeyFields { 2, kSalesOverviewRunOrCompany, std::uint16_t(dateField) });
     readOrders(nullptr);
 }
 
 void TSalesOverviewRun::AddOrderLines(TDbfTb *orders, TDbfTb *lines)
 {
-    if (IsJ(orders->GetFieldText(kOrTemplate)) || IsJ(orders->GetFieldText(kOrForecast))) {
+    if (IsJ(orders->GetFieldText(kSalesOverviewRunOrTemplate)) || IsJ(orders->GetFieldText(kOrForecast))) {
         return;
     }
     const QString method = orders->GetFieldText(kOrSalesMethod);
@@ -459,7 +459,7 @@ void TSalesOverviewRun::AddOrderLines(TDbfTb *orders, TDbfTb *lines)
     }
     const int dateField = Answer(66).trimmed().toUpper() == QLatin1String("A") ? kOrSecondDate : kOrFirstDate;
     TSale sale;
-    sale.relation = orders->GetFieldText(kOrBuyer).trimmed();
+    sale.relation = orders->GetFieldText(kSalesOverviewRunOrBuyer).trimmed();
     sale.relationSearch = m_args.member == TSalesOverviewMember::Relation ? RelationSearchCode(sale.relation)
                                                                           : orders->GetFieldText(kOrBuyerSearchCode);
     sale.ymd = orders->GetFieldText(dateField).trimmed();
@@ -467,18 +467,18 @@ void TSalesOverviewRun::AddOrderLines(TDbfTb *orders, TDbfTb *lines)
     sale.auction = orders->GetFieldText(kOrAuction);
 
     const QString orderKey
-        = Fit(orders->GetFieldPadded(kOrCompany) + orders->GetFieldPadded(kOrNumber), lines->FieldSize(kOlOrderKey));
+        = Fit(orders->GetFieldPadded(kSalesOverviewRunOrCompany) + orders->GetFieldPadded(kSalesOverviewRunOrNumber), lines->FieldSize(kSalesOverviewRunOlOrderKey));
     const QString key[1] = { orderKey };
-    lines->FindKeyFields(key, TKeyFields { 1, kOlOrderKey });
-    while (!Aborted() && !lines->Eof() && lines->GetFieldPadded(kOlOrderKey) == orderKey) {
+    lines->FindKeyFields(key, TKeyFields { 1, kSalesOverviewRunOlOrderKey });
+    while (!Aborted() && !lines->Eof() && lines->GetFieldPadded(kSalesOverviewRunOlOrderKey) == orderKey) {
         QString sortValues[4];
         for (int n = 0; n < 4; ++n) {
             sortValues[n] = lines->GetFieldText(kOlSortValue1 + n);
         }
         const QString product = lines->GetFieldText(kOlProduct).trimmed();
         const QString vbn = ProductVbnCode(product);
-        const QString code = lines->GetFieldText(kOlRegistrationCode).trimmed();
-        if (SortValuesPass(sortValues) && lines->GetFieldText(kOlDeliver).trimmed().toUpper() == QLatin1String("L")
+        const QString code = lines->GetFieldText(kSalesOverviewRunOlRegistrationCode).trimmed();
+        if (SortValuesPass(sortValues) && lines->GetFieldText(kSalesOverviewRunOlDeliver).trimmed().toUpper() == QLatin1String("L")
             && ProductSelected(product, vbn)
             && (m_registrationCode.isEmpty() || code.toUpper() == m_registrationCode)) {
             sale.product = product;

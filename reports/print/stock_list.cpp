@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // PROD: number, supplier, stock, search code.
-constexpr int kNumber = 1;
+constexpr int kStockListNumber = 1;
 constexpr int kSupplier = 21;
 constexpr int kStock = 27;
 constexpr int kSearchCode = 31;
@@ -69,7 +69,7 @@ void TVoorraadDruk::Body()
     products->SetIndexNr(bySearchCode);
     // Blank search codes sort first: the list starts behind them.
     products->GoToFirstUsed(TKeyFields { 1, kSearchCode });
-    while (!AbortRequested() && !products->Eof() && !IsBlank(products->GetFieldText(kNumber))) {
+    while (!AbortRequested() && !products->Eof() && !IsBlank(products->GetFieldText(kStockListNumber))) {
         if (!IsBlank(products->GetFieldText(kSearchCode))
             && (everyProduct || TextToFloat(products->GetFieldText(kStock)) > 0)) {
             const QString supplier = relations != nullptr

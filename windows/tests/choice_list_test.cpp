@@ -17,7 +17,7 @@ QStringList NumberedItems(int count)
     return items;
 }
 
-TIntList Widths(std::initializer_list<int> widths)
+TIntList ChoiceListWidths(std::initializer_list<int> widths)
 {
     TIntList list;
     for (int w : widths) {
@@ -28,7 +28,7 @@ TIntList Widths(std::initializer_list<int> widths)
 
 TEST(ChoiceListTest, AnEmptyListShowsEmptyRowsAndRefusesChoiceAndEnd)
 {
-    TChoiceListRows rows({}, Widths({4, 8}), QStringLiteral("ANa"));
+    TChoiceListRows rows({}, ChoiceListWidths({4, 8}), QStringLiteral("ANa"));
     rows.Start(0, QString());
     EXPECT_EQ(rows.FilledRows(), 0);
     EXPECT_EQ(rows.RowTexts(1), (QStringList{QString(), QString()}));
@@ -53,7 +53,7 @@ TEST(ChoiceListTest, StartPosition)
         {0, "9", 25},        // greater than every item: the last one
     };
     for (const Case &c : cases) {
-        TChoiceListRows rows(NumberedItems(25), Widths({4, 8}), QStringLiteral("ANa"));
+        TChoiceListRows rows(NumberedItems(25), ChoiceListWidths({4, 8}), QStringLiteral("ANa"));
         rows.Start(c.startItem, QString::fromLatin1(c.startText));
         EXPECT_EQ(rows.TopItem(), c.topItem) << c.startItem << " '" << c.startText << "'";
         EXPECT_EQ(rows.CurrentRow(), 1);
@@ -62,7 +62,7 @@ TEST(ChoiceListTest, StartPosition)
 
 TEST(ChoiceListTest, ItemsAreCutIntoColumnsAndTypesFollowTheKind)
 {
-    TChoiceListRows rows(NumberedItems(3), Widths({4, 3}), QStringLiteral("Na"));
+    TChoiceListRows rows(NumberedItems(3), ChoiceListWidths({4, 3}), QStringLiteral("Na"));
     rows.Start(0, QString());
     EXPECT_EQ(rows.RowTexts(2), (QStringList{QStringLiteral("0002"), QStringLiteral("Bak")}));
     EXPECT_EQ(rows.ListKind(), QLatin1Char('N'));
@@ -74,7 +74,7 @@ TEST(ChoiceListTest, ItemsAreCutIntoColumnsAndTypesFollowTheKind)
 
 TEST(ChoiceListTest, ScrollingByLinesPagesAndEnds)
 {
-    TChoiceListRows rows(NumberedItems(25), Widths({4, 8}), QStringLiteral("ANa"));
+    TChoiceListRows rows(NumberedItems(25), ChoiceListWidths({4, 8}), QStringLiteral("ANa"));
     rows.Start(0, QString());
     EXPECT_FALSE(rows.LineScroll(1));  // row 1 on item 1
     EXPECT_FALSE(rows.PageScroll(1));
@@ -114,7 +114,7 @@ TEST(ChoiceListTest, ScrollingByLinesPagesAndEnds)
 
 TEST(ChoiceListTest, TypingPositionsAndTheChoiceReportsNumberAndText)
 {
-    TChoiceListRows rows(NumberedItems(25), Widths({4, 8}), QStringLiteral("ANa"));
+    TChoiceListRows rows(NumberedItems(25), ChoiceListWidths({4, 8}), QStringLiteral("ANa"));
     rows.Start(0, QString());
     rows.SearchTypedText(QStringLiteral("0012"));
     EXPECT_EQ(rows.TopItem(), 12);

@@ -40,7 +40,7 @@ bool SwitchOn(std::span<const quint16> switches, std::size_t index)
     return switches.size() > index && switches[index] != 0;
 }
 
-TAlgZkr::Colours ColoursOf(const ColourQuad &quad)
+TAlgZkr::Colours SearchWorkerColoursOf(const ColourQuad &quad)
 {
     return {ToQColor(quad.background), ToQColor(quad.text)};
 }
@@ -108,7 +108,7 @@ TAlgZkr::~TAlgZkr()
 void TAlgZkr::BuildControls()
 {
     TAlgChldVen *window = Venster.data();
-    m_windowColours = ColoursOf(SearchWindowColours);
+    m_windowColours = SearchWorkerColoursOf(SearchWindowColours);
     ApplyWindowColours();
     m_statusLine->hide();
     {
@@ -740,12 +740,12 @@ bool TAlgZkr::FormCloseQuery()
 
 void TAlgZkr::SetUpLook(int rowCount)
 {
-    m_rowColours = ColoursOf(SearchRowColours);
-    m_currentRowColours = ColoursOf(SearchCurrentRowColours);
+    m_rowColours = SearchWorkerColoursOf(SearchRowColours);
+    m_currentRowColours = SearchWorkerColoursOf(SearchCurrentRowColours);
     m_markedRowColours = m_rowColours;
     m_markedCurrentRowColours = m_currentRowColours;
-    m_headerColours = ColoursOf(SearchHeaderColours);
-    m_windowColours = ColoursOf(SearchWindowColours);
+    m_headerColours = SearchWorkerColoursOf(SearchHeaderColours);
+    m_windowColours = SearchWorkerColoursOf(SearchWindowColours);
     ApplyWindowColours();
 
     const QFont search = SearchWindowFont();

@@ -26,7 +26,7 @@ namespace fb = plonix::firebird;
 
 namespace {
 
-std::unique_ptr<TGridDataSet> Products()
+std::unique_ptr<TGridDataSet> PlonixFormProducts()
 {
     auto data = std::make_unique<TGridDataSet>();
     data->SetFields({{QStringLiteral("CODE"), QStringLiteral("Code"), QMetaType::Int},
@@ -126,7 +126,7 @@ protected:
 
     TestSettingsDatabase m_db;
     TWqkSystemDBSetter m_setter;
-    std::unique_ptr<TGridDataSet> m_data = Products();
+    std::unique_ptr<TGridDataSet> m_data = PlonixFormProducts();
     QStringList m_errors;
 };
 

@@ -27,7 +27,7 @@ using namespace orders_test;
 
 namespace {
 
-QString Lines(std::initializer_list<const char *> lines)
+QString ImportedOrdersPrintLines(std::initializer_list<const char *> lines)
 {
     QString text;
     for (const char *line : lines) {
@@ -61,8 +61,8 @@ protected:
               { 17, u"AAACCC"_s }, { 21, u"   50"_s }, { 20, u"20991231"_s }, { 19, u"31-12-99"_s } });
         Add(u"FORMLR"_s,
             { { 1, u"AVBRF"_s }, { 2, u"TST"_s },
-              { 6, Lines({ "Brief=PROGWAARDE,38", "Fust=PROGWAARDE,19" }) },
-              { 7, Lines({ "//KOP", "Brief @1", "//REGELS", "Fust @2", "//SLOT", "Einde" }) } });
+              { 6, ImportedOrdersPrintLines({ "Brief=PROGWAARDE,38", "Fust=PROGWAARDE,19" }) },
+              { 7, ImportedOrdersPrintLines({ "//KOP", "Brief @1", "//REGELS", "Fust @2", "//SLOT", "Einde" }) } });
         Add(u"PROD"_s, { { 1, N(12, 7) }, { 2, u"  1234"_s }, { 3, u"Roos"_s }, { 4, u"P"_s } });
         Add(u"FUST"_s, { { 1, N(575, 4) } });
         for (const char *code : { "K01", "K02", "P01", "P02", "P03" }) {

@@ -18,7 +18,7 @@ QString Definitions()
                   "Naam=PROGWAARDE,22", "Ord=PROGWAARDE,17", "Soort=PROGWAARDE,23", "Teken=PROGWAARDE,24",
                   "ODc=PROGWAARDE,3", "Oms=DCSALDO,6", "Van=PROGWAARDE,1" });
 }
-QString Lines()
+QString PackagingBalanceOverviewLines()
 {
     return Text({ "//KOP", "Overzicht DC saldo vanaf @11", "//REGELS", "Mutatie @10", "Mutatieteken @8", "//SLOT",
                   "Einde", "//BLOKBEGIN", "Orderregel @6", "Ordersoort @7", "Orderteken @8", "Order DC @9",
@@ -38,7 +38,7 @@ protected:
         company->SetFieldAndPost(88, u"01-11-2026"_s);
         company.reset();
         AddRecord(u"RELATIE"_s, { { 1, N(7, 6) }, { 2, u"ZAAD"_s }, { 3, u"Zaadhandel Noord"_s } });
-        AddForm(u"OV_DCSAL"_s, u"PDF"_s, Definitions(), Lines());
+        AddForm(u"OV_DCSAL"_s, u"PDF"_s, Definitions(), PackagingBalanceOverviewLines());
         // Relation 1: taken over before the administration started, a
         // return and a rental before the period, a delivery and a taken-over
         // line in it.

@@ -34,7 +34,7 @@ using namespace overview_fields;
 
 namespace {
 
-bool IsJ(const QString &text) { return text.trimmed() == QLatin1String("J"); }
+bool RevenueOverviewJobIsJ(const QString &text) { return text.trimmed() == QLatin1String("J"); }
 
 QString Fixed(double value, int width, int decimals) { return FormatFixed(value, width, decimals); }
 
@@ -104,7 +104,7 @@ public:
         Put(10, line.name);
         Put(5, Fixed(f.price, 7, 3));
         const QString date = r.Get(kDate);
-        Put(13, IsJ(m_selection.value(44)) ? YearWeekText(date.trimmed())
+        Put(13, RevenueOverviewJobIsJ(m_selection.value(44)) ? YearWeekText(date.trimmed())
                 : IsBlank(date) || date == u"--"    ? date.trimmed()
                                                     : DateOfLine(date));
         Put(14, r.Get(kSalesMethod));
@@ -564,7 +564,7 @@ bool TRevenueOverviewJob::SetUpExporter(int outputKind, const TRevenueOverviewRu
     }
     if (m_testExporter) {
         m_exporter = m_testExporter;
-    } else if (IsJ(GetPackageSetting(nullptr, 50))) {
+    } else if (RevenueOverviewJobIsJ(GetPackageSetting(nullptr, 50))) {
         auto *grid = new TfrmExcelExporter(Venster.data());
         m_exporter = std::shared_ptr<IExcelExporter>(grid, [](IExcelExporter *e) {
             delete dynamic_cast<TfrmExcelExporter *>(e);
@@ -740,7 +740,7 @@ TAlgChldVen *StartRevenueOverview(QWidget *mainWindow, const QString &overviewNu
     auto *window = new TAlgChldVen(mainWindow);
     QPointer<TAlgChldVen> guard(window);
     TRevenueOverviewJob *job = nullptr;
-    if (IsJ(GetPackageSetting(nullptr, 38))) {
+    if (RevenueOverviewJobIsJ(GetPackageSetting(nullptr, 38))) {
         job = new TDrukOpbrSelVen(window, maker, top, caption, answers);
     } else {
         job = new TDrukOpbrSelVenNw(window, maker, top, caption, answers);

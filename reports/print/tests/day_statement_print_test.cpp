@@ -29,7 +29,7 @@ using namespace printing_test;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString DayStatementPrintN(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 
 QString Definitions()
 {
@@ -91,9 +91,9 @@ protected:
         });
         AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s } });
         AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s } });
-        AddRecord(u"RELATIE"_s, { { 1, N(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
-        AddRecord(u"RELATIE"_s, { { 1, N(7, 6) }, { 2, u"PLANT"_s }, { 3, u"Plantenhandel"_s } });
-        AddRecord(u"PROD"_s, { { 1, N(12, 7) }, { 3, u"Roos Avalanche"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, DayStatementPrintN(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, DayStatementPrintN(7, 6) }, { 2, u"PLANT"_s }, { 3, u"Plantenhandel"_s } });
+        AddRecord(u"PROD"_s, { { 1, DayStatementPrintN(12, 7) }, { 3, u"Roos Avalanche"_s } });
         AddForm(u"DAGAFS"_s, u"ALG"_s, Definitions(), Lines());
     }
     void TearDown() override
@@ -112,7 +112,7 @@ protected:
         fields[9] = instrument;
         fields[12] = ymd;
         fields[20] = u"N"_s;
-        fields.try_emplace(25, N(12, 7));
+        fields.try_emplace(25, DayStatementPrintN(12, 7));
         fields.try_emplace(43, u"001"_s);
         fields.try_emplace(51, u"N"_s);
         AddRecord(u"DAGPTY"_s, fields);
@@ -120,8 +120,8 @@ protected:
     void AddBuyer(const QString &consignment, int line, int buyer, int units, int stemsPerUnit, const char *amount)
     {
         AddRecord(u"DAGBUY"_s,
-            { { 1, consignment }, { 3, N(buyer, 6) }, { 5, QString::fromUtf8(amount) }, { 7, u"07:1%1"_s.arg(line) },
-                { 8, N(units, 8) }, { 9, N(stemsPerUnit, 8) }, { 10, N(line, 6) }, { 12, u"001"_s } });
+            { { 1, consignment }, { 3, DayStatementPrintN(buyer, 6) }, { 5, QString::fromUtf8(amount) }, { 7, u"07:1%1"_s.arg(line) },
+                { 8, DayStatementPrintN(units, 8) }, { 9, DayStatementPrintN(stemsPerUnit, 8) }, { 10, DayStatementPrintN(line, 6) }, { 12, u"001"_s } });
     }
     // The clock consignment of the day: 10 x 50 to buyer 5 for 150.00 and
     // 5 x 50 to buyer 7 for 80.00.
@@ -249,7 +249,7 @@ TEST_F(DayStatementPrintTest, HiddenBuyerLinesStillCountAndABuyerFilterRemovesTh
     };
     const Case cases[] = {
         { "hidden buyers", QString(), u"N"_s, u"Subtotaal eh 15 st 750 bedrag 230,00 prijs 0,30667"_s, false, false },
-        { "buyer filter", N(5, 6).trimmed(), u"J"_s, u"Subtotaal eh 10 st 500 bedrag 150,00 prijs 0,30000"_s, true,
+        { "buyer filter", DayStatementPrintN(5, 6).trimmed(), u"J"_s, u"Subtotaal eh 10 st 500 bedrag 150,00 prijs 0,30000"_s, true,
             false },
     };
     for (const Case &c : cases) {
@@ -685,17 +685,17 @@ TEST_F(AutomaticDayStatementTest, EveryCompanyPrintsItsNewStatementsOnce)
 // stems of the one before nor a product.
 TEST_F(AutomaticDayStatementTest, RejectedConsignmentsAreListedWithTheirOwnOrderLine)
 {
-    AddRecord(u"PROD"_s, { { 1, N(12, 7) }, { 2, N(1234, 6) }, { 3, u"Roos Avalanche"_s } });
-    AddRecord(u"PROD"_s, { { 1, N(13, 7) }, { 2, N(5678, 6) }, { 3, u"Tulp Strong Gold"_s } });
-    AddRecord(u"ORDER"_s, { { 1, u"001"_s }, { 2, N(5, 6) }, { 13, u"FH    N"_s } });
-    AddRecord(u"ORDER"_s, { { 1, u"002"_s }, { 2, N(5, 6) }, { 13, u"FH    N"_s } });
-    AddRecord(u"ORDER"_s, { { 1, u"002"_s }, { 2, N(7, 6) }, { 13, u"FH    N"_s } });
+    AddRecord(u"PROD"_s, { { 1, DayStatementPrintN(12, 7) }, { 2, DayStatementPrintN(1234, 6) }, { 3, u"Roos Avalanche"_s } });
+    AddRecord(u"PROD"_s, { { 1, DayStatementPrintN(13, 7) }, { 2, DayStatementPrintN(5678, 6) }, { 3, u"Tulp Strong Gold"_s } });
+    AddRecord(u"ORDER"_s, { { 1, u"001"_s }, { 2, DayStatementPrintN(5, 6) }, { 13, u"FH    N"_s } });
+    AddRecord(u"ORDER"_s, { { 1, u"002"_s }, { 2, DayStatementPrintN(5, 6) }, { 13, u"FH    N"_s } });
+    AddRecord(u"ORDER"_s, { { 1, u"002"_s }, { 2, DayStatementPrintN(7, 6) }, { 13, u"FH    N"_s } });
     AddRecord(u"ORDREG"_s,
-        { { 1, u"001"_s + N(5, 6) }, { 3, N(1, 3) }, { 6, N(12, 8) }, { 14, u"0042"_s }, { 29, u"000123"_s },
-            { 56, N(1, 2) } });
+        { { 1, u"001"_s + DayStatementPrintN(5, 6) }, { 3, DayStatementPrintN(1, 3) }, { 6, DayStatementPrintN(12, 8) }, { 14, u"0042"_s }, { 29, u"000123"_s },
+            { 56, DayStatementPrintN(1, 2) } });
     AddRecord(u"ORDREG"_s,
-        { { 1, u"002"_s + N(7, 6) }, { 3, N(1, 3) }, { 6, N(13, 8) }, { 14, u"0077"_s }, { 29, u"000123"_s },
-            { 56, N(1, 2) } });
+        { { 1, u"002"_s + DayStatementPrintN(7, 6) }, { 3, DayStatementPrintN(1, 3) }, { 6, DayStatementPrintN(13, 8) }, { 14, u"0077"_s }, { 29, u"000123"_s },
+            { 56, DayStatementPrintN(1, 2) } });
     const auto rejected = [](const char *letter, const char *sequence, const char *product, const char *definitive) {
         return std::map<int, QString> { { 2, QString::fromUtf8(letter) }, { 3, QString::fromUtf8(sequence) },
             { 19, QString::fromUtf8(definitive) }, { 25, QString::fromUtf8(product) }, { 26, u"N"_s },

@@ -19,12 +19,12 @@ using namespace printing_test;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString MasterListsN(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 
 // A PDF printer that tells the test each text it draws.
-class TWatchedPdfDevice : public TPdfOutputDevice {
+class MasterListsTWatchedPdfDevice : public TPdfOutputDevice {
 public:
-    TWatchedPdfDevice(const QString &file, std::function<void(const QString &)> watch)
+    MasterListsTWatchedPdfDevice(const QString &file, std::function<void(const QString &)> watch)
         : TPdfOutputDevice(file, 600, u"Lijst"_s)
         , m_watch(std::move(watch))
     {
@@ -115,12 +115,12 @@ protected:
     void AddProduct(int number, const char *kind, const char *description)
     {
         AddRecord(
-            u"PROD"_s, { { 1, N(number, 7) }, { 3, QString::fromUtf8(description) }, { 4, QString::fromUtf8(kind) } });
+            u"PROD"_s, { { 1, MasterListsN(number, 7) }, { 3, QString::fromUtf8(description) }, { 4, QString::fromUtf8(kind) } });
     }
     void AddRelation(int number, const char *searchCode, const char *name, const char *type)
     {
         AddRecord(u"RELATIE"_s,
-            { { 1, N(number, 6) }, { 2, QString::fromUtf8(searchCode) }, { 3, QString::fromUtf8(name) },
+            { { 1, MasterListsN(number, 6) }, { 2, QString::fromUtf8(searchCode) }, { 3, QString::fromUtf8(name) },
                 { 18, QString::fromUtf8(type) } });
     }
 
@@ -191,10 +191,10 @@ TEST_F(MasterListsTest, TheMailingCodeListPassesOverLinksWhoseRelationIsGone)
     AddRecord(u"MAILCD"_s, { { 1, u"VOORJAAR"_s }, { 2, u"Voorjaar"_s } });
     AddRelation(7, "PLANT", "Plantenhandel", "KOP");
     AddRelation(5, "BLOEM", "Bloemen BV", "KOP");
-    AddRecord(u"RELMCD"_s, { { 1, N(7, 6) }, { 2, u"KERST"_s } });
-    AddRecord(u"RELMCD"_s, { { 1, N(9, 6) }, { 2, u"KERST"_s } }); // relation 9 no longer exists
-    AddRecord(u"RELMCD"_s, { { 1, N(5, 6) }, { 2, u"KERST"_s } });
-    AddRecord(u"RELMCD"_s, { { 1, N(5, 6) }, { 2, u"VOORJAAR"_s } });
+    AddRecord(u"RELMCD"_s, { { 1, MasterListsN(7, 6) }, { 2, u"KERST"_s } });
+    AddRecord(u"RELMCD"_s, { { 1, MasterListsN(9, 6) }, { 2, u"KERST"_s } }); // relation 9 no longer exists
+    AddRecord(u"RELMCD"_s, { { 1, MasterListsN(5, 6) }, { 2, u"KERST"_s } });
+    AddRecord(u"RELMCD"_s, { { 1, MasterListsN(5, 6) }, { 2, u"VOORJAAR"_s } });
     auto *job = Run<TDrukSelMailCd>(Answers({ { 24, u"KERST"_s } }));
     EXPECT_EQ(PdfText(),
         QStringList({ u"Mailing Kerstmailing"_s, u"per 14-12-26"_s, u"Relatie 5 Bloemen BV"_s,
@@ -233,8 +233,8 @@ TEST_F(MasterListsTest, EscEndsThePackagingListAtOnceButARelationListPrintsToThe
         Text({ "//KOP", "Fusten", "//REGELS", "Fust @1      @2", "//SLOT", "Einde fusten" }));
     AddForm(u"RELRELTP"_s, u"ALG"_s, Text({ "Naam=RELATIE,3" }),
         Text({ "//KOP", "Relaties", "//REGELS", "Relatie @1", "//SLOT", "Einde relaties" }));
-    AddRecord(u"FUST"_s, { { 1, N(1, 4) }, { 2, u"Emmer 544"_s } });
-    AddRecord(u"FUST"_s, { { 1, N(2, 4) }, { 2, u"Doos 820"_s } });
+    AddRecord(u"FUST"_s, { { 1, MasterListsN(1, 4) }, { 2, u"Emmer 544"_s } });
+    AddRecord(u"FUST"_s, { { 1, MasterListsN(2, 4) }, { 2, u"Doos 820"_s } });
     AddRelation(1, "A", "Eerste Relatie", "KOP");
     AddRelation(2, "B", "Tweede Relatie", "KOP");
 
@@ -260,7 +260,7 @@ TEST_F(MasterListsTest, EscEndsThePackagingListAtOnceButARelationListPrintsToThe
         QPointer<TStamLijstDruk> watched(job);
         const QString first = c.firstRecord;
         TDrkrOutput::SetDeviceFactory([this, watched, first](QObject *, const TStrList &, bool, int) {
-            return std::make_unique<TWatchedPdfDevice>(m_pdf, [watched, first](const QString &text) {
+            return std::make_unique<MasterListsTWatchedPdfDevice>(m_pdf, [watched, first](const QString &text) {
                 if (watched && text.contains(first)) {
                     watched->SetAbortRequested(true);
                 }

@@ -33,7 +33,7 @@ using namespace printing_test;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString OfferListsN(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 
 // The tests' SMTP server, stopped by its process id.
 using SmtpServer = plonix::testing::SmtpTestServer;
@@ -55,13 +55,13 @@ QString PdfText(const QString &pdf)
 // Markers: @1 price of the line, @2 remark, @3 price of the row, @4 sort
 // row, @5 relation name, @6 offer number, @7 condition, @8 @9 fax codes,
 // @10 the line's own remark.
-QString Definitions()
+QString OfferListsDefinitions()
 {
     return Text({ "Prijs=PROGWAARDE,1", "Opm=PROGWAARDE,2", "RPrijs=PROGWAARDE,3", "Srt=PROGWAARDE,4", "Naam=RELATIE,3",
         "Nr=AANB,2", "Cond=KEUZE,3", "FaxNr=PROGWAARDE,5", "FaxAan=PROGWAARDE,6", "RegelOpm=AANBR,15" });
 }
 // Blocks 6 to 12 in order.
-QString Lines()
+QString OfferListsLines()
 {
     return Text({ "//KOP", "Aanbieding @6       aan @5", "//REGELS", "Regel @1        ", "//SLOT", "Einde aanbieding",
         "//BLOKBEGIN", "Opmerking @10", "//BLOKBEGIN", "Prijsregel @3        opm @2", "//BLOKBEGIN", "Kenmerken @4",
@@ -84,7 +84,7 @@ protected:
         AddRecord(u"INSTEL"_s, { { 19, u"WFX"_s }, { 20, u"H"_s } });
         AddRecord(u"KEUZE"_s, { { 1, u"PRYSCOND"_s }, { 2, u"STD"_s }, { 3, u"Af kwekerij"_s } });
         AddRecord(u"KEUZE"_s, { { 1, u"PRYSCOND"_s }, { 2, u"014"_s }, { 3, u"Franco huis"_s } });
-        AddForm(u"AANB"_s, u"ALG"_s, Definitions(), Lines());
+        AddForm(u"AANB"_s, u"ALG"_s, OfferListsDefinitions(), OfferListsLines());
         AddRelation(11, u"Jansen Bloemen"_s, u"jansen@example.nl"_s, u"0174-111111"_s);
         AddRelation(12, u"Pietersen Planten"_s, u"pietersen@example.nl"_s, QString());
         AddRelation(13, u"De Vries Handel"_s, u"devries@example.nl"_s, u"0174-333333"_s);
@@ -102,22 +102,22 @@ protected:
     void AddRelation(int number, const QString &name, const QString &mail, const QString &fax)
     {
         AddRecord(u"RELATIE"_s,
-            { { 1, N(number, 6) }, { 2, name.left(6).toUpper() }, { 3, name }, { 10, fax }, { 12, mail } });
+            { { 1, OfferListsN(number, 6) }, { 2, name.left(6).toUpper() }, { 3, name }, { 10, fax }, { 12, mail } });
     }
     // An offer of one line at 2.00 a piece with one price row.
     void AddOffer(int number, const QString &remark)
     {
-        AddRecord(u"AANB"_s, { { 1, u"001"_s }, { 2, N(number, 6) }, { 4, u"20261214"_s } });
+        AddRecord(u"AANB"_s, { { 1, u"001"_s }, { 2, OfferListsN(number, 6) }, { 4, u"20261214"_s } });
         AddRecord(u"AANBR"_s,
-            { { 1, OfferKey(number) }, { 2, N(1, 4) }, { 3, N(12, 7) }, { 7, u"001"_s }, { 13, u"2.00"_s },
+            { { 1, OfferKey(number) }, { 2, OfferListsN(1, 4) }, { 3, OfferListsN(12, 7) }, { 7, u"001"_s }, { 13, u"2.00"_s },
                 { 15, remark } });
         AddRecord(u"AANBRPR"_s,
-            { { 1, OfferKey(number) + N(1, 4) }, { 2, N(1, 3) }, { 4, u"001"_s }, { 5, u"1.80"_s }, { 6, u"014"_s } });
+            { { 1, OfferKey(number) + OfferListsN(1, 4) }, { 2, OfferListsN(1, 3) }, { 4, u"001"_s }, { 5, u"1.80"_s }, { 6, u"014"_s } });
     }
-    static QString OfferKey(int number) { return u"001"_s + N(number, 6); }
+    static QString OfferKey(int number) { return u"001"_s + OfferListsN(number, 6); }
     void AddMailCode(int relation, const QString &code)
     {
-        AddRecord(u"RELMCD"_s, { { 1, N(relation, 6) }, { 2, code } });
+        AddRecord(u"RELMCD"_s, { { 1, OfferListsN(relation, 6) }, { 2, code } });
     }
 
     std::unique_ptr<TDbfTb> Selection(int tableId, const std::vector<QStringList> &keys)
@@ -156,13 +156,13 @@ protected:
     TAnbdMcDruk *OpenPerMailingCode()
     {
         return Open<TAnbdMcDruk>(
-            Answers({ { 24, u"KLANT"_s } }), Selection(TableIdAANB, { { u"001"_s, N(1, 6) }, { u"001"_s, N(2, 6) } }));
+            Answers({ { 24, u"KLANT"_s } }), Selection(TableIdAANB, { { u"001"_s, OfferListsN(1, 6) }, { u"001"_s, OfferListsN(2, 6) } }));
     }
     TAnbdRlDruk *OpenPerRelation(std::initializer_list<int> relations)
     {
         std::vector<QStringList> keys;
         for (int relation : relations) {
-            keys.push_back({ N(relation, 6) });
+            keys.push_back({ OfferListsN(relation, 6) });
         }
         return Open<TAnbdRlDruk>(Answers({ { 33, u"1"_s } }), Selection(TableIdRELATIE, keys));
     }
@@ -219,16 +219,16 @@ TEST_F(OfferListsTest, PricesInTheOffersCurrencyRemarksAndConditionsPrint)
 {
     {
         auto offers = OpenTable(u"AANB"_s);
-        const QString key[2] = { u"001"_s, N(1, 6) };
+        const QString key[2] = { u"001"_s, OfferListsN(1, 6) };
         ASSERT_TRUE(offers->FindKeyValues(key));
         offers->SetFieldAndPost(9, u"USD"_s);
     }
     AddRecord(
         u"KOERS"_s, { { 1, u"USD"_s }, { 2, u"20261201"_s }, { 3, u"150"_s }, { 4, u"100"_s }, { 5, u"01-12-26"_s } });
     AddRecord(u"AANBRPR"_s,
-        { { 1, OfferKey(1) + N(1, 4) }, { 2, N(2, 3) }, { 4, u"001"_s }, { 5, u"1.60"_s }, { 6, u"STD"_s } });
+        { { 1, OfferKey(1) + OfferListsN(1, 4) }, { 2, OfferListsN(2, 3) }, { 4, u"001"_s }, { 5, u"1.60"_s }, { 6, u"STD"_s } });
     AddRecord(u"AANBR"_s,
-        { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"2.00"_s }, { 15, u"Zonder prijsregels"_s } });
+        { { 1, OfferKey(1) }, { 2, OfferListsN(2, 4) }, { 3, OfferListsN(13, 7) }, { 13, u"2.00"_s }, { 15, u"Zonder prijsregels"_s } });
     TAnbdRlDruk *job = OpenPerRelation({ 11 });
     QPointer<TAnbdRlDruk> watched(job);
     job->DoeAfdruk(TAnbdDruk::kPrinterKind);
@@ -311,10 +311,10 @@ TEST_F(OfferListsTest, PerRelationTheChosenContactsGetTheOfferToo)
     PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
     UseServer(server.Port());
     AddRecord(u"RLCONT"_s,
-        { { 1, N(11, 6) }, { 2, N(1, 6) }, { 3, u"Inkoop"_s }, { 9, u"inkoop@example.nl"_s }, { 13, u"J"_s },
+        { { 1, OfferListsN(11, 6) }, { 2, OfferListsN(1, 6) }, { 3, u"Inkoop"_s }, { 9, u"inkoop@example.nl"_s }, { 13, u"J"_s },
             { 14, u"J"_s } });
     AddRecord(u"RLCONT"_s,
-        { { 1, N(11, 6) }, { 2, N(2, 6) }, { 3, u"Boekhouding"_s }, { 9, u"boekhouding@example.nl"_s }, { 13, u"N"_s },
+        { { 1, OfferListsN(11, 6) }, { 2, OfferListsN(2, 6) }, { 3, u"Boekhouding"_s }, { 9, u"boekhouding@example.nl"_s }, { 13, u"N"_s },
             { 14, u"N"_s } });
     TAnbdRlDruk *job = OpenPerRelation({ 11 });
     ASSERT_EQ(job->Menu()->LineCount(), 5);
@@ -373,11 +373,11 @@ TEST_F(OfferListsTest, AProductPhotoPrintsOnlyWhenItsFileIsThere)
         setup->First();
         setup->SetFieldAndPost(52, photos);
     }
-    AddRecord(u"FOTO"_s, { { 1, N(7, 6) }, { 2, u"Roos"_s }, { 3, u"roos.png"_s } });
-    AddRecord(u"FOTO"_s, { { 1, N(8, 6) }, { 2, u"Weg"_s }, { 3, u"weg.png"_s } });
-    AddRecord(u"PROD"_s, { { 1, N(12, 7) }, { 71, N(7, 6) } });
-    AddRecord(u"PROD"_s, { { 1, N(13, 7) }, { 72, N(8, 6) } });
-    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"4.00"_s } });
+    AddRecord(u"FOTO"_s, { { 1, OfferListsN(7, 6) }, { 2, u"Roos"_s }, { 3, u"roos.png"_s } });
+    AddRecord(u"FOTO"_s, { { 1, OfferListsN(8, 6) }, { 2, u"Weg"_s }, { 3, u"weg.png"_s } });
+    AddRecord(u"PROD"_s, { { 1, OfferListsN(12, 7) }, { 71, OfferListsN(7, 6) } });
+    AddRecord(u"PROD"_s, { { 1, OfferListsN(13, 7) }, { 72, OfferListsN(8, 6) } });
+    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, OfferListsN(2, 4) }, { 3, OfferListsN(13, 7) }, { 13, u"4.00"_s } });
     TAnbdRlDruk *job = OpenPerRelation({ 11 });
     job->DoeAfdruk(TAnbdDruk::kPrinterKind);
     const QString text = PdfText(m_pdf);
@@ -403,7 +403,7 @@ TEST_F(OfferListsTest, AFaxBrokenOffIsNotSentAndTheMenuComesBack)
         }
     });
     AddForm(u"AANB_FX"_s, u"ALG"_s, QString(), Text({ "//KOP", "fax" }));
-    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"4.00"_s } });
+    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, OfferListsN(2, 4) }, { 3, OfferListsN(13, 7) }, { 13, u"4.00"_s } });
     watched = OpenPerRelation({ 11, 13 });
     watched->DoeAfdruk(TAnbdDruk::kFaxKind);
     ASSERT_TRUE(watched);
@@ -455,7 +455,7 @@ TEST_F(OfferListsTest, SortCharacteristicRowsBreakBeforeTheyPassEightyOneCharact
     for (const char *code : { "S01", "S02", "S03" }) {
         AddRecord(u"SRTKM"_s, { { 1, QString::fromUtf8(code) }, { 2, u"Kenmerk "_s + QString::fromUtf8(code) } });
         AddRecord(
-            u"AANBRS"_s, { { 1, OfferKey(1) }, { 2, N(1, 4) }, { 3, QString::fromUtf8(code) }, { 4, u"waarde"_s } });
+            u"AANBRS"_s, { { 1, OfferKey(1) }, { 2, OfferListsN(1, 4) }, { 3, QString::fromUtf8(code) }, { 4, u"waarde"_s } });
     }
     TAnbdRlDruk *job = OpenPerRelation({ 11 });
     job->DoeAfdruk(TAnbdDruk::kPrinterKind);

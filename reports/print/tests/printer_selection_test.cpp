@@ -19,16 +19,16 @@ using namespace printing_test;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString PrinterSelectionN(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 
 class PrinterSelectionTest : public PrintingTest {
 protected:
     void SetUp() override
     {
         PrintingTest::SetUp();
-        AddRecord(u"DRKGEG"_s, { { 1, N(3, 4) }, { 2, u"Laserprinter expeditie"_s }, { 3, u"expeditie"_s } });
+        AddRecord(u"DRKGEG"_s, { { 1, PrinterSelectionN(3, 4) }, { 2, u"Laserprinter expeditie"_s }, { 3, u"expeditie"_s } });
         AddRecord(u"DRKGEG"_s, { { 1, u"ETI"_s }, { 2, u"Etiketten"_s }, { 3, u"etiketten"_s } });
-        AddRecord(u"DRKSEL"_s, { { 1, u"AFL"_s }, { 2, N(3, 4) }, { 3, u"Afleverbonnen"_s } });
+        AddRecord(u"DRKSEL"_s, { { 1, u"AFL"_s }, { 2, PrinterSelectionN(3, 4) }, { 3, u"Afleverbonnen"_s } });
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -142,7 +142,7 @@ TEST_F(PrinterSelectionTest, TheBiListShowsAtMost150RowsAndSaysWhenItStopped)
             table.reset();
             for (int i = have; i < count; ++i) {
                 AddRecord(u"BIMUT"_s,
-                    { { 1, u"FH    N"_s }, { 2, u"20261214"_s }, { 3, u"14-12-26"_s }, { 4, N(i, 3) },
+                    { { 1, u"FH    N"_s }, { 2, u"20261214"_s }, { 3, u"14-12-26"_s }, { 4, PrinterSelectionN(i, 3) },
                         { 5, u"Tekst %1"_s.arg(i) }, { 6, u"Meer"_s } });
             }
         }
@@ -159,7 +159,7 @@ TEST_F(PrinterSelectionTest, TheBiListShowsAtMost150RowsAndSaysWhenItStopped)
         // Columns 1, 3, 4, 5, 6, 2: the first row is the lowest code.
         EXPECT_EQ(list->LoadedText(0, 0), u"FH    N"_s);
         EXPECT_EQ(list->LoadedText(0, 1).trimmed(), u"14-12-26"_s);
-        EXPECT_EQ(list->LoadedText(0, 2), N(0, 3));
+        EXPECT_EQ(list->LoadedText(0, 2), PrinterSelectionN(0, 3));
         EXPECT_EQ(list->LoadedText(0, 3).trimmed(), u"Tekst 0"_s);
         EXPECT_EQ(list->LoadedText(0, 5), u"20261214"_s);
         EXPECT_FALSE(list->ColumnEditable(0));

@@ -23,7 +23,7 @@ using namespace printing_test;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString SalesOverviewN(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 
 // What the walk hands to its output, one text per call.
 class TRecorder : public TSalesOverviewOutput {
@@ -78,12 +78,12 @@ protected:
         AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s }, { 67, m_exportDir + u"/"_s } });
         AddRecord(u"PAKKET"_s, { { 35, u"N"_s }, { 50, u"N"_s } });
         AddRecord(u"INSTEL"_s, { { 1, u" "_s } });
-        AddRecord(u"RELATIE"_s, { { 1, N(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
-        AddRecord(u"RELATIE"_s, { { 1, N(7, 6) }, { 2, u"PLANT"_s }, { 3, u"Plantenhandel"_s } });
-        AddRecord(u"PROD"_s, { { 1, N(12, 7) }, { 2, N(101, 6) }, { 3, u"Roos Avalanche"_s }, { 31, u"ROOS"_s } });
-        AddRecord(u"PROD"_s, { { 1, N(13, 7) }, { 2, N(102, 6) }, { 3, u"Tulp Strong"_s }, { 31, u"TULP"_s } });
-        AddRecord(u"VBNPROD"_s, { { 1, N(101, 6) }, { 3, u"Roos groot"_s } });
-        AddRecord(u"VBNPROD"_s, { { 1, N(102, 6) }, { 3, u"Tulp"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, SalesOverviewN(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, SalesOverviewN(7, 6) }, { 2, u"PLANT"_s }, { 3, u"Plantenhandel"_s } });
+        AddRecord(u"PROD"_s, { { 1, SalesOverviewN(12, 7) }, { 2, SalesOverviewN(101, 6) }, { 3, u"Roos Avalanche"_s }, { 31, u"ROOS"_s } });
+        AddRecord(u"PROD"_s, { { 1, SalesOverviewN(13, 7) }, { 2, SalesOverviewN(102, 6) }, { 3, u"Tulp Strong"_s }, { 31, u"TULP"_s } });
+        AddRecord(u"VBNPROD"_s, { { 1, SalesOverviewN(101, 6) }, { 3, u"Roos groot"_s } });
+        AddRecord(u"VBNPROD"_s, { { 1, SalesOverviewN(102, 6) }, { 3, u"Tulp"_s } });
         for (const QString &form : { u"OV_V_REL"_s, u"OV_V_PROD"_s, u"OV_V_VBNP"_s, u"OV_V_RC"_s }) {
             AddForm(form, u"ALG"_s, Definitions(), Lines());
         }
@@ -145,7 +145,7 @@ protected:
         fields[6] = u"FH"_s;
         fields[12] = ymd;
         fields[20] = u"N"_s;
-        fields.try_emplace(25, N(12, 7));
+        fields.try_emplace(25, SalesOverviewN(12, 7));
         fields.try_emplace(43, u"001"_s);
         fields.try_emplace(50, u"KLK"_s);
         AddRecord(u"DAGPTY"_s, fields);
@@ -153,14 +153,14 @@ protected:
     void AddBuyer(const QString &consignment, int line, int buyer, int units, int perUnit, const QString &amount)
     {
         AddRecord(u"DAGBUY"_s,
-            { { 1, consignment }, { 3, N(buyer, 6) }, { 5, amount }, { 8, N(units, 8) }, { 9, N(perUnit, 8) },
-                { 10, N(line, 6) }, { 12, u"001"_s } });
+            { { 1, consignment }, { 3, SalesOverviewN(buyer, 6) }, { 5, amount }, { 8, SalesOverviewN(units, 8) }, { 9, SalesOverviewN(perUnit, 8) },
+                { 10, SalesOverviewN(line, 6) }, { 12, u"001"_s } });
     }
     void AddOrder(int number, int buyer, const QString &ymd, std::map<int, QString> fields = {})
     {
         fields[1] = u"001"_s;
-        fields[2] = N(number, 6);
-        fields.try_emplace(4, N(buyer, 6));
+        fields[2] = SalesOverviewN(number, 6);
+        fields.try_emplace(4, SalesOverviewN(buyer, 6));
         fields.try_emplace(13, u"FH    N"_s);
         fields.try_emplace(14, u"FAC"_s);
         fields.try_emplace(21, ymd);
@@ -171,11 +171,11 @@ protected:
     void AddLine(
         int order, int line, int product, int quantity, const QString &amount, std::map<int, QString> fields = {})
     {
-        fields[1] = u"001"_s + N(order, 6);
-        fields[3] = N(line, 3);
-        fields[6] = N(product, 8);
+        fields[1] = u"001"_s + SalesOverviewN(order, 6);
+        fields[3] = SalesOverviewN(line, 3);
+        fields[6] = SalesOverviewN(product, 8);
         fields.try_emplace(7, product == 12 ? u"ROOS"_s : u"TULP"_s);
-        fields[13] = N(quantity, 8);
+        fields[13] = SalesOverviewN(quantity, 8);
         fields[16] = amount;
         fields.try_emplace(41, u"L"_s);
         AddRecord(u"ORDREG"_s, fields);
@@ -184,12 +184,12 @@ protected:
         std::map<int, QString> fields = {})
     {
         fields.try_emplace(1, u"001"_s);
-        fields[2] = N(number, 8);
-        fields[3] = N(buyer, 6);
+        fields[2] = SalesOverviewN(number, 8);
+        fields[3] = SalesOverviewN(buyer, 6);
         fields.try_emplace(4, ymd);
-        fields[5] = N(product, 7);
-        fields.try_emplace(6, N(product == 12 ? 101 : 102, 6));
-        fields[9] = N(quantity, 10);
+        fields[5] = SalesOverviewN(product, 7);
+        fields.try_emplace(6, SalesOverviewN(product == 12 ? 101 : 102, 6));
+        fields[9] = SalesOverviewN(quantity, 10);
         fields[11] = amount;
         fields.try_emplace(19, u"FH    N"_s);
         fields.try_emplace(20, u"FAC"_s);
@@ -455,7 +455,7 @@ TEST_F(SalesOverviewTest, ASortRangeWithABlankUpperBoundIsOpenAtTheTop)
 // product overview groups by product and names the relation.
 TEST_F(SalesOverviewTest, ASelectionWithKeysTakesOnlyItsSales)
 {
-    AddConsignment(u"P1"_s, u"20261214"_s, { { 25, N(13, 7) } });
+    AddConsignment(u"P1"_s, u"20261214"_s, { { 25, SalesOverviewN(13, 7) } });
     AddBuyer(u"P1"_s, 1, 7, 2, 10, u"8.00"_s);
     AddBuyer(u"P1"_s, 2, 5, 1, 10, u"4.00"_s);
     AddOrder(1, 7, u"20261215"_s);
@@ -463,12 +463,12 @@ TEST_F(SalesOverviewTest, ASelectionWithKeysTakesOnlyItsSales)
     AddLine(1, 2, 13, 5, u"5.00"_s);
     AddArchive(1, 7, 13, u"20261216"_s, 3, u"3.00"_s);
     AddArchive(2, 5, 13, u"20261216"_s, 100, u"3.00"_s);
-    const QString key[1] = { N(7, 6) };
+    const QString key[1] = { SalesOverviewN(7, 6) };
     ASSERT_TRUE(m_relations->ToggleSelection(key));
     bool ok = false;
     auto products = std::make_unique<TRcSlTb>(nullptr, ok, TableIdPROD);
     ASSERT_TRUE(ok);
-    const QString product[1] = { N(13, 7) };
+    const QString product[1] = { SalesOverviewN(13, 7) };
     ASSERT_TRUE(products->ToggleSelection(product));
     const TRecorder recorder
         = Walk<TDrukOpbrSelPrd>(Answers({ { 18, u"G"_s }, { 71, u"G"_s }, { 68, u"N"_s }, { 69, u"N"_s } }),
@@ -496,7 +496,7 @@ TEST_F(SalesOverviewTest, TheChosenRelationsAndTheDateKindDecideWhichSalesCount)
     AddOrder(3, 5, u"20261215"_s);
     AddLine(3, 1, 12, 1000, u"1000.00"_s);
     AddArchive(3, 5, 12, u"20261217"_s, 2000, u"1.00"_s);
-    const QString key[1] = { N(7, 6) };
+    const QString key[1] = { SalesOverviewN(7, 6) };
     ASSERT_TRUE(m_relations->ToggleSelection(key));
     struct Case {
         const char *dateKind;
@@ -790,7 +790,7 @@ protected:
     void AddSurface(const QString &code, int number, const QString &from, const QString &to, int surface)
     {
         AddRecord(u"RGCO"_s,
-            { { 1, code }, { 2, N(number, 4) }, { 3, YmdToDate(from) }, { 4, YmdToDate(to) }, { 5, N(surface, 10) },
+            { { 1, code }, { 2, SalesOverviewN(number, 4) }, { 3, YmdToDate(from) }, { 4, YmdToDate(to) }, { 5, SalesOverviewN(surface, 10) },
                 { 6, from }, { 7, to } });
     }
     static QString YmdToDate(const QString &ymd)
@@ -809,7 +809,7 @@ TEST_F(SalesPerRegistrationCodeTest, EachSaleIsDividedByTheSurfaceOfItsOwnDate)
     AddArchive(1, 5, 12, u"20261216"_s, 200, u"40.00"_s, { { 12, u"RC1"_s } });
     AddOrder(2, 5, u"20261217"_s);
     AddLine(2, 1, 13, 30, u"9.00"_s);
-    AddRecord(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, N(1, 5) }, { 15, N(400, 10) } });
+    AddRecord(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, SalesOverviewN(1, 5) }, { 15, SalesOverviewN(400, 10) } });
     const QStringList answers = Answers({ { 81, u"J"_s }, { 71, u"G"_s }, { 18, u"M"_s } });
     const TRecorder recorder = Walk<TDrukOpbrSelRegCd>(answers, TSalesOverviewMember::RegistrationCode);
     EXPECT_EQ(recorder.calls,

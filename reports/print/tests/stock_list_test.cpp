@@ -16,7 +16,7 @@ using namespace printing_test;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString StockListN(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 
 class StockAndSalesListTest : public PrintingTest {
 protected:
@@ -28,8 +28,8 @@ protected:
         TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
             return std::make_unique<TPdfOutputDevice>(m_pdf, 600, u"Lijst"_s);
         });
-        AddRecord(u"RELATIE"_s, { { 1, N(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
-        AddRecord(u"RELATIE"_s, { { 1, N(7, 6) }, { 2, u"PLANT"_s }, { 3, u"Plantenhandel"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, StockListN(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, StockListN(7, 6) }, { 2, u"PLANT"_s }, { 3, u"Plantenhandel"_s } });
         AddForm(u"VOORRD"_s, u"ALG"_s,
             Text({ "Zoek=PROD,31", "Oms=PROD,3", "Vrd=PROD,27", "Lev=RELATIE,3", "Tijd=PROGWAARDE,1" }),
             Text({ "//KOP", "Voorraad om @5", "//REGELS",
@@ -114,15 +114,15 @@ protected:
     void AddOrder(int number, const QString &ymd, int buyer, std::map<int, QString> fields = {})
     {
         fields.try_emplace(1, u"001"_s);
-        fields[2] = N(number, 6);
-        fields[4] = N(buyer, 6);
+        fields[2] = StockListN(number, 6);
+        fields[4] = StockListN(buyer, 6);
         fields[21] = ymd;
         AddRecord(u"ORDER"_s, fields);
     }
     void AddLine(int order, int line, const QString &searchCode, std::map<int, QString> fields = {})
     {
-        fields.try_emplace(1, u"001"_s + N(order, 6));
-        fields[3] = N(line, 3);
+        fields.try_emplace(1, u"001"_s + StockListN(order, 6));
+        fields[3] = StockListN(line, 3);
         fields[7] = searchCode;
         fields.try_emplace(41, u"L"_s);
         AddRecord(u"ORDREG"_s, fields);
@@ -134,15 +134,15 @@ protected:
 
 TEST_F(StockAndSalesListTest, TheStockListTakesTheProductsWithStockOrAllOfThem)
 {
-    AddRecord(u"PROD"_s, { { 1, N(1, 7) }, { 3, u"Anjer"_s }, { 21, N(5, 6) }, { 27, N(5, 8) }, { 31, u"AAA"_s } });
-    AddRecord(u"PROD"_s, { { 1, N(2, 7) }, { 3, u"Bes"_s }, { 21, N(99, 6) }, { 27, N(0, 8) }, { 31, u"BBB"_s } });
-    AddRecord(u"PROD"_s, { { 1, N(3, 7) }, { 3, u"Chrysant"_s }, { 21, N(5, 6) }, { 27, N(10, 8) } });
+    AddRecord(u"PROD"_s, { { 1, StockListN(1, 7) }, { 3, u"Anjer"_s }, { 21, StockListN(5, 6) }, { 27, StockListN(5, 8) }, { 31, u"AAA"_s } });
+    AddRecord(u"PROD"_s, { { 1, StockListN(2, 7) }, { 3, u"Bes"_s }, { 21, StockListN(99, 6) }, { 27, StockListN(0, 8) }, { 31, u"BBB"_s } });
+    AddRecord(u"PROD"_s, { { 1, StockListN(3, 7) }, { 3, u"Chrysant"_s }, { 21, StockListN(5, 6) }, { 27, StockListN(10, 8) } });
     AddRecord(
-        u"PROD"_s, { { 1, N(4, 7) }, { 3, u"Dahlia"_s }, { 21, N(7, 6) }, { 27, u"      -3"_s }, { 31, u"DDD"_s } });
+        u"PROD"_s, { { 1, StockListN(4, 7) }, { 3, u"Dahlia"_s }, { 21, StockListN(7, 6) }, { 27, u"      -3"_s }, { 31, u"DDD"_s } });
     // A record without a number ends the list; what sorts behind it is not
     // listed.
-    AddRecord(u"PROD"_s, { { 3, u"Leeg"_s }, { 27, N(9, 8) }, { 31, u"EEE"_s } });
-    AddRecord(u"PROD"_s, { { 1, N(6, 7) }, { 3, u"Freesia"_s }, { 21, N(5, 6) }, { 27, N(4, 8) }, { 31, u"FFF"_s } });
+    AddRecord(u"PROD"_s, { { 3, u"Leeg"_s }, { 27, StockListN(9, 8) }, { 31, u"EEE"_s } });
+    AddRecord(u"PROD"_s, { { 1, StockListN(6, 7) }, { 3, u"Freesia"_s }, { 21, StockListN(5, 6) }, { 27, StockListN(4, 8) }, { 31, u"FFF"_s } });
     struct Case {
         const char *all;
         QStringList products;
@@ -177,7 +177,7 @@ TEST_F(StockAndSalesListTest, TheSalesOverviewListsTheDeliveredLinesOfThePeriodB
     AddOrder(4, u"20270101"_s, 7);
     AddLine(4, 1, u"ROOS"_s);
     AddOrder(5, u"20261215"_s, 7, { { 1, u"002"_s } });
-    AddLine(5, 1, u"ROOS"_s, { { 1, u"002"_s + N(5, 6) } });
+    AddLine(5, 1, u"ROOS"_s, { { 1, u"002"_s + StockListN(5, 6) } });
     struct Case {
         const char *code;
         QStringList lines;

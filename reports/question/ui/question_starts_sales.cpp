@@ -35,7 +35,7 @@ template <class Job> void RegisterSalesOverview(int function, QStringList tables
         tables);
 }
 
-template <class Job> TQuestionReportMaker DirectReport()
+template <class Job> TQuestionReportMaker QuestionStartsSalesDirectReport()
 {
     return [](TAlgChldVen *window, TQuestionReportArgs &args) -> TAlgWrkr * {
         auto *job = new Job(window, args.maker, args.top, args.title, args.answers, args.mode);
@@ -54,9 +54,9 @@ void RegisterSalesReportStarts()
     RegisterSalesOverview<TDrukOpbrSelVBNPrd>(8, common + QStringList { u"VBNPROD"_s });
     RegisterSalesOverview<TDrukOpbrSelRegCd>(29, common + QStringList { u"REGCD"_s, u"RGCO"_s, u"BEDRFLOC"_s });
     RegisterQuestionStart(21,
-        [](TQuestionStartContext &context) { return context.StartReport(DirectReport<TDrukVerkOvz>(), 1); },
+        [](TQuestionStartContext &context) { return context.StartReport(QuestionStartsSalesDirectReport<TDrukVerkOvz>(), 1); },
         { u"ORDER"_s, u"ORDREG"_s, u"RELATIE"_s });
     RegisterQuestionStart(36,
-        [](TQuestionStartContext &context) { return context.StartReport(DirectReport<TVoorraadDruk>(), 1); },
+        [](TQuestionStartContext &context) { return context.StartReport(QuestionStartsSalesDirectReport<TVoorraadDruk>(), 1); },
         { u"PROD"_s, u"RELATIE"_s });
 }

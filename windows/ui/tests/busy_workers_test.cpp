@@ -41,7 +41,7 @@ void MouseClick(QWidget *widget)
     QApplication::sendEvent(widget, &release);
 }
 
-void FlushDeletes()
+void BusyWorkersFlushDeletes()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -62,7 +62,7 @@ protected:
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (qobject_cast<TAlgChldVen *>(widget))
                 widget->close();
-        FlushDeletes();
+        BusyWorkersFlushDeletes();
     }
 
     QPointer<TAlgChldVen> Open(const QString &message, bool *cancelFlag)
@@ -111,7 +111,7 @@ TEST_P(BusyJobStopTest, ALongJobStopsWhenTheUserStopsIt)
     }
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(done, 5);
-    FlushDeletes();
+    BusyWorkersFlushDeletes();
     EXPECT_FALSE(window);
     StepBusyWindow(window, 1);  // a window that is gone is passed over
     EXPECT_EQ(BusyWindowLog(window, {QStringLiteral("x")}, 1), kLogNotShown);
@@ -137,7 +137,7 @@ TEST_F(BusyWindowTest, AJobWithoutCancelFlagShowsNoEscAndIgnoresTheEscKey)
     EXPECT_EQ(worker->WorkCaption(), QStringLiteral(". . ."));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Even Geduld a.u.b. . ."));
     KeyClick(worker->KeyControl(), Qt::Key_Escape);
-    FlushDeletes();
+    BusyWorkersFlushDeletes();
     EXPECT_TRUE(window);
     EXPECT_FALSE(worker->Closing());
 }
@@ -170,7 +170,7 @@ TEST_F(BusyWindowTest, LogLinesNeedTheLogAndSeriousOnesWaitForOk)
     // Kind 3: closing the window ends the wait with 3.
     QTimer::singleShot(30, worker, [&] { window->close(); });
     EXPECT_EQ(BusyWindowLog(window, {QStringLiteral("fout")}, 3), kLogWindowClosing);
-    FlushDeletes();
+    BusyWorkersFlushDeletes();
     EXPECT_FALSE(window);
 }
 
@@ -183,7 +183,7 @@ TEST_F(BusyWindowTest, AnUninterruptibleStepKeepsTheWindowButEndsAWaitingLine)
     worker->ShowLog(60, 10);
     worker->SetJobState(kJobStateUninterruptible);
     MouseClick(worker->EscButton());
-    FlushDeletes();
+    BusyWorkersFlushDeletes();
     ASSERT_TRUE(window);
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(worker->Closing());
@@ -191,7 +191,7 @@ TEST_F(BusyWindowTest, AnUninterruptibleStepKeepsTheWindowButEndsAWaitingLine)
 
     worker->SetJobState(kJobStateDone);
     worker->Close();
-    FlushDeletes();
+    BusyWorkersFlushDeletes();
     EXPECT_FALSE(window);
     EXPECT_TRUE(cancelled);
 }
@@ -208,7 +208,7 @@ TEST_F(BusyWindowTest, TheLogIsWrittenWhenTheWindowClosesWhenAskedFor)
     for (int i = 0; i < 3; ++i)
         worker->AddLogLines({QStringLiteral("regel %1").arg(i)}, 1);
     worker->Close();
-    FlushDeletes();
+    BusyWorkersFlushDeletes();
     EXPECT_FALSE(window);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -281,7 +281,7 @@ TEST_F(BusyWindowTest, TheSameJobRunsInTheBusyWindowWithoutADisplayAndUnderAScri
         });
         EXPECT_EQ(stopped, 3);
         EXPECT_EQ(caption, QStringLiteral("Bezig met Orders bijwerken"));
-        FlushDeletes();
+        BusyWorkersFlushDeletes();
         EXPECT_FALSE(ui->BusyWindow());
     }
     {
@@ -302,7 +302,7 @@ TEST_F(BusyWindowTest, AFinishedJobClosesItsBusyWindow)
     QPointer<TAlgChldVen> seen;
     EXPECT_EQ(CountedJob(5, [&](int) { seen = ui->BusyWindow(); }), 5);
     EXPECT_TRUE(seen);
-    FlushDeletes();
+    BusyWorkersFlushDeletes();
     EXPECT_FALSE(seen);
     EXPECT_FALSE(ui->ProgressCancelled());
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-void FlushDeletes()
+void DateChooserFlushDeletes()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -74,7 +74,7 @@ protected:
         for (QMdiSubWindow *sub : m_main.subWindowList())
             if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget()))
                 window->close();
-        FlushDeletes();
+        DateChooserFlushDeletes();
         ResetProgramClock();
         CalendarRowColours = DefaultCalendarColours();
     }
@@ -148,7 +148,7 @@ TEST_F(DateChooserWindowTest, OpensOnTheDateAsABrowseAndEnterReturnsIt)
     EXPECT_EQ(m_chosen.tag, 7);
     EXPECT_EQ(m_chosen.text, QStringLiteral("15-03-2023"));
     EXPECT_EQ(m_chosen.sender, m_calendar.data());
-    FlushDeletes();
+    DateChooserFlushDeletes();
     EXPECT_FALSE(m_calendar);
 }
 
@@ -263,7 +263,7 @@ TEST_F(DateChooserWindowTest, TheOkButtonChoosesAndEscClosesWithoutAChoice)
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->CurrentDate(), QDate(2024, 6, 12));
     Key(Qt::Key_Escape);
-    FlushDeletes();
+    DateChooserFlushDeletes();
     EXPECT_FALSE(m_calendar);
     EXPECT_EQ(m_chosen.calls, 0);
 
@@ -272,7 +272,7 @@ TEST_F(DateChooserWindowTest, TheOkButtonChoosesAndEscClosesWithoutAChoice)
     calendar->SaveButton()->click();
     EXPECT_EQ(m_chosen.calls, 1);
     EXPECT_EQ(m_chosen.text, QStringLiteral("12-06-24"));  // short for a text under 10 characters
-    FlushDeletes();
+    DateChooserFlushDeletes();
     EXPECT_FALSE(m_calendar);
 }
 

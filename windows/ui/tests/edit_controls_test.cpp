@@ -21,7 +21,7 @@ using namespace worker_test;
 namespace {
 
 // A key as the keyboard gives it to the focused control.
-void Press(QWidget *widget, int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = {})
+void EditControlsPress(QWidget *widget, int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(widget, &press);
@@ -68,13 +68,13 @@ TYPED_TEST(HookTest, AConsumedKeyNeverBecomesACharacter)
         return event->key() == Qt::Key_Return || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab
                || event->key() == Qt::Key_F7 || event->key() == Qt::Key_X;
     };
-    Press(editor, Qt::Key_A, u"a"_s);
-    Press(editor, Qt::Key_X, u"x"_s);
-    Press(editor, Qt::Key_Return, u"\r"_s);
-    Press(editor, Qt::Key_Tab, u"\t"_s);
-    Press(editor, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
-    Press(editor, Qt::Key_F7);
-    Press(editor, Qt::Key_B, u"b"_s);
+    EditControlsPress(editor, Qt::Key_A, u"a"_s);
+    EditControlsPress(editor, Qt::Key_X, u"x"_s);
+    EditControlsPress(editor, Qt::Key_Return, u"\r"_s);
+    EditControlsPress(editor, Qt::Key_Tab, u"\t"_s);
+    EditControlsPress(editor, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+    EditControlsPress(editor, Qt::Key_F7);
+    EditControlsPress(editor, Qt::Key_B, u"b"_s);
     EXPECT_EQ(this->Text(*editor), u"ab"_s);
     EXPECT_EQ(seen, (std::vector<int>{Qt::Key_A, Qt::Key_X, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Backtab,
                                       Qt::Key_F7, Qt::Key_B}));

@@ -19,7 +19,7 @@
 
 namespace {
 
-void FlushDeletes()
+void InvisibleBusyWindowFlushDeletes()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -56,7 +56,7 @@ protected:
                     busy->Task().SetCloseLock(false);
                 window->close();
             }
-        FlushDeletes();
+        InvisibleBusyWindowFlushDeletes();
     }
     TInvisibleBzgWindow *Open(const QString &message, int kind, bool *cancelFlag = nullptr, QWidget *maker = nullptr)
     {
@@ -89,7 +89,7 @@ TEST_F(InvisibleBusyWindowTest, KindsUpToTenStayHiddenAndAboveTenShowTheBusyText
     ASSERT_FALSE(hidden->Task().LogLines().isEmpty());
     EXPECT_TRUE(hidden->Task().LogLines().last().endsWith(QStringLiteral(" regel")));
     m_window->close();
-    FlushDeletes();
+    InvisibleBusyWindowFlushDeletes();
 
     TInvisibleBzgWindow *shown = Open(QStringLiteral("Controleren Dagafschriften"), 11);
     ASSERT_NE(shown, nullptr);
@@ -144,19 +144,19 @@ TEST_F(InvisibleBusyWindowTest, EscClosesOnlyAJobWithACancelFlagAndEnterLetsAWai
     TInvisibleBzgWindow *busy = Open(QStringLiteral("export"), 11);
     ASSERT_NE(busy, nullptr);
     Press(busy->KeyControl(), Qt::Key_Escape);
-    FlushDeletes();
+    InvisibleBusyWindowFlushDeletes();
     EXPECT_TRUE(m_window);  // nothing to cancel: the job goes on
     busy->OkButton()->show();
     Press(busy->KeyControl(), Qt::Key_Return);
     EXPECT_TRUE(busy->Task().ContinueFlag());
     m_window->close();
-    FlushDeletes();
+    InvisibleBusyWindowFlushDeletes();
 
     bool cancelled = false;
     busy = Open(QStringLiteral("export"), 11, &cancelled);
     ASSERT_NE(busy, nullptr);
     Press(busy->KeyControl(), Qt::Key_Escape);
-    FlushDeletes();
+    InvisibleBusyWindowFlushDeletes();
     EXPECT_FALSE(m_window);
     EXPECT_TRUE(cancelled);  // the maker is a worker's window
 }
@@ -173,11 +173,11 @@ TEST_F(InvisibleBusyWindowTest, TheCloseLockKeepsTheWindowAndClosingWritesTheLog
     ReportMessage(2, QStringLiteral("bericht verwerkt"), busy);
     busy->Task().SetCloseLock(true);
     EXPECT_FALSE(m_window->close());
-    FlushDeletes();
+    InvisibleBusyWindowFlushDeletes();
     ASSERT_TRUE(m_window);
     busy->Task().SetCloseLock(false);
     EXPECT_TRUE(m_window->close());
-    FlushDeletes();
+    InvisibleBusyWindowFlushDeletes();
     EXPECT_FALSE(m_window);
     EXPECT_FALSE(cancelled);  // the main window is no worker's window
     QFile log(file);

@@ -18,7 +18,7 @@
 
 namespace {
 
-void FlushDeletes()
+void LineListMemoFlushDeletes()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -48,7 +48,7 @@ protected:
                     memo->Memo()->document()->setModified(false);
                 window->close();
             }
-        FlushDeletes();
+        LineListMemoFlushDeletes();
     }
     TRglMmo *Open(QObject *listOwner, QStringList *lines, int *saved)
     {
@@ -124,7 +124,7 @@ TEST_F(LineListMemoTest, TheFileViewerShowsAWindowsFileReadOnly)
 
     QPointer<TAlgChldVen> missing = OpenWorkerWindow<TFilMmo>(
         &m_main, &m_main, dir.filePath(QStringLiteral("GEEN.HLP")), QStringLiteral("Veld Definities"), 80, 20, 0, 0);
-    FlushDeletes();
+    LineListMemoFlushDeletes();
     EXPECT_TRUE(missing.isNull() || missing->IsClosing());
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using memo_test::kMemoKeyFields;
 
-void FlushDeletes()
+void MemoWorkerFlushDeletes()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -60,7 +60,7 @@ protected:
                     memo->Memo()->document()->setModified(false);
                 window->close();
             }
-        FlushDeletes();
+        MemoWorkerFlushDeletes();
         MemoTableTest::TearDown();
     }
 
@@ -100,7 +100,7 @@ TEST_F(MemoWindowTest, ANewTextIsTypedSavedWithF7AndReadBackFromItsTable)
     m_ui->AddAnswers({kChoiceFirst});
     Key(worker->Memo(), Qt::Key_F7);
     EXPECT_EQ(Questions(), QStringList{kConfirm});
-    FlushDeletes();
+    MemoWorkerFlushDeletes();
     EXPECT_FALSE(window);
     EXPECT_EQ(StoredText(QStringLiteral("REL001"), QStringLiteral("  1")),
               QStringLiteral("Niet voor 8 uur\r\nleveren\r\n"));
@@ -112,7 +112,7 @@ TEST_F(MemoWindowTest, ANewTextIsTypedSavedWithF7AndReadBackFromItsTable)
     EXPECT_EQ(Worker(again)->Memo()->toPlainText(), QStringLiteral("Niet voor 8 uur\nleveren"));
     EXPECT_FALSE(Worker(again)->Modified());
     Key(Worker(again)->Memo(), Qt::Key_Escape);  // unchanged: closes without a question
-    FlushDeletes();
+    MemoWorkerFlushDeletes();
     EXPECT_FALSE(again);
     EXPECT_TRUE(m_ui->Shown().empty());
 }
@@ -127,11 +127,11 @@ TEST_F(MemoWindowTest, ReadOnlyModeShowsNoBewaarAndF7DoesNothing)
     EXPECT_TRUE(worker->Memo()->isReadOnly());
     Type(worker->Memo(), QStringLiteral("x"));
     Key(worker->Memo(), Qt::Key_F7);
-    FlushDeletes();
+    MemoWorkerFlushDeletes();
     EXPECT_TRUE(window);
     EXPECT_EQ(worker->Memo()->toPlainText(), QStringLiteral("vast"));
     Key(worker->Memo(), Qt::Key_Escape);
-    FlushDeletes();
+    MemoWorkerFlushDeletes();
     EXPECT_FALSE(window);
     EXPECT_TRUE(m_ui->Shown().empty());
 }
@@ -160,7 +160,7 @@ TEST_P(MemoWindowLeaveTest, AChangedTextIsNotDroppedWithoutAQuestion)
         window->SubWindow()->close();
     else
         Key(worker->Memo(), Qt::Key_Escape);
-    FlushDeletes();
+    MemoWorkerFlushDeletes();
     ASSERT_FALSE(Questions().isEmpty());
     EXPECT_EQ(Questions().first(), kAskSave);
     EXPECT_EQ(bool(window), c.stays);
@@ -183,7 +183,7 @@ TEST_F(MemoWindowTest, ABlankKeyOrAMissingTableOpensNoWindow)
     EXPECT_FALSE(Open(2, QStringLiteral("      "), QStringLiteral("   ")));
     m_tableId = TableNames->Add(QStringLiteral("GEENTBL"));
     EXPECT_FALSE(Open(2));
-    FlushDeletes();
+    MemoWorkerFlushDeletes();
     EXPECT_TRUE(m_main.subWindowList().isEmpty());
 }
 

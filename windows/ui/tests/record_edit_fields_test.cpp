@@ -28,7 +28,7 @@ namespace {
 
 const TKeyFields kMemoKey{2, 1, 3};
 
-void Press(QWidget *widget, int key, const QString &text = QString()) {
+void RecordEditFieldsPress(QWidget *widget, int key, const QString &text = QString()) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
@@ -136,7 +136,7 @@ protected:
     }
     void Type(QWidget *widget, const QString &text) {
         for (QChar c : text) {
-            Press(widget, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : int(c.unicode()), QString(c));
+            RecordEditFieldsPress(widget, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : int(c.unicode()), QString(c));
         }
     }
     QString StoredMemo(const QString &key, const QString &number) {
@@ -159,7 +159,7 @@ TEST_F(RecordFieldsTest, AFilteredSearchListsOnlyMatchingRecordsAndFillsTheField
     land->FieldClick(3);
     ASSERT_EQ(land->CurrentField(), 1) << "a blank code is required before the currency";
     Type(land->ActiveEditor(), QStringLiteral("NL"));
-    Press(land->ActiveEditor(), Qt::Key_Return);
+    RecordEditFieldsPress(land->ActiveEditor(), Qt::Key_Return);
     land->FieldClick(3);
     ASSERT_EQ(land->CurrentField(), 3);
     land->SearchKey();
@@ -175,7 +175,7 @@ TEST_F(RecordFieldsTest, AFilteredSearchListsOnlyMatchingRecordsAndFillsTheField
     EXPECT_EQ(search->Row(1)->Texts.value(0).trimmed(), QStringLiteral("EUR"));
     ASSERT_NE(search->Row(2), nullptr);
     EXPECT_TRUE(search->Row(2)->Texts.join(QString()).trimmed().isEmpty());
-    Press(search->SearchBox(), Qt::Key_Return);
+    RecordEditFieldsPress(search->SearchBox(), Qt::Key_Return);
     EXPECT_EQ(land->GetFieldText(3).trimmed(), QStringLiteral("EUR"));
     EXPECT_EQ(land->CurrentField(), 3) << "the last field keeps the cursor";
     EXPECT_TRUE(land->Model().Modified());
@@ -221,7 +221,7 @@ TEST_F(RecordFieldsTest, TheMemoEditorStoresItsTextUnderTheRecordsKey) {
     EXPECT_FALSE(land->Helper);
 
     Type(land->ActiveEditor(), QStringLiteral("BE"));
-    Press(land->ActiveEditor(), Qt::Key_Return);
+    RecordEditFieldsPress(land->ActiveEditor(), Qt::Key_Return);
     ASSERT_EQ(land->CurrentField(), 2);
     ASSERT_NE(land->ItemButton(2), nullptr);
     EXPECT_EQ(land->ItemButton(2)->text(), QStringLiteral("Tekst"));
@@ -237,7 +237,7 @@ TEST_F(RecordFieldsTest, TheMemoEditorStoresItsTextUnderTheRecordsKey) {
     memo->Memo()->setPlainText(QStringLiteral("Via Antwerpen"));
     memo->Memo()->document()->setModified(true);
     m_ui->AddAnswers({kChoiceFirst});
-    Press(memo->Memo(), Qt::Key_F7);
+    RecordEditFieldsPress(memo->Memo(), Qt::Key_F7);
     EXPECT_EQ(StoredMemo(QStringLiteral("BE"), QStringLiteral("  1")).trimmed(), QStringLiteral("Via Antwerpen"));
 }
 
@@ -251,9 +251,9 @@ TEST_F(RecordFieldsTest, AMemoFieldAloneOnItsPageFillsItAndTakesTheKeys) {
     EXPECT_EQ(memo->geometry(), memo->parentWidget()->rect());
 
     Type(window->ActiveEditor(), QStringLiteral("K1"));
-    Press(window->ActiveEditor(), Qt::Key_Return);
+    RecordEditFieldsPress(window->ActiveEditor(), Qt::Key_Return);
     Type(window->ActiveEditor(), QStringLiteral("1"));
-    Press(window->ActiveEditor(), Qt::Key_Return);
+    RecordEditFieldsPress(window->ActiveEditor(), Qt::Key_Return);
     ASSERT_EQ(window->CurrentField(), 2);
     EXPECT_TRUE(memo->Active);
     EXPECT_FALSE(window->ActiveEditor()->isVisible()) << "the memo takes the editor's place";

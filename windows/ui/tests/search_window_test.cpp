@@ -39,7 +39,7 @@ using worker_test::FlushDeletes;
 
 namespace {
 
-void Press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = QString())
+void SearchWindowPress(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = QString())
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(widget, &press);
@@ -47,15 +47,15 @@ void Press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QApplication::sendEvent(widget, &release);
 }
 
-void Type(QWidget *widget, const QString &text)
+void SearchWindowType(QWidget *widget, const QString &text)
 {
     for (QChar c : text) {
         const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : int(c.unicode());
-        Press(widget, key, Qt::NoModifier, QString(c));
+        SearchWindowPress(widget, key, Qt::NoModifier, QString(c));
     }
 }
 
-void Mouse(QWidget *widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+void SearchWindowMouse(QWidget *widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
@@ -148,17 +148,17 @@ TEST_F(SearchWindowTest, TypingFollowsTheNearestKeyAndEnterReportsTheChoice)
     EXPECT_EQ(RowCode(*search, 1), Code(1)) << "the blank record is never shown first";
 
     MutItem *box = search->SearchBox();
-    Type(box, QStringLiteral("a1"));
+    SearchWindowType(box, QStringLiteral("a1"));
     EXPECT_EQ(box->text(), QStringLiteral("A1"));
     EXPECT_EQ(RowCode(*search, 1), Code(10));
-    Type(box, QStringLiteral("5"));
+    SearchWindowType(box, QStringLiteral("5"));
     EXPECT_EQ(RowCode(*search, 1), Code(15));
-    Press(box, Qt::Key_Backspace);
+    SearchWindowPress(box, Qt::Key_Backspace);
     EXPECT_EQ(RowCode(*search, 1), Code(10)) << "a shorter text searches again";
-    Press(box, Qt::Key_Down);
+    SearchWindowPress(box, Qt::Key_Down);
     EXPECT_TRUE(box->text().isEmpty()) << "scrolling clears the search box";
 
-    Press(box, Qt::Key_Return);
+    SearchWindowPress(box, Qt::Key_Return);
     EXPECT_EQ(m_received.count, 1);
     EXPECT_EQ(m_received.sender, m_window.data());
     EXPECT_EQ(m_received.tag, 7);
@@ -172,7 +172,7 @@ TEST_F(SearchWindowTest, TypingFollowsTheNearestKeyAndEnterReportsTheChoice)
 TEST_F(SearchWindowTest, EscAndTheCloseBoxReportNothing)
 {
     ASSERT_TRUE(Open(m_ids.code));
-    Press(static_cast<TRcdZkr *>(m_window->Werker)->SearchBox(), Qt::Key_Escape);
+    SearchWindowPress(static_cast<TRcdZkr *>(m_window->Werker)->SearchBox(), Qt::Key_Escape);
     FlushDeletes();
     EXPECT_FALSE(m_window);
     ASSERT_TRUE(Open(m_ids.code));
@@ -186,20 +186,20 @@ TEST_F(SearchWindowTest, ADoubleClickChoosesTheRowAndAnEmptyRowBeeps)
 {
     TRcdZkr *search = Open(m_ids.code);
     ASSERT_TRUE(search);
-    Press(search->SearchBox(), Qt::Key_End);  // the last record alone in row 1
+    SearchWindowPress(search->SearchBox(), Qt::Key_End);  // the last record alone in row 1
     TZkRgl *empty = search->Row(3);
     const QPoint middle(5, empty->height() / 2);
-    Mouse(empty, QEvent::MouseButtonPress, middle, Qt::LeftButton);
-    Mouse(empty, QEvent::MouseButtonRelease, middle, Qt::NoButton);
-    Mouse(empty, QEvent::MouseButtonDblClick, middle, Qt::LeftButton);
-    Mouse(empty, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    SearchWindowMouse(empty, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    SearchWindowMouse(empty, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    SearchWindowMouse(empty, QEvent::MouseButtonDblClick, middle, Qt::LeftButton);
+    SearchWindowMouse(empty, QEvent::MouseButtonRelease, middle, Qt::NoButton);
     EXPECT_EQ(m_received.count, 0) << "no record in that row";
     ASSERT_TRUE(m_window);
     TZkRgl *first = search->Row(1);
-    Mouse(first, QEvent::MouseButtonPress, middle, Qt::LeftButton);
-    Mouse(first, QEvent::MouseButtonRelease, middle, Qt::NoButton);
-    Mouse(first, QEvent::MouseButtonDblClick, middle, Qt::LeftButton);
-    Mouse(first, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    SearchWindowMouse(first, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    SearchWindowMouse(first, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    SearchWindowMouse(first, QEvent::MouseButtonDblClick, middle, Qt::LeftButton);
+    SearchWindowMouse(first, QEvent::MouseButtonRelease, middle, Qt::NoButton);
     EXPECT_EQ(m_received.count, 1);
     EXPECT_EQ(m_received.keyText, Padded(Code(30), 6));
 }
@@ -228,10 +228,10 @@ TEST_F(SearchWindowTest, IndexButtonsFollowTheIndexAndOneIndexHidesThem)
     EXPECT_FALSE(search->IndexPanel()->isHidden());
     EXPECT_FALSE(search->PrevIndexButton()->isEnabled());
     EXPECT_TRUE(search->NextIndexButton()->isEnabled());
-    Press(search->SearchBox(), Qt::Key_Left);  // nothing before the first index
+    SearchWindowPress(search->SearchBox(), Qt::Key_Left);  // nothing before the first index
     EXPECT_EQ(search->Rows()->IndexNr(), 1);
-    Press(search->SearchBox(), Qt::Key_Down);
-    Press(search->SearchBox(), Qt::Key_Right);
+    SearchWindowPress(search->SearchBox(), Qt::Key_Down);
+    SearchWindowPress(search->SearchBox(), Qt::Key_Right);
     EXPECT_EQ(search->Rows()->IndexNr(), 2);
     EXPECT_TRUE(search->PrevIndexButton()->isEnabled());
     EXPECT_EQ(search->Row(1)->Texts.value(1), Code(2)) << "the current record leads in the new order";
@@ -298,8 +298,8 @@ TEST_F(SearchWindowTest, InsertOpensTheEditWindowAndItsReturnRepositions)
     TRcdZkr *search = Open(m_ids.code, {1, 1});
     ASSERT_TRUE(search);
     EXPECT_FALSE(search->EditButton()->isHidden());
-    Press(search->SearchBox(), Qt::Key_Down);
-    Press(search->SearchBox(), Qt::Key_Delete);
+    SearchWindowPress(search->SearchBox(), Qt::Key_Down);
+    SearchWindowPress(search->SearchBox(), Qt::Key_Delete);
     ASSERT_EQ(seen.requests.size(), 1u);
     EXPECT_EQ(seen.requests[0].kind, 2);
     EXPECT_EQ(seen.requests[0].keyValues.value(0), Padded(Code(2), 6));
@@ -317,9 +317,9 @@ TEST_F(SearchWindowTest, InsertOpensTheEditWindowAndItsReturnRepositions)
     EXPECT_FALSE(editWindow);
 
     // Insert on an empty row asks for a new record.
-    Press(search->SearchBox(), Qt::Key_End);
-    Press(search->SearchBox(), Qt::Key_Down);
-    Press(search->SearchBox(), Qt::Key_Insert);
+    SearchWindowPress(search->SearchBox(), Qt::Key_End);
+    SearchWindowPress(search->SearchBox(), Qt::Key_Down);
+    SearchWindowPress(search->SearchBox(), Qt::Key_Insert);
     ASSERT_EQ(seen.requests.size(), 2u);
     EXPECT_EQ(seen.requests[1].kind, 1);
     EXPECT_TRUE(seen.requests[1].keyValues.join(QString()).isEmpty());
@@ -330,16 +330,16 @@ TEST_F(SearchWindowTest, DraggingBelowTheRowsStartsTheAutoScrollTimer)
     TRcdZkr *search = Open(m_ids.code);
     ASSERT_TRUE(search);
     TZkRgl *first = search->Row(1);
-    Mouse(first, QEvent::MouseButtonPress, QPoint(5, 3), Qt::LeftButton);
-    Mouse(first, QEvent::MouseMove, QPoint(5, 3 + search->SearchRowHeight() * 3), Qt::LeftButton);
+    SearchWindowMouse(first, QEvent::MouseButtonPress, QPoint(5, 3), Qt::LeftButton);
+    SearchWindowMouse(first, QEvent::MouseMove, QPoint(5, 3 + search->SearchRowHeight() * 3), Qt::LeftButton);
     EXPECT_EQ(search->Rows()->CurrentRow(), 4) << "the current row follows the mouse";
-    Mouse(first, QEvent::MouseMove, QPoint(5, search->SearchRowHeight() * 20), Qt::LeftButton);
+    SearchWindowMouse(first, QEvent::MouseMove, QPoint(5, search->SearchRowHeight() * 20), Qt::LeftButton);
     ASSERT_TRUE(search->ScrollTimer());
     EXPECT_EQ(search->ScrollTimer()->objectName(), QStringLiteral("FScrlTimer"));
     EXPECT_TRUE(search->ScrollTimer()->isActive());
     EXPECT_EQ(search->ScrollDirection(), 2);
     EXPECT_TRUE(worker_test::WaitFor([&] { return RowCode(*search, 1) != Code(1); }, 3000));
-    Mouse(first, QEvent::MouseButtonRelease, QPoint(5, 3), Qt::NoButton);
+    SearchWindowMouse(first, QEvent::MouseButtonRelease, QPoint(5, 3), Qt::NoButton);
     EXPECT_FALSE(search->ScrollTimer()->isActive());
 }
 
@@ -355,8 +355,8 @@ TEST_F(SearchWindowTest, TheSearchKeyOfARecordWindowOpensTheSearchAndTakesTheCho
     auto *search = dynamic_cast<TRcdZkr *>(record->Helper->Werker);
     ASSERT_TRUE(search);
     EXPECT_EQ(search->Maker, recordWindow.data());
-    Type(search->SearchBox(), QStringLiteral("A05"));
-    Press(search->SearchBox(), Qt::Key_Return);
+    SearchWindowType(search->SearchBox(), QStringLiteral("A05"));
+    SearchWindowPress(search->SearchBox(), Qt::Key_Return);
     EXPECT_EQ(record->GetFieldText(1).trimmed(), Code(5));
 }
 
@@ -385,12 +385,12 @@ TEST_F(SearchWindowTest, ALeftSearchGivesTheRecordWindowBackItsButtonsAndFocus)
         QApplication::processEvents();
         EXPECT_TRUE(record->ButtonBar()->isHidden());
         if (QByteArray(how) == "Esc") {
-            Press(search->SearchBox(), Qt::Key_Escape);
+            SearchWindowPress(search->SearchBox(), Qt::Key_Escape);
         } else if (QByteArray(how) == "close box") {
             record->Helper->SubWindow()->close();
         } else {
-            Type(search->SearchBox(), QStringLiteral("A05"));
-            Press(search->SearchBox(), Qt::Key_Return);
+            SearchWindowType(search->SearchBox(), QStringLiteral("A05"));
+            SearchWindowPress(search->SearchBox(), Qt::Key_Return);
         }
         FlushDeletes();
         QApplication::processEvents();
@@ -421,18 +421,18 @@ TEST_F(SearchWindowTest, TheLowerPartFollowsTheUpperRow)
     EXPECT_EQ(lower->Rows()->FilledRows(), 4);
     EXPECT_EQ(lower->Row(1)->Texts.value(0), QStringLiteral("  1"));
 
-    Press(upper->SearchBox(), Qt::Key_Down);
+    SearchWindowPress(upper->SearchBox(), Qt::Key_Down);
     EXPECT_EQ(lower->Rows()->FilledRows(), 2);
-    Press(upper->SearchBox(), Qt::Key_Down);
+    SearchWindowPress(upper->SearchBox(), Qt::Key_Down);
     EXPECT_EQ(lower->Rows()->FilledRows(), 0) << "an order without lines";
-    Press(upper->SearchBox(), Qt::Key_Up);
-    Press(upper->SearchBox(), Qt::Key_Down, Qt::ControlModifier);
+    SearchWindowPress(upper->SearchBox(), Qt::Key_Up);
+    SearchWindowPress(upper->SearchBox(), Qt::Key_Down, Qt::ControlModifier);
     EXPECT_TRUE(lower->HasFocus());
     EXPECT_FALSE(upper->HasFocus());
-    Press(lower->SearchBox(), Qt::Key_Down);
+    SearchWindowPress(lower->SearchBox(), Qt::Key_Down);
     EXPECT_EQ(lower->Rows()->CurrentRow(), 2);
     // The lower part has no callback: its choice is the upper part's.
-    Press(lower->SearchBox(), Qt::Key_Return);
+    SearchWindowPress(lower->SearchBox(), Qt::Key_Return);
     EXPECT_EQ(m_received.count, 1);
     EXPECT_EQ(m_received.keyText, QStringLiteral("100002"));
     EXPECT_EQ(m_received.tag, 2);

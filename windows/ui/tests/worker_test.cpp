@@ -24,7 +24,7 @@ using namespace worker_test;
 
 namespace {
 
-struct Received {
+struct WorkerReceived {
     QObject *sender = nullptr;
     TDbfTb *table = nullptr;
     int tag = 0;
@@ -97,7 +97,7 @@ public:
         Venster->close();
     }
 
-    Received received;
+    WorkerReceived received;
 
 private:
     Options m_options;
