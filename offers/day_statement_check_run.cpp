@@ -35,6 +35,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -287,9 +288,27 @@ TFileStamp ControlStamp()
     return StampOf(control.databaseName, control.tableFile);
 }
 
-QHash<QString, quint64> ControlDigests()
+// The note of a sales check record and the hash of the record.
+struct TControlRecord {
+    QString letter;
+    quint64 hash = 0;
+};
+
+constexpr int kControlLetterField = 10;
+
+TControlRecord ControlRecordOf(const TDbfTb &control)
+{
+    return {ControlLetterKey(control.GetFieldText(kControlLetterField)),
+            quint64(qHashBits(control.Engine().RecordBuffer(), size_t(control.Engine().RecordLength()), 0))};
+}
+
+// The digest of each note in the sales check's records (the sum of the
+// hashes of its records) and, when asked, what each record added to it.
+QHash<QString, quint64> ControlDigests(QHash<quint32, TControlRecord> *records = nullptr)
 {
     QHash<QString, quint64> digests;
+    if (records)
+        records->clear();
     if (TableIdCONTROLE <= 0)
         return digests;
     TDbList list;
@@ -297,13 +316,50 @@ QHash<QString, quint64> ControlDigests()
         return digests;
     TDbfTb &control = *list.GetTable(TableIdCONTROLE);
     TIndexScope scope(control, 0);
-    const int letterField = 10;
-    if (control.FieldCount() < letterField)
+    if (control.FieldCount() < kControlLetterField)
         return digests;
-    for (control.First(); !control.Eof(); control.Next())
-        digests[ControlLetterKey(control.GetFieldText(letterField))] +=
-            quint64(qHashBits(control.Engine().RecordBuffer(), size_t(control.Engine().RecordLength()), 0));
+    for (control.First(); !control.Eof(); control.Next()) {
+        TControlRecord record = ControlRecordOf(control);
+        digests[record.letter] += record.hash;
+        if (records)
+            records->insert(control.RecNo(), std::move(record));
+    }
     return digests;
+}
+
+// Brings the digests up to the records written since they were taken (by
+// their numbers): each takes out what the record added then and adds what
+// it adds now. False when one cannot be read again.
+bool UpdateControlDigests(QHash<QString, quint64> &digests, QHash<quint32, TControlRecord> &records,
+                          std::vector<std::uint32_t> written)
+{
+    if (written.empty())
+        return true;
+    if (TableIdCONTROLE <= 0)
+        return false;
+    TDbList list;
+    if (!OpenDbfTbls(nullptr, {TTableSpec(TableIdCONTROLE)}, false, list))
+        return false;
+    TDbfTb &control = *list.GetTable(TableIdCONTROLE);
+    TIndexScope scope(control, 0);
+    if (control.FieldCount() < kControlLetterField)
+        return false;
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    for (const std::uint32_t recno : written) {
+        if (recno == 0 || !control.Engine().GoTo(recno) || control.Engine().IsDeleted())
+            return false;
+        const auto before = records.constFind(recno);
+        if (before != records.cend()) {
+            auto digest = digests.find(before->letter);
+            if (digest != digests.end() && (*digest -= before->hash) == 0)
+                digests.erase(digest);
+        }
+        TControlRecord now = ControlRecordOf(control);
+        digests[now.letter] += now.hash;
+        records.insert(recno, std::move(now));
+    }
+    return true;
 }
 
 QString LetterKey(const QString &company, const QString &letter) { return company.trimmed() + u'|' + letter.trimmed(); }
@@ -391,6 +447,7 @@ struct TDayStatementCheckMemory::TState {
     QHash<QString, TLotMemo> lots;  // company|batch number
     TFileStamp controlStamp;
     QHash<QString, quint64> controlLetters;  // at the end of the last run
+    QHash<quint32, TControlRecord> controlRecords;  // what each record added to them
     QSet<QString> changedControl;            // notes whose sales check records changed since
 
     // True when comparing the batch again would write what it holds.
@@ -518,14 +575,20 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         if (!partial || !(memo->lotsStamp == StampOf(lots)))
             memo->letters = LetterDigests(lots);
         memo->changedControl.clear();
-        if (partial && !(memo->controlStamp == ControlStamp())) {
-            const QHash<QString, quint64> now = ControlDigests();
+        // The sales check's records are walked when something other than
+        // these runs wrote them since; the runs' own writes are followed by
+        // their record numbers.
+        if (!partial) {
+            memo->controlLetters = ControlDigests(&memo->controlRecords);
+        } else if (!(memo->controlStamp == ControlStamp())) {
+            QHash<QString, quint64> now = ControlDigests(&memo->controlRecords);
             for (auto it = now.cbegin(); it != now.cend(); ++it)
                 if (memo->controlLetters.value(it.key()) != it.value())
                     memo->changedControl.insert(it.key());
             for (auto it = memo->controlLetters.cbegin(); it != memo->controlLetters.cend(); ++it)
                 if (!now.contains(it.key()))
                     memo->changedControl.insert(it.key());
+            memo->controlLetters = std::move(now);
         }
         memo->valid = false;  // until this run has ended well
     }
@@ -545,14 +608,18 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     const int perCartWidth = lots.FieldSize(kPackagesPerCart);
     const auto finish = [&] {
         worker.ReleaseSalesCheckTable();
+        worker.CollectSalesCheckRecords(nullptr);
         if (exporting) {
             batchesFile.Close();
             buyersFile.Close();
         }
         worker.SetRunning(false);
     };
+    std::vector<std::uint32_t> controlWritten;
     try {
         worker.HoldSalesCheckTable();
+        if (memo)
+            worker.CollectSalesCheckRecords(&controlWritten);
         TProgressScope progress(u"Controleren Dagafschriften"_s, numbers.size());
         for (int i = 0; i < numbers.size(); ++i) {
             const QString lotCompany = companies[i];
@@ -814,6 +881,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         }
         // Closed before the memory takes its stamp of the table.
         worker.ReleaseSalesCheckTable();
+        worker.CollectSalesCheckRecords(nullptr);
         UpdateCultivationRevenues(worker, cultivationCodes);
         if (memo) {
             // Batches approved or removed since are not asked about again:
@@ -829,7 +897,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             memo->stamps = OtherTableStamps(worker);
             memo->lotsStamp = StampOf(lots);
             memo->controlStamp = ControlStamp();
-            memo->controlLetters = ControlDigests();
+            if (!UpdateControlDigests(memo->controlLetters, memo->controlRecords, std::move(controlWritten)))
+                memo->controlLetters = ControlDigests(&memo->controlRecords);
             memo->changedControl.clear();
             memo->valid = !(worker.AbortFlag() && *worker.AbortFlag());
             memory->m_lastRun = result;
