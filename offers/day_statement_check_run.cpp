@@ -401,8 +401,13 @@ QString PaymentState(const TDbfTb &lines)
 // The payment fields of the order line a payment was registered on and of
 // the lines it also marks (the "D" lines after it), as they are now.
 void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString &lineNumber,
-                           QHash<QString, QString> &states)
+                           QHash<QString, QString> &states, QHash<QString, double> &prices)
 {
+    const auto remember = [&](const QString &line) {
+        const QString state = PaymentState(lines);
+        states.insert(line, state);
+        prices.insert(line, TextToFloat(state.section(u'|', 0, 0)));
+    };
     namespace lf = order_line_fields;
     if (IsBlank(lineNumber))
         return;
@@ -412,13 +417,13 @@ void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString
         lines.GetFieldPadded(lf::kOrderKey) != orderKey ||
         lines.GetFieldText(lf::kLineNumber).trimmed() != lineNumber.trimmed())
         return;
-    states[LineKey(orderKey, lineNumber)] = PaymentState(lines);
+    remember(LineKey(orderKey, lineNumber));
     if (lines.GetFieldPadded(lf::kDelivery) == u"L"_s)
         return;
     for (lines.Next(); !lines.Eof() && lines.GetFieldPadded(lf::kOrderKey) == orderKey &&
                        lines.GetFieldPadded(lf::kKind) == u"D"_s;
          lines.Next())
-        states[LineKey(orderKey, lines.GetFieldText(lf::kLineNumber))] = PaymentState(lines);
+        remember(LineKey(orderKey, lines.GetFieldText(lf::kLineNumber)));
 }
 
 // What the last comparison of a batch read and wrote.
@@ -444,29 +449,34 @@ struct TDayStatementCheckMemory::TState {
     TFileStamp lotsStamp;
     QHash<QString, quint64> letters;
     QHash<QString, QString> lineStates;
+    QHash<QString, double> linePrices;  // the unit price of lineStates' lines, read
     QHash<QString, TLotMemo> lots;  // company|batch number
     TFileStamp controlStamp;
     QHash<QString, quint64> controlLetters;  // at the end of the last run
     QHash<quint32, TControlRecord> controlRecords;  // what each record added to them
     QSet<QString> changedControl;            // notes whose sales check records changed since
 
-    // True when comparing the batch again would write what it holds.
-    bool Unchanged(const QString &lotKey) const
+    // What the last comparison of the batch left, when comparing it again
+    // would write what it holds; none otherwise.
+    TLotMemo *Unchanged(const QString &lotKey)
     {
-        const auto memo = lots.constFind(lotKey);
-        if (memo == lots.cend() || memo->twice || changedControl.contains(memo->controlLetter))
-            return false;
+        const auto memo = lots.find(lotKey);
+        if (memo == lots.end() || memo->twice || changedControl.contains(memo->controlLetter))
+            return nullptr;
         for (const auto &[letter, digest] : memo->letters)
             if (letters.value(letter) != digest)
-                return false;
+                return nullptr;
         if (!memo->matchedLine.isEmpty()) {
-            const auto state = lineStates.constFind(memo->matchedLine);
-            if (state != lineStates.cend() && TextToFloat(state->section(u'|', 0, 0)) != memo->matchedPrice)
-                return false;
+            const auto price = linePrices.constFind(memo->matchedLine);
+            if (price != linePrices.cend() && *price != memo->matchedPrice)
+                return nullptr;
         }
-        if (!memo->paidLine.isEmpty() && lineStates.value(memo->paidLine) != memo->paidState)
-            return false;
-        return true;
+        if (!memo->paidLine.isEmpty()) {
+            const auto state = lineStates.constFind(memo->paidLine);
+            if (state == lineStates.cend() ? !memo->paidState.isEmpty() : *state != memo->paidState)
+                return nullptr;
+        }
+        return &*memo;
     }
 };
 
@@ -625,10 +635,11 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             const QString lotCompany = companies[i];
             const QString lot = numbers[i];
             const QString lotKey = LetterKey(lotCompany, lot);
-            if (partial && i < listed && memo->Unchanged(lotKey)) {
+            TLotMemo *carried = partial && i < listed ? memo->Unchanged(lotKey) : nullptr;
+            if (carried) {
                 // Compared before and nothing it depends on changed since
                 // (the digest of its note still counts it, so it is there).
-                TLotMemo &kept = memo->lots[lotKey];
+                TLotMemo &kept = *carried;
                 kept.listed = true;
                 ++result.batches;
                 ++result.carriedOver;
@@ -638,12 +649,14 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 for (const QString &code : kept.codes)
                     if (!cultivationCodes.contains(code))
                         cultivationCodes << code;
-                lots.SetIndexNr(1);
-                if (exporting && FindLot(lots, lotCompany, lot)) {
-                    TStrList batch;
-                    lots.ReadRecordToList(batch, lots.FieldCount());
-                    WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
-                                                 batchesFile, buyersFile, batch);
+                if (exporting) {
+                    lots.SetIndexNr(1);
+                    if (FindLot(lots, lotCompany, lot)) {
+                        TStrList batch;
+                        lots.ReadRecordToList(batch, lots.FieldCount());
+                        WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
+                                                     batchesFile, buyersFile, batch);
+                    }
                 }
                 progress.Step(i + 1, numbers.size());
                 continue;
@@ -861,7 +874,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 if (!recheck)
                     ++result.paid;
                 if (memo) {
-                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates);
+                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates, memo->linePrices);
                     next.paidLine = LineKey(orderKey, lineNumber);
                     next.paidState = memo->lineStates.value(next.paidLine);
                 }
