@@ -298,9 +298,10 @@ int CollectDayStatementLotsToCheck(TDbfTb &companies, TDbfTb &lots, TDbfTb *sett
         if (IsBlank(company))
             continue;
         const QString padded = company.trimmed().rightJustified(lots.FieldSize(kCompanyField), u' ');
+        // Taken only where the batch's company field is `padded`.
         const auto take = [&] {
             batchNumbers << lots.GetFieldPadded(kLotNumberField);
-            batchCompanies << lots.GetFieldPadded(kCompanyField);
+            batchCompanies << padded;
             ++count;
         };
         if (everyOpen) {

@@ -35,6 +35,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -287,9 +288,27 @@ TFileStamp ControlStamp()
     return StampOf(control.databaseName, control.tableFile);
 }
 
-QHash<QString, quint64> ControlDigests()
+// The note of a sales check record and the hash of the record.
+struct TControlRecord {
+    QString letter;
+    quint64 hash = 0;
+};
+
+constexpr int kControlLetterField = 10;
+
+TControlRecord ControlRecordOf(const TDbfTb &control)
+{
+    return {ControlLetterKey(control.GetFieldText(kControlLetterField)),
+            quint64(qHashBits(control.Engine().RecordBuffer(), size_t(control.Engine().RecordLength()), 0))};
+}
+
+// The digest of each note in the sales check's records (the sum of the
+// hashes of its records) and, when asked, what each record added to it.
+QHash<QString, quint64> ControlDigests(QHash<quint32, TControlRecord> *records = nullptr)
 {
     QHash<QString, quint64> digests;
+    if (records)
+        records->clear();
     if (TableIdCONTROLE <= 0)
         return digests;
     TDbList list;
@@ -297,13 +316,50 @@ QHash<QString, quint64> ControlDigests()
         return digests;
     TDbfTb &control = *list.GetTable(TableIdCONTROLE);
     TIndexScope scope(control, 0);
-    const int letterField = 10;
-    if (control.FieldCount() < letterField)
+    if (control.FieldCount() < kControlLetterField)
         return digests;
-    for (control.First(); !control.Eof(); control.Next())
-        digests[ControlLetterKey(control.GetFieldText(letterField))] +=
-            quint64(qHashBits(control.Engine().RecordBuffer(), size_t(control.Engine().RecordLength()), 0));
+    for (control.First(); !control.Eof(); control.Next()) {
+        TControlRecord record = ControlRecordOf(control);
+        digests[record.letter] += record.hash;
+        if (records)
+            records->insert(control.RecNo(), std::move(record));
+    }
     return digests;
+}
+
+// Brings the digests up to the records written since they were taken (by
+// their numbers): each takes out what the record added then and adds what
+// it adds now. False when one cannot be read again.
+bool UpdateControlDigests(QHash<QString, quint64> &digests, QHash<quint32, TControlRecord> &records,
+                          std::vector<std::uint32_t> written)
+{
+    if (written.empty())
+        return true;
+    if (TableIdCONTROLE <= 0)
+        return false;
+    TDbList list;
+    if (!OpenDbfTbls(nullptr, {TTableSpec(TableIdCONTROLE)}, false, list))
+        return false;
+    TDbfTb &control = *list.GetTable(TableIdCONTROLE);
+    TIndexScope scope(control, 0);
+    if (control.FieldCount() < kControlLetterField)
+        return false;
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    for (const std::uint32_t recno : written) {
+        if (recno == 0 || !control.Engine().GoTo(recno) || control.Engine().IsDeleted())
+            return false;
+        const auto before = records.constFind(recno);
+        if (before != records.cend()) {
+            auto digest = digests.find(before->letter);
+            if (digest != digests.end() && (*digest -= before->hash) == 0)
+                digests.erase(digest);
+        }
+        TControlRecord now = ControlRecordOf(control);
+        digests[now.letter] += now.hash;
+        records.insert(recno, std::move(now));
+    }
+    return true;
 }
 
 QString LetterKey(const QString &company, const QString &letter) { return company.trimmed() + u'|' + letter.trimmed(); }
@@ -345,8 +401,13 @@ QString PaymentState(const TDbfTb &lines)
 // The payment fields of the order line a payment was registered on and of
 // the lines it also marks (the "D" lines after it), as they are now.
 void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString &lineNumber,
-                           QHash<QString, QString> &states)
+                           QHash<QString, QString> &states, QHash<QString, double> &prices)
 {
+    const auto remember = [&](const QString &line) {
+        const QString state = PaymentState(lines);
+        states.insert(line, state);
+        prices.insert(line, TextToFloat(state.section(u'|', 0, 0)));
+    };
     namespace lf = order_line_fields;
     if (IsBlank(lineNumber))
         return;
@@ -356,13 +417,13 @@ void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString
         lines.GetFieldPadded(lf::kOrderKey) != orderKey ||
         lines.GetFieldText(lf::kLineNumber).trimmed() != lineNumber.trimmed())
         return;
-    states[LineKey(orderKey, lineNumber)] = PaymentState(lines);
+    remember(LineKey(orderKey, lineNumber));
     if (lines.GetFieldPadded(lf::kDelivery) == u"L"_s)
         return;
     for (lines.Next(); !lines.Eof() && lines.GetFieldPadded(lf::kOrderKey) == orderKey &&
                        lines.GetFieldPadded(lf::kKind) == u"D"_s;
          lines.Next())
-        states[LineKey(orderKey, lines.GetFieldText(lf::kLineNumber))] = PaymentState(lines);
+        remember(LineKey(orderKey, lines.GetFieldText(lf::kLineNumber)));
 }
 
 // What the last comparison of a batch read and wrote.
@@ -388,28 +449,34 @@ struct TDayStatementCheckMemory::TState {
     TFileStamp lotsStamp;
     QHash<QString, quint64> letters;
     QHash<QString, QString> lineStates;
+    QHash<QString, double> linePrices;  // the unit price of lineStates' lines, read
     QHash<QString, TLotMemo> lots;  // company|batch number
     TFileStamp controlStamp;
     QHash<QString, quint64> controlLetters;  // at the end of the last run
+    QHash<quint32, TControlRecord> controlRecords;  // what each record added to them
     QSet<QString> changedControl;            // notes whose sales check records changed since
 
-    // True when comparing the batch again would write what it holds.
-    bool Unchanged(const QString &lotKey) const
+    // What the last comparison of the batch left, when comparing it again
+    // would write what it holds; none otherwise.
+    TLotMemo *Unchanged(const QString &lotKey)
     {
-        const auto memo = lots.constFind(lotKey);
-        if (memo == lots.cend() || memo->twice || changedControl.contains(memo->controlLetter))
-            return false;
+        const auto memo = lots.find(lotKey);
+        if (memo == lots.end() || memo->twice || changedControl.contains(memo->controlLetter))
+            return nullptr;
         for (const auto &[letter, digest] : memo->letters)
             if (letters.value(letter) != digest)
-                return false;
+                return nullptr;
         if (!memo->matchedLine.isEmpty()) {
-            const auto state = lineStates.constFind(memo->matchedLine);
-            if (state != lineStates.cend() && TextToFloat(state->section(u'|', 0, 0)) != memo->matchedPrice)
-                return false;
+            const auto price = linePrices.constFind(memo->matchedLine);
+            if (price != linePrices.cend() && *price != memo->matchedPrice)
+                return nullptr;
         }
-        if (!memo->paidLine.isEmpty() && lineStates.value(memo->paidLine) != memo->paidState)
-            return false;
-        return true;
+        if (!memo->paidLine.isEmpty()) {
+            const auto state = lineStates.constFind(memo->paidLine);
+            if (state == lineStates.cend() ? !memo->paidState.isEmpty() : *state != memo->paidState)
+                return nullptr;
+        }
+        return &*memo;
     }
 };
 
@@ -518,14 +585,20 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         if (!partial || !(memo->lotsStamp == StampOf(lots)))
             memo->letters = LetterDigests(lots);
         memo->changedControl.clear();
-        if (partial && !(memo->controlStamp == ControlStamp())) {
-            const QHash<QString, quint64> now = ControlDigests();
+        // The sales check's records are walked when something other than
+        // these runs wrote them since; the runs' own writes are followed by
+        // their record numbers.
+        if (!partial) {
+            memo->controlLetters = ControlDigests(&memo->controlRecords);
+        } else if (!(memo->controlStamp == ControlStamp())) {
+            QHash<QString, quint64> now = ControlDigests(&memo->controlRecords);
             for (auto it = now.cbegin(); it != now.cend(); ++it)
                 if (memo->controlLetters.value(it.key()) != it.value())
                     memo->changedControl.insert(it.key());
             for (auto it = memo->controlLetters.cbegin(); it != memo->controlLetters.cend(); ++it)
                 if (!now.contains(it.key()))
                     memo->changedControl.insert(it.key());
+            memo->controlLetters = std::move(now);
         }
         memo->valid = false;  // until this run has ended well
     }
@@ -545,23 +618,28 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     const int perCartWidth = lots.FieldSize(kPackagesPerCart);
     const auto finish = [&] {
         worker.ReleaseSalesCheckTable();
+        worker.CollectSalesCheckRecords(nullptr);
         if (exporting) {
             batchesFile.Close();
             buyersFile.Close();
         }
         worker.SetRunning(false);
     };
+    std::vector<std::uint32_t> controlWritten;
     try {
         worker.HoldSalesCheckTable();
+        if (memo)
+            worker.CollectSalesCheckRecords(&controlWritten);
         TProgressScope progress(u"Controleren Dagafschriften"_s, numbers.size());
         for (int i = 0; i < numbers.size(); ++i) {
             const QString lotCompany = companies[i];
             const QString lot = numbers[i];
             const QString lotKey = LetterKey(lotCompany, lot);
-            if (partial && i < listed && memo->Unchanged(lotKey)) {
+            TLotMemo *carried = partial && i < listed ? memo->Unchanged(lotKey) : nullptr;
+            if (carried) {
                 // Compared before and nothing it depends on changed since
                 // (the digest of its note still counts it, so it is there).
-                TLotMemo &kept = memo->lots[lotKey];
+                TLotMemo &kept = *carried;
                 kept.listed = true;
                 ++result.batches;
                 ++result.carriedOver;
@@ -571,12 +649,14 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 for (const QString &code : kept.codes)
                     if (!cultivationCodes.contains(code))
                         cultivationCodes << code;
-                lots.SetIndexNr(1);
-                if (exporting && FindLot(lots, lotCompany, lot)) {
-                    TStrList batch;
-                    lots.ReadRecordToList(batch, lots.FieldCount());
-                    WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
-                                                 batchesFile, buyersFile, batch);
+                if (exporting) {
+                    lots.SetIndexNr(1);
+                    if (FindLot(lots, lotCompany, lot)) {
+                        TStrList batch;
+                        lots.ReadRecordToList(batch, lots.FieldCount());
+                        WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
+                                                     batchesFile, buyersFile, batch);
+                    }
                 }
                 progress.Step(i + 1, numbers.size());
                 continue;
@@ -794,7 +874,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 if (!recheck)
                     ++result.paid;
                 if (memo) {
-                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates);
+                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates, memo->linePrices);
                     next.paidLine = LineKey(orderKey, lineNumber);
                     next.paidState = memo->lineStates.value(next.paidLine);
                 }
@@ -814,6 +894,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         }
         // Closed before the memory takes its stamp of the table.
         worker.ReleaseSalesCheckTable();
+        worker.CollectSalesCheckRecords(nullptr);
         UpdateCultivationRevenues(worker, cultivationCodes);
         if (memo) {
             // Batches approved or removed since are not asked about again:
@@ -829,7 +910,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             memo->stamps = OtherTableStamps(worker);
             memo->lotsStamp = StampOf(lots);
             memo->controlStamp = ControlStamp();
-            memo->controlLetters = ControlDigests();
+            if (!UpdateControlDigests(memo->controlLetters, memo->controlRecords, std::move(controlWritten)))
+                memo->controlLetters = ControlDigests(&memo->controlRecords);
             memo->changedControl.clear();
             memo->valid = !(worker.AbortFlag() && *worker.AbortFlag());
             memory->m_lastRun = result;

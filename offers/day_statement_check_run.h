@@ -49,6 +49,9 @@ public:
     // between the batches, until Release (see TPricatObserver::HoldTable).
     void HoldSalesCheckTable() { m_observer.HoldTable(); }
     void ReleaseSalesCheckTable() { m_observer.ReleaseTable(); }
+    // The record numbers of the sales check records Notify writes go into
+    // `records` from now on (none: no longer).
+    void CollectSalesCheckRecords(std::vector<std::uint32_t> *records) { m_observer.CollectWrittenRecords(records); }
 
 private:
     TDbList m_tables;

@@ -225,6 +225,8 @@ void TPricatObserver::Update(const TStrList &batch)
         table->EditWithRetry(2000);
         table->SetFieldText(kLink, Number(*table, kLink, 0, 0));
         table->Post();
+        if (m_written)
+            m_written->push_back(table->RecNo());
     }
     if (!known)
         id = NextId(*table);
@@ -233,6 +235,8 @@ void TPricatObserver::Update(const TStrList &batch)
     record.Put(kId, id);
     record.Put(kLink, link);
     Save(*table, record, known ? std::span<const std::uint16_t>(kKeptWithLink) : std::span<const std::uint16_t>(kKeptFields));
+    if (m_written)
+        m_written->push_back(table->RecNo());
 
     if (!IsBlank(link) && FindById(*table, link)) {
         const bool same = SentMatchesReceived(table, link);
@@ -240,6 +244,8 @@ void TPricatObserver::Update(const TStrList &batch)
         table->EditWithRetry(2000);
         table->SetFieldText(kDiffers, same ? QStringLiteral("N") : QStringLiteral("J"));
         table->Post();
+        if (m_written)
+            m_written->push_back(table->RecNo());
     }
 }
 

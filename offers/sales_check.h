@@ -28,6 +28,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 #include <memory>
 
 class QObject;
@@ -100,11 +103,15 @@ public:
     void Update(const TStrList &batch);
     void HoldTable();
     void ReleaseTable();
+    // From now on the record numbers of the CONTROLE records Update writes
+    // are added to `records` (none: no longer).
+    void CollectWrittenRecords(std::vector<std::uint32_t> *records) { m_written = records; }
 
 private:
     struct THeldTable;
     std::unique_ptr<THeldTable> m_held;
     bool m_holding = false;
+    std::vector<std::uint32_t> *m_written = nullptr;
 };
 
 // The sent record of a delivery-note letter written into a FLOWAV message.
