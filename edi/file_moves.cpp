@@ -7,6 +7,7 @@
 #include "platform/os/locks.h"
 #include "platform/os/paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QList>
 #include <QFile>
@@ -356,6 +357,8 @@ bool IsUsableFileName(const QByteArray &rawName)
 
 namespace {
 
+const qint64 kLeftWorkFolderQuietSeconds = 3600;
+
 // Every program that works in the work folders of a workstation number holds
 // this name for as long as it runs (the programs of one workstation share
 // the number, so the mutex is a shared one), whatever it is killed by.
@@ -424,6 +427,12 @@ QString LeftWorkFile(const QString &directory, const QString &fileName)
         bool isNumber = false;
         const int station = workName.mid(kReaderWorkPrefix.size()).toInt(&isNumber);
         if (!isNumber || plonix::os::PresenceMutexExists(WorkFolderPresenceName(station)) || OpenOnThisMachine(path))
+            continue;
+        // A workstation on another computer that reads the file right now
+        // cannot be seen from here: its folder is taken over only when no
+        // file came into it or left it for an hour, longer than any import.
+        const QDateTime changed = QFileInfo(folder + workName).lastModified();
+        if (!changed.isValid() || changed.secsTo(QDateTime::currentDateTime()) < kLeftWorkFolderQuietSeconds)
             continue;
         return path;
     }

@@ -73,8 +73,9 @@ QString ReaderWorkFolder(const QString &directory);
 // and that no process of this machine has open - a workstation started anew
 // draws a new number, and its old work folder would never be read again.
 // Empty when there is none. A work folder of a workstation on another
-// machine that still runs cannot be told from a gone one here: the files are
-// left alone only while a process of this machine has them open.
+// machine that still runs cannot be told from a gone one here, so another
+// number's folder is taken over only when no file came into it or left it
+// for an hour.
 QString LeftWorkFile(const QString &directory, const QString &fileName);
 // Brings the file LeftWorkFile finds into this workstation's work folder
 // under `ownPath` (a rename that replaces nothing: of two workstations that

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -363,7 +364,15 @@ TEST_F(ImportFileTest, AFileLeftUnderAnotherWorkstationNumberIsReadOnceItsProgra
     QFile held(Dir() + QStringLiteral(".werk-008/RELATIES.TXT"));
     ASSERT_TRUE(held.open(QIODevice::ReadOnly));
 
+    // A folder of another number that changed within the hour may be one of
+    // a workstation on another computer reading it now: it is left alone.
     WorkstationNumber = 7;
+    EXPECT_FALSE(FixedWidthImportWaiting(Dir(), QStringLiteral("VERKOOPORDERS.TXT")));
+    EXPECT_EQ(readAll(QStringLiteral("VERKOOPORDERS.TXT")), QStringList());
+    for (const char *work : {".werk-005", ".werk-006", ".werk-008"}) {
+        const struct timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(Dir() + QString::fromLatin1(work)).constData(), twoHoursAgo), 0) << work;
+    }
     EXPECT_TRUE(FixedWidthImportWaiting(Dir(), QStringLiteral("VERKOOPORDERS.TXT")));
     EXPECT_FALSE(FixedWidthImportWaiting(Dir(), QStringLiteral("ORDERREGELS.TXT")));
     EXPECT_FALSE(FixedWidthImportWaiting(Dir(), QStringLiteral("RELATIES.TXT")));

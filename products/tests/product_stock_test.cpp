@@ -17,6 +17,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -324,7 +325,12 @@ TEST_F(ProductStockTest, AStockFileLeftUnderAnEarlierWorkstationNumberIsBookedBy
     const QString left = m_dir.Root() + u"/.werk-005/voorraad.txt"_s;
     ASSERT_TRUE(QFile::exists(left));
 
+    // Another number's folder is taken over once it has been quiet for an
+    // hour (a workstation on another computer may be reading it).
     WorkstationNumber = 7;
+    EXPECT_FALSE(StockFileWaiting(path));
+    const struct timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(m_dir.Root() + u"/.werk-005"_s).constData(), twoHoursAgo), 0);
     EXPECT_TRUE(StockFileWaiting(path));
     EXPECT_TRUE(ImportStockFile(nullptr, path));
     EXPECT_FALSE(QFile::exists(left));
