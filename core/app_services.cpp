@@ -71,6 +71,23 @@ bool AppServicesIsFile(const QString &path)
     return !resolved.isEmpty() && QFileInfo(resolved).isFile();
 }
 
+// The work folders of the message readers of every workstation in a folder
+// (".werk-<workstation>", with a trailing "/"): a workstation started anew
+// takes over what a stopped one left there (edi/file_moves.h, LeftWorkFile).
+QStringList ReaderWorkFoldersIn(const QString &folder)
+{
+    QStringList folders;
+    const QString resolved = ExistingPath(folder);
+    if (resolved.isEmpty()) {
+        return folders;
+    }
+    for (const QString &name : QDir(resolved).entryList({QStringLiteral(".werk-*")},
+                                                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        folders << IncludeTrailingPathDelimiter(resolved) + name + QLatin1Char('/');
+    }
+    return folders;
+}
+
 QFileInfoList FilesOf(const QString &folder)
 {
     return QDir(ExistingPath(folder)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -211,13 +228,16 @@ bool MessagesWaiting()
     }
     const QString stock = ExistingPath(CompanyPath(Providers().stockImportFile));
     if (!stock.isEmpty()) {
-        // The stock file, or the one a stopped import left in this
-        // workstation's work folder beside it (read first by the next one).
+        // The stock file, or the one a stopped import left in a work folder
+        // beside it (read first by the next one).
         const QFileInfo file(stock);
-        if (file.isFile() || AppServicesIsFile(file.absolutePath() + QStringLiteral("/.werk-%1/")
-                                                               .arg(WorkstationNumber, 3, 10, QLatin1Char('0')) +
-                                    file.fileName())) {
+        if (file.isFile()) {
             return true;
+        }
+        for (const QString &work : ReaderWorkFoldersIn(file.absolutePath())) {
+            if (AppServicesIsFile(work + file.fileName())) {
+                return true;
+            }
         }
     }
     const QString import = CompanyPath(Providers().importDir);
@@ -225,14 +245,18 @@ bool MessagesWaiting()
         return false;
     }
     const QString folder = IncludeTrailingPathDelimiter(import);
-    // An import file a stopped job left in this workstation's work folder
-    // beside it (edi/file_moves.h, ReaderWorkFolder) waits as well: the next
-    // import of that file reads it first.
-    const QString work = folder + QStringLiteral(".werk-%1/").arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
-    const bool workFolder = IsFolder(work);
+    // An import file a stopped job left in a work folder beside it
+    // (edi/file_moves.h, ReaderWorkFolder) waits as well: the next import of
+    // that file reads it first.
+    const QStringList works = ReaderWorkFoldersIn(folder);
     for (const QString &name : ImportFileNames()) {
-        if (AppServicesIsFile(folder + name) || (workFolder && AppServicesIsFile(work + name))) {
+        if (AppServicesIsFile(folder + name)) {
             return true;
+        }
+        for (const QString &work : works) {
+            if (AppServicesIsFile(work + name)) {
+                return true;
+            }
         }
     }
     return false;

@@ -4,8 +4,10 @@
 #include "core/globals.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
+#include "platform/os/locks.h"
 #include "platform/os/paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QList>
 #include <QFile>
@@ -353,10 +355,118 @@ bool IsUsableFileName(const QByteArray &rawName)
     return QFile::encodeName(QFile::decodeName(rawName)) == rawName;
 }
 
+namespace {
+
+const qint64 kLeftWorkFolderQuietSeconds = 3600;
+
+// Every program that works in the work folders of a workstation number holds
+// this name for as long as it runs (the programs of one workstation share
+// the number, so the mutex is a shared one), whatever it is killed by.
+QString WorkFolderPresenceName(int station)
+{
+    return QStringLiteral("Global\\PlonixWerkmap%1").arg(station, 3, 10, QLatin1Char('0'));
+}
+
+// Whether a process of this machine that can be looked at has the file open.
+bool OpenOnThisMachine(const QString &path)
+{
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return false;
+    DIR *processes = ::opendir("/proc");
+    if (!processes)
+        return true;
+    bool open = false;
+    while (!open) {
+        const dirent *process = ::readdir(processes);
+        if (!process)
+            break;
+        if (process->d_name[0] < '0' || process->d_name[0] > '9')
+            continue;
+        const QByteArray fdFolder = QByteArray("/proc/") + process->d_name + "/fd";
+        DIR *fds = ::opendir(fdFolder.constData());
+        if (!fds)
+            continue;
+        while (const dirent *fd = ::readdir(fds)) {
+            if (fd->d_name[0] == '.')
+                continue;
+            struct stat target {};
+            if (::stat(QByteArray(fdFolder + '/' + fd->d_name).constData(), &target) == 0 &&
+                target.st_dev == file.st_dev && target.st_ino == file.st_ino) {
+                open = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(processes);
+    return open;
+}
+
+} // namespace
+
+QString LeftWorkFile(const QString &directory, const QString &fileName)
+{
+    if (directory.trimmed().isEmpty() || fileName.isEmpty())
+        return QString();
+    const QString folder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(directory));
+    const QString ownName = kReaderWorkPrefix + QStringLiteral("%1").arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    if (QFileInfo(folder + ownName + QLatin1Char('/') + fileName).isFile())
+        return folder + ownName + QLatin1Char('/') + fileName;
+    // Without a usable lock folder no live workstation can be told from a
+    // gone one: the files of the others then stay where they are.
+    if (plonix::os::LockDirectory(WorkFolderPresenceName(WorkstationNumber)).isEmpty())
+        return QString();
+    for (const QByteArray &rawFolder : RawEntries(folder, true)) {
+        const QString workName = QFile::decodeName(rawFolder);
+        if (!workName.startsWith(kReaderWorkPrefix) || workName == ownName)
+            continue;
+        const QString path = folder + workName + QLatin1Char('/') + fileName;
+        if (!QFileInfo(path).isFile())
+            continue;
+        bool isNumber = false;
+        const int station = workName.mid(kReaderWorkPrefix.size()).toInt(&isNumber);
+        if (!isNumber || plonix::os::PresenceMutexExists(WorkFolderPresenceName(station)) || OpenOnThisMachine(path))
+            continue;
+        // A workstation on another computer that reads the file right now
+        // cannot be seen from here: its folder is taken over only when no
+        // file came into it or left it for an hour, longer than any import.
+        const QDateTime changed = QFileInfo(folder + workName).lastModified();
+        if (!changed.isValid() || changed.secsTo(QDateTime::currentDateTime()) < kLeftWorkFolderQuietSeconds)
+            continue;
+        return path;
+    }
+    return QString();
+}
+
+bool TakeOverLeftWorkFile(const QString &directory, const QString &fileName, const QString &ownPath)
+{
+    if (QFileInfo(ownPath).isFile())
+        return true;
+    const QString left = LeftWorkFile(directory, fileName);
+    if (left.isEmpty() || left == ownPath)
+        return false;
+    QString moved;
+    if (!RenameToFreeName(left, ownPath) && !(MoveToFreeName(left, ownPath, &moved) && moved == ownPath)) {
+        // Another workstation took it first, or it stays where it was.
+        if (!moved.isEmpty())
+            MoveToFreeName(moved, left);
+        return QFileInfo(ownPath).isFile();
+    }
+    ReportFileMessage(QStringLiteral("Bestand %1 van een afgebroken verwerking van een andere werkplek overgenomen als %2")
+                          .arg(QDir::toNativeSeparators(left), QDir::toNativeSeparators(ownPath)),
+                      30);
+    QDir().rmdir(QFileInfo(left).absolutePath());
+    return true;
+}
+
 QString ReaderWorkFolder(const QString &directory)
 {
     if (directory.isEmpty())
         return QString();
+    // Before any file goes in: from now on a workstation that looks for
+    // files left by others sees that this one runs (LeftWorkFile).
+    plonix::os::HoldPresenceMutex(WorkFolderPresenceName(WorkstationNumber));
     const QString work = IncludeTrailingPathDelimiter(directory) + kReaderWorkPrefix +
                          QStringLiteral("%1").arg(WorkstationNumber, 3, 10, QLatin1Char('0')) + QLatin1Char('/');
     return QDir().mkpath(work) ? work : QString();

@@ -66,6 +66,21 @@ QString FreeNameIn(const QString &folder, const QString &name);
 // The work folder of this workstation for `directory`, with a trailing "/";
 // made when missing; empty when it cannot be made.
 QString ReaderWorkFolder(const QString &directory);
+// The file `fileName` that a stopped reader left in a work folder of
+// `directory`: this workstation's own first; else one in the work folder of
+// another workstation number that no program of this machine runs under now
+// (each holds its number from its first ReaderWorkFolder on, until it ends)
+// and that no process of this machine has open - a workstation started anew
+// draws a new number, and its old work folder would never be read again.
+// Empty when there is none. A work folder of a workstation on another
+// machine that still runs cannot be told from a gone one here, so another
+// number's folder is taken over only when no file came into it or left it
+// for an hour.
+QString LeftWorkFile(const QString &directory, const QString &fileName);
+// Brings the file LeftWorkFile finds into this workstation's work folder
+// under `ownPath` (a rename that replaces nothing: of two workstations that
+// try at once one gets it); true when `ownPath` is a file afterwards.
+bool TakeOverLeftWorkFile(const QString &directory, const QString &fileName, const QString &ownPath);
 // Moves every file that readers of any workstation left in the work folders
 // of `directory` back into it (under a free name when a file of that name
 // came in meanwhile) and removes the emptied work folders. Only while no

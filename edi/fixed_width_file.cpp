@@ -60,9 +60,7 @@ bool FixedWidthImportWaiting(const QString &directory, const QString &fileName)
     if (QFileInfo(source).isFile())
         return true;
     const QFileInfo info(source);
-    return QFileInfo(info.absolutePath() + QStringLiteral("/.werk-%1/").arg(WorkstationNumber, 3, 10, QLatin1Char('0')) +
-                     info.fileName())
-        .isFile();
+    return !LeftWorkFile(info.absolutePath(), info.fileName()).isEmpty();
 }
 
 bool TFileVVLen::Open(const QString &directory, const QString &fileName)
@@ -85,7 +83,7 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
             return false;
         }
         const QString left = work + QFileInfo(source).fileName();
-        if (QFileInfo(left).isFile()) {
+        if (TakeOverLeftWorkFile(QFileInfo(source).absolutePath(), QFileInfo(source).fileName(), left)) {
             // A job that was stopped while it read this file left it here:
             // it came before the one in the folder, so it is read first.
             LogMessage(QStringLiteral("Bestand %1 van een afgebroken verwerking wordt nu ingelezen").arg(left));

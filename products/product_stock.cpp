@@ -504,7 +504,8 @@ bool ImportStockWorkFile(const QString &workPath, const QString &path, const QSt
 bool StockFileWaiting(const QString &givenPath)
 {
     const QString path = givenPath.trimmed().isEmpty() ? QString() : plonix::os::ResolvePath(givenPath);
-    return !path.isEmpty() && (QFileInfo(path).isFile() || QFileInfo(StockWorkPath(path)).isFile());
+    return !path.isEmpty() && (QFileInfo(path).isFile() ||
+                               !LeftWorkFile(QFileInfo(path).absolutePath(), QFileInfo(path).fileName()).isEmpty());
 }
 
 bool ImportStockFile(QObject *, const QString &givenPath)
@@ -526,7 +527,7 @@ bool ImportStockFile(QObject *, const QString &givenPath)
     const QString work = ReaderWorkFolder(folder);
     const QString workPath = StockWorkPath(path);
     bool result = true;
-    if (!work.isEmpty() && QFileInfo(workPath).isFile()) {
+    if (!work.isEmpty() && TakeOverLeftWorkFile(folder, info.fileName(), workPath)) {
         // A stopped import left this one: it came before the file in the
         // folder, so it is booked first.
         WriteMessageToLogFile(QStringLiteral("Voorraad importbestand %1 van een afgebroken import wordt nu ingelezen.")

@@ -28,6 +28,7 @@
 #include "platform/os/system_info.h"
 #include "platform/os/trash.h"
 #include "products/florecom_updates.h"
+#include "products/product_stock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -278,8 +279,15 @@ bool ImportStockJob(QObject *owner)
         return false;
     }
     QString file;
-    if (!GetStockImportFile(nullptr, CurrentCompanyNumber, file, true, true))
+    if (!GetStockImportFile(nullptr, CurrentCompanyNumber, file, true, false))
         return false;
+    // A stock file that a stopped import left in a work folder beside it is
+    // imported as well (first), as the message pass does.
+    if (!StockFileWaiting(file)) {
+        ShowGlyphMessage(3, QStringLiteral("Voorraad importbestand ") + file + QStringLiteral(" niet aangetroffen"),
+                         QStringList(), 5);
+        return false;
+    }
     if (AskYesNo(owner, 1, QString(), QStringLiteral("Doorgaan met importeren voorraad?"), 2) != kChoiceFirst)
         return false;
     hooks.importStockFile(file);

@@ -192,24 +192,30 @@ TEST_F(AppServicesTest, MessagesWaitingLooksInEveryPlace)
     WriteFile(m_importDir + u"/fusten.txt"_s);
     EXPECT_TRUE(MessagesWaiting());
     QFile::remove(m_importDir + u"/fusten.txt"_s);
-    // One a stopped import left in this workstation's work folder beside it.
-    const QString work = m_importDir + u"/.werk-%1"_s.arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
-    QDir().mkpath(work);
-    EXPECT_FALSE(MessagesWaiting());
-    WriteFile(work + u"/FUSTEN.TXT"_s);
-    EXPECT_TRUE(MessagesWaiting());
-    QFile::remove(work + u"/FUSTEN.TXT"_s);
+    // One a stopped import left in the work folder beside it: this
+    // workstation's, or that of an earlier number (taken over when its
+    // program is gone).
+    for (const int station : {WorkstationNumber, WorkstationNumber + 4}) {
+        const QString work = m_importDir + u"/.werk-%1"_s.arg(station, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(work);
+        EXPECT_FALSE(MessagesWaiting()) << station;
+        WriteFile(work + u"/FUSTEN.TXT"_s);
+        EXPECT_TRUE(MessagesWaiting()) << station;
+        QFile::remove(work + u"/FUSTEN.TXT"_s);
+    }
     WriteFile(m_stockFile);
     EXPECT_TRUE(MessagesWaiting());
     QFile::remove(m_stockFile);
-    // The stock file a stopped stock import left in the work folder beside it.
-    const QString stockWork = QFileInfo(m_stockFile).absolutePath() +
-                              u"/.werk-%1"_s.arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
-    QDir().mkpath(stockWork);
-    EXPECT_FALSE(MessagesWaiting());
-    WriteFile(stockWork + u"/VOORRAAD.TXT"_s);
-    EXPECT_TRUE(MessagesWaiting());
-    QFile::remove(stockWork + u"/VOORRAAD.TXT"_s);
+    // The stock file a stopped stock import left in a work folder beside it.
+    for (const int station : {WorkstationNumber, WorkstationNumber + 4}) {
+        const QString stockWork = QFileInfo(m_stockFile).absolutePath() +
+                                  u"/.werk-%1"_s.arg(station, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(stockWork);
+        EXPECT_FALSE(MessagesWaiting()) << station;
+        WriteFile(stockWork + u"/VOORRAAD.TXT"_s);
+        EXPECT_TRUE(MessagesWaiting()) << station;
+        QFile::remove(stockWork + u"/VOORRAAD.TXT"_s);
+    }
     WriteFile(m_receiveDir + u"/M1.EDI"_s);
     EXPECT_TRUE(MessagesWaiting());
 }

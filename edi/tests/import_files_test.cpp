@@ -4,6 +4,7 @@
 #include "edi/file_moves.h"
 #include "edi/fixed_width_file.h"
 
+#include "core/globals.h"
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
 #include "testing/data_directory.h"
@@ -16,6 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -288,6 +294,106 @@ TEST_F(ImportFileTest, AStoppedJobLeavesEveryFileWhereTheNextJobFindsIt)
         ASSERT_TRUE(file.CloseAndRestore());
     }
     EXPECT_EQ(Read(Dir() + QStringLiteral("EXPORT.TXT")), QByteArray("regel 0\r\nregel 1\r\n")) << "as it was";
+}
+
+// A workstation without a fixed number draws a new one at every start, so a
+// file that a killed import left in the work folder of its old number is
+// taken over by the next import of that name - once - as long as no program
+// of that number runs on this machine and no process here has the file
+// open; the file of a workstation that is reading it now stays where it is.
+TEST_F(ImportFileTest, AFileLeftUnderAnotherWorkstationNumberIsReadOnceItsProgramIsGone)
+{
+    const int own = WorkstationNumber;
+    qputenv("PLONIX_LOCK_DIR", (Dir() + QStringLiteral("locks")).toLocal8Bit());
+    // A child that works as workstation `station`: opens the import file and
+    // then waits, on the pipe, until it is killed or the test lets it end.
+    struct Child {
+        pid_t pid = -1;
+        int release = -1;
+    };
+    auto startStation = [&](int station, const QString &name) {
+        int ready[2];
+        int release[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(release), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            WorkstationNumber = station;
+            TFileVVLen file(std::vector<int>{3}, kFileVVLenImport);
+            const char answer = file.Open(Dir(), name) ? 'J' : 'N';
+            (void)!::write(ready[1], &answer, 1);
+            char c;
+            (void)!::read(release[0], &c, 1);
+            ::_exit(0); // as a program that ends halfway: the file stays
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char answer = 0;
+        EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+        EXPECT_EQ(answer, 'J') << name.toStdString();
+        ::close(ready[0]);
+        return Child{pid, release[1]};
+    };
+    auto readAll = [&](const QString &name) {
+        QStringList lines;
+        TFileVVLen file(std::vector<int>{3}, kFileVVLenImport);
+        if (!file.Open(Dir(), name))
+            return lines;
+        QStringList fields;
+        QString line;
+        while (file.ReadRecord(fields, line))
+            lines << line;
+        return lines;
+    };
+
+    Write(QStringLiteral("VERKOOPORDERS.TXT"), "gestopt\r\n");
+    Write(QStringLiteral("ORDERREGELS.TXT"), "leest\r\n");
+    const Child killed = startStation(5, QStringLiteral("VERKOOPORDERS.TXT"));
+    ASSERT_EQ(::kill(killed.pid, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(killed.pid, nullptr, 0), killed.pid);
+    ::close(killed.release);
+    const Child live = startStation(6, QStringLiteral("ORDERREGELS.TXT"));
+    ASSERT_EQ(Read(Dir() + QStringLiteral(".werk-005/VERKOOPORDERS.TXT")), QByteArray("gestopt\r\n"));
+    ASSERT_EQ(Read(Dir() + QStringLiteral(".werk-006/ORDERREGELS.TXT")), QByteArray("leest\r\n"));
+    // Left by a program that did not mark its number (an older version)
+    // and is open here still.
+    ASSERT_TRUE(QDir().mkpath(Dir() + QStringLiteral(".werk-008")));
+    Write(QStringLiteral(".werk-008/RELATIES.TXT"), "open\r\n");
+    QFile held(Dir() + QStringLiteral(".werk-008/RELATIES.TXT"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+
+    // A folder of another number that changed within the hour may be one of
+    // a workstation on another computer reading it now: it is left alone.
+    WorkstationNumber = 7;
+    EXPECT_FALSE(FixedWidthImportWaiting(Dir(), QStringLiteral("VERKOOPORDERS.TXT")));
+    EXPECT_EQ(readAll(QStringLiteral("VERKOOPORDERS.TXT")), QStringList());
+    for (const char *work : {".werk-005", ".werk-006", ".werk-008"}) {
+        const struct timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(Dir() + QString::fromLatin1(work)).constData(), twoHoursAgo), 0) << work;
+    }
+    EXPECT_TRUE(FixedWidthImportWaiting(Dir(), QStringLiteral("VERKOOPORDERS.TXT")));
+    EXPECT_FALSE(FixedWidthImportWaiting(Dir(), QStringLiteral("ORDERREGELS.TXT")));
+    EXPECT_FALSE(FixedWidthImportWaiting(Dir(), QStringLiteral("RELATIES.TXT")));
+    EXPECT_EQ(readAll(QStringLiteral("VERKOOPORDERS.TXT")), QStringList{QStringLiteral("gestopt")});
+    EXPECT_EQ(readAll(QStringLiteral("VERKOOPORDERS.TXT")), QStringList()) << "read once";
+    EXPECT_FALSE(FixedWidthImportWaiting(Dir(), QStringLiteral("VERKOOPORDERS.TXT")));
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/VERKOOPORDERS.TXT")), QByteArray("gestopt\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(Dir() + QStringLiteral(".werk-005")));
+    EXPECT_EQ(readAll(QStringLiteral("ORDERREGELS.TXT")), QStringList()) << "being read by workstation 6";
+    EXPECT_EQ(Read(Dir() + QStringLiteral(".werk-006/ORDERREGELS.TXT")), QByteArray("leest\r\n"));
+    EXPECT_EQ(readAll(QStringLiteral("RELATIES.TXT")), QStringList()) << "open in a live process";
+    EXPECT_EQ(Read(Dir() + QStringLiteral(".werk-008/RELATIES.TXT")), QByteArray("open\r\n"));
+
+    // Once workstation 6 has stopped, its file is read by the next import.
+    ::close(live.release);
+    ASSERT_EQ(::waitpid(live.pid, nullptr, 0), live.pid);
+    EXPECT_EQ(readAll(QStringLiteral("ORDERREGELS.TXT")), QStringList{QStringLiteral("leest")});
+    held.close();
+    EXPECT_EQ(readAll(QStringLiteral("RELATIES.TXT")), QStringList{QStringLiteral("open")});
+    WorkstationNumber = own;
+    qunsetenv("PLONIX_LOCK_DIR");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -292,6 +293,52 @@ TEST_F(ProductStockTest, AKilledStockImportLeavesItsFileWhereTheNextImportBooksI
         EXPECT_GE(Stock("1").toInt(), before + 107);
         QDir(processed).removeRecursively();
     }
+}
+
+// A workstation without a fixed number draws a new one at every start: the
+// stock file a killed import left in the work folder of its old number is
+// booked by the next import under another number, once its program is gone.
+TEST_F(ProductStockTest, AStockFileLeftUnderAnEarlierWorkstationNumberIsBookedByTheNextStart)
+{
+    const int own = WorkstationNumber;
+    qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toUtf8());
+    const QString path = m_dir.Root() + u"/voorraad.txt"_s;
+    AddStockProduct("1", "10");
+    WriteFile(path, "1;1\r1;2\r1;4\r");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WorkstationNumber = 5;
+        auto killer = std::make_unique<StepHookInteraction>();
+        killer->atStep = [](int step) {
+            if (step == 2) {
+                ::raise(SIGKILL);
+            }
+        };
+        SetInteraction(std::move(killer));
+        ImportStockFile(nullptr, path);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    const QString left = m_dir.Root() + u"/.werk-005/voorraad.txt"_s;
+    ASSERT_TRUE(QFile::exists(left));
+
+    // Another number's folder is taken over once it has been quiet for an
+    // hour (a workstation on another computer may be reading it).
+    WorkstationNumber = 7;
+    EXPECT_FALSE(StockFileWaiting(path));
+    const struct timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(m_dir.Root() + u"/.werk-005"_s).constData(), twoHoursAgo), 0);
+    EXPECT_TRUE(StockFileWaiting(path));
+    EXPECT_TRUE(ImportStockFile(nullptr, path));
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_FALSE(StockFileWaiting(path));
+    EXPECT_EQ(ReadFile(m_dir.Root() + u"/Verwerkt/voorraad.txt"_s), QByteArray("1;1\r1;2\r1;4\r"));
+    EXPECT_GE(Stock("1").toInt(), 17);
+    WorkstationNumber = own;
+    qunsetenv("PLONIX_LOCK_DIR");
 }
 
 // Cancelled while a newer stock file came in: the lines not yet booked wait

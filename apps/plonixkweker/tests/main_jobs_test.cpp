@@ -330,6 +330,57 @@ TEST_F(MainJobsTest, UpdateFilesAreFoundBelowTheDataDirectoryOrReported)
     EXPECT_EQ(imported.front(), m_data + QStringLiteral("updatebestanden/FLORAHOLLAND BLEISWIJK/veilgrp.dbf|FH    |B"));
 }
 
+// The stock import of the menu reads the stock file, or the one a stopped
+// import left in the workstation's work folder beside it (as the pass does);
+// only with neither is the file reported missing.
+TEST_F(MainJobsTest, StockImportAlsoReadsTheFileAStoppedImportLeft)
+{
+    StartProgram();
+    const QString folder = m_dir.Root() + QStringLiteral("/Import/");
+    const QString stockFile = folder + QStringLiteral("VOORRAAD.TXT");
+    const QString work = folder + QStringLiteral(".werk-%1/").arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
+    ASSERT_TRUE(QDir().mkpath(work));
+    CurrentCompanyNumber = QStringLiteral("007");
+    {
+        TDbfTb company;
+        company.SetDatabaseName(DataDirectory);
+        company.SetTableName(QStringLiteral("BEDRF.DBF"));
+        company.Open();
+        company.Append();
+        company.SetFieldText(1, CurrentCompanyNumber);
+        company.SetFieldText(70, stockFile);
+        company.Post();
+    }
+    QStringList imported;
+    MainJobHooks().importStockFile = [&](const QString &file) { imported << file; };
+    struct Case {
+        const char *name;
+        QString present;
+        bool imports;
+    };
+    const Case cases[] = {
+        {"in its folder", stockFile, true},
+        {"left in the work folder", work + QStringLiteral("VOORRAAD.TXT"), true},
+        {"nowhere", QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stockFile);
+        QFile::remove(work + QStringLiteral("VOORRAAD.TXT"));
+        if (!c.present.isEmpty())
+            WriteBytes(c.present, "000001     10\r\n");
+        imported.clear();
+        TInteractionScope<TScriptedInteraction> interaction;
+        interaction->AddAnswers({kChoiceFirst});
+        EXPECT_EQ(ImportStockJob(nullptr), c.imports);
+        EXPECT_EQ(imported, c.imports ? QStringList{stockFile} : QStringList());
+        EXPECT_EQ(ShownContains(interaction.Get(),
+                                QStringLiteral("Voorraad importbestand ") + stockFile + QStringLiteral(" niet aangetroffen")),
+                  !c.imports)
+            << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST_F(MainJobsTest, JobsWithoutTheirSubsystemReportItAndAreNotAvailable)
 {
     StartProgram();
