@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using plonix::tls::TTlsRequirement;
@@ -144,6 +146,61 @@ TEST(ZunoPop3SecurityTest, RetrieveStopsAtTheAnnouncedSizeWithAMargin)
     }
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_FALSE(pop.Connected());
+}
+
+TEST(ZunoPop3SecurityTest, AMessageAnnouncedLargerThanTheMaximumIsLeftOnTheServer)
+{
+    EXPECT_EQ(TmsRemotePOP::RetrieveLimit(qint64(400) * 1024 * 1024), qint64(256) * 1024 * 1024);
+    EXPECT_EQ(TmsRemotePOP::RetrieveLimit(qint64(256) * 1024 * 1024 - 10), qint64(256) * 1024 * 1024);
+    // A server that announces 400 MB (and 3 GB, past what LIST's number
+    // holds in an int) for its one message: no RETR is sent.
+    for (const char *announced : {"419430400", "3221225472"}) {
+        SCOPED_TRACE(announced);
+        QJsonArray steps;
+        const auto step = [&steps](const char *kind, const QJsonValue &argument) {
+            steps.append(QJsonArray{QString::fromLatin1(kind), argument});
+        };
+        const QString top = QStringLiteral("+OK\r\nSubject: x\r\n\r\n.\r\n");
+        step("send", QStringLiteral("+OK scripted\r\n"));
+        const QString list = QStringLiteral("+OK 1 %1\r\n").arg(QString::fromLatin1(announced));
+        for (const QString &answer : {QStringLiteral("-ERR\r\n"), QStringLiteral("+OK\r\n"), QStringLiteral("+OK\r\n"),
+                                      list, list, top, QStringLiteral("+OK 1 uid-7\r\n"), list, top, list}) {
+            step("line", QJsonValue::Null);
+            step("send", answer);
+        }
+        // Had RETR come, the small message would be taken.
+        step("line", QJsonValue::Null);
+        step("send", QStringLiteral("+OK\r\nSubject: x\r\n\r\nUNB'\r\n.\r\n"));
+        step("sleep", 2);
+        zunocomm_test::ScriptedPeer peer;
+        const int port = peer.Start(QJsonDocument(QJsonArray{steps}).toJson(QJsonDocument::Compact));
+        ASSERT_GT(port, 0);
+        TmsRemotePOP pop;
+        pop.SetTlsRequirement(TTlsRequirement::Never);
+        pop.SetServer(QStringLiteral("127.0.0.1:%1").arg(port));
+        pop.SetUserName(QStringLiteral("kweker"));
+        pop.SetPassword(QStringLiteral("geheim"));
+        pop.SetTimeOut(10);
+        pop.SetKeepConnection(true);
+        QByteArray stored;
+        pop.OnUserMessageSave = [&](int, const QByteArray &contents) { stored = contents; };
+        pop.RefreshInfo();
+        ASSERT_EQ(pop.Info().Count(), 1);
+        pop.MarkForRetrieval(0);
+        QString error;
+        try {
+            pop.ProcessMarked();
+        } catch (const EServerError &e) {
+            error = e.Message();
+        }
+        const QString shown = QString::fromLatin1(announced) == QLatin1String("419430400")
+                                  ? QStringLiteral("419430400")
+                                  : QString::number(std::numeric_limits<int>::max());
+        EXPECT_EQ(error, QStringLiteral("Bericht 1 is volgens de server %1 bytes groot, meer dan de toegestane 256 MB; "
+                                        "het wordt niet opgehaald en blijft op de server staan.")
+                             .arg(shown));
+        EXPECT_TRUE(stored.isEmpty()) << stored.toStdString();
+    }
 }
 
 TEST(ZunoSmtpSecurityTest, StartTlsWhenOfferedAndPlainOnlyWhereAllowed)
