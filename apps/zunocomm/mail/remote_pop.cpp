@@ -254,7 +254,7 @@ void TmsRemotePOP::RetrieveMessage(int index)
 {
     const int size = ListSize(index);
     if (size > kMaximumMessageSize)
-        throw EServerError(QStringLiteral("Bericht %1 is volgens de server %2 bytes groot, meer dan de toegestane %3 MB; "
+        throw EMessageTooLarge(QStringLiteral("Bericht %1 is volgens de server %2 bytes groot, meer dan de toegestane %3 MB; "
                                           "het wordt niet opgehaald en blijft op de server staan.")
                                .arg(index + 1)
                                .arg(size)
@@ -333,6 +333,7 @@ void TmsRemotePOP::ProcessMarked()
         numbers = NumbersByIdentifier();
     if (OnTransferringData)
         OnTransferringData();
+    QString tooLarge;
     for (int index = 0; index < m_info.Count(); ++index) {
         TmsRemoteInfoItem &entry = m_info.Item(index);
         const int number = newLogin ? numbers[index] : index;
@@ -340,7 +341,15 @@ void TmsRemotePOP::ProcessMarked()
             continue;
         if (entry.Marks & kMarkRetrieve) {
             VerifyMessage(number, entry);
-            RetrieveMessage(number);
+            try {
+                RetrieveMessage(number);
+            } catch (const EMessageTooLarge &error) {
+                // Not taken and not deleted: the session goes on, and QUIT
+                // deletes the messages stored before and after it.
+                if (tooLarge.isEmpty())
+                    tooLarge = error.Message();
+                continue;
+            }
         }
         if (entry.Marks & kMarkDelete) {
             VerifyMessage(number, entry);
@@ -350,4 +359,6 @@ void TmsRemotePOP::ProcessMarked()
     if (OnDataTransfered)
         OnDataTransfered();
     Disconnect();
+    if (!tooLarge.isEmpty())
+        throw EMessageTooLarge(tooLarge);
 }
