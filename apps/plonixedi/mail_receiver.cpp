@@ -421,8 +421,9 @@ void TMailboxWork::ReceiveMessages()
             m_results.Add(QStringLiteral("Bericht %1 van %2 kan niet worden opgehaald.").arg(n).arg(count));
             m_results.Add(error.Message());
             LogToFile(error.Message());
-            // A session cut off (a message longer than announced) cannot
-            // go on: the rest waits on the server for the next cycle.
+            // A message longer than announced stays on the server and the
+            // session goes on; one that was dropped (a server that did not
+            // come to the end) cannot: the rest waits for the next cycle.
             if (!mailbox.Connected())
                 break;
         }

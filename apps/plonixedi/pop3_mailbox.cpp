@@ -1,5 +1,6 @@
 #include "apps/plonixedi/pop3_mailbox.h"
 
+#include <QElapsedTimer>
 #include <QTimeZone>
 
 #include <vmime/vmime.hpp>
@@ -236,6 +237,7 @@ struct TPop3Mailbox::Impl {
     vmime::shared_ptr<vmime::net::session> session;
     vmime::shared_ptr<vmime::net::store> store;
     vmime::shared_ptr<vmime::net::folder> folder;
+    int timeoutSeconds = 20;
 
     vmime::shared_ptr<vmime::net::message> Message(int n)
     {
@@ -280,7 +282,8 @@ void TPop3Mailbox::Connect(const QString &host, const QString &user, const QStri
         verifier->setX509RootCAs(trusted);
         verifier->setX509TrustedCerts(trusted);
         d->store->setCertificateVerifier(verifier);
-        d->store->setTimeoutHandlerFactory(vmime::make_shared<TTimeoutFactory>(timeoutSeconds > 0 ? timeoutSeconds : 20));
+        d->timeoutSeconds = timeoutSeconds > 0 ? timeoutSeconds : 20;
+        d->store->setTimeoutHandlerFactory(vmime::make_shared<TTimeoutFactory>(d->timeoutSeconds));
         d->store->connect();
         d->folder = d->store->getDefaultFolder();
         d->folder->open(vmime::net::folder::MODE_READ_WRITE);
@@ -376,6 +379,14 @@ QByteArray TPop3Mailbox::RetrieveRaw(int n, const std::function<void(qint64 done
         QByteArray pending;
         QByteArray message;
         bool statusRead = false;
+        // Past the limit the rest of the answer is read and thrown away, up
+        // to its end line: the session then goes on, the message is never
+        // marked and stays on the server, and QUIT still deletes the ones
+        // stored before it. A server that does not come to the end within
+        // the maximum and the time-out is dropped.
+        bool cut = false;
+        qint64 discarded = 0;
+        QElapsedTimer sinceCut;
         std::array<vmime::byte_t, 16384> buffer{};
         if (progress)
             progress(0, expected);
@@ -396,12 +407,22 @@ QByteArray TPop3Mailbox::RetrieveRaw(int n, const std::function<void(qint64 done
                     done = true;
                     break;
                 }
-                message += line.startsWith('.') ? line.mid(1) : line;
+                if (cut)
+                    discarded += line.size();
+                else
+                    message += line.startsWith('.') ? line.mid(1) : line;
             }
             if (done)
                 break;
-            if (message.size() + pending.size() > limit) {
-                // The rest of the answer is never read: the session cannot
+            if (!cut && message.size() + pending.size() > limit) {
+                cut = true;
+                discarded = message.size();
+                message.clear();
+                sinceCut.start();
+            }
+            if (cut && (discarded + pending.size() > qMax(limit, maximum) ||
+                        sinceCut.elapsed() > qint64(d->timeoutSeconds) * 1000)) {
+                // The rest of the answer cannot be read: the session cannot
                 // go on, and without QUIT the server keeps every message.
                 try {
                     socket->disconnect();
@@ -420,9 +441,14 @@ QByteArray TPop3Mailbox::RetrieveRaw(int n, const std::function<void(qint64 done
                 continue;
             }
             pending.append(reinterpret_cast<const char *>(buffer.data()), qsizetype(read));
-            if (progress && statusRead)
+            if (progress && statusRead && !cut)
                 progress(message.size() + pending.size(), expected);
         }
+        if (cut)
+            throw EPop3Error(QStringLiteral("De server stuurt van bericht %1 meer dan de aangekondigde %2 bytes; het "
+                                            "bericht wordt niet opgehaald en blijft op de server.")
+                                 .arg(n)
+                                 .arg(expected));
         if (progress)
             progress(message.size(), qMax(expected, qint64(message.size())));
         return message;

@@ -24,6 +24,8 @@
 #include <QSet>
 #include <QHash>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace zunocomm {
@@ -642,8 +644,16 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
                 pop.MarkForDeletion(i);
         }
     }
-    if (marked)
-        pop.ProcessMarked();
+    // A message too large stays on the server; the others fetched in the
+    // session are stored first, then it is told.
+    std::optional<EMessageTooLarge> tooLarge;
+    if (marked) {
+        try {
+            pop.ProcessMarked();
+        } catch (const EMessageTooLarge &error) {
+            tooLarge = error;
+        }
+    }
     StoreReceivedFiles(settings, rows, message, log, counts, journal, false, kept);
     counts.kept = int(kept.size());
     // The record of kept mail stays, so that mail is not fetched again.
@@ -674,6 +684,8 @@ TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, 
     progress.Animate(TComAnimation::MailIn, false);
     if (settings.logSession)
         Log(Stamped(QStringLiteral("Einde ontvangen:")));
+    if (tooLarge)
+        throw *tooLarge;
     return counts;
 }
 

@@ -492,7 +492,12 @@ bool MakeTempFileName(const QString &prefix, QString &folder, QString &baseName,
     baseName.clear();
     fullName.clear();
     const QString lead = TrimRight(TrimRight(prefix).left(3)).leftJustified(3, QLatin1Char('0'));
-    const QString directory = GetTempDirectory();
+    // The user's own folder in the temporary folder: nobody else can plant a
+    // name there that the caller's "<base>.DBF" or "<base>.pdf" would follow.
+    const QString own = plonix::os::PrivateTempDirectory();
+    if (own.isEmpty())
+        return false;
+    const QString directory = IncludeTrailingPathDelimiter(own);
     quint32 number = QRandomGenerator::global()->bounded(0x10000u);
     for (int tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFF) {
         if (number == 0)

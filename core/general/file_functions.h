@@ -109,7 +109,7 @@ bool ListFilesByExtension(const QString &folder, const QString &extensions, bool
 // The temporary folder ($TMPDIR, else /tmp) with a trailing "/".
 QString GetTempDirectory();
 // Creates a new, unique, empty file "<prefix><4 hex digits>.tmp" in the
-// temporary folder. The prefix is the first three characters of `prefix`
+// user's own folder in the temporary folder (platform/os PrivateTempDirectory). The prefix is the first three characters of `prefix`
 // (trailing blanks removed), padded with "0" ("AB" gives "AB0", "ABCDE"
 // "ABC"). Returns the folder (with "/"), the name without folder and
 // extension and the full name; false, all three empty, when no file could

@@ -215,7 +215,9 @@ void TUltimDBGridStorage::LoadFromStream(QObject *control, QIODevice &stream)
 
 QString UltimDbGridIniFileName()
 {
-    return GetTempDir() + plonix::os::UserName() + QStringLiteral("_UB.INI");
+    const QString own = plonix::os::PrivateTempDirectory();
+    return (own.isEmpty() ? GetTempDir() : own + QLatin1Char('/')) + plonix::os::UserName() +
+           QStringLiteral("_UB.INI");
 }
 
 // ---- Registration -----------------------------------------------------------------------

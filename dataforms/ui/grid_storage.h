@@ -50,7 +50,8 @@ public:
     void SaveToStream(QObject *control, QIODevice &stream) override;
 };
 
-// The temporary folder followed by the login name and "_UB.INI".
+// The user's own folder in the temporary folder followed by the login name
+// and "_UB.INI".
 QString UltimDbGridIniFileName();
 
 // Registers the storage classes in their fixed order (grid view first, then

@@ -244,7 +244,15 @@ QString ExportGridToExcelFile(TcxGridDBTableView *view, bool open, const QString
 {
     QString target = fileName;
     if (target.isEmpty()) {
-        target = GetTempDir() + QFileInfo(plonix::os::ProgramFilePath()).completeBaseName() + QStringLiteral(".xlsx");
+        // In the user's own temporary folder: a fixed name in the shared one
+        // could be planted as a link, and the workbook would be readable to all.
+        QString error;
+        const QString own = plonix::os::PrivateTempDirectory(&error);
+        if (own.isEmpty()) {
+            throw std::runtime_error(error.toStdString());
+        }
+        target = own + QLatin1Char('/') + QFileInfo(plonix::os::ProgramFilePath()).completeBaseName() +
+                 QStringLiteral(".xlsx");
     } else if (target.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
         target = target.left(target.size() - 4) + QStringLiteral(".xlsx");
     } else if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {

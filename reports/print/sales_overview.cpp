@@ -17,6 +17,7 @@
 #include "masters/package_switches.h"
 #include "masters/system_settings.h"
 #include "platform/os/paths.h"
+#include "platform/os/system_info.h"
 #include "reports/print/sales_overview_p.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
@@ -443,7 +444,12 @@ void TExpExcelDruk::FinishExport(const QString &exportFile)
                 20);
             // Without a folder of the company's the user gets the workbook
             // opened to save it where he wants.
-            const QString folder = UnsavedWorkbookFolder().isEmpty() ? QDir::tempPath() : UnsavedWorkbookFolder();
+            // By default the user's own temporary folder: the name is fixed,
+            // and in the shared folder it could be planted as a link.
+            const QString own = plonix::os::PrivateTempDirectory();
+            const QString folder = !UnsavedWorkbookFolder().isEmpty() ? UnsavedWorkbookFolder()
+                                   : own.isEmpty()                    ? QDir::tempPath()
+                                                                      : own;
             const QString name = QFileInfo(m_templateFile).fileName().isEmpty() ? DocumentName()
                                                                                 : QFileInfo(m_templateFile).fileName();
             const QString file = WorkbookFileName(QDir(folder).filePath(name));

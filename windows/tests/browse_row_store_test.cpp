@@ -5,6 +5,8 @@
 
 #include "windows/browse_row_store.h"
 
+#include "platform/os/system_info.h"
+
 #include "core/tables/dbf_table.h"
 #include "testing/data_directory.h"
 
@@ -90,7 +92,13 @@ protected:
     }
     void TearDown() override { m_tmpScope.reset(); }
 
-    QStringList TempFiles() const { return QDir(m_tempFolder).entryList(QDir::Files, QDir::Name); }
+    // The files in the temporary folder and in the user's own folder in it,
+    // where the work files are made.
+    QStringList TempFiles() const
+    {
+        return QDir(m_tempFolder).entryList(QDir::Files, QDir::Name) +
+               QDir(plonix::os::PrivateTempDirectory()).entryList(QDir::Files, QDir::Name);
+    }
 
     plonix::testing::TempDataDirectory m_dir;
     QString m_tempFolder;

@@ -4,6 +4,8 @@
 
 #include "windows/record_selection.h"
 
+#include "platform/os/system_info.h"
+
 #include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
@@ -120,7 +122,13 @@ protected:
         }
         return marks;
     }
-    QStringList TempFiles() const { return QDir(m_tempFolder).entryList(QDir::Files); }
+    // The files in the temporary folder and in the user's own folder in it,
+    // where the work files are made.
+    QStringList TempFiles() const
+    {
+        return QDir(m_tempFolder).entryList(QDir::Files) +
+               QDir(plonix::os::PrivateTempDirectory()).entryList(QDir::Files);
+    }
 
     plonix::testing::TempDataDirectory m_dir;
     QString m_tempFolder;

@@ -7,6 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -83,8 +87,9 @@ TEST(Pop3SecurityTest, TlsWhenOfferedAndNoPasswordInClearUnlessTheSettingAllowsI
 }
 
 // A scripted POP3 server on 127.0.83.99:110 (plain, so the test allows it)
-// that announces 100 bytes for its one message and then sends `sent` bytes
-// of it.
+// with two messages of 100 announced bytes: the first sends what it
+// announced, the second `sent` bytes (-1: without end). It keeps the
+// commands it was given.
 class LyingServer {
 public:
     explicit LyingServer(qint64 sent) : m_sent(sent)
@@ -96,17 +101,33 @@ public:
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 while (socket->canReadLine()) {
                     const QByteArray line = socket->readLine().trimmed().toUpper();
-                    if (line.startsWith("USER") || line.startsWith("PASS") || line == "NOOP" || line == "RSET")
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        m_commands << QString::fromLatin1(line);
+                    }
+                    const QByteArray row = QByteArray(78, 'A') + "\r\n";
+                    if (line.startsWith("USER") || line.startsWith("PASS") || line == "NOOP" || line == "RSET" ||
+                        line.startsWith("DELE"))
                         socket->write("+OK\r\n");
                     else if (line == "STAT")
-                        socket->write("+OK 1 100\r\n");
+                        socket->write("+OK 2 200\r\n");
                     else if (line == "LIST")
-                        socket->write("+OK\r\n1 100\r\n.\r\n");
+                        socket->write("+OK\r\n1 100\r\n2 100\r\n.\r\n");
                     else if (line.startsWith("LIST"))
-                        socket->write("+OK 1 100\r\n");
-                    else if (line.startsWith("RETR")) {
+                        socket->write("+OK " + line.mid(5) + " 100\r\n");
+                    else if (line == "RETR 1") {
+                        socket->write("+OK\r\nSubject: x\r\n\r\n" + QByteArray(78, 'B') + "\r\n.\r\n");
+                    } else if (line.startsWith("RETR") && m_sent < 0) {
                         socket->write("+OK\r\nSubject: x\r\n\r\n");
-                        const QByteArray row = QByteArray(78, 'A') + "\r\n";
+                        auto *timer = new QTimer(socket);
+                        QObject::connect(timer, &QTimer::timeout, socket, [socket, row] {
+                            if (socket->bytesToWrite() < 1024 * 1024)
+                                for (int i = 0; i < 800; ++i)
+                                    socket->write(row);
+                        });
+                        timer->start(5);
+                    } else if (line.startsWith("RETR")) {
+                        socket->write("+OK\r\nSubject: x\r\n\r\n");
                         for (qint64 done = 0; done < m_sent; done += row.size())
                             socket->write(row);
                         socket->write(".\r\n");
@@ -120,10 +141,17 @@ public:
         });
     }
     bool Listening() const { return m_server.isListening(); }
+    QStringList Commands() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_commands;
+    }
 
 private:
     QTcpServer m_server;
     qint64 m_sent;
+    mutable std::mutex m_mutex;
+    QStringList m_commands;
 };
 
 }  // namespace
@@ -134,32 +162,70 @@ TEST(Pop3SecurityTest, RetrieveStopsAtTheAnnouncedSizeWithAMargin)
     EXPECT_EQ(TPop3Mailbox::RetrieveLimit(400 * 1024 * 1024, TPop3Mailbox::kDefaultMaximum), TPop3Mailbox::kDefaultMaximum);
     EXPECT_EQ(TPop3Mailbox::RetrieveLimit(-1, 1000), 1000);
 
-    // The mailbox works on its own thread, the scripted server on this one.
-    LyingServer server(4 * 1024 * 1024);
-    ASSERT_TRUE(server.Listening());
-    QString error;
-    QByteArray got;
-    bool connected = true;
-    std::atomic<bool> finished{false};
-    QThread *worker = QThread::create([&] {
-        TPop3Mailbox mailbox;
-        try {
-            // The server is plain: the test allows it.
-            mailbox.Connect(QStringLiteral("127.0.83.99"), QStringLiteral("u"), QStringLiteral("p"), 10,
-                            TTlsRequirement::Never);
-            got = mailbox.RetrieveRaw(1);
-        } catch (const EPop3Error &e) {
-            error = e.Message();
-        }
-        connected = mailbox.Connected();
-        finished = true;
-    });
-    worker->start();
-    EXPECT_TRUE(WaitUntil([&] { return finished.load(); }, 20000));
-    worker->wait();
-    delete worker;
-    EXPECT_TRUE(got.isEmpty()) << got.size() << " bytes taken";
-    EXPECT_EQ(error, QStringLiteral("De server stuurt van bericht 1 meer dan de aangekondigde 100 bytes; het ophalen "
-                                    "is afgebroken en de verbinding verbroken."));
-    EXPECT_FALSE(connected);
+    // Message 1 is stored and marked, message 2 is longer than announced.
+    // A server that comes to the end of it: the message is not taken, the
+    // session goes on and its QUIT deletes message 1 (without QUIT the
+    // server would undo the mark and message 1 be fetched again next
+    // cycle). One that does not stop is dropped after the time-out.
+    struct Case {
+        const char *name;
+        qint64 sent;
+        const char *error;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"4 MB for 100 bytes", 4 * 1024 * 1024,
+         "De server stuurt van bericht 2 meer dan de aangekondigde 100 bytes; het bericht wordt niet opgehaald en "
+         "blijft op de server.",
+         true},
+        {"without end", -1,
+         "De server stuurt van bericht 2 meer dan de aangekondigde 100 bytes; het ophalen is afgebroken en de "
+         "verbinding verbroken.",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The mailbox works on its own thread, the scripted server on this one.
+        LyingServer server(c.sent);
+        ASSERT_TRUE(server.Listening());
+        QString error;
+        QByteArray first;
+        QByteArray got;
+        bool connected = true;
+        QString closeError;
+        std::atomic<bool> finished{false};
+        QThread *worker = QThread::create([&] {
+            TPop3Mailbox mailbox;
+            try {
+                // The server is plain: the test allows it.
+                mailbox.Connect(QStringLiteral("127.0.83.99"), QStringLiteral("u"), QStringLiteral("p"), 2,
+                                TTlsRequirement::Never);
+                first = mailbox.RetrieveRaw(1);
+                mailbox.MarkDeleted(1);
+                got = mailbox.RetrieveRaw(2);
+            } catch (const EPop3Error &e) {
+                error = e.Message();
+            }
+            connected = mailbox.Connected();
+            try {
+                mailbox.Close(false);
+            } catch (const EPop3Error &e) {
+                closeError = e.Message();
+            }
+            finished = true;
+        });
+        worker->start();
+        EXPECT_TRUE(WaitUntil([&] { return finished.load(); }, 30000));
+        worker->wait();
+        delete worker;
+        EXPECT_EQ(first, "Subject: x\r\n\r\n" + QByteArray(78, 'B') + "\r\n");
+        EXPECT_TRUE(got.isEmpty()) << got.size() << " bytes taken";
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        EXPECT_EQ(connected, c.connected);
+        EXPECT_TRUE(closeError.isEmpty()) << closeError.toStdString();
+        const QStringList commands = server.Commands();
+        EXPECT_TRUE(commands.contains(QStringLiteral("DELE 1"))) << commands.join(u' ').toStdString();
+        EXPECT_FALSE(commands.contains(QStringLiteral("DELE 2"))) << commands.join(u' ').toStdString();
+        EXPECT_EQ(commands.contains(QStringLiteral("QUIT")), c.connected) << commands.join(u' ').toStdString();
+    }
 }

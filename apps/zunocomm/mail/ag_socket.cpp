@@ -5,6 +5,7 @@
 #include "apps/zunocomm/mail/transfer_encodings.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHostInfo>
@@ -428,6 +429,13 @@ void TagSocket::ReceiveToStream(QIODevice &stream, qint64 expectedSize, qint64 l
     qint64 held = 0;
     QByteArray chunk(static_cast<int>(kReceiveChunk), '\0');
     bool done = false;
+    // Past the limit the rest of the answer is read and thrown away, up to
+    // its end line, so that the session can go on (and its QUIT delete what
+    // was stored before); a server that does not come to the end within
+    // 256 MB more and the time-out is dropped.
+    bool cut = false;
+    QElapsedTimer sinceCut;
+    constexpr qint64 kDiscardMaximum = qint64(256) * 1024 * 1024;
     while (!done && !m_cancel && !m_counter.TimedOut()) {
         KeepInterfaceAlive();
         if (m_socket < 0)
@@ -451,8 +459,13 @@ void TagSocket::ReceiveToStream(QIODevice &stream, qint64 expectedSize, qint64 l
         }
         if (OnProgress)
             OnProgress(expectedSize >= 1 ? static_cast<int>((held * 100 + expectedSize / 2) / expectedSize) : -1, held);
-        if (limit >= 0 && held + got > limit) {
-            // The rest of the answer is never read: the session cannot go
+        if (limit >= 0 && !cut && held + got > limit) {
+            cut = true;
+            sinceCut.start();
+        }
+        if (cut && (held + got > limit + kDiscardMaximum ||
+                    sinceCut.elapsed() > qint64(TimeOut() > 0 ? TimeOut() : 60) * 1000)) {
+            // The rest of the answer cannot be read: the session cannot go
             // on, and without QUIT the server keeps every message.
             m_counter.Stop();
             Close();
@@ -460,7 +473,8 @@ void TagSocket::ReceiveToStream(QIODevice &stream, qint64 expectedSize, qint64 l
                                               "afgebroken en de verbinding verbroken.")
                                    .arg(expectedSize));
         }
-        stream.write(chunk.constData(), got);
+        if (!cut)
+            stream.write(chunk.constData(), got);
         held += got;
         tail = QByteArray(tail + QByteArray(chunk.constData(), got)).right(5);
         done = (held > 4 && tail == "\r\n.\r\n") || (held == 3 && tail == ".\r\n");
@@ -471,6 +485,10 @@ void TagSocket::ReceiveToStream(QIODevice &stream, qint64 expectedSize, qint64 l
         TimeOutFailure();
     if (m_cancel)
         CancelFailure();
+    if (cut)
+        throw EMessageTooLarge(QStringLiteral("De server stuurt meer dan de aangekondigde %1 bytes; het bericht wordt "
+                                              "niet opgehaald en blijft op de server.")
+                                   .arg(expectedSize));
 }
 
 void TagSocket::SendStream(QIODevice &stream, bool dotStuffing)

@@ -104,9 +104,10 @@ public:
     // With `dotStuffing` every line that begins with "." gets one more in
     // front (SMTP's transparency rule).
     void SendStream(QIODevice &stream, bool dotStuffing = false);
-    // ReceiveToStream that stops with EServerError when more than `limit`
-    // bytes arrive before the end line (the connection is closed: the rest
-    // of the answer is never read).
+    // ReceiveToStream that stops with EMessageTooLarge when more than `limit`
+    // bytes arrive before the end line: the rest is read and thrown away and
+    // the connection stays. A server that sends 256 MB more or keeps on past
+    // the time-out is cut off with EServerError and the connection closed.
     void ReceiveToStream(QIODevice &stream, qint64 expectedSize, qint64 limit);
     // The TLS handshake on the open connection; EServerError with a Dutch
     // text when the certificate is not trusted or names another server.

@@ -41,6 +41,14 @@ public:
     using TMailError::TMailError;
 };
 
+// A message longer than its announced size, or announced larger than the
+// most taken at all: it is not taken and stays on the server, and the
+// session can go on.
+class EMessageTooLarge : public EServerError {
+public:
+    using EServerError::EServerError;
+};
+
 class ETimedOutError : public TMailError {
 public:
     ETimedOutError();

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QTemporaryFile>
 
+#include <limits>
+
 QByteArray UndoDotStuffing(const QByteArray &received)
 {
     QByteArray data = received;
@@ -122,11 +124,12 @@ void TmsCustomPOP::ReadStat()
     if (next >= 0)
         sizeText.truncate(next);
     bool sizeOk = false;
-    const int size = sizeText.toInt(&sizeOk);
-    if (!countOk || !sizeOk)
+    // A mailbox past 2 GB is kept as the largest size an int holds.
+    const qlonglong size = sizeText.toLongLong(&sizeOk);
+    if (!countOk || !sizeOk || size < 0)
         throw EServerError(LastReply());
     m_messageCount = count;
-    m_mailboxSize = size;
+    m_mailboxSize = int(qMin<qlonglong>(size, std::numeric_limits<int>::max()));
 }
 
 void TmsCustomPOP::Quit()
@@ -141,8 +144,9 @@ TmsRemotePOP::TmsRemotePOP(QObject *parent) : TmsCustomPOP(parent) {}
 qint64 TmsRemotePOP::RetrieveLimit(qint64 announced)
 {
     const qint64 size = qMax<qint64>(0, announced);
-    // Line ends and stuffing dots a server counts differently, the end line.
-    return size + size / 4 + 64 * 1024;
+    // Line ends and stuffing dots a server counts differently, the end line;
+    // never more than the largest message taken at all.
+    return qMin(size + size / 4 + 64 * 1024, kMaximumMessageSize);
 }
 
 void TmsRemotePOP::SetMessageDirectory(const QString &folder)
@@ -161,7 +165,10 @@ int TmsRemotePOP::ListSize(int index)
     const qsizetype end = rest.indexOf(QLatin1Char(' '));
     if (end >= 0)
         rest.truncate(end);
-    return rest.trimmed().toInt();
+    // A size past what an int holds is kept as the largest one, so that it
+    // is refused as too large rather than read as 0.
+    const qlonglong size = rest.trimmed().toLongLong();
+    return int(qBound<qlonglong>(0, size, qlonglong(std::numeric_limits<int>::max())));
 }
 
 void TmsRemotePOP::GetMessageInfo(int index, TmsRemoteInfoItem &entry, bool withHeaders, bool withIdentifier)
@@ -246,6 +253,12 @@ std::vector<int> TmsRemotePOP::NumbersByIdentifier()
 void TmsRemotePOP::RetrieveMessage(int index)
 {
     const int size = ListSize(index);
+    if (size > kMaximumMessageSize)
+        throw EMessageTooLarge(QStringLiteral("Bericht %1 is volgens de server %2 bytes groot, meer dan de toegestane %3 MB; "
+                                          "het wordt niet opgehaald en blijft op de server staan.")
+                               .arg(index + 1)
+                               .arg(size)
+                               .arg(kMaximumMessageSize / (1024 * 1024)));
     if (OnRetrieving)
         OnRetrieving(index);
     Command(QStringLiteral("RETR ") + QString::number(index + 1));
@@ -320,6 +333,7 @@ void TmsRemotePOP::ProcessMarked()
         numbers = NumbersByIdentifier();
     if (OnTransferringData)
         OnTransferringData();
+    QString tooLarge;
     for (int index = 0; index < m_info.Count(); ++index) {
         TmsRemoteInfoItem &entry = m_info.Item(index);
         const int number = newLogin ? numbers[index] : index;
@@ -327,7 +341,15 @@ void TmsRemotePOP::ProcessMarked()
             continue;
         if (entry.Marks & kMarkRetrieve) {
             VerifyMessage(number, entry);
-            RetrieveMessage(number);
+            try {
+                RetrieveMessage(number);
+            } catch (const EMessageTooLarge &error) {
+                // Not taken and not deleted: the session goes on, and QUIT
+                // deletes the messages stored before and after it.
+                if (tooLarge.isEmpty())
+                    tooLarge = error.Message();
+                continue;
+            }
         }
         if (entry.Marks & kMarkDelete) {
             VerifyMessage(number, entry);
@@ -337,4 +359,6 @@ void TmsRemotePOP::ProcessMarked()
     if (OnDataTransfered)
         OnDataTransfered();
     Disconnect();
+    if (!tooLarge.isEmpty())
+        throw EMessageTooLarge(tooLarge);
 }

@@ -112,8 +112,11 @@ public:
     void ProcessMarked();
     void StoreMessage(int index, QByteArray &contents) override;
     // The most RETR reads of a message LIST announced with `announced`
-    // bytes: a quarter more and 64 KB.
+    // bytes: a quarter more and 64 KB, at most kMaximumMessageSize.
     static qint64 RetrieveLimit(qint64 announced);
+    // The largest message taken at all: one announced larger is refused
+    // before RETR and left on the server.
+    static constexpr qint64 kMaximumMessageSize = qint64(256) * 1024 * 1024;
 
     // The path a retrieved message was stored under (empty when the owner's
     // OnUserMessageSave took it).

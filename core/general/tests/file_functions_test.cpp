@@ -338,6 +338,16 @@ TEST(TempFiles, PrefixRuleAndUniqueEmptyFiles)
     const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(tmp));
     EXPECT_EQ(GetTempDirectory(), tmp + QLatin1Char('/'));
+    // The files are made in the user's own folder (0700) inside it, never in
+    // the shared folder where another account could plant "<base>.pdf" or
+    // "<base>.DBF" as a link beside a guessed name.
+    const QString own = plonix::os::PrivateTempDirectory() + QLatin1Char('/');
+    ASSERT_NE(own, QStringLiteral("/"));
+    ASSERT_NE(own, tmp + QLatin1Char('/'));
+    EXPECT_EQ(QFileInfo(own).canonicalPath(), QFileInfo(tmp).canonicalFilePath());
+    EXPECT_EQ(QFile::permissions(own) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
 
     const struct {
         const char *prefix;
@@ -346,7 +356,7 @@ TEST(TempFiles, PrefixRuleAndUniqueEmptyFiles)
     for (const auto &c : cases) {
         QString folder, base, full;
         ASSERT_TRUE(MakeTempFileName(QString::fromUtf8(c.prefix), folder, base, full)) << c.prefix;
-        EXPECT_EQ(folder, tmp + QLatin1Char('/'));
+        EXPECT_EQ(folder, own);
         EXPECT_TRUE(base.startsWith(QString::fromUtf8(c.lead))) << base.toStdString();
         EXPECT_EQ(base.size(), 7);
         EXPECT_EQ(full, folder + base + QStringLiteral(".tmp"));

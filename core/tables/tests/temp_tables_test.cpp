@@ -3,6 +3,8 @@
 
 #include "core/tables/tests/table_test_support.h"
 
+#include "platform/os/system_info.h"
+
 #include "core/tables/temp_tables.h"
 
 #include <QDir>
@@ -35,7 +37,13 @@ protected:
         TablesTest::TearDown();
     }
 
-    QStringList TempFiles() const { return QDir(m_tempFolder).entryList(QDir::Files, QDir::Name); }
+    // The files in the temporary folder and in the user's own folder in it,
+    // where the work files are made.
+    QStringList TempFiles() const
+    {
+        return QDir(m_tempFolder).entryList(QDir::Files, QDir::Name) +
+               QDir(plonix::os::PrivateTempDirectory()).entryList(QDir::Files, QDir::Name);
+    }
 
     std::unique_ptr<TRcSlTb> NewSelection() {
         bool ok = false;
@@ -269,7 +277,8 @@ TEST_F(TempTablesTest, TempTableIsMadeButNotOpened) {
     EXPECT_TRUE(QFileInfo(tempFile).fileName().startsWith(QStringLiteral("AB0")));
     EXPECT_EQ(prefixAndPath, table->TablePath());
     EXPECT_EQ(QFileInfo(prefixAndPath).completeBaseName(), QFileInfo(tempFile).completeBaseName());
-    EXPECT_EQ(QDir::cleanPath(QFileInfo(prefixAndPath).absolutePath()), QDir::cleanPath(m_tempFolder));
+    EXPECT_EQ(QDir::cleanPath(QFileInfo(prefixAndPath).absolutePath()),
+              QDir::cleanPath(plonix::os::PrivateTempDirectory()));
     ASSERT_TRUE(table->TryOpen());
     EXPECT_TRUE(table->Exclusive());
     EXPECT_EQ(table->FieldCount(), 2);  // as many as the shorter list

@@ -2,6 +2,7 @@
 
 #include "dataforms/ui/grid_storage.h"
 #include "dataforms/ui/grid_view.h"
+#include "platform/os/system_info.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,44 @@ TEST_F(GridTest, CopyAndExportTheShownRows)
             << error.what();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Bezet.xlsx.part"))));
+}
+
+TEST_F(GridTest, ExportWithoutNameIsNotWrittenThroughAPlantedLink)
+{
+    // Another account plants the old fixed names in the shared temporary
+    // folder as links to a file of ours.
+    QTemporaryDir shared;
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const QString program = QFileInfo(plonix::os::ProgramFilePath()).completeBaseName();
+    const QString victim = shared.filePath(QStringLiteral("eigen.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("van mij\n");
+    }
+    const QString planted = shared.filePath(program + QStringLiteral(".xlsx"));
+    ASSERT_TRUE(QFile::link(victim, planted));
+    ASSERT_TRUE(QFile::link(victim, planted + QStringLiteral(".part")));
+
+    const QString written = ExportGridToExcelFile(&m_view, false, QString());
+    const QString own = plonix::os::PrivateTempDirectory();
+    EXPECT_EQ(written, own + QLatin1Char('/') + program + QStringLiteral(".xlsx"));
+    EXPECT_TRUE(QFileInfo(written).isFile());
+    EXPECT_FALSE(QFileInfo(written).isSymLink());
+    EXPECT_GT(QFileInfo(written).size(), 0);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("van mij\n"));
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    // The layout file's name lies in the same folder of our own.
+    EXPECT_EQ(UltimDbGridIniFileName(), own + QLatin1Char('/') + plonix::os::UserName() + QStringLiteral("_UB.INI"));
+
+    QFile::remove(written);
+    if (saved.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
 }
 
 TEST_F(GridTest, GridViewLayoutStreamKeepsColumnsByFieldNameAndNoFilter)

@@ -15,6 +15,7 @@
 #include "masters/company_locations.h"
 #include "masters/package_switches.h"
 #include "masters/system_settings.h"
+#include "platform/os/system_info.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 
@@ -606,7 +607,10 @@ void TRevenueOverviewJob::SaveWorkbook(int outputKind)
         // workstation copy made at the start or, without an export folder,
         // as a file in the temporary folder, never lost unseen.
         if (m_savedWorkbook.isEmpty()) {
-            m_savedWorkbook = ExportFileName(QDir::tempPath(), Answers().value(2), u".xls"_s);
+            // The user's own temporary folder: the name is guessable, and in
+            // the shared folder it could be planted as a link.
+            const QString own = plonix::os::PrivateTempDirectory();
+            m_savedWorkbook = ExportFileName(own.isEmpty() ? QDir::tempPath() : own, Answers().value(2), u".xls"_s);
         }
         m_exporter->SetVisible(true);
         m_exporter->SaveAs(m_savedWorkbook);

@@ -9,11 +9,14 @@
 #include "dataforms/excel_exporter.h"
 #include "dataforms/excel_workbook.h"
 #include "dataforms/tests/support/workbook_reader.h"
+#include "platform/os/system_info.h"
 #include "printing/tests/printing_test_support.h"
 #include "reports/print/sales_overview.h"
 #include "windows/ui/child_window.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
@@ -759,6 +762,42 @@ TEST_F(SalesOverviewTest, WithoutAnExportFolderTheWorkbookIsOpenedForTheUser)
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::GlyphWindow).back().kind, 3);
     EXPECT_EQ(m_opened, QStringList { m_unsavedDir + u"/relaties.xlsx"_s });
     EXPECT_EQ(Cell(ReadWorkbookSheet(m_unsavedDir + u"/relaties.xlsx"_s, u"Tabel"_s), u"B8"_s), u"Roos Avalanche"_s);
+}
+
+// By default the workbook the user saves himself is made in his own
+// temporary folder: a link planted at its name in the shared folder is not
+// written through.
+TEST_F(SalesOverviewTest, WithoutAnExportFolderTheWorkbookIsNotWrittenThroughAPlantedLink)
+{
+    AddOrder(1, 5, u"20261215"_s);
+    AddLine(1, 1, 12, 750, u"230.00"_s);
+    SetSetting(38, MakeTemplate(m_templateDir, u"relaties.xlsx"_s));
+    SetExportFolder(QString());
+    TExpExcelDruk::SetUnsavedWorkbookFolder(QString());
+    const QString shared = m_dir.Root() + u"/gedeeld"_s;
+    ASSERT_TRUE(QDir().mkpath(shared));
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    const QString victim = m_dir.Root() + u"/eigen.txt"_s;
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("van mij\n");
+    }
+    ASSERT_TRUE(QFile::link(victim, shared + u"/relaties.xlsx"_s));
+    TDrukOpbrSelRel *job = Open<TDrukOpbrSelRel>(Answers({}));
+    job->DoeAfdruk(3);
+    const QString own = plonix::os::PrivateTempDirectory();
+    if (saved.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
+    EXPECT_EQ(m_opened, QStringList { own + u"/relaties.xlsx"_s });
+    EXPECT_EQ(Cell(ReadWorkbookSheet(own + u"/relaties.xlsx"_s, u"Tabel"_s), u"B8"_s), u"Roos Avalanche"_s);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("van mij\n"));
+    EXPECT_TRUE(QFileInfo(shared + u"/relaties.xlsx"_s).isSymLink());
 }
 
 // Package switch 50: the grid exporter takes the cells and writes the

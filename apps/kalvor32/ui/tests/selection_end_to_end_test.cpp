@@ -49,6 +49,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -98,10 +100,12 @@ QStringList Changed(const std::map<QString, QByteArray> &before, const std::map<
 // Lines as one text, for readable failures.
 std::string Text(const QStringList &lines) { return lines.join(u'\n').toStdString(); }
 
-// The result tables a run leaves in the temporary folder.
+// The result tables a run leaves in the temporary folder (and in the
+// user's own folder in it, where work files are made).
 QStringList ResultTablesIn(const QString &folder)
 {
-    return QDir(folder).entryList({ u"SLC*"_s, u"slc*"_s }, QDir::Files);
+    return QDir(folder).entryList({ u"SLC*"_s, u"slc*"_s }, QDir::Files) +
+           QDir(folder + u"/plonix-tmp-"_s + QString::number(::geteuid())).entryList({ u"SLC*"_s, u"slc*"_s }, QDir::Files);
 }
 
 // One page of a print script as lines: the texts of one height joined left

@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -98,28 +101,41 @@ TEST(ZunoPop3SecurityTest, TlsWhenOfferedAndNoPasswordInClearUnlessTheSettingAll
 TEST(ZunoPop3SecurityTest, RetrieveStopsAtTheAnnouncedSizeWithAMargin)
 {
     EXPECT_EQ(TmsRemotePOP::RetrieveLimit(24), 24 + 6 + 65536);
-    // A server without TLS (allowed by the test) that announces 24 bytes and
-    // sends 400 KB.
+    // A server without TLS (allowed by the test) with two messages of 24
+    // announced bytes: the first sends 400 KB, the second what it announced.
+    // The first is not taken and not deleted; the session goes on, the
+    // second is stored and deleted, and QUIT makes that deletion hold.
     QJsonArray steps;
     const auto step = [&steps](const char *kind, const QJsonValue &argument) {
         steps.append(QJsonArray{QString::fromLatin1(kind), argument});
     };
+    const auto answer = [&](const QString &text) {
+        step("line", QJsonValue::Null);
+        step("send", text);
+    };
     const QString top = QStringLiteral("+OK\r\nSubject: x\r\n\r\n.\r\n");
     step("send", QStringLiteral("+OK scripted\r\n"));
-    const QString list = QStringLiteral("+OK 1 24\r\n");
-    // STLS USER PASS STAT, the listing (LIST TOP), the check before the
-    // fetch (UIDL LIST TOP) and the fetch's LIST.
-    for (const QString &answer : {QStringLiteral("-ERR\r\n"), QStringLiteral("+OK\r\n"), QStringLiteral("+OK\r\n"), list,
-                                  list, top, QStringLiteral("+OK 1 uid-7\r\n"), list, top, list}) {
-        step("line", QJsonValue::Null);
-        step("send", answer);
-    }
-    step("line", QJsonValue::Null);  // RETR
+    const QString list1 = QStringLiteral("+OK 1 24\r\n");
+    const QString list2 = QStringLiteral("+OK 2 24\r\n");
+    // STLS USER PASS STAT, the listing (LIST TOP, twice).
+    for (const QString &text : {QStringLiteral("-ERR\r\n"), QStringLiteral("+OK\r\n"), QStringLiteral("+OK\r\n"),
+                                QStringLiteral("+OK 2 48\r\n"), list1, top, list2, top})
+        answer(text);
+    // Message 1: the check before the fetch (UIDL LIST TOP), the fetch's
+    // LIST, RETR with 400 KB.
+    for (const QString &text : {QStringLiteral("+OK 1 uid-7\r\n"), list1, top, list1})
+        answer(text);
     QString flood = QStringLiteral("+OK\r\nSubject: x\r\n\r\n");
     for (int i = 0; i < 5000; ++i)
         flood += QString(78, QLatin1Char('A')) + QStringLiteral("\r\n");
-    step("send", QString(flood + QStringLiteral(".\r\n")));
-    step("sleep", 5);
+    answer(QString(flood + QStringLiteral(".\r\n")));
+    // Message 2: the check, LIST, RETR, the check before DELE, DELE; QUIT.
+    for (const QString &text : {QStringLiteral("+OK 2 uid-8\r\n"), list2, top, list2,
+                                QStringLiteral("+OK\r\nSubject: y\r\n\r\nUNB'\r\n.\r\n"),
+                                QStringLiteral("+OK 2 uid-8\r\n"), list2, top, QStringLiteral("+OK\r\n"),
+                                QStringLiteral("+OK bye\r\n")})
+        answer(text);
+    step("sleep", 2);
     zunocomm_test::ScriptedPeer peer;
     const int port = peer.Start(QJsonDocument(QJsonArray{steps}).toJson(QJsonDocument::Compact));
     ASSERT_GT(port, 0);
@@ -130,20 +146,83 @@ TEST(ZunoPop3SecurityTest, RetrieveStopsAtTheAnnouncedSizeWithAMargin)
     pop.SetPassword(QStringLiteral("geheim"));
     pop.SetTimeOut(10);
     pop.SetKeepConnection(true);
-    QByteArray stored;
-    pop.OnUserMessageSave = [&](int, const QByteArray &contents) { stored = contents; };
+    QMap<int, QByteArray> stored;
+    pop.OnUserMessageSave = [&](int index, const QByteArray &contents) { stored.insert(index, contents); };
     pop.RefreshInfo();
-    ASSERT_EQ(pop.Info().Count(), 1);
-    pop.MarkForRetrieval(0);
+    ASSERT_EQ(pop.Info().Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        pop.MarkForRetrieval(i);
+        pop.MarkForDeletion(i);
+    }
     try {
         pop.ProcessMarked();
-        FAIL() << "took " << stored.size() << " bytes of a message announced with 24";
+        FAIL() << "message 1 taken with " << stored.value(0).size() << " bytes";
     } catch (const EServerError &error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("De server stuurt meer dan de aangekondigde 24 bytes; het ophalen "
-                                                  "is afgebroken en de verbinding verbroken."));
+        EXPECT_EQ(error.Message(), QStringLiteral("De server stuurt meer dan de aangekondigde 24 bytes; het bericht "
+                                                  "wordt niet opgehaald en blijft op de server."));
     }
-    EXPECT_TRUE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains(0));
+    EXPECT_EQ(stored.value(1), QByteArray("Subject: y\r\n\r\nUNB'\r\n"));
     EXPECT_FALSE(pop.Connected());
+    const QByteArray log = peer.Log();
+    EXPECT_FALSE(log.contains("DELE 1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("DELE 2\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("QUIT\r\n")) << log.toStdString();
+}
+
+TEST(ZunoPop3SecurityTest, AMessageAnnouncedLargerThanTheMaximumIsLeftOnTheServer)
+{
+    EXPECT_EQ(TmsRemotePOP::RetrieveLimit(qint64(400) * 1024 * 1024), qint64(256) * 1024 * 1024);
+    EXPECT_EQ(TmsRemotePOP::RetrieveLimit(qint64(256) * 1024 * 1024 - 10), qint64(256) * 1024 * 1024);
+    // A server that announces 400 MB (and 3 GB, past what LIST's number
+    // holds in an int) for its one message: no RETR is sent.
+    for (const char *announced : {"419430400", "3221225472"}) {
+        SCOPED_TRACE(announced);
+        QJsonArray steps;
+        const auto step = [&steps](const char *kind, const QJsonValue &argument) {
+            steps.append(QJsonArray{QString::fromLatin1(kind), argument});
+        };
+        const QString top = QStringLiteral("+OK\r\nSubject: x\r\n\r\n.\r\n");
+        step("send", QStringLiteral("+OK scripted\r\n"));
+        const QString list = QStringLiteral("+OK 1 %1\r\n").arg(QString::fromLatin1(announced));
+        for (const QString &answer : {QStringLiteral("-ERR\r\n"), QStringLiteral("+OK\r\n"), QStringLiteral("+OK\r\n"),
+                                      list, list, top, QStringLiteral("+OK 1 uid-7\r\n"), list, top, list}) {
+            step("line", QJsonValue::Null);
+            step("send", answer);
+        }
+        // Had RETR come, the small message would be taken.
+        step("line", QJsonValue::Null);
+        step("send", QStringLiteral("+OK\r\nSubject: x\r\n\r\nUNB'\r\n.\r\n"));
+        step("sleep", 2);
+        zunocomm_test::ScriptedPeer peer;
+        const int port = peer.Start(QJsonDocument(QJsonArray{steps}).toJson(QJsonDocument::Compact));
+        ASSERT_GT(port, 0);
+        TmsRemotePOP pop;
+        pop.SetTlsRequirement(TTlsRequirement::Never);
+        pop.SetServer(QStringLiteral("127.0.0.1:%1").arg(port));
+        pop.SetUserName(QStringLiteral("kweker"));
+        pop.SetPassword(QStringLiteral("geheim"));
+        pop.SetTimeOut(10);
+        pop.SetKeepConnection(true);
+        QByteArray stored;
+        pop.OnUserMessageSave = [&](int, const QByteArray &contents) { stored = contents; };
+        pop.RefreshInfo();
+        ASSERT_EQ(pop.Info().Count(), 1);
+        pop.MarkForRetrieval(0);
+        QString error;
+        try {
+            pop.ProcessMarked();
+        } catch (const EServerError &e) {
+            error = e.Message();
+        }
+        const QString shown = QString::fromLatin1(announced) == QLatin1String("419430400")
+                                  ? QStringLiteral("419430400")
+                                  : QString::number(std::numeric_limits<int>::max());
+        EXPECT_EQ(error, QStringLiteral("Bericht 1 is volgens de server %1 bytes groot, meer dan de toegestane 256 MB; "
+                                        "het wordt niet opgehaald en blijft op de server staan.")
+                             .arg(shown));
+        EXPECT_TRUE(stored.isEmpty()) << stored.toStdString();
+    }
 }
 
 TEST(ZunoSmtpSecurityTest, StartTlsWhenOfferedAndPlainOnlyWhereAllowed)

@@ -11,6 +11,7 @@
 #include "printing/engine/output_stage.h"
 #include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
+#include "platform/os/system_info.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -362,6 +363,50 @@ TEST_F(RevenueOverviewJobTest, HandSavedSheetIsTheWorkstationCopy)
     EXPECT_FALSE(QFile::exists(m_export + u"/Bloemen 2024.xlsx"_s));
 }
 
+// Without an export folder the sheet the user saves himself is made in his
+// own temporary folder: a link planted at its name in the shared folder is
+// not written through.
+TEST_F(RevenueOverviewJobTest, HandSavedSheetWithoutExportFolderIsNotWrittenThroughAPlantedLink)
+{
+    AddTemplate(43);
+    {
+        auto companies = plonix::testing::OpenDataTable(u"BEDRF"_s);
+        companies->First();
+        companies->Edit();
+        companies->SetFieldText(67, QString());
+        companies->Post();
+    }
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const QString victim = m_dir.Root() + u"/eigen.txt"_s;
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("van mij\n");
+    }
+    for (const QString &name : {u"Bloemen 2024.xls"_s, u"Bloemen 2024.xlsx"_s})
+        ASSERT_TRUE(QFile::link(victim, shared.filePath(name)));
+    TDrukOpbrSelVenNw *job = Open<TDrukOpbrSelVenNw>(Selection(u"ORL"_s, u"AAN"_s));
+    job->DoeAfdruk(4);
+    const QString own = plonix::os::PrivateTempDirectory();
+    if (hadTemp)
+        qputenv("TMPDIR", oldTemp);
+    else
+        qunsetenv("TMPDIR");
+    const QString sheetFile = own + u"/Bloemen 2024.xlsx"_s;
+    EXPECT_EQ(m_opened, QStringList{sheetFile});
+    const QJsonObject sheet = ReadWorkbookSheet(sheetFile, u"Tabel"_s);
+    ASSERT_FALSE(sheet.contains(u"error"_s)) << sheet.value(u"error"_s).toString().toStdString();
+    EXPECT_EQ(Cell(sheet, "A4"), u"Selectie uit Opbrengst, gebaseerd op relaties"_s);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("van mij\n"));
+    QFile::remove(sheetFile);
+}
+
 TEST_F(RevenueOverviewJobTest, DescriptionWithoutFileNameExportsNothing)
 {
     AddTemplate(43);
@@ -385,11 +430,14 @@ TEST_F(RevenueOverviewJobTest, FailedCollectionShowsTheMenuAgainAndLeavesNoWorkF
     const QByteArray oldTemp = qgetenv("TMPDIR");
     const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
-    const QStringList before = QDir(QDir::tempPath()).entryList({u"SRT*"_s}, QDir::Files);
+    const QString own = plonix::os::PrivateTempDirectory();
+    const QStringList before = QDir(QDir::tempPath()).entryList({u"SRT*"_s}, QDir::Files) +
+                               QDir(own).entryList({u"SRT*"_s}, QDir::Files);
     // The archive goes away under the job: reading it fails.
     job->Tables().GetTable(TableIdARCHIEF)->Close();
     job->DoeAfdruk(1);
-    const QStringList after = QDir(QDir::tempPath()).entryList({u"SRT*"_s}, QDir::Files);
+    const QStringList after = QDir(QDir::tempPath()).entryList({u"SRT*"_s}, QDir::Files) +
+                              QDir(own).entryList({u"SRT*"_s}, QDir::Files);
     if (hadTemp)
         qputenv("TMPDIR", oldTemp);
     else

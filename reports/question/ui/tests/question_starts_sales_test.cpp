@@ -4,6 +4,8 @@
 // which stays the window's.
 
 #include "reports/print/sales_overview.h"
+
+#include "platform/os/system_info.h"
 #include "reports/print/sales_overview_lines.h"
 #include "reports/print/stock_list.h"
 #include "reports/question/ui/question_window.h"
@@ -198,7 +200,9 @@ TEST_F(QuestionStartsSalesTest, FunctionSixFromTheQuestionWindowPrintsTheSalesOf
     }
     // With the report and its question window gone, so are their selection
     // tables and placeholders.
-    EXPECT_EQ(QDir(temp.path()).entryList({ u"RSL*"_s }, QDir::Files), QStringList())
+    EXPECT_EQ(QDir(temp.path()).entryList({ u"RSL*"_s }, QDir::Files) +
+                  QDir(plonix::os::PrivateTempDirectory()).entryList({ u"RSL*"_s }, QDir::Files),
+              QStringList())
         << QDir(temp.path()).entryList(QDir::Files).join(u", "_s).toStdString();
 }
 

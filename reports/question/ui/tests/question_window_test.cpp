@@ -5,6 +5,8 @@
 
 #include "reports/question/ui/question_window.h"
 
+#include "platform/os/system_info.h"
+
 #include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
@@ -825,7 +827,10 @@ TEST_F(QuestionWindowTest, TheSelectionTablesAreGoneWhenTheReportAndItsWindowHav
         else
             qputenv("TMPDIR", previousTemp);
     });
-    const auto left = [&] { return QDir(temp.path()).entryList({u"RSL*"_s}, QDir::Files); };
+    const auto left = [&] {
+        return QDir(temp.path()).entryList({u"RSL*"_s}, QDir::Files) +
+               QDir(plonix::os::PrivateTempDirectory()).entryList({u"RSL*"_s}, QDir::Files);
+    };
     AddRecord(u"ORDER"_s, {{1, u"001"_s}, {2, u"   100"_s}});
     bool fail = false;
     RegisterQuestionStart(20, [&fail](TQuestionStartContext &context) {
