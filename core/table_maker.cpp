@@ -44,11 +44,11 @@ namespace {
 
 // The olive of the "is OK" message ($00BBGGRR).
 constexpr TColor kOlive = 0x008080;
-const TKeyFields kDictionaryKey{2, kDbfsBestNaam, kDbfsSrtRec};
+const TKeyFields kTableMakerDictionaryKey{2, kDbfsBestNaam, kDbfsSrtRec};
 // Records between two progress steps while a table is copied.
 constexpr quint32 kCopyStep = 4096;
 
-const QString kBackupSuffix = QStringLiteral(".OUD");
+const QString kTableMakerBackupSuffix = QStringLiteral(".OUD");
 
 QString Resolve(const QString &directory, const QString &name)
 {
@@ -57,17 +57,17 @@ QString Resolve(const QString &directory, const QString &name)
 
 QString ResolveFile(const QString &path) { return plonix::os::ResolvePath(path); }
 
-bool IsFile(const QString &path) { return QFileInfo(path).isFile(); }
+bool TableMakerIsFile(const QString &path) { return QFileInfo(path).isFile(); }
 
 // rename(2): one step, and it replaces an existing target.
-bool RenameFile(const QString &from, const QString &to)
+bool TableMakerRenameFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-void RenameOrThrow(const QString &from, const QString &to)
+void TableMakerRenameOrThrow(const QString &from, const QString &to)
 {
-    if (!RenameFile(from, to))
+    if (!TableMakerRenameFile(from, to))
         throw DbaseError(ErrorCode::AccessDenied, from, QStringLiteral("cannot rename to ") + to);
 }
 
@@ -214,7 +214,7 @@ std::unique_ptr<TDbfTb> OpenDictionaryAt(const QString &directory)
 {
     const QString fileName = QStringLiteral("DBFS.DBF");
     const QString path = JoinDirectory(directory, fileName);
-    if (!IsFile(Resolve(directory, fileName))) {
+    if (!TableMakerIsFile(Resolve(directory, fileName))) {
         ShowFileNotFound(path);
         return nullptr;
     }
@@ -463,7 +463,7 @@ bool TDbfsMkr::CheckAndRebuildTable(TTableWork &work, bool askRename, bool confi
         ShowMessageWindow(QStringLiteral(" Geen Veld Definitie gevonden voor Bestand ") + work.name, 10);
         return false;
     }
-    if (IsFile(path) && !CompareStructure(path, check))
+    if (TableMakerIsFile(path) && !CompareStructure(path, check))
         SetStop();
     if (Stopped()) {
         ShowFileNotAccessible(work.description);
@@ -624,30 +624,30 @@ void TDbfsMkr::SwapIn(const QString &path, const QString &workPath)
     const QString memo = ResolveFile(DbfTable::MemoPathFor(path));
     const QString index = ResolveFile(DbfTable::IndexPathFor(path));
     const QString workMemo = DbfTable::MemoPathFor(workPath);
-    const bool original = IsFile(path);
+    const bool original = TableMakerIsFile(path);
     const QFileInfo info(path);
     try {
         if (original) {
-            RenameOrThrow(path, path + kBackupSuffix);
-            if (IsFile(memo))
-                RenameOrThrow(memo, memo + kBackupSuffix);
-            if (IsFile(index))
-                RenameOrThrow(index, index + kBackupSuffix);
-        } else if (IsFile(index)) {
+            TableMakerRenameOrThrow(path, path + kTableMakerBackupSuffix);
+            if (TableMakerIsFile(memo))
+                TableMakerRenameOrThrow(memo, memo + kTableMakerBackupSuffix);
+            if (TableMakerIsFile(index))
+                TableMakerRenameOrThrow(index, index + kTableMakerBackupSuffix);
+        } else if (TableMakerIsFile(index)) {
             // An index left without its table describes nothing.
             QFile::remove(index);
         }
         AfterRebuildStep(TRebuildStep::OriginalSetAside, info.completeBaseName());
-        if (IsFile(workMemo))
-            RenameOrThrow(workMemo, memo);
+        if (TableMakerIsFile(workMemo))
+            TableMakerRenameOrThrow(workMemo, memo);
         AfterRebuildStep(TRebuildStep::NewMemoInPlace, info.completeBaseName());
-        RenameOrThrow(workPath, path);
+        TableMakerRenameOrThrow(workPath, path);
     } catch (...) {
         if (original)
             RecoverInterruptedSwap(info.absolutePath(), info.completeBaseName());
         throw;
     }
-    for (const QString &backup : QStringList{index + kBackupSuffix, memo + kBackupSuffix, path + kBackupSuffix})
+    for (const QString &backup : QStringList{index + kTableMakerBackupSuffix, memo + kTableMakerBackupSuffix, path + kTableMakerBackupSuffix})
         QFile::remove(backup);
 }
 
@@ -663,9 +663,9 @@ bool TDbfsMkr::RecoverInterruptedSwap(const QString &directory, const QString &t
         Log(line);
     // An index repair that did not finish: the table waits under ".TDB".
     const QString tdb = Resolve(directory, tableName + QStringLiteral(".TDB"));
-    if (!m_inIndexRepair && IsFile(tdb)) {
+    if (!m_inIndexRepair && TableMakerIsFile(tdb)) {
         const QString tdt = Resolve(directory, tableName + QStringLiteral(".TDT"));
-        if (IsFile(dbf)) {
+        if (TableMakerIsFile(dbf)) {
             quint32 records = 1;
             try {
                 records = DbfTable::Open(dbf, OpenMode::ReadOnly, true)->RecordCount();
@@ -677,14 +677,14 @@ bool TDbfsMkr::RecoverInterruptedSwap(const QString &directory, const QString &t
                 return false;
             }
             QFile::remove(dbf);
-            if (IsFile(tdt))
+            if (TableMakerIsFile(tdt))
                 QFile::remove(dbt);
         }
         // The index made for the empty stand-in does not cover these records.
         QFile::remove(mdx);
-        if (IsFile(tdt))
-            ok = RenameFile(tdt, WithExtension(dbf, QStringLiteral(".DBT"))) && ok;
-        ok = RenameFile(tdb, dbf) && ok;
+        if (TableMakerIsFile(tdt))
+            ok = TableMakerRenameFile(tdt, WithExtension(dbf, QStringLiteral(".DBT"))) && ok;
+        ok = TableMakerRenameFile(tdb, dbf) && ok;
         Log(QStringLiteral("Bestand ") + dbf +
             (ok ? QStringLiteral(": onderbroken indexherstel, het bestand is teruggezet")
                 : QStringLiteral(": onderbroken indexherstel, terugzetten mislukt")));
@@ -772,7 +772,7 @@ bool TDbfsMkr::RepairMissingIndexFile(const QString &directory, const QString &t
     if (!SeekDictionary(name, QStringLiteral("I001")))
         return true;
     const QString dbf = Resolve(directory, name + QStringLiteral(".DBF"));
-    if (!IsFile(dbf) || IsFile(ResolveFile(DbfTable::IndexPathFor(dbf))))
+    if (!TableMakerIsFile(dbf) || TableMakerIsFile(ResolveFile(DbfTable::IndexPathFor(dbf))))
         return true;
     try {
         DbfTable::Open(dbf, OpenMode::ReadOnly);
@@ -787,14 +787,14 @@ bool TDbfsMkr::RepairMissingIndexFile(const QString &directory, const QString &t
     const QString tdb = WithExtension(dbf, QStringLiteral(".TDB"));
     const QString dbt = ResolveFile(DbfTable::MemoPathFor(dbf));
     const QString tdt = WithExtension(dbf, QStringLiteral(".TDT"));
-    const bool hasMemo = IsFile(dbt);
-    if (!RenameFile(dbf, tdb)) {
+    const bool hasMemo = TableMakerIsFile(dbt);
+    if (!TableMakerRenameFile(dbf, tdb)) {
         ShowFileNotAccessible(base + QStringLiteral(".DBF / .TDB"));
         SetStop();
         return false;
     }
-    if (hasMemo && !RenameFile(dbt, tdt)) {
-        RenameFile(tdb, dbf);
+    if (hasMemo && !TableMakerRenameFile(dbt, tdt)) {
+        TableMakerRenameFile(tdb, dbf);
         ShowFileNotAccessible(base + QStringLiteral(".DBF / .TDB"));
         SetStop();
         return false;
@@ -814,9 +814,9 @@ bool TDbfsMkr::RepairMissingIndexFile(const QString &directory, const QString &t
         if (!QFile::remove(dbf))
             throw DbaseError(ErrorCode::AccessDenied, dbf, QStringLiteral("cannot remove the empty table"));
         QFile::remove(ResolveFile(DbfTable::MemoPathFor(dbf)));
-        RenameOrThrow(tdb, dbf);
+        TableMakerRenameOrThrow(tdb, dbf);
         if (hasMemo)
-            RenameOrThrow(tdt, dbt);
+            TableMakerRenameOrThrow(tdt, dbt);
         if (reindex) {
             if (!ReindexTable(directory, name))
                 throw DbaseError(ErrorCode::IoError, dbf, QStringLiteral("reindex failed"));
@@ -998,7 +998,7 @@ bool TDbfsMkr::DeleteEmptyRecords(const QString &tableName)
          TableDescription(name));
     const QString shown = JoinDirectory(directory, name + QStringLiteral(".DBF"));
     const QString path = Resolve(directory, name + QStringLiteral(".DBF"));
-    if (!IsFile(path)) {
+    if (!TableMakerIsFile(path)) {
         ShowFileNotFound(shown);
         SetStop();
         return false;
@@ -1112,11 +1112,11 @@ bool TDbfsMkr::CopyDefinition(const QString &otherDirectory, const QString &tabl
     try {
         source.SetIndexNr(1);
         const QString key[2] = {padded, QStringLiteral(" ")};
-        source.FindKeyFields(key, kDictionaryKey);
+        source.FindKeyFields(key, kTableMakerDictionaryKey);
         while (!source.Eof() && source.GetFieldPadded(kDbfsBestNaam) == padded) {
             TStrList values;
             source.ReadRecordToList(values, count);
-            target.SaveListByKey(values, count, kDictionaryKey);
+            target.SaveListByKey(values, count, kTableMakerDictionaryKey);
             source.Next();
         }
     } catch (const DbaseError &) {
@@ -1166,7 +1166,7 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
         directory = IncludeTrailingPathDelimiter(database);
         path = Resolve(database, location.tableFile);
     }
-    if (!IsFile(path)) {
+    if (!TableMakerIsFile(path)) {
         ShowFileNotFound(path);
         return false;
     }
@@ -1189,7 +1189,7 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
     }
     const QString probe[2] = {padded, QStringLiteral(" ")};
     TheDictionaryTable->SetIndexNr(1);
-    TheDictionaryTable->FindKeyFields(probe, kDictionaryKey);
+    TheDictionaryTable->FindKeyFields(probe, kTableMakerDictionaryKey);
     const bool replacing =
         !TheDictionaryTable->Eof() && TheDictionaryTable->GetFieldPadded(kDbfsBestNaam) == padded;
     if (replacing &&
@@ -1232,7 +1232,7 @@ bool TDbfsMkr::DefinitionFromTable(const QString &database, const QString &table
             list.Add(v);
         while (list.Count() < 10)
             list.Add(QString());
-        TheDictionaryTable->SaveListByKey(list, 9, kDictionaryKey);
+        TheDictionaryTable->SaveListByKey(list, 9, kTableMakerDictionaryKey);
     };
     QString directoryKey;
     if (DirectoryKeys) {
@@ -1297,7 +1297,7 @@ bool TDbfsMkr::ListAccessTables(const QString &databaseFile, QStringList &list, 
     Q_UNUSED(width);
     list.clear();
     if (!databaseFile.trimmed().endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive) ||
-        !IsFile(ResolveFile(plonix::os::ToSlashes(databaseFile.trimmed()))))
+        !TableMakerIsFile(ResolveFile(plonix::os::ToSlashes(databaseFile.trimmed()))))
         return false;
     QString alias;
     return OpenAccessAlias(databaseFile, QStringLiteral("MSACCESS"), alias);
@@ -1337,7 +1337,7 @@ bool TDbfsMkr::RepairTable(const QString &source, const QString &target)
 {
     const QString sourcePath = ResolveFile(plonix::os::ToSlashes(source));
     const QString targetPath = ResolveFile(plonix::os::ToSlashes(target));
-    if (!IsFile(sourcePath) || !IsFile(targetPath)) {
+    if (!TableMakerIsFile(sourcePath) || !TableMakerIsFile(targetPath)) {
         Interaction().ShowOkBox(TOkBoxKind::Error, QStringLiteral("Gekozen bestand(en) is/zijn niet aangetroffen."));
         return false;
     }
@@ -1419,7 +1419,7 @@ bool TDbfsMkr::RepairTable(const QString &source, const QString &target)
     // The source's lost or doubtful index goes, and with it the header's
     // mark, so that the table opens again and can be rebuilt.
     const QString sourceIndex = ResolveFile(DbfTable::IndexPathFor(sourcePath));
-    if (IsFile(sourceIndex) && !QFile::remove(sourceIndex)) {
+    if (TableMakerIsFile(sourceIndex) && !QFile::remove(sourceIndex)) {
         Interaction().ShowOkBox(TOkBoxKind::Error, QStringLiteral("Het indexbestand ") + sourceIndex +
                                                        QStringLiteral(" kan niet verwijderd worden."));
         return false;
@@ -1476,7 +1476,7 @@ private:
     std::unique_ptr<TDbfTb> m_dictionary;
 };
 
-bool Fail(QString *error, const QString &text)
+bool TableMakerFail(QString *error, const QString &text)
 {
     if (error)
         *error = text;
@@ -1493,7 +1493,7 @@ namespace {
 bool StampDataVersion(const QString &directory)
 {
     const QString file = Resolve(directory, QStringLiteral("INSTEL.DBF"));
-    if (!IsFile(file))
+    if (!TableMakerIsFile(file))
         return true;
     try {
         TDbfTb settings;
@@ -1525,7 +1525,7 @@ bool StampDataVersion(const QString &directory)
 bool SeedDeliveryTermCodes(const QString &directory)
 {
     const QString file = Resolve(directory, QStringLiteral("EDIDEF.DBF"));
-    if (!IsFile(file))
+    if (!TableMakerIsFile(file))
         return true;
     static const char *const kTerms[][3] = {
         {"EXW", "Af fabriek", "Ex Works"},
@@ -1589,73 +1589,73 @@ bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionary
     try {
         directory = plonix::os::LinuxPathFromSetting(dataDirectory);
     } catch (const plonix::os::WindowsPathError &windowsPath) {
-        return Fail(error, windowsPath.Message());
+        return TableMakerFail(error, windowsPath.Message());
     }
     if (directory.isEmpty())
-        return Fail(error, QStringLiteral("Geen datadirectory opgegeven."));
+        return TableMakerFail(error, QStringLiteral("Geen datadirectory opgegeven."));
     directory = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(directory));
     const QString dbfs = Resolve(directory, QStringLiteral("DBFS.DBF"));
     if (QFileInfo::exists(dbfs))
-        return Fail(error, QStringLiteral("De datadirectory ") + directory +
-                               QStringLiteral(" bestaat al (DBFS.DBF is aanwezig); er wordt niets overschreven."));
+        return TableMakerFail(error, QStringLiteral("De datadirectory ") + directory +
+                                         QStringLiteral(" bestaat al (DBFS.DBF is aanwezig); er wordt niets overschreven."));
     const QStringList files = DictionaryTextFiles(dictionaryFolder);
     if (files.isEmpty())
-        return Fail(error, QStringLiteral("Geen woordenboekbestanden (*.txt) gevonden in ") + dictionaryFolder);
+        return TableMakerFail(error, QStringLiteral("Geen woordenboekbestanden (*.txt) gevonden in ") + dictionaryFolder);
     if (!QDir().mkpath(directory))
-        return Fail(error, QStringLiteral("De map ") + directory + QStringLiteral(" kan niet worden aangemaakt."));
+        return TableMakerFail(error, QStringLiteral("De map ") + directory + QStringLiteral(" kan niet worden aangemaakt."));
 
     try {
         const TGlobalsQZT folders(directory);
         QString folderError;
         if (!folders.CreateMissingFolders(&folderError))
-            return Fail(error, folderError);
+            return TableMakerFail(error, folderError);
         for (const QString &folder : {folders.ExcelDir, folders.PhotoDir, folders.PlonixEdiDir, folders.ZunoCommDir,
                                       folders.ZunoCommDataDir, folders.ImportDir, folders.ExportDir,
                                       folders.ConversionDir}) {
             if (!QDir().mkpath(folder))
-                return Fail(error, QStringLiteral("De map ") + folder + QStringLiteral(" kan niet worden aangemaakt."));
+                return TableMakerFail(error, QStringLiteral("De map ") + folder + QStringLiteral(" kan niet worden aangemaakt."));
         }
         BuildDictionaryTable(files, directory + QStringLiteral("DBFS.DBF"));
     } catch (const EGlobalsError &e) {
-        return Fail(error, e.Message());
+        return TableMakerFail(error, e.Message());
     } catch (const EDictionaryText &e) {
-        return Fail(error, e.Message());
+        return TableMakerFail(error, e.Message());
     } catch (const DbaseError &e) {
-        return Fail(error, QStringLiteral("Het woordenboek ") + e.File() + QStringLiteral(" kan niet worden geschreven."));
+        return TableMakerFail(error, QStringLiteral("Het woordenboek ") + e.File() + QStringLiteral(" kan niet worden geschreven."));
     }
 
     TDataDirectoryScope scope(directory);
     TheDictionaryTable = OpenDictionaryAt(directory);
     if (!TheDictionaryTable)
-        return Fail(error, QStringLiteral("Het woordenboek ") + dbfs + QStringLiteral(" kan niet worden geopend."));
+        return TableMakerFail(error, QStringLiteral("Het woordenboek ") + dbfs + QStringLiteral(" kan niet worden geopend."));
     TDbfsMkr maker(program);
     const bool ran = maker.CreateAllTables(false, false, false);
     QStringList lines;
     maker.LoadTableNames(lines);
     QStringList missing;
     for (const QString &name : NamesOfList(lines)) {
-        if (!IsFile(Resolve(TableDirectory(name), name + QStringLiteral(".DBF"))))
+        if (!TableMakerIsFile(Resolve(TableDirectory(name), name + QStringLiteral(".DBF"))))
             missing.append(name);
     }
     if (!ran || !missing.isEmpty())
-        return Fail(error, QStringLiteral("Niet alle bestanden zijn aangemaakt in ") + directory +
-                               (missing.isEmpty() ? QString() : QStringLiteral(": ") + missing.join(QStringLiteral(", "))));
+        return TableMakerFail(error, QStringLiteral("Niet alle bestanden zijn aangemaakt in ") + directory +
+                                         (missing.isEmpty() ? QString() : QStringLiteral(": ") + missing.join(QStringLiteral(", "))));
     if (!StampDataVersion(directory))
-        return Fail(error, QStringLiteral("De gegevensversie kan niet worden vastgelegd in ") + directory +
-                               QStringLiteral("INSTEL.DBF"));
+        return TableMakerFail(error, QStringLiteral("De gegevensversie kan niet worden vastgelegd in ") + directory +
+                                         QStringLiteral("INSTEL.DBF"));
     if (!SeedDeliveryTermCodes(directory))
-        return Fail(error, QStringLiteral("De leveringscondities kunnen niet worden vastgelegd in ") + directory +
-                               QStringLiteral("EDIDEF.DBF"));
+        return TableMakerFail(error, QStringLiteral("De leveringscondities kunnen niet worden vastgelegd in ") + directory +
+                                         QStringLiteral("EDIDEF.DBF"));
     if (standardLayouts) {
         QString layoutError;
         if (!InstallStandardLayouts(directory, dictionaryFolder, &layoutError))
-            return Fail(error, layoutError);
+            return TableMakerFail(error, layoutError);
     }
     for (const QString &rightsFile : {QStringLiteral("PlonixKweker.URG"), QStringLiteral("PlonixKweker_PDA.URG")}) {
         if (!WriteDefaultRightsFile(directory, rightsFile))
-            return Fail(error, QStringLiteral("Het rechtenbestand ") + rightsFile +
-                                   QStringLiteral(" kan niet worden geschreven in ") + directory +
-                                   QStringLiteral("RIGHTS"));
+            return TableMakerFail(error, QStringLiteral("Het rechtenbestand ") + rightsFile +
+                                             QStringLiteral(" kan niet worden geschreven in ") + directory +
+                                             QStringLiteral("RIGHTS"));
     }
     return true;
 }

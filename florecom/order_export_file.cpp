@@ -26,10 +26,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // FEORD, FEORDR, FEORDS and FEORDRC fields the export reads.
-namespace order_f {
+namespace export_order_f {
 constexpr int kCompany = 1, kIdentification = 2, kDate = 9, kBuyer = 17, kRelation = 23, kExported = 38;
 }
-namespace line_f {
+namespace export_line_f {
 constexpr int kKey = 1, kNumber = 2, kVbn = 6, kQuantity = 9, kPrice = 11, kPackaging = 17,
               kPiecesPerPackage = 18, kCartType = 20, kPiecesPerCart = 21, kLayers = 22, kCarts = 25,
               kOuterMarking = 38, kBuyerOrder = 46, kAgentOrder = 63, kTime = 79, kAuction = 82, kDate = 91;
@@ -193,8 +193,8 @@ int TFEOrderExportToFile::FindExportIndex()
     for (int n = 1; n <= orders.IndexCount() && found == 0; ++n) {
         orders.SetIndexNr(n);
         const TKeyFields &key = orders.KeyMap();
-        if (key.size() >= 4 && key[0] == 3 && key[1] == order_f::kCompany && key[2] == order_f::kExported &&
-            key[3] == order_f::kDate)
+        if (key.size() >= 4 && key[0] == 3 && key[1] == export_order_f::kCompany && key[2] == export_order_f::kExported &&
+            key[3] == export_order_f::kDate)
             found = n;
     }
     orders.SetIndexNr(previous);
@@ -214,12 +214,12 @@ void TFEOrderExportToFile::Run()
     if (index == 0)
         throw std::runtime_error(kOpenFailed);
     TDbfTb &orders = *Table(TableIdFEORD);
-    const QString company = PadRight(m_company, std::uint16_t(orders.FieldWidth(order_f::kCompany)), QLatin1Char(' '));
+    const QString company = PadRight(m_company, std::uint16_t(orders.FieldWidth(export_order_f::kCompany)), QLatin1Char(' '));
     const std::array<QString, 3> start{company, u"N"_s, u" "_s};
-    const TKeyFields startKey{3, order_f::kCompany, order_f::kExported, order_f::kDate};
+    const TKeyFields startKey{3, export_order_f::kCompany, export_order_f::kExported, export_order_f::kDate};
     auto unexported = [&] {
-        return !orders.Eof() && orders.GetFieldPadded(order_f::kCompany) == company &&
-               orders.GetFieldPadded(order_f::kExported).trimmed() == QLatin1String("N");
+        return !orders.Eof() && orders.GetFieldPadded(export_order_f::kCompany) == company &&
+               orders.GetFieldPadded(export_order_f::kExported).trimmed() == QLatin1String("N");
     };
     orders.SetIndexNr(index);
     orders.FindKeyFields(start, startKey);
@@ -237,8 +237,8 @@ void TFEOrderExportToFile::Run()
         if (m_stopFlag && *m_stopFlag)
             break;
         ExportOrder(files);
-        written.push_back({orders.GetFieldPadded(order_f::kCompany), orders.GetFieldPadded(order_f::kIdentification),
-                           orders.GetFieldPadded(order_f::kBuyer)});
+        written.push_back({orders.GetFieldPadded(export_order_f::kCompany), orders.GetFieldPadded(export_order_f::kIdentification),
+                           orders.GetFieldPadded(export_order_f::kBuyer)});
     }
     if (written.empty())
         return;
@@ -300,10 +300,10 @@ void TFEOrderExportToFile::Run()
     }
     TIndexScope keyIndex(orders, 1);
     for (const auto &key : written) {
-        if (orders.FindKeyFields(key, TKeyFields{3, order_f::kCompany, order_f::kIdentification, order_f::kBuyer}) &&
-            orders.GetFieldPadded(order_f::kCompany) == key[0] &&
-            orders.GetFieldPadded(order_f::kIdentification) == key[1] && orders.GetFieldPadded(order_f::kBuyer) == key[2])
-            orders.SetFieldAndPost(order_f::kExported, u"J"_s);
+        if (orders.FindKeyFields(key, TKeyFields{3, export_order_f::kCompany, export_order_f::kIdentification, export_order_f::kBuyer}) &&
+            orders.GetFieldPadded(export_order_f::kCompany) == key[0] &&
+            orders.GetFieldPadded(export_order_f::kIdentification) == key[1] && orders.GetFieldPadded(export_order_f::kBuyer) == key[2])
+            orders.SetFieldAndPost(export_order_f::kExported, u"J"_s);
     }
 }
 
@@ -314,10 +314,10 @@ void TFEOrderExportToFile::ExportOrder(TFiles &files)
     TDbfTb &sorts = *Table(TableIdFEORDS);
     TDbfTb &parties = *Table(TableIdFEORDRC);
     TDbfTb *relations = Table(TableIdRELATIE);
-    const QString orderKey = PadRight(orders.GetFieldPadded(order_f::kCompany) +
-                                          orders.GetFieldPadded(order_f::kIdentification) +
-                                          orders.GetFieldPadded(order_f::kBuyer),
-                                      std::uint16_t(lines.FieldWidth(line_f::kKey)), QLatin1Char(' '));
+    const QString orderKey = PadRight(orders.GetFieldPadded(export_order_f::kCompany) +
+                                          orders.GetFieldPadded(export_order_f::kIdentification) +
+                                          orders.GetFieldPadded(export_order_f::kBuyer),
+                                      std::uint16_t(lines.FieldWidth(export_line_f::kKey)), QLatin1Char(' '));
     const QString counterWidth = Spaces(Table(TableIdBEDRF)->FieldWidth(127));
     auto takeNumber = [&] {
         const QString number = NextCompanySequenceNumber(m_owner, m_company, counterWidth, 2, u"FXO"_s).trimmed();
@@ -331,11 +331,11 @@ void TFEOrderExportToFile::ExportOrder(TFiles &files)
     int lineNumber = 1;
     TIndexScope index(lines, 1);
     const std::array<QString, 2> start{orderKey, QString()};
-    lines.FindKeyFields(start, TKeyFields{2, line_f::kKey, line_f::kNumber});
-    for (; !lines.Eof() && lines.GetFieldPadded(line_f::kKey) == orderKey; lines.Next()) {
-        const QString auction = lines.GetFieldPadded(line_f::kAuction);
-        const QString date = lines.GetFieldPadded(line_f::kDate);
-        const QString time = lines.GetFieldPadded(line_f::kTime);
+    lines.FindKeyFields(start, TKeyFields{2, export_line_f::kKey, export_line_f::kNumber});
+    for (; !lines.Eof() && lines.GetFieldPadded(export_line_f::kKey) == orderKey; lines.Next()) {
+        const QString auction = lines.GetFieldPadded(export_line_f::kAuction);
+        const QString date = lines.GetFieldPadded(export_line_f::kDate);
+        const QString time = lines.GetFieldPadded(export_line_f::kTime);
         if (!open || auction != record.auction || date != record.date || time != record.time) {
             if (open)
                 WriteSalesOrderRecord(files, record);
@@ -347,7 +347,7 @@ void TFEOrderExportToFile::ExportOrder(TFiles &files)
             lineNumber = 1;
             open = true;
         }
-        const QString lineKey = orderKey + lines.GetFieldPadded(line_f::kNumber);
+        const QString lineKey = orderKey + lines.GetFieldPadded(export_line_f::kNumber);
         QString seller;
         {
             const QString key = PadRight(lineKey, std::uint16_t(parties.FieldWidth(1)), QLatin1Char(' '));
@@ -381,7 +381,7 @@ void TFEOrderExportToFile::ExportOrder(TFiles &files)
             }
         }
         WriteOrderLineRecord(files, record, lineNumber, codes, values);
-        record.cartType = lines.GetFieldPadded(line_f::kCartType);
+        record.cartType = lines.GetFieldPadded(export_line_f::kCartType);
         ++lineNumber;
     }
     if (open)
@@ -400,15 +400,15 @@ void TFEOrderExportToFile::WriteSalesOrderRecord(TFiles &files, const TRecord &r
     TDbfTb *relations = Table(TableIdRELATIE);
     const QString centre = MapAuctionIdentity(record.auction);
     const QString auctionCode = centre.left(6);
-    const QString buyer = FindRelationByEan(relations, orders.GetFieldPadded(order_f::kBuyer).trimmed());
+    const QString buyer = FindRelationByEan(relations, orders.GetFieldPadded(export_order_f::kBuyer).trimmed());
     QString salesMethod = GetRelationDefaultSalesMethod(relations, buyer).trimmed();
     if (salesMethod.isEmpty())
         salesMethod = auctionCode == QLatin1String("FH    ") ? u"BX1"_s : u"BOX"_s;
     const QString cartType = PadLeft(record.cartType.trimmed().left(3), 3, QLatin1Char('0'));
-    QString text = Left(orders.GetFieldPadded(order_f::kCompany), 3) + Right(record.number, 6) +
+    QString text = Left(orders.GetFieldPadded(export_order_f::kCompany), 3) + Right(record.number, 6) +
                    Left(GetRelationAdminNumber(relations, buyer, auctionCode, false).trimmed(), 6) +
                    Left(salesMethod, 3) + centre + cartType + Left(record.date, 8) + Left(record.time, 5) +
-                   Left(record.date, 8) + Left(record.time, 5) + orders.GetFieldPadded(order_f::kRelation) +
+                   Left(record.date, 8) + Left(record.time, 5) + orders.GetFieldPadded(export_order_f::kRelation) +
                    Spaces(18) + Spaces(1) + Spaces(13) + Spaces(5) +
                    Left(GetRelationAdminNumber(relations, record.seller, auctionCode, false).trimmed(), 6) +
                    Spaces(30) + Spaces(6) + Spaces(3);
@@ -433,30 +433,30 @@ void TFEOrderExportToFile::WriteOrderLineRecord(TFiles &files, const TRecord &re
     TDbfTb *products = Table(TableIdPROD);
     auto field = [&lines](int n) { return lines.GetFieldPadded(n); };
     const QString centre = MapAuctionIdentity(record.auction);
-    const QString product = FindProductByVbnAndSortValues(products, field(line_f::kVbn).trimmed(), codes, values);
+    const QString product = FindProductByVbnAndSortValues(products, field(export_line_f::kVbn).trimmed(), codes, values);
     QString largeLot = u"N"_s;
     QString auctionGroup;
     if (!IsBlank(product))
-        DetermineProductLargeLot(products, product, centre.left(6), centre.mid(6, 1), Number(field(line_f::kCarts)),
+        DetermineProductLargeLot(products, product, centre.left(6), centre.mid(6, 1), Number(field(export_line_f::kCarts)),
                                  false, false, largeLot, auctionGroup);
-    const double quantity = Number(field(line_f::kQuantity));
-    const double layers = Number(field(line_f::kLayers));
-    const double perLayer = layers == 0 ? 0 : RoundEven(Number(field(line_f::kPiecesPerCart)) / layers);
+    const double quantity = Number(field(export_line_f::kQuantity));
+    const double layers = Number(field(export_line_f::kLayers));
+    const double perLayer = layers == 0 ? 0 : RoundEven(Number(field(export_line_f::kPiecesPerCart)) / layers);
     const double quantityLayers = perLayer == 0 ? 0 : RoundEven(quantity / perLayer);
-    QString text = Left(orders.GetFieldPadded(order_f::kCompany), 3) + Right(record.number, 6) +
+    QString text = Left(orders.GetFieldPadded(export_order_f::kCompany), 3) + Right(record.number, 6) +
                    Right(lineNumber, 3) + u"P"_s + Left(product.trimmed(), 8) +
                    Left(IsBlank(product) ? QString() : GetProductDescription(products, product), 35) +
-                   Left(field(line_f::kBuyerOrder).trimmed(), 13) + field(line_f::kPackaging) +
-                   Right(quantity, 7, 0, 9999999) + Right(Number(field(line_f::kPiecesPerPackage)), 3, 0, 999) +
-                   Right(perLayer, 2, 0, 99) + Right(layers, 2, 0, 99) + Right(Number(field(line_f::kCarts)), 2, 0, 99) +
+                   Left(field(export_line_f::kBuyerOrder).trimmed(), 13) + field(export_line_f::kPackaging) +
+                   Right(quantity, 7, 0, 9999999) + Right(Number(field(export_line_f::kPiecesPerPackage)), 3, 0, 999) +
+                   Right(perLayer, 2, 0, 99) + Right(layers, 2, 0, 99) + Right(Number(field(export_line_f::kCarts)), 2, 0, 99) +
                    Right(quantityLayers, 4, 0, 9999) + Spaces(6) + Spaces(1) + Spaces(2) +
-                   Right(Number(field(line_f::kPrice)), 8, 3) + Left(field(line_f::kAgentOrder).trimmed(), 10) +
+                   Right(Number(field(export_line_f::kPrice)), 8, 3) + Left(field(export_line_f::kAgentOrder).trimmed(), 10) +
                    Left(auctionGroup.trimmed(), 3) + Spaces(2);
     for (int i = 0; i < 4; ++i)
         text += Left(codes.value(i).trimmed(), 3);
     for (int i = 0; i < 4; ++i)
         text += Left(values.value(i).trimmed(), 3);
-    text += Spaces(6) + Spaces(3) + Left(field(line_f::kOuterMarking).trimmed(), 40) + Spaces(1) + Spaces(20) +
+    text += Spaces(6) + Spaces(3) + Left(field(export_line_f::kOuterMarking).trimmed(), 40) + Spaces(1) + Spaces(20) +
             Spaces(1);
     files.lineRecords << text;
 }
@@ -468,7 +468,7 @@ void TFEOrderExportToFile::WriteCharacteristicRecord(TFiles &files, const TRecor
 {
     TDbfTb &orders = *Table(TableIdFEORD);
     TDbfTb &sorts = *Table(TableIdFEORDS);
-    files.characteristicRecords << Left(orders.GetFieldPadded(order_f::kCompany), 3) + Right(record.number, 6) +
+    files.characteristicRecords << Left(orders.GetFieldPadded(export_order_f::kCompany), 3) + Right(record.number, 6) +
                                        Right(lineNumber, 3) + Left(sorts.GetFieldPadded(3).trimmed(), 3) +
                                        Left(sorts.GetFieldPadded(4).trimmed(), 3);
 }

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kByLine = 2;
 constexpr int kByCart = 3;
-constexpr int kByLineCart = 10;
+constexpr int kCartRoutinesByLineCart = 10;
 constexpr int kEditTimeoutMs = 2000;
 
 bool IsLive(const TDbfTb &carts) { return PaddedField(carts, cf::kRemoved) != QLatin1String("J"); }
@@ -35,7 +35,7 @@ QString Padded(const TDbfTb &carts, int field, const QString &value)
     return PadLeft(value.trimmed(), std::uint16_t(carts.FieldSize(field)), QLatin1Char(' '));
 }
 
-QString Whole(const TDbfTb &carts, int field, double value)
+QString CartRoutinesWhole(const TDbfTb &carts, int field, double value)
 {
     return PadLeft(QString::number(RoundToInteger(value)), std::uint16_t(carts.FieldSize(field)),
         QLatin1Char(' '));
@@ -100,7 +100,7 @@ bool ReduceCartLoading(QObject *owner, TDbfTb *table, const QString &orderKey, d
             } else {
                 *left -= onCart;
             }
-            SetAndPost(carts, field, Whole(carts, field, rest));
+            SetAndPost(carts, field, CartRoutinesWhole(carts, field, rest));
         });
     }
     return true;
@@ -226,7 +226,7 @@ bool CheckCartNumbersConsecutive(TDbfTb *table, const QString &company, const QS
         std::set<QString> lines;
         {
             TIndexScope scope(carts, kByCart);
-            const QString cart = Whole(carts, cf::kCartNumber, double(number));
+            const QString cart = CartRoutinesWhole(carts, cf::kCartNumber, double(number));
             const QString key[2] = { orderKey, cart };
             carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kCartNumber });
             for (; !carts.Eof() && PaddedField(carts, cf::kOrderKey) == orderKey
@@ -240,7 +240,7 @@ bool CheckCartNumbersConsecutive(TDbfTb *table, const QString &company, const QS
         }
         for (const QString &line : lines) {
             bool whollyOnIt = true;
-            ForEachLineCart(carts, kByLineCart, orderKey, line, [&] {
+            ForEachLineCart(carts, kCartRoutinesByLineCart, orderKey, line, [&] {
                 if (RoundToInteger(TextToFloat(PaddedField(carts, cf::kCartNumber))) != number) {
                     whollyOnIt = false;
                 }
@@ -498,7 +498,7 @@ QString GetLineMainLetterNumber(TDbfTb *table, const QString &orderKey, const QS
     }
     TDbfTb &carts = *use.Table();
     QString result;
-    ForEachLineCart(carts, kByLineCart, orderKey, lineNumber, [&] {
+    ForEachLineCart(carts, kCartRoutinesByLineCart, orderKey, lineNumber, [&] {
         if (result.isEmpty() && IsLive(carts) && NotSentOrChanged(carts)
             && !IsBlank(PaddedField(carts, cf::kLetterNumber))) {
             result = PaddedField(carts, cf::kLetterNumber);
@@ -516,7 +516,7 @@ bool GetLineLetterFromCarts(QObject *owner, TDbfTb *table, const QString &orderK
     }
     TDbfTb &carts = *use.Table();
     bool found = false;
-    ForEachLineCart(carts, kByLineCart, orderKey, lineNumber, [&] {
+    ForEachLineCart(carts, kCartRoutinesByLineCart, orderKey, lineNumber, [&] {
         if (!found) {
             letterVersion = PaddedField(carts, cf::kLetterVersion);
             letterNumber = PaddedField(carts, cf::kLetterNumber);

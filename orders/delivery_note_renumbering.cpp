@@ -21,15 +21,15 @@ namespace cf = cart_fields;
 
 namespace {
 
-const TKeyFields kOrderKey { 2, of::kCompany, of::kOrderNumber };
-const TKeyFields kLineKey { 2, lf::kOrderKey, lf::kLineNumber };
+const TKeyFields kRenumberingOrderKey { 2, of::kCompany, of::kOrderNumber };
+const TKeyFields kRenumberingLineKey { 2, lf::kOrderKey, lf::kLineNumber };
 
 QString RightIn(const TDbfTb &table, int field, const QString &value)
 {
     return PadLeft(value.trimmed(), std::uint16_t(table.FieldSize(field)), QLatin1Char(' '));
 }
 
-bool IsBoxSalesMethod(const QString &method)
+bool RenumberingIsBoxSalesMethod(const QString &method)
 {
     static const QStringList box { QStringLiteral("BOX"), QStringLiteral("BX1"),
         QStringLiteral("BX2"), QStringLiteral("BX3"), QStringLiteral("BX4"), QStringLiteral("BX5"),
@@ -64,7 +64,7 @@ bool RenumberDeliveryNoteLines(QObject *window, const QString &oldNumber, const 
     const auto orderAtAuction = [&](const QString &orderKey) {
         const QString key[2] = { orderKey.left(of::kCompanyWidth),
             orderKey.mid(of::kCompanyWidth, of::kOrderNumberWidth) };
-        if (!orders->FindKeyFields(key, kOrderKey)) {
+        if (!orders->FindKeyFields(key, kRenumberingOrderKey)) {
             return false;
         }
         QString code;
@@ -90,7 +90,7 @@ bool RenumberDeliveryNoteLines(QObject *window, const QString &oldNumber, const 
     lines->SetIndexNr(1);
     for (const QString &entry : kept) {
         const QString key[2] = { entry.left(of::kOrderKeyWidth), entry.mid(of::kOrderKeyWidth) };
-        if (lines->FindKeyFields(key, kLineKey)) {
+        if (lines->FindKeyFields(key, kRenumberingLineKey)) {
             lines->SetFieldAndPost(lf::kLetterNumber, newLetter);
             renumbered = true;
         }
@@ -156,13 +156,13 @@ void CreateCartLoadingForLines(TDbfTb *lines, TDbfTb *carts, TDbfTb *orders,
         oneLetter = flag68;
     }
     const bool cartSwitch
-        = IsBoxSalesMethod(salesMethod) ? oneLetter.trimmed() != QLatin1String("N") : true;
+        = RenumberingIsBoxSalesMethod(salesMethod) ? oneLetter.trimmed() != QLatin1String("N") : true;
 
     TDbfTb &l = *lineUse.Table();
     const QString orderKey = OrderKey(company, orderNumber);
     for (const QString &number : lineNumbers) {
         const QString key[2] = { orderKey, RightIn(l, lf::kLineNumber, number) };
-        if (!l.FindKeyFields(key, kLineKey)) {
+        if (!l.FindKeyFields(key, kRenumberingLineKey)) {
             continue;
         }
         const auto value = [&](int field) { return TextToFloat(PaddedField(l, field)); };

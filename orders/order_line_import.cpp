@@ -36,8 +36,8 @@ namespace pf = product_fields;
 
 namespace {
 
-const QString kLineText = QStringLiteral(", aangetroffen op regel ");
-const QString kEndText
+const QString kLineImportLineText = QStringLiteral(", aangetroffen op regel ");
+const QString kLineImportEndText
     = QStringLiteral("---> Plonix Kweker Import --- Eind Importeren Orderregels");
 
 struct TLineImportTables {
@@ -316,7 +316,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     if (IsInvalidCompanyNumber(m_t.companies, field(1))) {
         Refuse(input,
             QStringLiteral("Waarde voor Bedrijfsnummer ") + field(1)
-                + QStringLiteral(" is ongeldig") + kLineText + n,
+                + QStringLiteral(" is ongeldig") + kLineImportLineText + n,
             QStringLiteral("Bedrijsfnummer ongeldig       "));
         return false;
     }
@@ -324,7 +324,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     if (field(4) != QLatin1String("P") && field(4) != QLatin1String("L")) {
         Refuse(input,
             QStringLiteral("Waarde voor Regelsoort ") + field(4) + QStringLiteral(" is ongeldig")
-                + kLineText + n,
+                + kLineImportLineText + n,
             QStringLiteral("Regelsoort ongeldig           "));
         return false;
     }
@@ -336,7 +336,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
         Refuse(input,
             QStringLiteral("Order met bedrijfsnummer ") + field(1)
                 + QStringLiteral(" en ordernummer ") + TrimLeftSpaces(field(2))
-                + QStringLiteral(" bestaat niet") + kLineText + n,
+                + QStringLiteral(" bestaat niet") + kLineImportLineText + n,
             QStringLiteral("Order bestaat niet            "));
         return false;
     }
@@ -345,7 +345,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     if (m_haveOrder && m_order.company == company && m_order.orderNumber == field(2)) {
         if (m_order.count >= 999) {
             Refuse(input,
-                QStringLiteral("Meer dan 999 regels per order is niet toegestaan") + kLineText + n,
+                QStringLiteral("Meer dan 999 regels per order is niet toegestaan") + kLineImportLineText + n,
                 QStringLiteral("Meer dan 999 regels per order "));
             good = false;
         } else {
@@ -367,7 +367,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
         }
     } else if (field(4) == QLatin1String("L")) {
         Refuse(input,
-            QStringLiteral("Leverpartijen zijn niet toegestaan bij deze order") + kLineText + n,
+            QStringLiteral("Leverpartijen zijn niet toegestaan bij deze order") + kLineImportLineText + n,
             QStringLiteral("Geen leverpartij toegestaan   "));
         return false;
     }
@@ -388,7 +388,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
             || !FindKey(*m_t.products, { productKey }, TKeyFields { 1, pf::kNumber })) {
             Refuse(input,
                 QStringLiteral("Productnummer ") + field(5) + QStringLiteral(" bestaat niet")
-                    + kLineText + n,
+                    + kLineImportLineText + n,
                 QStringLiteral("Product bestaat niet          "));
             return false;
         }
@@ -398,7 +398,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     if (!StartsLikeNumber(field(3))) {
         Refuse(input,
             QStringLiteral("Waarde voor Regelnummer ") + field(3) + QStringLiteral(" is ongeldig")
-                + kLineText + n,
+                + kLineImportLineText + n,
             QStringLiteral("Waarde regelnummer ongeldig   "));
         return false;
     }
@@ -406,7 +406,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
         Refuse(input,
             QStringLiteral("Waarde voor Regelnummer ") + TrimLeftSpaces(field(3))
                 + QStringLiteral(" moet gelijk zijn aan ") + QString::number(m_order.count)
-                + kLineText + n,
+                + kLineImportLineText + n,
             QStringLiteral("Waarde regelnummer ongeldig   "));
         return false;
     }
@@ -416,7 +416,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
         EnsureFustExists(m_t.packaging, field(8));
         if (!FindKey(*m_t.packaging, { field(8) }, TKeyFields { 1, 1 })) {
             Refuse(input,
-                QStringLiteral("Fust ") + field(8) + QStringLiteral(" bestaat niet") + kLineText
+                QStringLiteral("Fust ") + field(8) + QStringLiteral(" bestaat niet") + kLineImportLineText
                     + n,
                 QStringLiteral("Fust bestaat niet             "));
             return false;
@@ -433,7 +433,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
                 TKeyFields { 3, 1, 5, 2 })) {
             Refuse(input,
                 QStringLiteral("Veilgroep ") + field(20) + QStringLiteral(" bestaat niet")
-                    + kLineText + n,
+                    + kLineImportLineText + n,
                 QStringLiteral("Veilgroep bestaat niet        "));
             return false;
         }
@@ -443,7 +443,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
         && field(16) != QLatin1String("+")) {
         Refuse(input,
             QStringLiteral("Waarde voor Grote Partijaanduiding ") + field(16)
-                + QStringLiteral(" is ongeldig") + kLineText + n,
+                + QStringLiteral(" is ongeldig") + kLineImportLineText + n,
             QStringLiteral("Partij aanduiding is ongeldig "));
         return false;
     }
@@ -452,7 +452,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
         && !FindKey(
             *m_t.qualities, { PadRight(field(21), 2, QLatin1Char(' ')) }, TKeyFields { 1, 1 })) {
         Refuse(input,
-            QStringLiteral("Kwaliteit ") + field(21) + QStringLiteral(" bestaat niet") + kLineText
+            QStringLiteral("Kwaliteit ") + field(21) + QStringLiteral(" bestaat niet") + kLineImportLineText
                 + n,
             QStringLiteral("Kwaliteit bestaat niet        "));
         return false;
@@ -467,7 +467,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
         if (!SortCharacteristicExists(m_t.sortCodes, code)) {
             Refuse(input,
                 QStringLiteral("Sorteringscode ") + code + QStringLiteral(" is ongeldig")
-                    + kLineText + n,
+                    + kLineImportLineText + n,
                 QStringLiteral("Sorteringscode ongeldig       "));
             return false;
         }
@@ -476,7 +476,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
             Refuse(input,
                 QStringLiteral("Sorteringswaarde ") + value
                     + QStringLiteral(" voor sorteringskenmerk ") + code
-                    + QStringLiteral(" is nieuw aangemaakt") + kLineText + n,
+                    + QStringLiteral(" is nieuw aangemaakt") + kLineImportLineText + n,
                 QStringLiteral("Sorteringwaarde ongeldig      "));
         }
     }
@@ -484,7 +484,7 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     if (field(36) != QLatin1String("J") && field(36) != QLatin1String("N")) {
         Refuse(input,
             QStringLiteral("Waarde voor Koper Besteld ") + field(36)
-                + QStringLiteral(" is ongeldig") + kLineText + n,
+                + QStringLiteral(" is ongeldig") + kLineImportLineText + n,
             QStringLiteral("Koperbesteld ongeldig         "));
         return false;
     }
@@ -721,7 +721,7 @@ void TOrderLineImport::Run(const std::vector<TImportRecord> &records)
             Refuse(input,
                 QStringLiteral("Regel ") + TrimBoth(f[2]) + QStringLiteral(" van order ")
                     + TrimBoth(f[1]) + QStringLiteral(" kon niet worden opgeslagen: ")
-                    + QString::fromUtf8(error.what()) + kLineText + n,
+                    + QString::fromUtf8(error.what()) + kLineImportLineText + n,
                 QStringLiteral("Regel niet opgeslagen"));
             ++m_refused;
         }
@@ -792,7 +792,7 @@ void ImportOrderLinesFile(
     }
     TLineImportTables tables;
     if (!OpenTables(mainWindow, tables)) {
-        ReportMessage(2, kEndText, progress);
+        ReportMessage(2, kLineImportEndText, progress);
         return;
     }
     ReportMessage(
@@ -804,12 +804,12 @@ void ImportOrderLinesFile(
                 QStringLiteral(
                     "Sorteerkenmerk(en) K01, K02, P01, P02 en/of P03 bestaat/bestaan niet"),
                 progress);
-            ReportMessage(2, kEndText, progress);
+            ReportMessage(2, kLineImportEndText, progress);
             return;
         }
     }
     if (!input.Open()) {
-        ReportMessage(2, kEndText, progress);
+        ReportMessage(2, kLineImportEndText, progress);
         return;
     }
     TImportErrorFile errors(QStringLiteral("ORDERREGELS"));
@@ -821,7 +821,7 @@ void ImportOrderLinesFile(
             QStringLiteral("Het foutenbestand IMPORTFOUTEN.TXT kan niet worden geopend; ")
                 + input.FileName() + QStringLiteral(" is niet ingelezen"),
             progress);
-        ReportMessage(2, kEndText, progress);
+        ReportMessage(2, kLineImportEndText, progress);
         return;
     }
     const std::vector<TImportRecord> records = input.ReadAll(false);
@@ -845,5 +845,5 @@ void ImportOrderLinesFile(
     }
     ImportSortCharacteristicsFile(mainWindow, progress, run.Imported());
     SetAuctionGroups(tables, run.Imported());
-    ReportMessage(2, kEndText, progress);
+    ReportMessage(2, kLineImportEndText, progress);
 }

@@ -19,7 +19,7 @@ namespace sf = order_sort_fields;
 
 namespace {
 
-const TKeyFields kSortKey { 3, sf::kOrderKey, sf::kLineNumber, sf::kCode };
+const TKeyFields kLineSortsSortKey { 3, sf::kOrderKey, sf::kLineNumber, sf::kCode };
 
 QString LineIn(const TDbfTb &table, const QString &lineNumber)
 {
@@ -43,14 +43,14 @@ void SaveByKey(TDbfTb &table, const QString &orderKey, const QString &orderNumbe
     record.Put(sf::kLineNumber, LineIn(table, lineNumber));
     record.Put(sf::kCode, CodeIn(table, code));
     record.Put(sf::kValue, value);
-    table.SaveListByKey(record, sf::kFieldCount, kSortKey);
+    table.SaveListByKey(record, sf::kFieldCount, kLineSortsSortKey);
 }
 
 // Positions on the line's first record; false when it has none.
 bool FirstOfLine(TDbfTb &table, const QString &orderKey, const QString &lineNumber)
 {
     const QString key[3] = { orderKey, LineIn(table, lineNumber), QString() };
-    table.FindKeyFields(key, kSortKey);
+    table.FindKeyFields(key, kLineSortsSortKey);
     return !table.Eof() && PaddedField(table, sf::kOrderKey) == orderKey
         && PaddedField(table, sf::kLineNumber) == LineIn(table, lineNumber);
 }
@@ -249,7 +249,7 @@ bool GetOrderLineSortValueAtVbnPosition(QObject *window, TDbfTb *table, TDbfTb *
     }
     table->SetIndexNr(1);
     const QString key[3] = { orderKey, LineIn(*table, lineNumber), CodeIn(*table, code) };
-    if (!table->FindKeyFields(key, kSortKey)) {
+    if (!table->FindKeyFields(key, kLineSortsSortKey)) {
         return false;
     }
     value = PaddedField(*table, sf::kValue);

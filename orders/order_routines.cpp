@@ -26,8 +26,8 @@ namespace lf = order_line_fields;
 
 namespace {
 
-const TKeyFields kOrderKey { 2, of::kCompany, of::kOrderNumber };
-const TKeyFields kLineKey { 2, lf::kOrderKey, lf::kLineNumber };
+const TKeyFields kOrderRoutinesOrderKey { 2, of::kCompany, of::kOrderNumber };
+const TKeyFields kOrderRoutinesLineKey { 2, lf::kOrderKey, lf::kLineNumber };
 
 QString Company(const QString &company)
 {
@@ -40,7 +40,7 @@ bool FindOrder(TDbfTb &orders, const QString &company, const QString &orderNumbe
         return false;
     }
     const QString key[2] = { Company(company), PadOrderNumber(orderNumber) };
-    return orders.FindKeyFields(key, kOrderKey);
+    return orders.FindKeyFields(key, kOrderRoutinesOrderKey);
 }
 
 QString OrderFieldOf(TDbfTb *table, const QString &company, const QString &orderNumber, int field)
@@ -74,20 +74,20 @@ QString WholeIn(const TDbfTb &table, int field, double value)
         QLatin1Char(' '));
 }
 
-qint64 RecordCount(TDbfTb &table) { return qint64(table.Engine().RecordCount()); }
+qint64 OrderRoutinesRecordCount(TDbfTb &table) { return qint64(table.Engine().RecordCount()); }
 
 // Positions on the first line of the order (index 1); false when it has none.
 bool FirstLineOf(TDbfTb &lines, const QString &orderKey)
 {
     const QString key[2] = { orderKey, QString() };
-    lines.FindKeyFields(key, kLineKey);
+    lines.FindKeyFields(key, kOrderRoutinesLineKey);
     return !lines.Eof() && lines.GetFieldPadded(lf::kOrderKey) == orderKey;
 }
 
 // The cart type a line's carts were booked on its trip with: on a direct
 // sale the stacking trolley for the sample lot and a Danish cart for the
 // rest, otherwise the order's own cart type.
-QString LineCartType(
+QString OrderRoutinesLineCartType(
     const QString &salesMethod, const QString &lineKind, const QString &orderCartType)
 {
     if (salesMethod == QLatin1String("DV ") || salesMethod == QLatin1String("MV ")
@@ -293,7 +293,7 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
                 continue;
             }
             const double factor
-                = PackagingLoadFactor(LineCartType(salesMethod, line.kind, storedCartType));
+                = PackagingLoadFactor(OrderRoutinesLineCartType(salesMethod, line.kind, storedCartType));
             SetTripLoad(trips, oldDate, line.trip,
                 TripLoad(trips, oldDate, line.trip) - line.carts * factor);
             if (commonTrip.isEmpty()) {
@@ -306,7 +306,7 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
         const QString stamp = newDate + HoursMinutes(fields.Get(of::kDeliveryTime));
         for (const TLineTrip &line : planned) {
             const QString key[2] = { orderKey, line.lineNumber };
-            if (lines->FindKeyFields(key, kLineKey)) {
+            if (lines->FindKeyFields(key, kOrderRoutinesLineKey)) {
                 lines->EditWithRetry(2000);
                 lines->SetFieldText(lf::kTrip, QString());
                 lines->SetFieldText(lf::kDeliveryStamp, stamp);
@@ -338,7 +338,7 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
     } else {
         keep.push_back(27);
     }
-    orders->SaveListByKeyKeeping(fields, of::kFieldCount, keep, kOrderKey);
+    orders->SaveListByKeyKeeping(fields, of::kFieldCount, keep, kOrderRoutinesOrderKey);
 
     const QString transportOrder = fields.Get(of::kTransportOrder);
     if (!IsBlank(transportOrder)) {
@@ -593,7 +593,7 @@ bool WalkOrders(QObject *owner, int tableId, const QString &caption, bool natura
         return false;
     }
     TDbfTb &table = *list.GetTable(tableId);
-    TProgressScope progress(caption, RecordCount(table));
+    TProgressScope progress(caption, OrderRoutinesRecordCount(table));
     qint64 position = 0;
     try {
         if (natural) {
@@ -604,7 +604,7 @@ bool WalkOrders(QObject *owner, int tableId, const QString &caption, bool natura
             table.GoToFirstUsedOfIndex();
         }
         for (; !table.Eof(); table.Next()) {
-            progress.Step(++position, RecordCount(table));
+            progress.Step(++position, OrderRoutinesRecordCount(table));
             if (natural && IsBlank(table.GetFieldPadded(1)) && IsBlank(table.GetFieldPadded(2))) {
                 continue;
             }

@@ -335,12 +335,12 @@ namespace lf = order_line_fields;
 using table_use::PaddedField;
 using table_use::TTableUse;
 
-constexpr int kPickPrinted = 62;     // ORATSTRSAF
-constexpr int kCartPrinted = 63;     // ORATSTKSAF
-constexpr int kDeliveryPrinted = 64; // ORATSTTSAF
+constexpr int kTrackingPickPrinted = 62;     // ORATSTRSAF
+constexpr int kTrackingCartPrinted = 63;     // ORATSTKSAF
+constexpr int kTrackingDeliveryPrinted = 64; // ORATSTTSAF
 
 const TKeyFields kToDeliverKey {2, lf::kDelivered, lf::kDeliveryStamp};
-const TKeyFields kOrderKeyFields {2, of::kCompany, of::kOrderNumber};
+const TKeyFields kTrackingOrderKeyFields {2, of::kCompany, of::kOrderNumber};
 const TKeyFields kLineKeyFields {2, lf::kOrderKey, lf::kLineNumber};
 
 double Number(const TDbfTb &table, int field) { return TextToFloat(PaddedField(table, field)); }
@@ -381,7 +381,7 @@ bool TrackLoadRows(QObject *owner, const TTrackLoadSettings &settings, TTrackTri
         if (kind != QLatin1String("D")) {
             previousStatus = status;
         }
-        const double printed = Number(l, kPickPrinted) + Number(l, kCartPrinted) + Number(l, kDeliveryPrinted);
+        const double printed = Number(l, kTrackingPickPrinted) + Number(l, kTrackingCartPrinted) + Number(l, kTrackingDeliveryPrinted);
         if (settings.productionLocation &&
             (PaddedField(l, lf::kCultivationLocation).trimmed() != settings.workstationLocation.trimmed() || printed < 0.0001)) {
             continue;
@@ -392,7 +392,7 @@ bool TrackLoadRows(QObject *owner, const TTrackLoadSettings &settings, TTrackTri
             continue;
         }
         const QString header[2] = {orderKey.left(of::kCompanyWidth), orderKey.mid(of::kCompanyWidth)};
-        if (!o.FindKeyFields(header, kOrderKeyFields) || PaddedField(o, of::kIsTemplate) == QLatin1String("J") ||
+        if (!o.FindKeyFields(header, kTrackingOrderKeyFields) || PaddedField(o, of::kIsTemplate) == QLatin1String("J") ||
             PaddedField(o, of::kIsForecast) == QLatin1String("J")) {
             continue;
         }
@@ -431,9 +431,9 @@ bool TrackLoadRows(QObject *owner, const TTrackLoadSettings &settings, TTrackTri
             row.cartType = TrackCartTypeText(row.cartTypeCode);
             row.deliveryLocation = GetDeliveryLocationCode(nullptr, PaddedField(o, of::kBuyer),
                                                            PaddedField(o, of::kDeliveryLocation));
-            row.pickSticker = TrackStickerStatus(Number(l, kPickPrinted), row.totalUnits);
-            row.deliverySticker = TrackStickerStatus(Number(l, kDeliveryPrinted), row.totalUnits);
-            row.cartSticker = TrackStickerStatus(Number(l, kCartPrinted), row.totalUnits);
+            row.pickSticker = TrackStickerStatus(Number(l, kTrackingPickPrinted), row.totalUnits);
+            row.deliverySticker = TrackStickerStatus(Number(l, kTrackingDeliveryPrinted), row.totalUnits);
+            row.cartSticker = TrackStickerStatus(Number(l, kTrackingCartPrinted), row.totalUnits);
         }
         if (IsBlank(row.trip)) {
             row.colour = full ? QStringLiteral("Z") : QStringLiteral("P");

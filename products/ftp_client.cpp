@@ -20,7 +20,7 @@ namespace {
 const QString kLayoutFolder = QStringLiteral("/layouts");
 const QString kLayoutNotDownloaded = QStringLiteral("Het layoutbestand kon niet gedownload worden.");
 
-QString WithSlash(const QString &folder)
+QString FtpClientWithSlash(const QString &folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
@@ -85,7 +85,7 @@ TFtpProfile ReadFtpProfile(TDbfTb *settings, int profile)
     if (!p.localDir.isEmpty() && !plonix::os::IsWindowsPath(p.localDir)) {
         p.localDir = plonix::os::ToSlashes(p.localDir);
         // Names of a Windows installation are matched without regard to case.
-        p.localDir = WithSlash(plonix::os::ResolvePath(WithSlash(p.localDir)));
+        p.localDir = FtpClientWithSlash(plonix::os::ResolvePath(FtpClientWithSlash(p.localDir)));
     }
     return p;
 }
@@ -269,7 +269,7 @@ QString DownloadLayoutFile(TFtpClient &client, const TFtpProfile &profile, const
         const TFtpEntry *entry = FindFtpEntry(entries, QFileInfo(layoutName).fileName());
         if (entry != nullptr && !entry->directory) {
             DownloadFtpEntry(client, *entry, localFolder, QString(), false, {});
-            path = WithSlash(localFolder) + entry->name;
+            path = FtpClientWithSlash(localFolder) + entry->name;
         }
     } catch (const EFtpError &) {
         client.Disconnect();

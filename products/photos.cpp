@@ -20,7 +20,7 @@
 #include <jpeglib.h>
 
 using namespace products_internal;
-namespace pf = photo_fields;
+namespace phf = photo_fields;
 
 namespace {
 
@@ -35,13 +35,13 @@ std::int64_t HighestPhotoNumber(TDbfTb &t)
         return 0;
     }
     return std::max<std::int64_t>(
-        0, RoundToInteger(TextToFloat(TrimBoth(PaddedField(t, pf::kNumber)))));
+        0, RoundToInteger(TextToFloat(TrimBoth(PaddedField(t, phf::kNumber)))));
 }
 
 QString StoredNumber(const TDbfTb &t, std::int64_t number)
 {
     return PadLeft(
-        QString::number(number), std::uint16_t(t.FieldSize(pf::kNumber)), QLatin1Char(' '));
+        QString::number(number), std::uint16_t(t.FieldSize(phf::kNumber)), QLatin1Char(' '));
 }
 
 bool PhotoExists(TDbfTb &t, const QString &number)
@@ -57,8 +57,8 @@ bool FindPhoto(TDbfTb &t, const QString &photoNumber)
         return false;
     }
     const QString key
-        = PadLeft(TrimBoth(photoNumber), std::uint16_t(t.FieldSize(pf::kNumber)), QLatin1Char(' '));
-    return key.size() == t.FieldSize(pf::kNumber) && t.FindKeyValues(std::array { key });
+        = PadLeft(TrimBoth(photoNumber), std::uint16_t(t.FieldSize(phf::kNumber)), QLatin1Char(' '));
+    return key.size() == t.FieldSize(phf::kNumber) && t.FindKeyValues(std::array { key });
 }
 
 // A path resolved against the disk where it can be (capitals), else as
@@ -157,7 +157,7 @@ QString RegisterPhotoFile(QObject *owner, TDbfTb *photoTable, const QString &pat
         return QString();
     }
     TDbfTb &t = *use.Table();
-    const int nameWidth = t.FieldSize(pf::kFileName);
+    const int nameWidth = t.FieldSize(phf::kFileName);
     if (name.size() > nameWidth) {
         // A name the field cannot hold would be stored cut and never be
         // found again under its own name.
@@ -167,19 +167,19 @@ QString RegisterPhotoFile(QObject *owner, TDbfTb *photoTable, const QString &pat
         t.SetIndexNr(2);
         const QString key = PadRight(name, std::uint16_t(nameWidth), QLatin1Char(' '));
         t.FindKeyValues(std::array { key });
-        if (!t.Eof() && TrimRightSpaces(PaddedField(t, pf::kFileName)) == name) {
-            return PaddedField(t, pf::kNumber);
+        if (!t.Eof() && TrimRightSpaces(PaddedField(t, phf::kFileName)) == name) {
+            return PaddedField(t, phf::kNumber);
         }
         const QString number = NextPhotoNumber(owner, &t, true);
         if (number.isEmpty()) {
             return QString();
         }
         TStrList record;
-        record.Put(pf::kFieldCount, QString());
-        record.Put(pf::kNumber, number);
-        record.Put(pf::kFileName, name);
+        record.Put(phf::kFieldCount, QString());
+        record.Put(phf::kNumber, number);
+        record.Put(phf::kFileName, name);
         t.SetIndexNr(1);
-        t.WriteListToFreeRecord(record, pf::kFieldCount, t.KeyMap());
+        t.WriteListToFreeRecord(record, phf::kFieldCount, t.KeyMap());
         return number;
     } catch (const plonix::dbase::DbaseError &) {
         return QString();
@@ -209,8 +209,8 @@ QString GetPhotoFilePath(TDbfTb *settingsTable, TDbfTb *photoTable, const QStrin
     {
         TTableUse use(nullptr, photoTable, TableIdFOTO);
         if (use && FindPhoto(*use.Table(), photoNumber)) {
-            kind = PaddedField(*use.Table(), pf::kKind);
-            file = TrimBoth(PaddedField(*use.Table(), pf::kFileName));
+            kind = PaddedField(*use.Table(), phf::kKind);
+            file = TrimBoth(PaddedField(*use.Table(), phf::kFileName));
         }
     }
     return Resolved(PhotoKindFolder(photoFolder, kind) + file);
@@ -222,7 +222,7 @@ QString GetPhotoDescription(TDbfTb *photoTable, const QString &photoNumber)
     if (!use || !FindPhoto(*use.Table(), photoNumber)) {
         return QString();
     }
-    return TrimRightSpaces(PaddedField(*use.Table(), pf::kDescription));
+    return TrimRightSpaces(PaddedField(*use.Table(), phf::kDescription));
 }
 
 bool EnsurePhotoReference(TDbfTb *referenceTable, const QString &reference)
@@ -275,7 +275,7 @@ QString NextPhotoNumber(QObject *owner, TDbfTb *photoTable, bool take)
         return QString();
     }
     TDbfTb &t = *use.Table();
-    const int width = t.FieldSize(pf::kNumber);
+    const int width = t.FieldSize(phf::kNumber);
     QString least = StoredNumber(t, HighestPhotoNumber(t) + 1);
     for (int tries = 0; tries < 1000; ++tries) {
         const QString number

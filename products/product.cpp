@@ -19,7 +19,7 @@ namespace {
 const QString kYes = QStringLiteral("J");
 
 // Positions on the product (index 1); false when it is not there.
-bool LocateProduct(TDbfTb &t, const QString &product)
+bool ProductLocateProduct(TDbfTb &t, const QString &product)
 {
     const QString key = KeyValueFor(t, pf::kNumber, product);
     return !key.isEmpty() && t.FindKeyValues(std::array{key});
@@ -28,7 +28,7 @@ bool LocateProduct(TDbfTb &t, const QString &product)
 QString ProductField(TDbfTb *table, const QString &product, int field)
 {
     TTableUse use(nullptr, table, TableIdPROD);
-    if (!use || !LocateProduct(*use.Table(), product)) {
+    if (!use || !ProductLocateProduct(*use.Table(), product)) {
         return QString();
     }
     return PaddedField(*use.Table(), field);
@@ -111,7 +111,7 @@ bool ReadProductPhotoCodes(TDbfTb *table, const QString &product, std::array<QSt
 {
     codes = {};
     TTableUse use(nullptr, table, TableIdPROD);
-    if (!use || !LocateProduct(*use.Table(), product)) {
+    if (!use || !ProductLocateProduct(*use.Table(), product)) {
         return false;
     }
     const std::array<int, 6> fields{71, 87, 88, 72, 73, 74};
@@ -125,7 +125,7 @@ bool ReadProductFields120To122(TDbfTb *table, const QString &product, std::array
 {
     texts = {};
     TTableUse use(nullptr, table, TableIdPROD);
-    if (!use || !LocateProduct(*use.Table(), product)) {
+    if (!use || !ProductLocateProduct(*use.Table(), product)) {
         return false;
     }
     for (int i = 0; i < 3; ++i) {
@@ -137,7 +137,7 @@ bool ReadProductFields120To122(TDbfTb *table, const QString &product, std::array
 void SetProductField75(TDbfTb *table, const QString &product, const QString &text)
 {
     TTableUse use(nullptr, table, TableIdPROD);
-    if (!use || !LocateProduct(*use.Table(), product)) {
+    if (!use || !ProductLocateProduct(*use.Table(), product)) {
         return;
     }
     use->SetFieldAndPost(75, text);
@@ -270,7 +270,7 @@ bool ReadProductSortCodeLists(TDbfTb *table, const QString &product, QStringList
         codes.clear();
         values.clear();
     }
-    if (!LocateProduct(*table, product)) {
+    if (!ProductLocateProduct(*table, product)) {
         return false;
     }
     for (int p = 0; p < 4; ++p) {
@@ -285,7 +285,7 @@ bool ReadProductSortCodeLists(TDbfTb *table, const QString &product, QStringList
 bool ReadProductSortCharacteristics(TDbfTb *table, const QString &product, TProductSortCharacteristics &out)
 {
     TTableUse use(nullptr, table, TableIdPROD);
-    const bool found = use && LocateProduct(*use.Table(), product);
+    const bool found = use && ProductLocateProduct(*use.Table(), product);
     auto take = [&](QString &target, int field) {
         if (found && IsBlank(target)) {
             target = PaddedField(*use.Table(), field);

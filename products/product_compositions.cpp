@@ -20,7 +20,7 @@ bool FindProduct(TDbfTb &t, const QString &product)
     return !key.isEmpty() && t.FindKeyValues(std::array{key});
 }
 
-double Number(const TDbfTb &t, int field) { return TextToFloat(PaddedField(t, field)); }
+double ProductCompositionsNumber(const TDbfTb &t, int field) { return TextToFloat(PaddedField(t, field)); }
 
 // Calls `visit` on every composition record of the product, in index order.
 template <typename Visit>
@@ -49,13 +49,13 @@ double GetComposableQuantity(TDbfTb *products, TDbfTb *compositions, const QStri
     bool any = false;
     double smallest = 0;
     WalkComponents(*use.Table(), product, [&](TDbfTb &c) {
-        const double quantity = Number(c, 4);
+        const double quantity = ProductCompositionsNumber(c, 4);
         TDbfTb &p = *productsUse.Table();
         if (!(quantity > 0) || !FindProduct(p, PaddedField(c, 2)) ||
             TrimBoth(PaddedField(p, pf::kKeepsStock)) != QStringLiteral("J")) {
             return;
         }
-        const double units = std::trunc(Number(p, pf::kStock) / quantity);
+        const double units = std::trunc(ProductCompositionsNumber(p, pf::kStock) / quantity);
         if (!any || units < smallest) {
             smallest = units;
             any = true;
@@ -83,10 +83,10 @@ bool ComposeProduct(TDbfTb *products, TDbfTb *compositions, const QString &produ
         // The stock as it stands once the record is held: what another
         // workstation booked during the wait is not written over.
         p.EditWithRetry(3000);
-        const double stock = Number(p, pf::kStock) + change * Number(c, 4);
+        const double stock = ProductCompositionsNumber(p, pf::kStock) + change * ProductCompositionsNumber(c, 4);
         p.SetFieldText(pf::kStock, DecimalsFor(p, pf::kStock, stock, 2));
         p.Post();
-        if (Number(p, pf::kMinimumStock) >= stock) {
+        if (ProductCompositionsNumber(p, pf::kMinimumStock) >= stock) {
             ShowGlyphMessage(2,
                              QStringLiteral("Minimale voorraad van prodnr. ") + TrimBoth(component) +
                                  QStringLiteral(" is bereikt!"),
@@ -118,7 +118,7 @@ TComponentCheck CheckCompositionComponent(TDbfTb *products, const QString &produ
         row = TCompositionRow();
         return TComponentCheck::Circular;
     }
-    if (Number(p, pf::kComponentLines) > 0) {
+    if (ProductCompositionsNumber(p, pf::kComponentLines) > 0) {
         ShowGlyphMessage(2,
                          QStringLiteral("In de productsamenstelling mogen geen samengestelde producten gekozen "
                                         "worden."),

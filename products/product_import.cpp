@@ -32,14 +32,14 @@ namespace pf = product_fields;
 
 namespace {
 
-const QString kTag = QStringLiteral("PRODUCTEN    ");
+const QString kProductImportTag = QStringLiteral("PRODUCTEN    ");
 
 // Fields of an existing product that the file does not carry and that are
 // kept: the stock figures, prices, photos and web-shop switches.
-constexpr std::array<int, 22> kKeptFields = {12, 23, 26, 27, 28, 29, 38, 40, 71, 72, 73,
+constexpr std::array<int, 22> kProductImportKeptFields = {12, 23, 26, 27, 28, 29, 38, 40, 71, 72, 73,
                                              74, 75, 76, 87, 88, 123, 124, 125, 21, 22, 24};
 
-void Report(TBusyWorkerLog *progress, const QString &text) { ReportMessage(2, text, progress); }
+void ProductImportReport(TBusyWorkerLog *progress, const QString &text) { ReportMessage(2, text, progress); }
 
 QString Col(const QStringList &columns, int n) { return n >= 1 && n <= columns.size() ? columns[n - 1] : QString(); }
 
@@ -60,7 +60,7 @@ public:
     }
     void Write(const QString &reason, const QString &rawLine)
     {
-        const QString line = kTag + TodayText(3) + NowTimeText(2) + PadRight(reason, 30, QLatin1Char(' ')) +
+        const QString line = kProductImportTag + TodayText(3) + NowTimeText(2) + PadRight(reason, 30, QLatin1Char(' ')) +
                              rawLine + QStringLiteral("\r\n");
         QStringEncoder encoder("windows-1252");
         m_file.write(encoder(line));
@@ -131,7 +131,7 @@ void ImportProductsFile(TBusyWorkerLog *progress)
         QFile::remove(path);
         return;
     }
-    Report(progress, QStringLiteral("---> Plonix Kweker Import --- Begin Importeren Producten"));
+    ProductImportReport(progress, QStringLiteral("---> Plonix Kweker Import --- Begin Importeren Producten"));
     TErrorFile errors;
     if (!errors.Open(GetCompanyImportExportDir(tables.GetTable(TableIdBEDRF), CurrentCompanyNumber))) {
         return;
@@ -160,7 +160,7 @@ void ImportProductsFile(TBusyWorkerLog *progress)
         const QString raw = csv ? QString() : line;
         const QString number = QString::number(n);
         auto refuse = [&](const QString &message, const QString &reason) {
-            Report(progress, message);
+            ProductImportReport(progress, message);
             errors.Write(reason, raw);
         };
         if (IsBlank(Col(columns, 1)) || IsBlank(Col(columns, 2)) || IsBlank(Col(columns, 3))) {
@@ -281,7 +281,7 @@ void ImportProductsFile(TBusyWorkerLog *progress)
             prod->SetIndexNr(1);
             prod->SaveListByKeyKeeping(record, pf::kFieldCount,
                                        std::span<const std::uint16_t>(
-                                           std::vector<std::uint16_t>(kKeptFields.begin(), kKeptFields.end())),
+                                           std::vector<std::uint16_t>(kProductImportKeptFields.begin(), kProductImportKeptFields.end())),
                                        prod->KeyMap());
             ++imported;
         } catch (const std::exception &) {
@@ -294,13 +294,13 @@ void ImportProductsFile(TBusyWorkerLog *progress)
     const QString processed = plonix::os::ResolvePath(info.absolutePath(), QStringLiteral("Verwerkt"));
     QDir().mkpath(processed);
     MoveFileWithMessage(QString(), path, QString(), processed + QLatin1Char('/') + info.fileName());
-    Report(progress, QStringLiteral("Aantal regels gevonden in importbestand: ") + QString::number(n));
+    ProductImportReport(progress, QStringLiteral("Aantal regels gevonden in importbestand: ") + QString::number(n));
     if (imported < n) {
-        Report(progress, QStringLiteral("Aantal regels met fouten: ") + QString::number(n - imported));
+        ProductImportReport(progress, QStringLiteral("Aantal regels met fouten: ") + QString::number(n - imported));
     } else if (n > 0) {
-        Report(progress, QStringLiteral("Alle regels zijn goedgekeurd en geimporteerd"));
+        ProductImportReport(progress, QStringLiteral("Alle regels zijn goedgekeurd en geimporteerd"));
     }
-    Report(progress, QStringLiteral("---> Plonix Kweker Import --- Eind Importeren Producten"));
+    ProductImportReport(progress, QStringLiteral("---> Plonix Kweker Import --- Eind Importeren Producten"));
 }
 
 bool CreateProductFromVbn(QObject *owner, TDbfTb *prodTable, TDbfTb *vbnTable, QString &product,

@@ -10,24 +10,24 @@
 #include <cmath>
 
 using namespace products_internal;
-namespace lf = product_load_fields;
+namespace plf = product_load_fields;
 
 namespace {
 
-QString Padded(const TDbfTb &t, int field, const QString &value)
+QString ProductLoadPadded(const TDbfTb &t, int field, const QString &value)
 {
     return PadRight(value, std::uint16_t(t.FieldSize(field)), QLatin1Char(' '));
 }
 
 QString LoadKeyOfRecord(const TDbfTb &t)
 {
-    return PaddedField(t, lf::kPackaging) + PaddedField(t, lf::kFirstSort) + PaddedField(t, lf::kSecondSort);
+    return PaddedField(t, plf::kPackaging) + PaddedField(t, plf::kFirstSort) + PaddedField(t, plf::kSecondSort);
 }
 
 // The searches of the look-up: on the index, with the values padded to
 // their fields; `exact` counts only an exact hit, otherwise the nearest
 // record counts when its fields `compare` equal the values given for them.
-bool SearchLoad(TDbfTb &t, int index, const std::vector<std::pair<int, QString>> &key, bool exact,
+bool ProductLoadSearchLoad(TDbfTb &t, int index, const std::vector<std::pair<int, QString>> &key, bool exact,
                 const std::vector<int> &compare)
 {
     // The caller's index comes back through the routine's table scope; the
@@ -35,7 +35,7 @@ bool SearchLoad(TDbfTb &t, int index, const std::vector<std::pair<int, QString>>
     t.SetIndexNr(index);
     std::vector<QString> values;
     for (const auto &[field, value] : key) {
-        values.push_back(Padded(t, field, value));
+        values.push_back(ProductLoadPadded(t, field, value));
     }
     if (t.FindKeyValues(values)) {
         return true;
@@ -45,7 +45,7 @@ bool SearchLoad(TDbfTb &t, int index, const std::vector<std::pair<int, QString>>
     }
     for (int field : compare) {
         for (const auto &[f, value] : key) {
-            if (f == field && PaddedField(t, field) != Padded(t, field, value)) {
+            if (f == field && PaddedField(t, field) != ProductLoadPadded(t, field, value)) {
                 return false;
             }
         }
@@ -53,7 +53,7 @@ bool SearchLoad(TDbfTb &t, int index, const std::vector<std::pair<int, QString>>
     return true;
 }
 
-bool IsDcType(const QString &type) { return type == QStringLiteral("002") || type == QStringLiteral("006"); }
+bool ProductLoadIsDcType(const QString &type) { return type == QStringLiteral("002") || type == QStringLiteral("006"); }
 
 // Steps 2 to 5 of the look-up: exact, then the first sort value, then the
 // second, then the packaging alone.
@@ -61,16 +61,16 @@ bool SearchByPackaging(TDbfTb &t, const QString &product, const QString &packagi
                        const QString &secondSort)
 {
     using KV = std::vector<std::pair<int, QString>>;
-    if (SearchLoad(t, 1, KV{{1, product}, {2, packaging}, {3, firstSort}, {4, secondSort}}, true, {})) {
+    if (ProductLoadSearchLoad(t, 1, KV{{1, product}, {2, packaging}, {3, firstSort}, {4, secondSort}}, true, {})) {
         return true;
     }
-    if (SearchLoad(t, 1, KV{{1, product}, {2, packaging}, {3, firstSort}, {4, QString()}}, false, {1, 2, 3})) {
+    if (ProductLoadSearchLoad(t, 1, KV{{1, product}, {2, packaging}, {3, firstSort}, {4, QString()}}, false, {1, 2, 3})) {
         return true;
     }
-    if (SearchLoad(t, 2, KV{{1, product}, {2, packaging}, {4, secondSort}, {3, QString()}}, false, {1, 2, 4})) {
+    if (ProductLoadSearchLoad(t, 2, KV{{1, product}, {2, packaging}, {4, secondSort}, {3, QString()}}, false, {1, 2, 4})) {
         return true;
     }
-    return SearchLoad(t, 1, KV{{1, product}, {2, packaging}, {3, QString()}}, false, {1, 2});
+    return ProductLoadSearchLoad(t, 1, KV{{1, product}, {2, packaging}, {3, QString()}}, false, {1, 2});
 }
 
 double LeadingNumber(const QString &text) { return TextToFloat(text); }
@@ -94,7 +94,7 @@ void ListProductLoadKeys(TDbfTb *table, const QString &product, QStringList *key
         return;
     }
     TDbfTb &t = *use.Table();
-    const QStringList leading{Padded(t, 1, product)};
+    const QStringList leading{ProductLoadPadded(t, 1, product)};
     for (bool found = SeekLeading(t, leading); found && MatchesLeading(t, leading); t.Next()) {
         keys->append(LoadKeyOfRecord(t));
     }
@@ -130,23 +130,23 @@ bool LookupProductLoad(TDbfTb *table, const QString &product, const QString &fir
     using KV = std::vector<std::pair<int, QString>>;
     bool counts = false;
     if (IsBlank(packaging) && cartType == QStringLiteral("001")) {
-        counts = SearchLoad(t, 3, KV{{1, product}, {5, QStringLiteral("J")}}, true, {});
+        counts = ProductLoadSearchLoad(t, 3, KV{{1, product}, {5, QStringLiteral("J")}}, true, {});
     } else if (IsBlank(packaging) && cartType == QStringLiteral("002")) {
-        counts = SearchLoad(t, 4, KV{{1, product}, {11, QStringLiteral("J")}}, true, {});
+        counts = ProductLoadSearchLoad(t, 4, KV{{1, product}, {11, QStringLiteral("J")}}, true, {});
     } else {
         counts = SearchByPackaging(t, product, packaging, firstSort, secondSort);
     }
     if (!counts) {
         return false;
     }
-    packaging = PaddedField(t, lf::kPackaging);
-    figures.piecesPerPackage = PaddedField(t, lf::kPiecesPerPackage);
-    if (IsDcType(cartType)) {
-        figures.packagesPerLayer = PaddedField(t, lf::kPackagesPerLayerDc);
-        figures.layersPerCart = PaddedField(t, lf::kLayersPerCartDc);
+    packaging = PaddedField(t, plf::kPackaging);
+    figures.piecesPerPackage = PaddedField(t, plf::kPiecesPerPackage);
+    if (ProductLoadIsDcType(cartType)) {
+        figures.packagesPerLayer = PaddedField(t, plf::kPackagesPerLayerDc);
+        figures.layersPerCart = PaddedField(t, plf::kLayersPerCartDc);
     } else if (cartType == QStringLiteral("001")) {
-        figures.packagesPerLayer = PaddedField(t, lf::kPackagesPerLayerTrolley);
-        figures.layersPerCart = PaddedField(t, lf::kLayersPerCartTrolley);
+        figures.packagesPerLayer = PaddedField(t, plf::kPackagesPerLayerTrolley);
+        figures.layersPerCart = PaddedField(t, plf::kLayersPerCartTrolley);
     }
     return true;
 }
@@ -165,18 +165,18 @@ bool FindProductLoad(TDbfTb *table, const QString &product, const QString &first
     using KV = std::vector<std::pair<int, QString>>;
     bool counts = false;
     if (IsBlank(packaging) || TrimBoth(packaging) == QStringLiteral("999")) {
-        counts = SearchLoad(t, 3, KV{{1, product}, {5, QStringLiteral("J")}}, true, {});
+        counts = ProductLoadSearchLoad(t, 3, KV{{1, product}, {5, QStringLiteral("J")}}, true, {});
     } else {
         counts = SearchByPackaging(t, product, packaging, firstSort, secondSort);
     }
-    if (!counts || RoundToInteger(LeadingNumber(PaddedField(t, lf::kPiecesPerPackage))) != piecesPerPackage) {
+    if (!counts || RoundToInteger(LeadingNumber(PaddedField(t, plf::kPiecesPerPackage))) != piecesPerPackage) {
         return false;
     }
-    const bool dc = IsDcType(cartType);
+    const bool dc = ProductLoadIsDcType(cartType);
     packagesPerLayer = int(RoundToInteger(
-        LeadingNumber(PaddedField(t, dc ? lf::kPackagesPerLayerDc : lf::kPackagesPerLayerTrolley))));
+        LeadingNumber(PaddedField(t, dc ? plf::kPackagesPerLayerDc : plf::kPackagesPerLayerTrolley))));
     layersPerCart =
-        int(RoundToInteger(LeadingNumber(PaddedField(t, dc ? lf::kLayersPerCartDc : lf::kLayersPerCartTrolley))));
+        int(RoundToInteger(LeadingNumber(PaddedField(t, dc ? plf::kLayersPerCartDc : plf::kLayersPerCartTrolley))));
     return true;
 }
 
@@ -268,10 +268,10 @@ std::vector<TProductLoadRow> LoadProductLoadRows(TDbfTb *table, const QString &p
         return rows;
     }
     TDbfTb &t = *use.Table();
-    const QStringList leading{Padded(t, 1, product)};
+    const QStringList leading{ProductLoadPadded(t, 1, product)};
     for (bool found = SeekLeading(t, leading); found && MatchesLeading(t, leading); t.Next()) {
         TProductLoadRow row;
-        for (int f = 1; f <= lf::kFieldCount; ++f) {
+        for (int f = 1; f <= plf::kFieldCount; ++f) {
             row.fields[std::size_t(f)] = PaddedField(t, f);
         }
         rows.push_back(row);
@@ -293,16 +293,16 @@ bool SaveProductLoadRows(QObject *owner, TDbfTb *table, const QString &product,
         bool trolleyDefault = false;
         bool containerDefault = false;
         for (const TProductLoadRow &row : rows) {
-            if (IsBlank(row.fields[lf::kPackaging])) {
+            if (IsBlank(row.fields[plf::kPackaging])) {
                 continue;
             }
             TStrList list;
-            list.Put(lf::kProduct, Padded(t, 1, product));
-            for (int f = 2; f <= lf::kFieldCount; ++f) {
+            list.Put(plf::kProduct, ProductLoadPadded(t, 1, product));
+            for (int f = 2; f <= plf::kFieldCount; ++f) {
                 list.Put(f, row.fields[std::size_t(f)]);
             }
-            for (auto [field, taken] : {std::pair<int, bool *>{lf::kTrolleyDefault, &trolleyDefault},
-                                        std::pair<int, bool *>{lf::kContainerDefault, &containerDefault}}) {
+            for (auto [field, taken] : {std::pair<int, bool *>{plf::kTrolleyDefault, &trolleyDefault},
+                                        std::pair<int, bool *>{plf::kContainerDefault, &containerDefault}}) {
                 if (list.Get(field).startsWith(QLatin1Char('J'))) {
                     if (*taken) {
                         list.Put(field, QStringLiteral("N"));
@@ -310,8 +310,8 @@ bool SaveProductLoadRows(QObject *owner, TDbfTb *table, const QString &product,
                     *taken = true;
                 }
             }
-            t.SaveListByKey(list, lf::kFieldCount, t.KeyMap());
-            written.append(Padded(t, 2, list.Get(2)) + Padded(t, 3, list.Get(3)) + Padded(t, 4, list.Get(4)));
+            t.SaveListByKey(list, plf::kFieldCount, t.KeyMap());
+            written.append(ProductLoadPadded(t, 2, list.Get(2)) + ProductLoadPadded(t, 3, list.Get(3)) + ProductLoadPadded(t, 4, list.Get(4)));
         }
         for (const QString &key : loadedKeys) {
             if (written.contains(key)) {
@@ -320,7 +320,7 @@ bool SaveProductLoadRows(QObject *owner, TDbfTb *table, const QString &product,
             QString packaging, first, second;
             SplitProductLoadKey(&t, key, packaging, first, second);
             TIndexScope scope(t, 1);
-            if (t.FindKeyValues(std::array{Padded(t, 1, product), packaging, first, second})) {
+            if (t.FindKeyValues(std::array{ProductLoadPadded(t, 1, product), packaging, first, second})) {
                 t.BlankRecord();
             }
         }
@@ -337,5 +337,5 @@ void DeleteProductLoads(TDbfTb *table, const QString &product)
     if (!use || IsBlank(product)) {
         return;
     }
-    use->BlankRecordsWithKey(std::array{Padded(*use.Table(), 1, product)}, use->KeyMap());
+    use->BlankRecordsWithKey(std::array{ProductLoadPadded(*use.Table(), 1, product)}, use->KeyMap());
 }

@@ -7,18 +7,18 @@
 #include "products/table_use_p.h"
 
 using namespace products_internal;
-namespace lf = product_location_fields;
+namespace locf = product_location_fields;
 
 namespace {
 
-QString Padded(const TDbfTb &t, int field, const QString &value)
+QString ProductLocationsPadded(const TDbfTb &t, int field, const QString &value)
 {
     return PadRight(value, std::uint16_t(t.FieldSize(field)), QLatin1Char(' '));
 }
 
 QString LineNumber(const TDbfTb &t, int line)
 {
-    return PadLeft(QString::number(line), std::uint16_t(t.FieldSize(lf::kLine)), QLatin1Char(' '));
+    return PadLeft(QString::number(line), std::uint16_t(t.FieldSize(locf::kLine)), QLatin1Char(' '));
 }
 
 } // namespace
@@ -35,15 +35,15 @@ QString GetProductLocation(
     }
     TDbfTb &t = *use.Table();
     t.SetIndexNr(2);
-    const QString storedProduct = Padded(t, lf::kProduct, product);
-    const QString storedCentre = Padded(t, lf::kAuctionCentre, auctionCentreKey);
+    const QString storedProduct = ProductLocationsPadded(t, locf::kProduct, product);
+    const QString storedCentre = ProductLocationsPadded(t, locf::kAuctionCentre, auctionCentreKey);
     t.FindKeyValues(std::array { storedProduct, storedCentre, QString() });
     for (; !t.Eof(); t.Next()) {
-        if (PaddedField(t, lf::kProduct) != storedProduct
-            || PaddedField(t, lf::kAuctionCentre) != storedCentre) {
+        if (PaddedField(t, locf::kProduct) != storedProduct
+            || PaddedField(t, locf::kAuctionCentre) != storedCentre) {
             break;
         }
-        const QString code = PaddedField(t, lf::kLocationCode);
+        const QString code = PaddedField(t, locf::kLocationCode);
         if (!IsBlank(code)) {
             return code;
         }
@@ -63,9 +63,9 @@ std::vector<TProductLocationRow> LoadProductLocationRows(
         return rows;
     }
     TDbfTb &t = *use.Table();
-    const QStringList leading { Padded(t, lf::kProduct, product) };
+    const QStringList leading { ProductLocationsPadded(t, locf::kProduct, product) };
     for (bool found = SeekLeading(t, leading); found && MatchesLeading(t, leading); t.Next()) {
-        rows.push_back({ PaddedField(t, lf::kAuctionCentre), PaddedField(t, lf::kLocationCode) });
+        rows.push_back({ PaddedField(t, locf::kAuctionCentre), PaddedField(t, locf::kLocationCode) });
     }
     return rows;
 }
@@ -81,7 +81,7 @@ bool SaveProductLocationRows(QObject *owner, TDbfTb *locationTable, const QStrin
         return false;
     }
     TDbfTb &t = *use.Table();
-    const QString storedProduct = Padded(t, lf::kProduct, product);
+    const QString storedProduct = ProductLocationsPadded(t, locf::kProduct, product);
     int written = 0;
     try {
         for (const TProductLocationRow &row : rows) {
@@ -91,10 +91,10 @@ bool SaveProductLocationRows(QObject *owner, TDbfTb *locationTable, const QStrin
             ++written;
             TStrList list;
             list.Put(t.FieldCount(), QString());
-            list.Put(lf::kProduct, storedProduct);
-            list.Put(lf::kLine, LineNumber(t, written));
-            list.Put(lf::kAuctionCentre, row.auctionCentre);
-            list.Put(lf::kLocationCode, row.locationCode);
+            list.Put(locf::kProduct, storedProduct);
+            list.Put(locf::kLine, LineNumber(t, written));
+            list.Put(locf::kAuctionCentre, row.auctionCentre);
+            list.Put(locf::kLocationCode, row.locationCode);
             t.SetIndexNr(1);
             t.SaveListByKey(list, t.FieldCount(), t.KeyMap());
         }
@@ -102,10 +102,10 @@ bool SaveProductLocationRows(QObject *owner, TDbfTb *locationTable, const QStrin
         t.SetIndexNr(1);
         for (;;) {
             t.FindKeyValues(std::array { storedProduct, LineNumber(t, written + 1) });
-            if (t.Eof() || PaddedField(t, lf::kProduct) != storedProduct) {
+            if (t.Eof() || PaddedField(t, locf::kProduct) != storedProduct) {
                 break;
             }
-            const int line = int(RoundToInteger(TextToFloat(PaddedField(t, lf::kLine))));
+            const int line = int(RoundToInteger(TextToFloat(PaddedField(t, locf::kLine))));
             if (line >= 1 && line <= written) {
                 break;
             }
@@ -127,5 +127,5 @@ void DeleteProductLocations(TDbfTb *locationTable, const QString &product)
         return;
     }
     use->BlankRecordsWithKey(
-        std::array { Padded(*use.Table(), lf::kProduct, product) }, use->KeyMap());
+        std::array { ProductLocationsPadded(*use.Table(), locf::kProduct, product) }, use->KeyMap());
 }

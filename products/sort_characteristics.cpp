@@ -15,7 +15,7 @@ using namespace products_internal;
 
 namespace {
 
-QString PaddedTo(const TDbfTb &t, int field, const QString &text)
+QString SortCharacteristicsPaddedTo(const TDbfTb &t, int field, const QString &text)
 {
     return PadRight(text, std::uint16_t(t.FieldSize(field)), QLatin1Char(' '));
 }
@@ -24,7 +24,7 @@ QString PaddedTo(const TDbfTb &t, int field, const QString &text)
 // value); true when that record belongs to it.
 bool SeekFirstValue(TDbfTb &t, const QString &code)
 {
-    const QString key[2] = {PaddedTo(t, 1, code), PaddedTo(t, 2, QString())};
+    const QString key[2] = {SortCharacteristicsPaddedTo(t, 1, code), SortCharacteristicsPaddedTo(t, 2, QString())};
     t.FindKeyValues(key);
     return !t.Eof() && PaddedField(t, 1) == key[0];
 }
@@ -97,7 +97,7 @@ QString GetSortValueDescription(TDbfTb *table, const QString &code, const QStrin
     if (code.size() > t.FieldSize(1) || value.size() > t.FieldSize(2)) {
         return QString();
     }
-    const QString key[2] = {PaddedTo(t, 1, code), PaddedTo(t, 2, value)};
+    const QString key[2] = {SortCharacteristicsPaddedTo(t, 1, code), SortCharacteristicsPaddedTo(t, 2, value)};
     if (!t.FindKeyValues(key)) {
         return QString();
     }
@@ -189,11 +189,11 @@ bool ImportSortValuesFromDirectory(const QString &fileName)
     }
     const int copyCount = std::min(own->FieldCount(), delivered->FieldCount());
     for (const QString &code : {QStringLiteral("INF"), QStringLiteral("P03")}) {
-        const QString padded = PaddedTo(*delivered, 1, code);
+        const QString padded = SortCharacteristicsPaddedTo(*delivered, 1, code);
         for (bool on = SeekFirstValue(*delivered, code); on && PaddedField(*delivered, 1) == padded;
              delivered->Next()) {
-            const QString value = PaddedTo(*own, 2, PaddedField(*delivered, 2));
-            const QString key[2] = {PaddedTo(*own, 1, code), value};
+            const QString value = SortCharacteristicsPaddedTo(*own, 2, PaddedField(*delivered, 2));
+            const QString key[2] = {SortCharacteristicsPaddedTo(*own, 1, code), value};
             own->SetIndexNr(1);
             if (!own->FindKeyValues(key)) {
                 TStrList record;
@@ -245,7 +245,7 @@ bool DeleteSortCharacteristic(TDbfTb *table, TDbfTb *valueTable, const QString &
     {
         TTableUse values(nullptr, valueTable, TableIdSRTKMGW);
         if (values) {
-            const QString valueKey[1] = {PaddedTo(*values.Table(), 1, code)};
+            const QString valueKey[1] = {SortCharacteristicsPaddedTo(*values.Table(), 1, code)};
             values->BlankRecordsWithKey(valueKey, values->KeyMap());
         }
     }
@@ -263,7 +263,7 @@ std::vector<TSortValueRow> LoadSortValueRows(TDbfTb *table, const QString &code)
         return rows;
     }
     TDbfTb &t = *use.Table();
-    const QString padded = PaddedTo(t, 1, code);
+    const QString padded = SortCharacteristicsPaddedTo(t, 1, code);
     for (bool on = SeekFirstValue(t, code); on && !t.Eof() && PaddedField(t, 1) == padded; t.Next()) {
         if (IsBlank(PaddedField(t, 2))) {
             continue;
@@ -281,17 +281,17 @@ void SaveSortValueRows(TDbfTb *table, const QString &code, const std::vector<TSo
         return;
     }
     TDbfTb &t = *use.Table();
-    const QString padded = PaddedTo(t, 1, code);
+    const QString padded = SortCharacteristicsPaddedTo(t, 1, code);
     QStringList remembered;
     for (const QString &value : loaded) {
-        remembered.append(PaddedTo(t, 2, value));
+        remembered.append(SortCharacteristicsPaddedTo(t, 2, value));
     }
     QStringList written;
     for (const TSortValueRow &row : rows) {
         if (IsBlank(row.value)) {
             continue;
         }
-        const QString value = PaddedTo(t, 2, row.value.left(t.FieldSize(2)));
+        const QString value = SortCharacteristicsPaddedTo(t, 2, row.value.left(t.FieldSize(2)));
         TStrList list;
         list.Put(1, padded);
         list.Put(2, value);

@@ -14,46 +14,46 @@
 
 namespace {
 
-QString L(const char *text) { return QString::fromLatin1(text); }
+QString RelationsL(const char *text) { return QString::fromLatin1(text); }
 
 } // namespace
 
 TNawAddress AddressOfNawRecord(const TReadSet &n, int row)
 {
-    const bool garden = !n.Text(row, L("naw_straat_tuin")).trimmed().isEmpty();
-    const QString kind = garden ? L("_tuin") : L("_post");
-    const auto item = [&](const char *name) { return n.Text(row, L(name) + kind); };
+    const bool garden = !n.Text(row, RelationsL("naw_straat_tuin")).trimmed().isEmpty();
+    const QString kind = garden ? RelationsL("_tuin") : RelationsL("_post");
+    const auto item = [&](const char *name) { return n.Text(row, RelationsL(name) + kind); };
     return { item("naw_straat"), item("naw_postcode"), item("naw_plaats"), item("naw_land"), item("naw_telefoon"),
         item("naw_telefax") };
 }
 
 int ImportCompanyLocations(TdmOrderAssist &m)
 {
-    m.LogLine(L("Begin import bedrijfslocaties"));
-    const TReadSet &addresses = m.ImportExportFile(L("naw.txt"));
-    const TReadSet &locations = m.ImportExportFile(L("vest.txt"));
-    m.LogLine(L("Einde import bedrijfslocaties"));
-    TTakeOverTable target(m, L("BEDRFLOC"));
-    const int codeWidth = target.Width(L("DBLCD"));
+    m.LogLine(RelationsL("Begin import bedrijfslocaties"));
+    const TReadSet &addresses = m.ImportExportFile(RelationsL("naw.txt"));
+    const TReadSet &locations = m.ImportExportFile(RelationsL("vest.txt"));
+    m.LogLine(RelationsL("Einde import bedrijfslocaties"));
+    TTakeOverTable target(m, RelationsL("BEDRFLOC"));
+    const int codeWidth = target.Width(RelationsL("DBLCD"));
     // The grower's own locations stay as they are: a second run must not add
     // them again.
     QSet<QString> existing;
     {
         TDbfTb &table = target.Table();
         TIndexScope order(table, 0);
-        const int company = target.Field(L("DBLBDR"));
-        const int code = target.Field(L("DBLCD"));
+        const int company = target.Field(RelationsL("DBLBDR"));
+        const int code = target.Field(RelationsL("DBLCD"));
         for (table.First(); !table.Eof(); table.Next()) {
             existing.insert(table.GetFieldPadded(company) + table.GetFieldPadded(code));
         }
     }
     m.LogLine(QStringLiteral("Begin opslaan %1 bedrijfslocaties").arg(locations.Count()));
-    TConversionProgress progress(m, L("opslaan bedrijfslocaties"), locations.Count());
+    TConversionProgress progress(m, RelationsL("opslaan bedrijfslocaties"), locations.Count());
     for (int row : locations.Ordered()) {
         if (m.Aborted()) {
             break;
         }
-        const qint64 number = locations.Number(row, L("vest_nr"));
+        const qint64 number = locations.Number(row, RelationsL("vest_nr"));
         const QString code = PadLeft(QString::number(number), std::uint16_t(codeWidth), QLatin1Char(' '));
         const QString key = CurrentCompanyNumber + code;
         if (existing.contains(key)) {
@@ -63,22 +63,22 @@ int ImportCompanyLocations(TdmOrderAssist &m)
         }
         existing.insert(key);
         target.Append();
-        target.Set(L("DBLBDR"), CurrentCompanyNumber);
-        target.SetFixed(L("DBLCD"), double(number), 0);
-        target.Set(L("DBLNAAM"), locations.Text(row, L("vest_oms")));
-        target.SetBlankZero(L("DBLOPPERV"), double(locations.Number(row, L("vest_oppervlakte"))), 0);
-        target.SetBlankZero(L("DBLEDITUIN"), double(locations.Number(row, L("vest_edi_tuin_nr"))), 0);
-        const qint64 nawNumber = locations.Number(row, L("vest_naw_nr"));
-        const std::vector<int> &naw = nawNumber > 0 ? addresses.RowsWhere(L("naw_nr"), nawNumber)
-                                                    : addresses.RowsWhere(L("naw_nr"), qint64(-1));
+        target.Set(RelationsL("DBLBDR"), CurrentCompanyNumber);
+        target.SetFixed(RelationsL("DBLCD"), double(number), 0);
+        target.Set(RelationsL("DBLNAAM"), locations.Text(row, RelationsL("vest_oms")));
+        target.SetBlankZero(RelationsL("DBLOPPERV"), double(locations.Number(row, RelationsL("vest_oppervlakte"))), 0);
+        target.SetBlankZero(RelationsL("DBLEDITUIN"), double(locations.Number(row, RelationsL("vest_edi_tuin_nr"))), 0);
+        const qint64 nawNumber = locations.Number(row, RelationsL("vest_naw_nr"));
+        const std::vector<int> &naw = nawNumber > 0 ? addresses.RowsWhere(RelationsL("naw_nr"), nawNumber)
+                                                    : addresses.RowsWhere(RelationsL("naw_nr"), qint64(-1));
         if (nawNumber > 0 && !naw.empty()) {
             const TNawAddress a = AddressOfNawRecord(addresses, naw.front());
-            target.Set(L("DBLADRES"), a.street);
-            target.Set(L("DBLPC"), a.postalCode);
-            target.Set(L("DBLPLAATS"), a.place);
-            target.Set(L("DBLLAND"), a.country);
-            target.Set(L("DBLTEL"), a.phone);
-            target.Set(L("DBLFAX"), a.fax);
+            target.Set(RelationsL("DBLADRES"), a.street);
+            target.Set(RelationsL("DBLPC"), a.postalCode);
+            target.Set(RelationsL("DBLPLAATS"), a.place);
+            target.Set(RelationsL("DBLLAND"), a.country);
+            target.Set(RelationsL("DBLTEL"), a.phone);
+            target.Set(RelationsL("DBLFAX"), a.fax);
         }
         target.Apply();
         progress.Step();
@@ -90,21 +90,21 @@ int ImportCompanyLocations(TdmOrderAssist &m)
 
 int ImportConfiguration(TdmOrderAssist &m)
 {
-    m.LogLine(L("Begin import configuratie-bestand"));
-    const TReadSet &configuration = m.ImportExportFile(L("config.txt"));
-    m.LogLine(L("Einde import configuratie-bestand"));
+    m.LogLine(RelationsL("Begin import configuratie-bestand"));
+    const TReadSet &configuration = m.ImportExportFile(RelationsL("config.txt"));
+    m.LogLine(RelationsL("Einde import configuratie-bestand"));
     m.LogLine(QStringLiteral("Begin ophalen %1 configuratie-gegevens").arg(configuration.Count()));
-    TConversionProgress progress(m, L("ophalen configuratie-gegevens"), configuration.Count());
+    TConversionProgress progress(m, RelationsL("ophalen configuratie-gegevens"), configuration.Count());
     for (int row : configuration.Ordered()) {
         if (m.Aborted()) {
             break;
         }
-        if (configuration.Text(row, L("config_id")) == QLatin1String("BRFPSSWD")) {
-            m.SetLetterNumberPassword(configuration.Text(row, L("config_inh")));
+        if (configuration.Text(row, RelationsL("config_id")) == QLatin1String("BRFPSSWD")) {
+            m.SetLetterNumberPassword(configuration.Text(row, RelationsL("config_inh")));
         }
         progress.Step();
     }
-    m.LogLine(L("Einde ophalen configuratie-gegevens."));
+    m.LogLine(RelationsL("Einde ophalen configuratie-gegevens."));
     return 0;
 }
 
@@ -115,26 +115,26 @@ namespace {
 QString AdminField(const TAuctionCode &auction, bool grower)
 {
     if (auction.code == QLatin1String("FH    ")) {
-        return L("RLADMFH");
+        return RelationsL("RLADMFH");
     }
     if (auction.code == QLatin1String("VBA   ")) {
         if (auction.location == QLatin1String("A")) {
-            return L("RLADMVBA");
+            return RelationsL("RLADMVBA");
         }
-        return grower || auction.location == QLatin1String("V") ? L("RLADMVL") : QString();
+        return grower || auction.location == QLatin1String("V") ? RelationsL("RLADMVL") : QString();
     }
     if (auction.code == QLatin1String("VON   ")) {
-        return L("RLADMVON");
+        return RelationsL("RLADMVON");
     }
     return QString();
 }
 
 struct TRelationTables {
     explicit TRelationTables(TdmOrderAssist &m)
-        : relations(m, L("RELATIE"))
-        , contacts(m, L("RLCONT"))
-        , deliveries(m, L("AFLOC"))
-        , memos(m, L("RELMEMO"))
+        : relations(m, RelationsL("RELATIE"))
+        , contacts(m, RelationsL("RLCONT"))
+        , deliveries(m, RelationsL("AFLOC"))
+        , memos(m, RelationsL("RELMEMO"))
     {
     }
     TTakeOverTable relations, contacts, deliveries, memos;
@@ -144,11 +144,11 @@ struct TRelationTables {
 // when the counter cannot be had, as no relation may be stored without one.
 QString NextRelationNumber(TdmOrderAssist &m, TRelationTables &t)
 {
-    const int width = t.relations.Width(L("RLNR"));
+    const int width = t.relations.Width(RelationsL("RLNR"));
     const QString number
-        = NextSequenceNumber(m.OwnerForm(), L("RELATIE"), PadLeft(L("1"), std::uint16_t(width), QLatin1Char(' ')), 2);
+        = NextSequenceNumber(m.OwnerForm(), RelationsL("RELATIE"), PadLeft(RelationsL("1"), std::uint16_t(width), QLatin1Char(' ')), 2);
     if (number.trimmed().isEmpty()) {
-        throw ETakeOverError(L("Er kon geen nieuw relatienummer worden uitgegeven."));
+        throw ETakeOverError(RelationsL("Er kon geen nieuw relatienummer worden uitgegeven."));
     }
     return PadLeft(number.trimmed(), std::uint16_t(width), QLatin1Char(' '));
 }
@@ -158,57 +158,57 @@ int FillRelationFromAddress(TdmOrderAssist &m, TRelationTables &t, const QString
     if (nawNumber <= 0) {
         return 0;
     }
-    const TReadSet &naw = m.ReadSet(L("naw.txt"));
-    const std::vector<int> &rows = naw.RowsWhere(L("naw_nr"), nawNumber);
+    const TReadSet &naw = m.ReadSet(RelationsL("naw.txt"));
+    const std::vector<int> &rows = naw.RowsWhere(RelationsL("naw_nr"), nawNumber);
     if (rows.empty()) {
         return 0;
     }
     const int row = rows.front();
     TTakeOverTable &r = t.relations;
     const TNawAddress a = AddressOfNawRecord(naw, row);
-    r.Set(L("RLADRES"), a.street);
-    r.Set(L("RLPOSTC"), a.postalCode);
-    r.Set(L("RLPLTS"), a.place);
-    r.Set(L("RLLAND"), a.country);
-    r.Set(L("RLTEL1"), a.phone);
-    r.Set(L("RLFAX"), a.fax);
-    r.Set(L("RLEANNR"), naw.Text(row, L("naw_ean")));
-    r.Set(L("RLEMAIL"), naw.Text(row, L("naw_email_adres")));
-    r.Set(L("RLEFLOR"), naw.Text(row, L("naw_email_adres")));
-    r.Set(L("RLBTWNR"), naw.Text(row, L("naw_btw_nummer")));
-    r.Set(L("RLDECKL"), naw.Text(row, L("naw_decorum_naam")).trimmed().isEmpty() ? L("N") : L("J"));
+    r.Set(RelationsL("RLADRES"), a.street);
+    r.Set(RelationsL("RLPOSTC"), a.postalCode);
+    r.Set(RelationsL("RLPLTS"), a.place);
+    r.Set(RelationsL("RLLAND"), a.country);
+    r.Set(RelationsL("RLTEL1"), a.phone);
+    r.Set(RelationsL("RLFAX"), a.fax);
+    r.Set(RelationsL("RLEANNR"), naw.Text(row, RelationsL("naw_ean")));
+    r.Set(RelationsL("RLEMAIL"), naw.Text(row, RelationsL("naw_email_adres")));
+    r.Set(RelationsL("RLEFLOR"), naw.Text(row, RelationsL("naw_email_adres")));
+    r.Set(RelationsL("RLBTWNR"), naw.Text(row, RelationsL("naw_btw_nummer")));
+    r.Set(RelationsL("RLDECKL"), naw.Text(row, RelationsL("naw_decorum_naam")).trimmed().isEmpty() ? RelationsL("N") : RelationsL("J"));
     int errors = 0;
-    const QString memo = naw.Text(row, L("naw_opmerking"));
+    const QString memo = naw.Text(row, RelationsL("naw_opmerking"));
     if (!memo.trimmed().isEmpty()) {
         t.memos.Append();
-        t.memos.Set(L("RMRLNR"), relation);
-        t.memos.Set(L("RMTEKST"), memo);
+        t.memos.Set(RelationsL("RMRLNR"), relation);
+        t.memos.Set(RelationsL("RMTEKST"), memo);
         if (t.memos.Apply() != 0) {
             ++errors;
             m.LogLine(QStringLiteral("Fout bij opslaan memo bij relatie %1").arg(relation));
         }
     }
-    const QString contact = naw.Text(row, L("naw_contact_persoon"));
+    const QString contact = naw.Text(row, RelationsL("naw_contact_persoon"));
     if (!contact.trimmed().isEmpty()) {
         t.contacts.Append();
-        t.contacts.Set(L("RLCRLNR"), relation);
-        t.contacts.SetFixed(L("RLCVNR"), 1, 0);
-        t.contacts.Set(L("RLCNAAM"), contact);
+        t.contacts.Set(RelationsL("RLCRLNR"), relation);
+        t.contacts.SetFixed(RelationsL("RLCVNR"), 1, 0);
+        t.contacts.Set(RelationsL("RLCNAAM"), contact);
         if (t.contacts.Apply() != 0) {
             ++errors;
             m.LogLine(QStringLiteral("Fout bij opslaan contactpersoon bij relatie %1").arg(relation));
         }
     }
-    const qint64 deliveryNumber = naw.Number(row, L("naw_aflc_nr"));
+    const qint64 deliveryNumber = naw.Number(row, RelationsL("naw_aflc_nr"));
     if (deliveryNumber > 0) {
-        const TReadSet &deliveries = m.ReadSet(L("aflc.txt"));
-        const std::vector<int> &found = deliveries.RowsWhere(L("aflc_nr"), deliveryNumber);
+        const TReadSet &deliveries = m.ReadSet(RelationsL("aflc.txt"));
+        const std::vector<int> &found = deliveries.RowsWhere(RelationsL("aflc_nr"), deliveryNumber);
         if (!found.empty()) {
             t.deliveries.Append();
-            t.deliveries.Set(L("AFLRNR"), relation);
-            t.deliveries.SetFixed(L("AFLNR"), 1, 0);
-            t.deliveries.Set(L("AFLCODE"), L("PRIVA"));
-            t.deliveries.Set(L("AFLOMS"), deliveries.Text(found.front(), L("aflc_oms")));
+            t.deliveries.Set(RelationsL("AFLRNR"), relation);
+            t.deliveries.SetFixed(RelationsL("AFLNR"), 1, 0);
+            t.deliveries.Set(RelationsL("AFLCODE"), RelationsL("PRIVA"));
+            t.deliveries.Set(RelationsL("AFLOMS"), deliveries.Text(found.front(), RelationsL("aflc_oms")));
             if (t.deliveries.Apply() != 0) {
                 ++errors;
                 m.LogLine(QStringLiteral("Fout bij opslaan afleverlocatie bij relatie %1").arg(relation));
@@ -223,7 +223,7 @@ void SetRoles(TTakeOverTable &r, const char *roles)
     // RLTKW, RLTKO, RLTZB, RLTLV, RLTTR, RLTAV in this order.
     static const char *const fields[] = { "RLTKW", "RLTKO", "RLTZB", "RLTLV", "RLTTR", "RLTAV" };
     for (int i = 0; i < 6; ++i) {
-        r.Set(L(fields[i]), QString(QLatin1Char(roles[i])));
+        r.Set(RelationsL(fields[i]), QString(QLatin1Char(roles[i])));
     }
 }
 
@@ -236,7 +236,7 @@ template <class KeyOf> QHash<QString, QString> ExistingRelations(TTakeOverTable 
     QHash<QString, QString> existing;
     TDbfTb &table = r.Table();
     TIndexScope order(table, 0);
-    const int number = r.Field(L("RLNR"));
+    const int number = r.Field(RelationsL("RLNR"));
     for (table.First(); !table.Eof(); table.Next()) {
         const QString key = keyOf(r);
         if (!key.isEmpty() && !existing.contains(key)) {
@@ -253,16 +253,16 @@ int ImportBuyers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &buyers)
 {
     int errors = 0;
     m.LogLine(QStringLiteral("Begin opslaan %1 kopers").arg(buyers.Count()));
-    TConversionProgress progress(m, L("opslaan kopers"), buyers.Count());
+    TConversionProgress progress(m, RelationsL("opslaan kopers"), buyers.Count());
     TTakeOverTable &r = t.relations;
     for (int row : buyers.Ordered()) {
         if (m.Aborted()) {
             break;
         }
-        const QString auctionNumber = buyers.Text(row, L("kopr_veil_nr"));
+        const QString auctionNumber = buyers.Text(row, RelationsL("kopr_veil_nr"));
         const TAuctionCode auction = AuctionFromPrivaNumber(auctionNumber);
         const QString adminField = AdminField(auction, false);
-        const qint64 number = buyers.Number(row, L("kopr_nr"));
+        const qint64 number = buyers.Number(row, RelationsL("kopr_nr"));
         const QString admin
             = adminField.isEmpty() ? QString() : FormatFixedBlankZero(double(number), r.Width(adminField), 0);
         const bool webShop = IsWebShopAuction(auctionNumber);
@@ -288,28 +288,28 @@ int ImportBuyers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &buyers)
             }
         }
         const QString relation = NextRelationNumber(m, t);
-        const bool search = buyers.Text(row, L("kopr_in_zoeklijst_jn")) == QLatin1String("1");
+        const bool search = buyers.Text(row, RelationsL("kopr_in_zoeklijst_jn")) == QLatin1String("1");
         r.Append();
-        r.Set(L("RLNR"), relation);
-        r.Set(L("RLZCODE"), TrimLeftSpaces(buyers.Text(row, L("kopr_trefnaam"))).toUpper());
-        r.Set(L("RLNAAM"), buyers.Text(row, L("kopr_oms")));
-        r.Set(L("RLTYPE"), search ? L("ZKP") : L("KP "));
+        r.Set(RelationsL("RLNR"), relation);
+        r.Set(RelationsL("RLZCODE"), TrimLeftSpaces(buyers.Text(row, RelationsL("kopr_trefnaam"))).toUpper());
+        r.Set(RelationsL("RLNAAM"), buyers.Text(row, RelationsL("kopr_oms")));
+        r.Set(RelationsL("RLTYPE"), search ? RelationsL("ZKP") : RelationsL("KP "));
         if (!webShop) {
-            r.Set(L("RLVLOC"), auction.code + auction.location);
+            r.Set(RelationsL("RLVLOC"), auction.code + auction.location);
             if (!adminField.isEmpty()) {
                 r.Set(adminField, admin);
             }
-            r.Set(L("RLSTVW"), SalesMethodFromChannel(buyers.Text(row, L("kopr_afzk_voorkeur_nr")), auction.code));
+            r.Set(RelationsL("RLSTVW"), SalesMethodFromChannel(buyers.Text(row, RelationsL("kopr_afzk_voorkeur_nr")), auction.code));
         } else {
-            r.Set(L("RLIBSINM"), QString::number(number));
+            r.Set(RelationsL("RLIBSINM"), QString::number(number));
         }
         SetRoles(r, search ? "NJJNNN" : "NJNNNN");
-        r.SetFixed(L("RLFACKOR"), DecimalFromField(buyers.Text(row, L("kopr_kortingsperc"))), 2);
-        r.Set(L("RSTKARTP"), CartTypeFromPrivaNumber(buyers.Text(row, L("kopr_trpm_voorkeur_nr"))));
-        errors += FillRelationFromAddress(m, t, relation, buyers.Number(row, L("kopr_naw_nr")));
+        r.SetFixed(RelationsL("RLFACKOR"), DecimalFromField(buyers.Text(row, RelationsL("kopr_kortingsperc"))), 2);
+        r.Set(RelationsL("RSTKARTP"), CartTypeFromPrivaNumber(buyers.Text(row, RelationsL("kopr_trpm_voorkeur_nr"))));
+        errors += FillRelationFromAddress(m, t, relation, buyers.Number(row, RelationsL("kopr_naw_nr")));
         if (r.Apply() != 0) {
             ++errors;
-            m.LogLine(QStringLiteral("Fout bij opslaan koper %1 - %2").arg(relation, buyers.Text(row, L("kopr_oms"))));
+            m.LogLine(QStringLiteral("Fout bij opslaan koper %1 - %2").arg(relation, buyers.Text(row, RelationsL("kopr_oms"))));
         }
         progress.Step();
     }
@@ -320,39 +320,39 @@ int ImportCarriers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &carrie
 {
     int errors = 0;
     m.LogLine(QStringLiteral("Begin opslaan %1 vervoerders").arg(carriers.Count()));
-    TConversionProgress progress(m, L("opslaan vervoerders"), carriers.Count());
+    TConversionProgress progress(m, RelationsL("opslaan vervoerders"), carriers.Count());
     TTakeOverTable &r = t.relations;
     // A carrier is known to the grower by its name: a carrier relation of
     // that name (an earlier run's, or his own) is used again, so that the
     // transactions of this run point at it and a second run adds none.
     const QHash<QString, QString> existing = ExistingRelations(r, [](TTakeOverTable &relation) {
-        return relation.Get(L("RLTTR")) == QLatin1String("J") ? NameKey(relation.Get(L("RLNAAM"))) : QString();
+        return relation.Get(RelationsL("RLTTR")) == QLatin1String("J") ? NameKey(relation.Get(RelationsL("RLNAAM"))) : QString();
     });
     for (int row : carriers.Ordered()) {
         if (m.Aborted()) {
             break;
         }
-        const QString name = carriers.Text(row, L("verv_oms"));
-        const QString key = NameKey(name.left(r.Width(L("RLNAAM"))));
+        const QString name = carriers.Text(row, RelationsL("verv_oms"));
+        const QString key = NameKey(name.left(r.Width(RelationsL("RLNAAM"))));
         if (const auto known = existing.constFind(key); known != existing.constEnd()) {
-            m.SetCarrierRelationNumber(carriers.Text(row, L("verv_nr")), known.value());
+            m.SetCarrierRelationNumber(carriers.Text(row, RelationsL("verv_nr")), known.value());
             m.LogLine(QStringLiteral("Vervoerder %1 niet ingelezen. Bestaat al als relatie %2.")
                           .arg(name.trimmed(), known.value().trimmed()));
             progress.Step();
             continue;
         }
         const QString relation = NextRelationNumber(m, t);
-        m.SetCarrierRelationNumber(carriers.Text(row, L("verv_nr")), relation);
+        m.SetCarrierRelationNumber(carriers.Text(row, RelationsL("verv_nr")), relation);
         r.Append();
-        r.Set(L("RLNR"), relation);
-        r.Set(L("RLNAAM"), carriers.Text(row, L("verv_oms")));
-        r.Set(L("RLTYPE"), L("ZTR"));
+        r.Set(RelationsL("RLNR"), relation);
+        r.Set(RelationsL("RLNAAM"), carriers.Text(row, RelationsL("verv_oms")));
+        r.Set(RelationsL("RLTYPE"), RelationsL("ZTR"));
         SetRoles(r, "NNJNJN");
-        errors += FillRelationFromAddress(m, t, relation, carriers.Number(row, L("verv_naw_nr")));
+        errors += FillRelationFromAddress(m, t, relation, carriers.Number(row, RelationsL("verv_naw_nr")));
         if (r.Apply() != 0) {
             ++errors;
             m.LogLine(
-                QStringLiteral("Fout bij opslaan vervoerder %1 - %2").arg(relation, carriers.Text(row, L("verv_oms"))));
+                QStringLiteral("Fout bij opslaan vervoerder %1 - %2").arg(relation, carriers.Text(row, RelationsL("verv_oms"))));
         }
         progress.Step();
     }
@@ -369,11 +369,11 @@ struct TCompanyTexts {
 
 void SetPackageField14(TdmOrderAssist &m, const QString &value)
 {
-    TDbfTb &package = m.Table(L("PAKKET"));
+    TDbfTb &package = m.Table(RelationsL("PAKKET"));
     TIndexScope order(package, 0);
     package.First();
     if (package.Eof()) {
-        m.LogLine(L("Schakelaar 14 niet gezet: de pakkettabel is leeg."));
+        m.LogLine(RelationsL("Schakelaar 14 niet gezet: de pakkettabel is leeg."));
         return;
     }
     package.EditWithRetry(5000);
@@ -385,12 +385,12 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
 {
     int errors = 0;
     m.LogLine(QStringLiteral("Begin opslaan %1 aanvoerders").arg(links.Count()));
-    TConversionProgress progress(m, L("opslaan aanvoerders"), links.Count());
-    const TReadSet &locations = m.ReadSet(L("vest.txt"));
-    const TReadSet &naw = m.ReadSet(L("naw.txt"));
+    TConversionProgress progress(m, RelationsL("opslaan aanvoerders"), links.Count());
+    const TReadSet &locations = m.ReadSet(RelationsL("vest.txt"));
+    const TReadSet &naw = m.ReadSet(RelationsL("naw.txt"));
     QList<qint64> fh, vba, von;
     TCompanyTexts c;
-    TDbfTb &blocks = m.Table(L("LOCBLOC"));
+    TDbfTb &blocks = m.Table(RelationsL("LOCBLOC"));
     // The links a run stored before stay single.
     QSet<QString> existing;
     {
@@ -409,9 +409,9 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
         if (m.Aborted()) {
             break;
         }
-        const TAuctionCode auction = AuctionFromPrivaNumber(links.Text(row, L("veve_veil_nr")));
-        const qint64 location = links.Number(row, L("veve_vest_nr"));
-        const qint64 grower = links.Number(row, L("veve_kwek_nr"));
+        const TAuctionCode auction = AuctionFromPrivaNumber(links.Text(row, RelationsL("veve_veil_nr")));
+        const qint64 location = links.Number(row, RelationsL("veve_vest_nr"));
+        const qint64 grower = links.Number(row, RelationsL("veve_kwek_nr"));
         const QStringList fields = { auction.code, auction.location, CurrentCompanyNumber,
             FormatFixed(double(location), locationWidth, 0), FormatFixed(double(grower), growerWidth, 0) };
         if (existing.contains(fields.join(QString()))) {
@@ -434,13 +434,13 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
             list->append(grower);
         }
         if (c.name.isEmpty()) {
-            const std::vector<int> &v = locations.RowsWhere(L("vest_nr"), location);
+            const std::vector<int> &v = locations.RowsWhere(RelationsL("vest_nr"), location);
             if (!v.empty()) {
-                const std::vector<int> &n = naw.RowsWhere(L("naw_nr"), locations.Number(v.front(), L("vest_naw_nr")));
+                const std::vector<int> &n = naw.RowsWhere(RelationsL("naw_nr"), locations.Number(v.front(), RelationsL("vest_naw_nr")));
                 if (!n.empty()) {
                     const TNawAddress a = AddressOfNawRecord(naw, n.front());
-                    c = { naw.Text(n.front(), L("naw_naam")), a.street, a.postalCode, a.place, a.country, a.phone,
-                        a.fax, naw.Text(n.front(), L("naw_email_adres")), naw.Text(n.front(), L("naw_ean")) };
+                    c = { naw.Text(n.front(), RelationsL("naw_naam")), a.street, a.postalCode, a.place, a.country, a.phone,
+                        a.fax, naw.Text(n.front(), RelationsL("naw_email_adres")), naw.Text(n.front(), RelationsL("naw_ean")) };
                 }
             }
         }
@@ -450,24 +450,24 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
         if (!c.name.isEmpty()) {
             break;
         }
-        const std::vector<int> &v = locations.RowsWhere(L("vest_nr"), links.Number(row, L("veve_vest_nr")));
+        const std::vector<int> &v = locations.RowsWhere(RelationsL("vest_nr"), links.Number(row, RelationsL("veve_vest_nr")));
         if (!v.empty()) {
-            c.name = locations.Text(v.front(), L("vest_oms"));
+            c.name = locations.Text(v.front(), RelationsL("vest_oms"));
         }
     }
     for (int row : links.Ordered()) {
         if (!c.name.isEmpty()) {
             break;
         }
-        if (!links.Text(row, L("veve_naw_tbv_brf_1")).trimmed().isEmpty()) {
-            c.name = links.Text(row, L("veve_naw_tbv_brf_1"));
-            c.street = links.Text(row, L("veve_naw_tbv_brf_2"));
-            c.place = links.Text(row, L("veve_naw_tbv_brf_3"));
-            c.email = links.Text(row, L("veve_naw_tbv_brf_4"));
+        if (!links.Text(row, RelationsL("veve_naw_tbv_brf_1")).trimmed().isEmpty()) {
+            c.name = links.Text(row, RelationsL("veve_naw_tbv_brf_1"));
+            c.street = links.Text(row, RelationsL("veve_naw_tbv_brf_2"));
+            c.place = links.Text(row, RelationsL("veve_naw_tbv_brf_3"));
+            c.email = links.Text(row, RelationsL("veve_naw_tbv_brf_4"));
         }
     }
     if (c.name.isEmpty()) {
-        c.name = L("Priva Order-Assist Kweker");
+        c.name = RelationsL("Priva Order-Assist Kweker");
     }
     // Without a grower number at FloraHolland the number stays unknown (0):
     // the number client keeps the one it has.
@@ -475,11 +475,11 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
         m.SetFirstFhGrowerNumber(int(fh.first()));
     }
 
-    TTakeOverTable company(m, L("BEDRF"));
+    TTakeOverTable company(m, RelationsL("BEDRF"));
     {
         TDbfTb &table = company.Table();
         TIndexScope order(table, 0);
-        const int numberField = company.Field(L("BDNR"));
+        const int numberField = company.Field(RelationsL("BDNR"));
         for (table.First(); !table.Eof(); table.Next()) {
             if (table.GetFieldPadded(numberField) == CurrentCompanyNumber) {
                 break;
@@ -488,47 +488,47 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
         if (!table.Eof()) {
             m.LogLine(QStringLiteral("Bedrijf %1 is gevonden.").arg(CurrentCompanyNumber));
             if (company.Edit()) {
-                m.LogLine(L("Bedrijf wordt gewijzigd."));
-                company.Set(L("BDNAAM"), c.name);
-                company.Set(L("BDADRES"), c.street);
-                company.Set(L("BDPSTCD"), c.postalCode);
-                company.Set(L("BDPLAATS"), c.place);
-                company.Set(L("BDTELEF"), c.phone);
-                company.Set(L("BDFXS"), c.fax);
-                company.Set(L("BDEML"), c.email);
-                company.Set(L("BDEAN"), c.ean);
+                m.LogLine(RelationsL("Bedrijf wordt gewijzigd."));
+                company.Set(RelationsL("BDNAAM"), c.name);
+                company.Set(RelationsL("BDADRES"), c.street);
+                company.Set(RelationsL("BDPSTCD"), c.postalCode);
+                company.Set(RelationsL("BDPLAATS"), c.place);
+                company.Set(RelationsL("BDTELEF"), c.phone);
+                company.Set(RelationsL("BDFXS"), c.fax);
+                company.Set(RelationsL("BDEML"), c.email);
+                company.Set(RelationsL("BDEAN"), c.ean);
                 // A grower number the export does not give keeps the stored one.
                 for (const auto &[field, list] : { std::pair{ "BDAANNRN", &fh }, std::pair{ "BDAANNRA", &vba },
                          std::pair{ "BDAANNRVON", &von } }) {
                     if (!list->isEmpty()) {
-                        company.SetBlankZero(L(field), double(list->first()), 0);
+                        company.SetBlankZero(RelationsL(field), double(list->first()), 0);
                     }
                 }
                 const TTakeOverFolders &f = m.Folders();
-                company.Set(L("BDEDIVDIR"), f.send);
-                company.Set(L("BDEDIODIR"), f.receive);
-                company.Set(L("BDIMP"), f.import);
-                company.Set(L("BDRDIREXPB"), f.exportFolder);
+                company.Set(RelationsL("BDEDIVDIR"), f.send);
+                company.Set(RelationsL("BDEDIODIR"), f.receive);
+                company.Set(RelationsL("BDIMP"), f.import);
+                company.Set(RelationsL("BDRDIREXPB"), f.exportFolder);
                 // Field 53 as the delivery-note number client reads it. A
                 // password the export does not give keeps the stored one; one
                 // longer than the field is not stored cut (it would never
                 // log in): the stored one stays and the run counts an error.
                 const QString password = m.LetterNumberPassword();
-                if (password.size() > company.Width(L("BDVELD053"))) {
+                if (password.size() > company.Width(RelationsL("BDVELD053"))) {
                     ++errors;
                     m.LogLine(QStringLiteral("Wachtwoord ophalen briefnummers van %1 tekens past niet in de "
                                              "bedrijfsgegevens (ten hoogste %2 tekens). Niet overgenomen.")
                                   .arg(password.size())
-                                  .arg(company.Width(L("BDVELD053"))));
+                                  .arg(company.Width(RelationsL("BDVELD053"))));
                 } else if (!password.isEmpty()) {
-                    company.Set(L("BDVELD053"), password);
+                    company.Set(RelationsL("BDVELD053"), password);
                 }
-                m.LogLine(L("Bedrijf wordt gepost."));
-                m.LogLine(L("Bedrijf is gepost."));
+                m.LogLine(RelationsL("Bedrijf wordt gepost."));
+                m.LogLine(RelationsL("Bedrijf is gepost."));
                 if (company.Apply() != 0) {
                     m.LogLine(QStringLiteral("Fout bij opslaan bedrijf %1 - %2").arg(CurrentCompanyNumber, c.name));
                 } else {
-                    m.LogLine(L("Bedrijf is opgeslagen."));
+                    m.LogLine(RelationsL("Bedrijf is opgeslagen."));
                 }
             }
         }
@@ -542,21 +542,21 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
         // without one.
         const auto growerKey = [](const QString &adminField, const QString &admin, const QString &name) -> QString {
             if (adminField.isEmpty()) {
-                return L("naam:") + NameKey(name);
+                return RelationsL("naam:") + NameKey(name);
             }
-            return adminField + L(":") + admin.trimmed();
+            return adminField + RelationsL(":") + admin.trimmed();
         };
-        const QStringList adminFields = { L("RLADMFH"), L("RLADMVBA"), L("RLADMVL"), L("RLADMVON") };
+        const QStringList adminFields = { RelationsL("RLADMFH"), RelationsL("RLADMVBA"), RelationsL("RLADMVL"), RelationsL("RLADMVON") };
         QHash<QString, QString> existing;
         {
             TDbfTb &table = r.Table();
             TIndexScope order(table, 0);
-            const int number = r.Field(L("RLNR"));
+            const int number = r.Field(RelationsL("RLNR"));
             for (table.First(); !table.Eof(); table.Next()) {
-                if (r.Get(L("RLTYPE")).trimmed() != QLatin1String("ZAV")) {
+                if (r.Get(RelationsL("RLTYPE")).trimmed() != QLatin1String("ZAV")) {
                     continue;
                 }
-                existing.insert(growerKey(QString(), QString(), r.Get(L("RLNAAM"))), table.GetFieldPadded(number));
+                existing.insert(growerKey(QString(), QString(), r.Get(RelationsL("RLNAAM"))), table.GetFieldPadded(number));
                 for (const QString &field : adminFields) {
                     if (!r.Get(field).trimmed().isEmpty()) {
                         existing.insert(growerKey(field, r.Get(field), QString()), table.GetFieldPadded(number));
@@ -568,14 +568,14 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
             if (m.Aborted()) {
                 break;
             }
-            const TAuctionCode auction = AuctionFromPrivaNumber(links.Text(row, L("veve_veil_nr")));
-            const QString name = links.Text(row, L("veve_naw_tbv_brf_1"));
-            const qint64 growerNumber = links.Number(row, L("veve_kwek_nr"));
+            const TAuctionCode auction = AuctionFromPrivaNumber(links.Text(row, RelationsL("veve_veil_nr")));
+            const QString name = links.Text(row, RelationsL("veve_naw_tbv_brf_1"));
+            const qint64 growerNumber = links.Number(row, RelationsL("veve_kwek_nr"));
             {
                 const QString adminField = AdminField(auction, true);
                 const bool byNumber = !adminField.isEmpty() && growerNumber != 0;
                 const QString key = growerKey(byNumber ? adminField : QString(),
-                    byNumber ? QString::number(growerNumber) : QString(), name.left(r.Width(L("RLNAAM"))));
+                    byNumber ? QString::number(growerNumber) : QString(), name.left(r.Width(RelationsL("RLNAAM"))));
                 if (const auto known = existing.constFind(key); known != existing.constEnd()) {
                     m.LogLine(QStringLiteral("Aanvoerder %1 bij veiling %2 niet ingelezen. Bestaat al als relatie %3.")
                                   .arg(growerNumber)
@@ -585,32 +585,32 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
             }
             const QString relation = NextRelationNumber(m, t);
             r.Append();
-            r.Set(L("RLNR"), relation);
-            r.Set(L("RLZCODE"), QString(name).remove(QLatin1Char(' ')).toUpper());
-            r.Set(L("RLNAAM"), name);
-            r.Set(L("RLADRES"), links.Text(row, L("veve_naw_tbv_brf_2")));
-            r.Set(L("RLPLTS"), links.Text(row, L("veve_naw_tbv_brf_3")));
-            r.Set(L("RLLAND"), links.Text(row, L("veve_naw_tbv_brf_4")));
-            r.Set(L("RLTYPE"), L("ZAV"));
+            r.Set(RelationsL("RLNR"), relation);
+            r.Set(RelationsL("RLZCODE"), QString(name).remove(QLatin1Char(' ')).toUpper());
+            r.Set(RelationsL("RLNAAM"), name);
+            r.Set(RelationsL("RLADRES"), links.Text(row, RelationsL("veve_naw_tbv_brf_2")));
+            r.Set(RelationsL("RLPLTS"), links.Text(row, RelationsL("veve_naw_tbv_brf_3")));
+            r.Set(RelationsL("RLLAND"), links.Text(row, RelationsL("veve_naw_tbv_brf_4")));
+            r.Set(RelationsL("RLTYPE"), RelationsL("ZAV"));
             const QString adminField = AdminField(auction, true);
             if (!adminField.isEmpty()) {
-                r.SetBlankZero(adminField, double(links.Number(row, L("veve_kwek_nr"))), 0);
+                r.SetBlankZero(adminField, double(links.Number(row, RelationsL("veve_kwek_nr"))), 0);
             }
             SetRoles(r, "NNJNNJ");
-            r.Set(L("RLLANDNR"), L("528"));
-            r.Set(L("RLABADRES"), links.Text(row, L("veve_naw_tbv_brf_2")));
-            r.Set(L("RLABPLTS"), links.Text(row, L("veve_naw_tbv_brf_3")));
-            r.Set(L("RLABTEL1"), links.Text(row, L("veve_naw_tbv_brf_4")));
-            r.Set(L("RLABFAX"), links.Text(row, L("veve_naw_tbv_brf_5")));
-            r.Set(L("RLABEMAIL"), links.Text(row, L("veve_naw_tbv_brf_6")));
+            r.Set(RelationsL("RLLANDNR"), RelationsL("528"));
+            r.Set(RelationsL("RLABADRES"), links.Text(row, RelationsL("veve_naw_tbv_brf_2")));
+            r.Set(RelationsL("RLABPLTS"), links.Text(row, RelationsL("veve_naw_tbv_brf_3")));
+            r.Set(RelationsL("RLABTEL1"), links.Text(row, RelationsL("veve_naw_tbv_brf_4")));
+            r.Set(RelationsL("RLABFAX"), links.Text(row, RelationsL("veve_naw_tbv_brf_5")));
+            r.Set(RelationsL("RLABEMAIL"), links.Text(row, RelationsL("veve_naw_tbv_brf_6")));
             if (r.Apply() != 0) {
                 ++errors;
                 m.LogLine(QStringLiteral("Fout bij opslaan aanvoerder %1 - %2").arg(relation, name));
             }
         }
-        SetPackageField14(m, L("J"));
+        SetPackageField14(m, RelationsL("J"));
     } else {
-        SetPackageField14(m, L("N"));
+        SetPackageField14(m, RelationsL("N"));
     }
     return errors;
 }
@@ -619,15 +619,15 @@ int ImportGrowers(TdmOrderAssist &m, TRelationTables &t, const TReadSet &links)
 
 int ImportRelations(TdmOrderAssist &m)
 {
-    m.LogLine(L("Begin import kopers / afleverlocaties / vervoerders / aanvoerders"));
+    m.LogLine(RelationsL("Begin import kopers / afleverlocaties / vervoerders / aanvoerders"));
     const TReadSet &buyers = m.ReadBuyersFile();
     if (m.Aborted()) {
         return 0;
     }
-    m.ImportExportFile(L("aflc.txt"));
-    const TReadSet &carriers = m.ImportExportFile(L("verv.txt"));
-    const TReadSet &links = m.ImportExportFile(L("veve.txt"));
-    m.LogLine(L("Einde import kopers / afleverlocaties / vervoerders / aanvoerders"));
+    m.ImportExportFile(RelationsL("aflc.txt"));
+    const TReadSet &carriers = m.ImportExportFile(RelationsL("verv.txt"));
+    const TReadSet &links = m.ImportExportFile(RelationsL("veve.txt"));
+    m.LogLine(RelationsL("Einde import kopers / afleverlocaties / vervoerders / aanvoerders"));
     if (m.TransactionsOnly()) {
         return 0;
     }

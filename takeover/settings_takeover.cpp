@@ -12,39 +12,39 @@
 
 namespace {
 
-QString L(const char *text) { return QString::fromLatin1(text); }
+QString SettingsL(const char *text) { return QString::fromLatin1(text); }
 
 } // namespace
 
 void ImportAuctionLocations(TdmOrderAssist &m)
 {
-    m.LogLine(L("Begin import veilingen"));
-    const TReadSet &auctions = m.ImportExportFile(L("veil.txt"));
-    m.LogLine(L("Einde import veilingen"));
+    m.LogLine(SettingsL("Begin import veilingen"));
+    const TReadSet &auctions = m.ImportExportFile(SettingsL("veil.txt"));
+    m.LogLine(SettingsL("Einde import veilingen"));
     m.LogLine(QStringLiteral("Begin opslaan %1 veilinglocaties").arg(auctions.Count()));
-    TConversionProgress progress(m, L("opslaan veilinglocaties"), auctions.Count());
+    TConversionProgress progress(m, SettingsL("opslaan veilinglocaties"), auctions.Count());
     for (int row : auctions.Ordered()) {
         if (m.Aborted()) {
             break;
         }
-        const TAuctionCode auction = AuctionFromPrivaNumber(auctions.Text(row, L("veil_nr")));
+        const TAuctionCode auction = AuctionFromPrivaNumber(auctions.Text(row, SettingsL("veil_nr")));
         // The setters change nothing for a location that does not exist; the
         // password is kept in the form LOCATIE keeps it.
-        if (SetImageServiceUrl(auction.code, auction.location, auctions.Text(row, L("veil_beeldbank")))) {
-            SetImageServiceUser(auction.code, auction.location, auctions.Text(row, L("veil_beeldbank_user")));
-            SetImageServicePassword(auction.code, auction.location, auctions.Text(row, L("veil_beeldbank_password")));
+        if (SetImageServiceUrl(auction.code, auction.location, auctions.Text(row, SettingsL("veil_beeldbank")))) {
+            SetImageServiceUser(auction.code, auction.location, auctions.Text(row, SettingsL("veil_beeldbank_user")));
+            SetImageServicePassword(auction.code, auction.location, auctions.Text(row, SettingsL("veil_beeldbank_password")));
         }
         progress.Step();
     }
-    m.LogLine(L("Einde opslaan veilinglocaties."));
+    m.LogLine(SettingsL("Einde opslaan veilinglocaties."));
 }
 
 int ImportPrinters(TdmOrderAssist &m)
 {
-    m.LogLine(L("Begin import printers"));
-    const TReadSet &printers = m.ImportExportFile(L("printer.txt"));
-    m.LogLine(L("Einde import printers"));
-    TTakeOverTable target(m, L("DRKGEG"));
+    m.LogLine(SettingsL("Begin import printers"));
+    const TReadSet &printers = m.ImportExportFile(SettingsL("printer.txt"));
+    m.LogLine(SettingsL("Einde import printers"));
+    TTakeOverTable target(m, SettingsL("DRKGEG"));
     struct TDefinition {
         const char *name, *normal, *smaller, *small, *larger, *large;
     };
@@ -66,41 +66,41 @@ int ImportPrinters(TdmOrderAssist &m)
         TDbfTb &table = target.Table();
         TIndexScope order(table, 0);
         for (table.First(); !table.Eof(); table.Next()) {
-            existing.insert(target.Get(L("PRIN")).trimmed().toUpper() + QLatin1Char('\n')
-                + target.Get(L("PRNM")).trimmed().toUpper());
+            existing.insert(target.Get(SettingsL("PRIN")).trimmed().toUpper() + QLatin1Char('\n')
+                + target.Get(SettingsL("PRNM")).trimmed().toUpper());
             bool isNumber = false;
-            const int code = target.Get(L("PRNR")).trimmed().toInt(&isNumber);
+            const int code = target.Get(SettingsL("PRNR")).trimmed().toInt(&isNumber);
             if (isNumber && code > highest) {
                 highest = code;
             }
         }
     }
-    m.LogLine(L("Begin opslaan printers"));
-    TConversionProgress progress(m, L("opslaan printers"), printers.Count());
+    m.LogLine(SettingsL("Begin opslaan printers"));
+    TConversionProgress progress(m, SettingsL("opslaan printers"), printers.Count());
     int n = highest + 1;
     for (int row : printers.Ordered()) {
         if (m.Aborted()) {
             break;
         }
-        const QString printer = printers.Text(row, L("printer_oms"));
+        const QString printer = printers.Text(row, SettingsL("printer_oms"));
         for (int i = 0; i < 3; ++i) {
             const TDefinition &d = definitions[i];
             // As stored: a text longer than its field keeps its first characters.
-            if (existing.contains(printer.left(target.Width(L("PRIN"))).trimmed().toUpper() + QLatin1Char('\n')
-                    + L(d.name).left(target.Width(L("PRNM"))).trimmed().toUpper())) {
+            if (existing.contains(printer.left(target.Width(SettingsL("PRIN"))).trimmed().toUpper() + QLatin1Char('\n')
+                    + SettingsL(d.name).left(target.Width(SettingsL("PRNM"))).trimmed().toUpper())) {
                 m.LogLine(QStringLiteral("Printerdefinitie %1 van printer %2 niet ingelezen. Bestaat al.")
-                              .arg(L(d.name), printer.trimmed()));
+                              .arg(SettingsL(d.name), printer.trimmed()));
                 continue;
             }
             target.Append();
-            target.SetBlankZero(L("PRNR"), double(n++), 0);
-            target.Set(L("PRNM"), L(d.name));
-            target.Set(L("PRIN"), printer);
-            target.Set(L("PRNK"), L(d.normal));
-            target.Set(L("PRKK1"), L(d.smaller));
-            target.Set(L("PRKK2"), L(d.small));
-            target.Set(L("PRGK1"), L(d.larger));
-            target.Set(L("PRGK2"), L(d.large));
+            target.SetBlankZero(SettingsL("PRNR"), double(n++), 0);
+            target.Set(SettingsL("PRNM"), SettingsL(d.name));
+            target.Set(SettingsL("PRIN"), printer);
+            target.Set(SettingsL("PRNK"), SettingsL(d.normal));
+            target.Set(SettingsL("PRKK1"), SettingsL(d.smaller));
+            target.Set(SettingsL("PRKK2"), SettingsL(d.small));
+            target.Set(SettingsL("PRGK1"), SettingsL(d.larger));
+            target.Set(SettingsL("PRGK2"), SettingsL(d.large));
             target.Apply();
         }
         progress.Step();
@@ -112,38 +112,38 @@ int ImportPrinters(TdmOrderAssist &m)
 
 int ImportLetterTypes(TdmOrderAssist &m)
 {
-    m.LogLine(L("Begin import briefreeksen / brieftypen"));
-    const TReadSet &series = m.ImportExportFile(L("brfreeks.txt"));
-    const TReadSet &stacks = m.ImportExportFile(L("stpl.txt"));
-    const TReadSet &preferences = m.ImportExportFile(L("stvk.txt"));
-    m.ImportExportFile(L("brlo.txt"));
-    m.LogLine(L("Einde import briefreeksen / brieftypen"));
-    TTakeOverTable target(m, L("BRFTYPE"));
+    m.LogLine(SettingsL("Begin import briefreeksen / brieftypen"));
+    const TReadSet &series = m.ImportExportFile(SettingsL("brfreeks.txt"));
+    const TReadSet &stacks = m.ImportExportFile(SettingsL("stpl.txt"));
+    const TReadSet &preferences = m.ImportExportFile(SettingsL("stvk.txt"));
+    m.ImportExportFile(SettingsL("brlo.txt"));
+    m.LogLine(SettingsL("Einde import briefreeksen / brieftypen"));
+    TTakeOverTable target(m, SettingsL("BRFTYPE"));
     // The letter types the grower has already (an earlier run or his own)
     // keep their number series: a second run must not add an auction again.
     QSet<QString> existing;
     {
         TDbfTb &table = target.Table();
         TIndexScope order(table, 0);
-        const int auctionField = target.Field(L("BRVEILNG"));
+        const int auctionField = target.Field(SettingsL("BRVEILNG"));
         for (table.First(); !table.Eof(); table.Next()) {
             existing.insert(table.GetFieldPadded(auctionField));
         }
     }
     m.LogLine(QStringLiteral("Begin opslaan %1 brieftypen").arg(preferences.Count()));
-    TConversionProgress progress(m, L("opslaan brieftypen"), preferences.Count());
+    TConversionProgress progress(m, SettingsL("opslaan brieftypen"), preferences.Count());
     QSet<QString> done;
     for (int row : preferences.Ordered()) {
         if (m.Aborted()) {
             break;
         }
-        const int stack = stacks.FindFirst(L("stpl_nr"), preferences.Text(row, L("stvk_stpl_nr")));
+        const int stack = stacks.FindFirst(SettingsL("stpl_nr"), preferences.Text(row, SettingsL("stvk_stpl_nr")));
         if (stack < 0) {
             progress.Step();
             continue;
         }
-        const TAuctionCode auction = AuctionFromPrivaNumber(preferences.Text(row, L("stvk_veil_nr")));
-        const QString salesMethod = SalesMethodFromChannel(preferences.Text(row, L("stvk_afzk_nr")), auction.code);
+        const TAuctionCode auction = AuctionFromPrivaNumber(preferences.Text(row, SettingsL("stvk_veil_nr")));
+        const QString salesMethod = SalesMethodFromChannel(preferences.Text(row, SettingsL("stvk_afzk_nr")), auction.code);
         if (done.contains(auction.code)) {
             progress.Step();
             continue;
@@ -155,47 +155,47 @@ int ImportLetterTypes(TdmOrderAssist &m)
             continue;
         }
         const bool fh = auction.code == QLatin1String("FH    ");
-        const bool fhSeries = fh && stacks.Text(stack, L("stpl_fh_brieven_reeks")) == QLatin1String("1");
+        const bool fhSeries = fh && stacks.Text(stack, SettingsL("stpl_fh_brieven_reeks")) == QLatin1String("1");
         target.Append();
-        target.Set(L("BRVEILNG"), auction.code);
-        target.Set(L("BRLCD"), auction.code);
-        target.Set(L("BRACTIEF"), L("J"));
-        target.Set(L("BRNWBERV"), L("J"));
+        target.Set(SettingsL("BRVEILNG"), auction.code);
+        target.Set(SettingsL("BRLCD"), auction.code);
+        target.Set(SettingsL("BRACTIEF"), SettingsL("J"));
+        target.Set(SettingsL("BRNWBERV"), SettingsL("J"));
         if (fh) {
-            target.SetFixed(L("BRMAXPA"), 5, 0);
-            target.Set(L("BRMPFH"), L("J"));
-            target.Set(L("BRFLOCD"), L("A4F"));
-            target.Set(L("BRBRFOPM"), fhSeries ? L("AAAAAL") : L("AAACCC"));
+            target.SetFixed(SettingsL("BRMAXPA"), 5, 0);
+            target.Set(SettingsL("BRMPFH"), SettingsL("J"));
+            target.Set(SettingsL("BRFLOCD"), SettingsL("A4F"));
+            target.Set(SettingsL("BRBRFOPM"), fhSeries ? SettingsL("AAAAAL") : SettingsL("AAACCC"));
         } else if (auction.code == QLatin1String("VBA   ")) {
-            target.SetFixed(L("BRMAXPA"), 4, 0);
-            target.Set(L("BRMPFH"), L("N"));
-            target.Set(L("BRFLOCD"), L("A4V"));
-            target.Set(L("BRBRFOPM"), L("CCCCCC"));
+            target.SetFixed(SettingsL("BRMAXPA"), 4, 0);
+            target.Set(SettingsL("BRMPFH"), SettingsL("N"));
+            target.Set(SettingsL("BRFLOCD"), SettingsL("A4V"));
+            target.Set(SettingsL("BRBRFOPM"), SettingsL("CCCCCC"));
         } else if (auction.code == QLatin1String("VON   ")) {
-            target.SetFixed(L("BRMAXPA"), 6, 0);
-            target.Set(L("BRMPFH"), L("N"));
-            target.Set(L("BRFLOCD"), L("AVN"));
-            target.Set(L("BRBRFOPM"), L("CCCCCC"));
+            target.SetFixed(SettingsL("BRMAXPA"), 6, 0);
+            target.Set(SettingsL("BRMPFH"), SettingsL("N"));
+            target.Set(SettingsL("BRFLOCD"), SettingsL("AVN"));
+            target.Set(SettingsL("BRBRFOPM"), SettingsL("CCCCCC"));
         }
-        target.Set(L("BRVOLGBRNR"), stacks.Text(stack, L("stpl_huidig_brf_nr")));
-        target.Set(L("BRVEILDAT"), L("O"));
-        target.Set(L("BRADOPBR"), L("J"));
-        target.Set(L("BRLAY"), stacks.Text(stack, L("stpl_oms")));
-        target.Set(L("BRMTVLG"), preferences.Text(row, L("stvk_volgbrieven")) == QLatin1String("1") ? L("J") : L("N"));
-        target.Set(L("BRBBDAT"), preferences.Text(row, L("stvk_standaard_dag")) == QLatin1String("1") ? L("V") : L("O"));
+        target.Set(SettingsL("BRVOLGBRNR"), stacks.Text(stack, SettingsL("stpl_huidig_brf_nr")));
+        target.Set(SettingsL("BRVEILDAT"), SettingsL("O"));
+        target.Set(SettingsL("BRADOPBR"), SettingsL("J"));
+        target.Set(SettingsL("BRLAY"), stacks.Text(stack, SettingsL("stpl_oms")));
+        target.Set(SettingsL("BRMTVLG"), preferences.Text(row, SettingsL("stvk_volgbrieven")) == QLatin1String("1") ? SettingsL("J") : SettingsL("N"));
+        target.Set(SettingsL("BRBBDAT"), preferences.Text(row, SettingsL("stvk_standaard_dag")) == QLatin1String("1") ? SettingsL("V") : SettingsL("O"));
         if (fhSeries) {
             const int seriesRow
-                = series.FindFirst(L("brfreeks_laatste_brf"), stacks.Text(stack, L("stpl_laatste_brf_nr")));
+                = series.FindFirst(SettingsL("brfreeks_laatste_brf"), stacks.Text(stack, SettingsL("stpl_laatste_brf_nr")));
             if (seriesRow >= 0) {
-                target.SetBlankZero(L("BRAANT"), double(series.Number(seriesRow, L("brfreeks_vrij_aantal"))), 0);
-                const QString validUntil = QString::number(series.Number(seriesRow, L("brfreeks_geldig_tm")));
-                target.Set(L("BRBRDAT"), YearWeekDayToDateText(validUntil, target.Width(L("BRBRDAT"))));
+                target.SetBlankZero(SettingsL("BRAANT"), double(series.Number(seriesRow, SettingsL("brfreeks_vrij_aantal"))), 0);
+                const QString validUntil = QString::number(series.Number(seriesRow, SettingsL("brfreeks_geldig_tm")));
+                target.Set(SettingsL("BRBRDAT"), YearWeekDayToDateText(validUntil, target.Width(SettingsL("BRBRDAT"))));
                 const QDate date = YearWeekDayToDate(validUntil);
-                target.Set(L("BRBRIDAT"), date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString());
+                target.Set(SettingsL("BRBRIDAT"), date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString());
             }
         }
-        target.Set(L("BRVLLOC"), auction.location);
-        target.Set(L("BRVWZ"), salesMethod);
+        target.Set(SettingsL("BRVLLOC"), auction.location);
+        target.Set(SettingsL("BRVWZ"), salesMethod);
         target.Apply();
         progress.Step();
     }
@@ -206,16 +206,16 @@ int ImportLetterTypes(TdmOrderAssist &m)
 
 int ImportCommunicationSettings(TdmOrderAssist &m)
 {
-    m.LogLine(L("Begin import communicatie-instellingen"));
-    const TReadSet &comm = m.ImportExportFile(L("comm.txt"));
-    m.LogLine(L("Einde import communicatie-instellingen"));
-    TTakeOverTable target(m, L("INSTEL"), m.CommunicationsInstelFolder());
+    m.LogLine(SettingsL("Begin import communicatie-instellingen"));
+    const TReadSet &comm = m.ImportExportFile(SettingsL("comm.txt"));
+    m.LogLine(SettingsL("Einde import communicatie-instellingen"));
+    TTakeOverTable target(m, SettingsL("INSTEL"), m.CommunicationsInstelFolder());
     m.LogLine(QStringLiteral("Begin opslaan %1 communicatie-instellingen").arg(comm.Count()));
-    TConversionProgress progress(m, L("opslaan communicatie-instellingen"), comm.Count());
+    TConversionProgress progress(m, SettingsL("opslaan communicatie-instellingen"), comm.Count());
     // The communications program's own record of this company, as it is
     // stored (its passwords stay in their protected form).
     TDbfTb &table = target.Table();
-    const int companyField = target.Field(L("INBEDRNR"));
+    const int companyField = target.Field(SettingsL("INBEDRNR"));
     QStringList values;
     {
         TIndexScope order(table, 0);
@@ -230,7 +230,7 @@ int ImportCommunicationSettings(TdmOrderAssist &m)
     }
     int errors = 0;
     if (!values.isEmpty()) {
-        const auto set = [&](const char *field, const QString &text) { values[target.Field(L(field)) - 1] = text; };
+        const auto set = [&](const char *field, const QString &text) { values[target.Field(SettingsL(field)) - 1] = text; };
         const TTakeOverFolders &f = m.Folders();
         set("INONTVDIR", f.receive);
         set("INONGELDIR", f.invalid);
@@ -241,14 +241,14 @@ int ImportCommunicationSettings(TdmOrderAssist &m)
             if (m.Aborted()) {
                 break;
             }
-            if (comm.Text(row, L("comm_actief_jn")) == QLatin1String("1")) {
-                set("INRASNAAM", comm.Text(row, L("comm_externe_toegang")));
-                set("INRASWW", comm.Text(row, L("comm_wachtwoord")));
-                set("INSMTPSRV", comm.Text(row, L("comm_smtp_server")));
-                set("INAFZENDER", comm.Text(row, L("comm_email_adres")));
-                set("INPOP3SRV", comm.Text(row, L("comm_pop_server")));
-                set("INPOP3GEBR", comm.Text(row, L("comm_pop_user")));
-                set("INPOP3WW", comm.Text(row, L("comm_pop_wachtwoord")));
+            if (comm.Text(row, SettingsL("comm_actief_jn")) == QLatin1String("1")) {
+                set("INRASNAAM", comm.Text(row, SettingsL("comm_externe_toegang")));
+                set("INRASWW", comm.Text(row, SettingsL("comm_wachtwoord")));
+                set("INSMTPSRV", comm.Text(row, SettingsL("comm_smtp_server")));
+                set("INAFZENDER", comm.Text(row, SettingsL("comm_email_adres")));
+                set("INPOP3SRV", comm.Text(row, SettingsL("comm_pop_server")));
+                set("INPOP3GEBR", comm.Text(row, SettingsL("comm_pop_user")));
+                set("INPOP3WW", comm.Text(row, SettingsL("comm_pop_wachtwoord")));
             }
             progress.Step();
         }

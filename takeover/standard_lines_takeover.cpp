@@ -20,13 +20,13 @@
 
 namespace {
 
-QString L(const char *text) { return QString::fromLatin1(text); }
+QString StandardLinesL(const char *text) { return QString::fromLatin1(text); }
 
 struct TStandardLineTables {
     explicit TStandardLineTables(TdmOrderAssist &m)
-        : orders(m, L("ORDER"))
-        , lines(m, L("ORDREG"))
-        , sorts(m, L("ORDSORT"))
+        : orders(m, StandardLinesL("ORDER"))
+        , lines(m, StandardLinesL("ORDREG"))
+        , sorts(m, StandardLinesL("ORDSORT"))
     {
     }
     TTakeOverTable orders, lines, sorts;
@@ -60,11 +60,11 @@ QHash<QString, QString> StoredTemplates(TTakeOverTable &o)
     TDbfTb &table = o.Table();
     TIndexScope order(table, 0);
     for (table.First(); !table.Eof(); table.Next()) {
-        if (o.Get(L("OBDRNR")).trimmed() != CurrentCompanyNumber.trimmed() || o.Get(L("ORISSBL")) != QLatin1String("J")
-            || o.Get(L("ORSBLNM")).trimmed() != QLatin1String(kTemplateName)) {
+        if (o.Get(StandardLinesL("OBDRNR")).trimmed() != CurrentCompanyNumber.trimmed() || o.Get(StandardLinesL("ORISSBL")) != QLatin1String("J")
+            || o.Get(StandardLinesL("ORSBLNM")).trimmed() != QLatin1String(kTemplateName)) {
             continue;
         }
-        stored.insert(TemplateKey(o.Get(L("OVCNT")), o.Get(L("OTEELT")), o.Get(L("OKAR"))), o.Get(L("OID")));
+        stored.insert(TemplateKey(o.Get(StandardLinesL("OVCNT")), o.Get(StandardLinesL("OTEELT")), o.Get(StandardLinesL("OKAR"))), o.Get(StandardLinesL("OID")));
     }
     return stored;
 }
@@ -77,10 +77,10 @@ struct TLoading {
 TTemplate FindOrAddTemplateOrder(TdmOrderAssist &m, TStandardLineTables &t, const QString &auctionNumber,
     const QString &transportNumber, qint64 companyLocationNumber)
 {
-    m.LogLine(L("In SjabloonOrder"));
+    m.LogLine(StandardLinesL("In SjabloonOrder"));
     TTemplate result;
     const TAuctionCode auction = AuctionFromPrivaNumber(auctionNumber);
-    const int locationWidth = t.orders.Width(L("OTEELT"));
+    const int locationWidth = t.orders.Width(StandardLinesL("OTEELT"));
     result.companyLocation = companyLocationNumber < 0
         ? QString(locationWidth, QLatin1Char(' '))
         : FormatFixed(double(companyLocationNumber), locationWidth, 0);
@@ -89,7 +89,7 @@ TTemplate FindOrAddTemplateOrder(TdmOrderAssist &m, TStandardLineTables &t, cons
     const QString key = result.auctionAndLocation + result.companyLocation + result.cartType;
     const qsizetype known = t.keys.indexOf(key);
     if (known >= 0) {
-        m.LogLine(L("SjabloonOrder bestaat al"));
+        m.LogLine(StandardLinesL("SjabloonOrder bestaat al"));
         result.orderNumber = t.numbers.at(known);
         result.storedBefore = t.storedKeys.contains(key);
         return result;
@@ -116,24 +116,24 @@ TTemplate FindOrAddTemplateOrder(TdmOrderAssist &m, TStandardLineTables &t, cons
         return result;
     }
     TTakeOverTable &o = t.orders;
-    m.LogLine(L("SjabloonOrder Append"));
+    m.LogLine(StandardLinesL("SjabloonOrder Append"));
     o.Append();
-    m.LogLine(L("SjabloonOrder Append done"));
+    m.LogLine(StandardLinesL("SjabloonOrder Append done"));
     const QDate today = QDate::currentDate();
-    o.Set(L("OBDRNR"), CurrentCompanyNumber);
-    o.Set(L("OID"), result.orderNumber);
-    o.Set(L("OVCNT"), result.auctionAndLocation);
-    o.Set(L("OVW"), L("KLK"));
-    o.Set(L("OODTM"), DateTextOfWidth(today, o.Width(L("OODTM"))));
-    o.Set(L("OIODTM"), today.toString(QStringLiteral("yyyyMMdd")));
-    o.Set(L("OKAR"), result.cartType);
-    o.Set(L("ORISSBL"), L("J"));
-    o.Set(L("ORSBLNM"), L(kTemplateName));
-    o.Set(L("ORSBLBDR"), L("J") + CurrentCompanyNumber);
-    o.Set(L("OTEELT"), result.companyLocation);
-    m.LogLine(L("SjabloonOrder before post"));
+    o.Set(StandardLinesL("OBDRNR"), CurrentCompanyNumber);
+    o.Set(StandardLinesL("OID"), result.orderNumber);
+    o.Set(StandardLinesL("OVCNT"), result.auctionAndLocation);
+    o.Set(StandardLinesL("OVW"), StandardLinesL("KLK"));
+    o.Set(StandardLinesL("OODTM"), DateTextOfWidth(today, o.Width(StandardLinesL("OODTM"))));
+    o.Set(StandardLinesL("OIODTM"), today.toString(QStringLiteral("yyyyMMdd")));
+    o.Set(StandardLinesL("OKAR"), result.cartType);
+    o.Set(StandardLinesL("ORISSBL"), StandardLinesL("J"));
+    o.Set(StandardLinesL("ORSBLNM"), StandardLinesL(kTemplateName));
+    o.Set(StandardLinesL("ORSBLBDR"), StandardLinesL("J") + CurrentCompanyNumber);
+    o.Set(StandardLinesL("OTEELT"), result.companyLocation);
+    m.LogLine(StandardLinesL("SjabloonOrder before post"));
     o.Apply();
-    m.LogLine(L("SjabloonOrder posted"));
+    m.LogLine(StandardLinesL("SjabloonOrder posted"));
     t.keys << key;
     t.numbers << result.orderNumber;
     return result;
@@ -149,21 +149,21 @@ void WriteTemplateLineCharacteristics(TdmOrderAssist &m, TStandardLineTables &t,
     const Source sources[] = { { "srgs.txt", "srgs_srgl_sys_nr", "srgs_skde_c", "srgs_skde_i", "srgs_swde_nr" },
         { "srgk.txt", "srgk_srgl_sys_nr", "srgk_kkde_c", "srgk_kkde_i", "srgk_kwde_nr" } };
     for (const Source &s : sources) {
-        const TReadSet &set = m.ReadSet(L(s.file));
-        for (int r : set.RowsWhere(L(s.system), systemNumber)) {
+        const TReadSet &set = m.ReadSet(StandardLinesL(s.file));
+        for (int r : set.RowsWhere(StandardLinesL(s.system), systemNumber)) {
             TTakeOverTable &os = t.sorts;
-            const QString code = CharacteristicCode(set.Text(r, L(s.kind)), set.Number(r, L(s.number)));
-            const QString value = set.Text(r, L(s.value));
+            const QString code = CharacteristicCode(set.Text(r, StandardLinesL(s.kind)), set.Number(r, StandardLinesL(s.number)));
+            const QString value = set.Text(r, StandardLinesL(s.value));
             // A characteristic cut to its field would be another one.
-            if (!os.Fits(L("OSSORT"), code) || !os.Fits(L("OSWRD"), value)) {
+            if (!os.Fits(StandardLinesL("OSSORT"), code) || !os.Fits(StandardLinesL("OSWRD"), value)) {
                 continue;
             }
             os.Append();
-            os.Set(L("ORBDOR"), CurrentCompanyNumber + orderNumber);
-            os.Set(L("ORID"), orderNumber);
-            os.Set(L("OSVNR"), lineNumber);
-            os.Set(L("OSSORT"), code);
-            os.SetZeroPadded(L("OSWRD"), value);
+            os.Set(StandardLinesL("ORBDOR"), CurrentCompanyNumber + orderNumber);
+            os.Set(StandardLinesL("ORID"), orderNumber);
+            os.Set(StandardLinesL("OSVNR"), lineNumber);
+            os.Set(StandardLinesL("OSSORT"), code);
+            os.SetZeroPadded(StandardLinesL("OSWRD"), value);
             os.Apply();
         }
     }
@@ -177,137 +177,137 @@ void WriteTemplateLine(TdmOrderAssist &m, TStandardLineTables &t, const TReadSet
     // Each line is posted before the next is numbered, so two loadings that
     // land in one template never share a line number.
     const QString lineNumber = NextOrderLineNumber(&l.Table(), orderKey);
-    const qint64 product = standard.Number(row, L("srgl_prod_nr"));
+    const qint64 product = standard.Number(row, StandardLinesL("srgl_prod_nr"));
     // The product table's key is the number right-aligned in its width.
     const QString productText = StoredProductNumber(QString::number(product));
-    TDbfTb *products = &m.Table(L("PROD"));
-    QString description = standard.Text(row, L("srgl_oms"));
+    TDbfTb *products = &m.Table(StandardLinesL("PROD"));
+    QString description = standard.Text(row, StandardLinesL("srgl_oms"));
     if (description.trimmed().isEmpty()) {
-        description = standard.Text(row, L("srgl_oms_upc"));
+        description = standard.Text(row, StandardLinesL("srgl_oms_upc"));
     }
     if (description.trimmed().isEmpty()) {
         description = GetProductDescription(products, productText);
     }
     // An invalid price text ends the run (ETakeOverError).
-    const double price = DecimalFromField(standard.Text(row, L("srgl_prijs")));
+    const double price = DecimalFromField(standard.Text(row, StandardLinesL("srgl_prijs")));
     l.Append();
-    l.Set(L("ORBDOR"), orderKey);
-    l.Set(L("ORID"), order.orderNumber);
-    l.Set(L("ORVNR"), lineNumber);
-    l.Set(L("ORREGNR"), lineNumber);
-    l.SetBlankZero(L("ORPRD"), double(product), 0);
-    l.Set(L("ORPRDZ"), GetProductField31(products, productText));
-    l.Set(L("ORPROMS"), description);
+    l.Set(StandardLinesL("ORBDOR"), orderKey);
+    l.Set(StandardLinesL("ORID"), order.orderNumber);
+    l.Set(StandardLinesL("ORVNR"), lineNumber);
+    l.Set(StandardLinesL("ORREGNR"), lineNumber);
+    l.SetBlankZero(StandardLinesL("ORPRD"), double(product), 0);
+    l.Set(StandardLinesL("ORPRDZ"), GetProductField31(products, productText));
+    l.Set(StandardLinesL("ORPROMS"), description);
     if (loading.packaging > 0) {
-        l.SetBlankZero(L("ORFUST"), double(loading.packaging), 0);
+        l.SetBlankZero(StandardLinesL("ORFUST"), double(loading.packaging), 0);
     }
     if (loading.piecesPerUnit > 0) {
-        l.SetBlankZero(L("ORSTF"), double(loading.piecesPerUnit), 0);
+        l.SetBlankZero(StandardLinesL("ORSTF"), double(loading.piecesPerUnit), 0);
     }
     if (loading.unitsPerCart > 0) {
-        l.SetBlankZero(L("ORTFU"), double(loading.unitsPerCart), 0);
+        l.SetBlankZero(StandardLinesL("ORTFU"), double(loading.unitsPerCart), 0);
     }
     const double totalPieces = loading.piecesPerUnit > 0 && loading.unitsPerCart > 0
         ? double(loading.piecesPerUnit) * double(loading.unitsPerCart)
         : 0.0;
     if (totalPieces > 0) {
-        l.SetBlankZero(L("ORTOTST"), totalPieces, 0);
+        l.SetBlankZero(StandardLinesL("ORTOTST"), totalPieces, 0);
     }
-    l.SetBlankZero(L("ORPPS"), price, 2);
+    l.SetBlankZero(StandardLinesL("ORPPS"), price, 2);
     if (totalPieces > 0) {
-        l.SetFixed(L("ORBEDR"), price * totalPieces, 2);
+        l.SetFixed(StandardLinesL("ORBEDR"), price * totalPieces, 2);
     }
     if (loading.unitsPerLayer > 0) {
-        l.SetBlankZero(L("ORAFL"), double(loading.unitsPerLayer), 0);
+        l.SetBlankZero(StandardLinesL("ORAFL"), double(loading.unitsPerLayer), 0);
     }
     const double layers = DecimalOrZero(loading.layers);
     if (layers > 0) {
-        l.SetBlankZero(L("ORALK"), layers, 0);
+        l.SetBlankZero(StandardLinesL("ORALK"), layers, 0);
     }
-    l.Set(L("ORS"), L("P"));
-    l.Set(L("ORGP"), L("N"));
-    l.Set(L("ORKWA"), L("A1"));
-    l.SetBlankZero(L("ORAKAR"), 1, 0);
+    l.Set(StandardLinesL("ORS"), StandardLinesL("P"));
+    l.Set(StandardLinesL("ORGP"), StandardLinesL("N"));
+    l.Set(StandardLinesL("ORKWA"), StandardLinesL("A1"));
+    l.SetBlankZero(StandardLinesL("ORAKAR"), 1, 0);
     try {
-        l.Set(L("ORVBNPGR"), GetVbnProductGroup(&m.Table(L("VBNPROD")), FormatFixedBlankZero(double(product), 6, 0)));
+        l.Set(StandardLinesL("ORVBNPGR"), GetVbnProductGroup(&m.Table(StandardLinesL("VBNPROD")), FormatFixedBlankZero(double(product), 6, 0)));
     } catch (const EInvalidNumber &) {
         m.LogLine(QStringLiteral("Product %1 heeft geen geldige VBN-code.").arg(product));
     }
-    l.SetPadded(L("ORTLT"), standard.Text(row, L("srgl_tlt_kode")));
-    l.Set(L("OROASRGN"), FormatFixed(double(standard.Number(row, L("srgl_nr"))), l.Width(L("ORREGNR")), 0));
-    l.Set(L("ORBVLK"), CurrentCompanyNumber + order.cartType + order.companyLocation + order.auctionAndLocation);
-    l.SetBlankZero(L("ORPRDVBN"), double(product), 0);
+    l.SetPadded(StandardLinesL("ORTLT"), standard.Text(row, StandardLinesL("srgl_tlt_kode")));
+    l.Set(StandardLinesL("OROASRGN"), FormatFixed(double(standard.Number(row, StandardLinesL("srgl_nr"))), l.Width(StandardLinesL("ORREGNR")), 0));
+    l.Set(StandardLinesL("ORBVLK"), CurrentCompanyNumber + order.cartType + order.companyLocation + order.auctionAndLocation);
+    l.SetBlankZero(StandardLinesL("ORPRDVBN"), double(product), 0);
     l.Apply();
-    WriteTemplateLineCharacteristics(m, t, order.orderNumber, lineNumber, standard.Number(row, L("srgl_sys_nr")));
+    WriteTemplateLineCharacteristics(m, t, order.orderNumber, lineNumber, standard.Number(row, StandardLinesL("srgl_sys_nr")));
 }
 
 } // namespace
 
 int ImportStandardLines(TdmOrderAssist &m)
 {
-    m.LogLine(L("Begin import standaardregels"));
-    const TReadSet &standard = m.ImportExportFile(L("srgl.txt"));
-    const TReadSet &loadings = m.ImportExportFile(L("srgb.txt"));
-    m.ImportExportFile(L("srgs.txt"));
-    m.ImportExportFile(L("srgk.txt"));
-    m.LogLine(L("Einde import standaardregels"));
+    m.LogLine(StandardLinesL("Begin import standaardregels"));
+    const TReadSet &standard = m.ImportExportFile(StandardLinesL("srgl.txt"));
+    const TReadSet &loadings = m.ImportExportFile(StandardLinesL("srgb.txt"));
+    m.ImportExportFile(StandardLinesL("srgs.txt"));
+    m.ImportExportFile(StandardLinesL("srgk.txt"));
+    m.LogLine(StandardLinesL("Einde import standaardregels"));
     TStandardLineTables t(m);
     m.LogLine(QStringLiteral("Begin opslaan %1 standaardregels").arg(standard.Count()));
-    TConversionProgress progress(m, L("opslaan standaardregels"), standard.Count());
+    TConversionProgress progress(m, StandardLinesL("opslaan standaardregels"), standard.Count());
     for (int row : standard.Ordered()) {
         if (m.Aborted()) {
             break;
         }
-        m.LogLine(L("Standaardregel"));
-        const QString auctionNumber = standard.Text(row, L("srgl_veil_nr"));
-        const qint64 companyLocation = standard.Number(row, L("srgl_vest_nr"));
-        const std::vector<int> &own = loadings.RowsWhere(L("srgb_srgl_sys_nr"), standard.Number(row, L("srgl_sys_nr")));
+        m.LogLine(StandardLinesL("Standaardregel"));
+        const QString auctionNumber = standard.Text(row, StandardLinesL("srgl_veil_nr"));
+        const qint64 companyLocation = standard.Number(row, StandardLinesL("srgl_vest_nr"));
+        const std::vector<int> &own = loadings.RowsWhere(StandardLinesL("srgb_srgl_sys_nr"), standard.Number(row, StandardLinesL("srgl_sys_nr")));
         if (!own.empty()) {
-            m.LogLine(L("Standaardregelbelading gevonden"));
+            m.LogLine(StandardLinesL("Standaardregelbelading gevonden"));
             for (int b : own) {
-                m.LogLine(L("Standaardregelbelading"));
+                m.LogLine(StandardLinesL("Standaardregelbelading"));
                 const TTemplate order
-                    = FindOrAddTemplateOrder(m, t, auctionNumber, loadings.Text(b, L("srgb_trpm_nr")), companyLocation);
-                m.LogLine(L("SjabloonOrder gedaan"));
+                    = FindOrAddTemplateOrder(m, t, auctionNumber, loadings.Text(b, StandardLinesL("srgb_trpm_nr")), companyLocation);
+                m.LogLine(StandardLinesL("SjabloonOrder gedaan"));
                 if (!order.orderNumber.isEmpty() && !order.storedBefore) {
                     TLoading loading;
-                    loading.layers = loadings.Text(b, L("srgb_lagen_p_wgn"));
-                    loading.unitsPerLayer = loadings.Number(b, L("srgb_eenh_p_laag"));
-                    loading.unitsPerCart = loadings.Number(b, L("srgb_eenh_p_wgn"));
-                    loading.piecesPerUnit = loadings.Number(b, L("srgb_stuks_p_eenh"));
-                    loading.packaging = loadings.Number(b, L("srgb_fust_nr"));
+                    loading.layers = loadings.Text(b, StandardLinesL("srgb_lagen_p_wgn"));
+                    loading.unitsPerLayer = loadings.Number(b, StandardLinesL("srgb_eenh_p_laag"));
+                    loading.unitsPerCart = loadings.Number(b, StandardLinesL("srgb_eenh_p_wgn"));
+                    loading.piecesPerUnit = loadings.Number(b, StandardLinesL("srgb_stuks_p_eenh"));
+                    loading.packaging = loadings.Number(b, StandardLinesL("srgb_fust_nr"));
                     WriteTemplateLine(m, t, standard, row, order, loading);
-                    m.LogLine(L("SjabloonOrderRgl gedaan"));
+                    m.LogLine(StandardLinesL("SjabloonOrderRgl gedaan"));
                 }
             }
         } else {
-            m.LogLine(L("Standaardregelbelading niet gevonden"));
-            const TTemplate order = FindOrAddTemplateOrder(m, t, auctionNumber, L("1"), companyLocation);
-            m.LogLine(L("SjabloonOrder gedaan"));
+            m.LogLine(StandardLinesL("Standaardregelbelading niet gevonden"));
+            const TTemplate order = FindOrAddTemplateOrder(m, t, auctionNumber, StandardLinesL("1"), companyLocation);
+            m.LogLine(StandardLinesL("SjabloonOrder gedaan"));
             if (!order.orderNumber.isEmpty() && !order.storedBefore) {
                 WriteTemplateLine(m, t, standard, row, order, TLoading());
-                m.LogLine(L("SjabloonOrderRgl gedaan"));
+                m.LogLine(StandardLinesL("SjabloonOrderRgl gedaan"));
             }
         }
         // Every record is posted as it is written; these lines mark where the
         // standard line's records are complete.
-        m.LogLine(L("Updates order"));
-        m.LogLine(L("Updates orderregel"));
-        m.LogLine(L("Updates orderregelsortering"));
-        m.LogLine(L("Klaar met applyupdates"));
+        m.LogLine(StandardLinesL("Updates order"));
+        m.LogLine(StandardLinesL("Updates orderregel"));
+        m.LogLine(StandardLinesL("Updates orderregelsortering"));
+        m.LogLine(StandardLinesL("Klaar met applyupdates"));
         progress.Step();
     }
     const int errors = t.orders.Errors() + t.lines.Errors() + t.sorts.Errors();
     m.LogLine(QStringLiteral("Einde opslaan standaardregels. Aantal fouten: %1").arg(errors));
     // Package switch 18: the templates came from the other package.
-    TDbfTb &package = m.Table(L("PAKKET"));
+    TDbfTb &package = m.Table(StandardLinesL("PAKKET"));
     TIndexScope order(package, 0);
     package.First();
     if (package.Eof()) {
-        m.LogLine(L("Schakelaar 18 niet gezet: de pakkettabel is leeg."));
+        m.LogLine(StandardLinesL("Schakelaar 18 niet gezet: de pakkettabel is leeg."));
     } else {
         package.EditWithRetry(5000);
-        package.SetFieldText(18, L("J"));
+        package.SetFieldText(18, StandardLinesL("J"));
         package.Post();
     }
     return errors;

@@ -15,12 +15,12 @@ namespace {
 
 bool Filled(const TStrList &row, int field) { return !row.Get(field).trimmed().isEmpty(); }
 
-QString FieldKind(int fieldNo) { return u"F"_s + QString::number(fieldNo).rightJustified(3, QLatin1Char('0')); }
+QString SelectionLinesFieldKind(int fieldNo) { return u"F"_s + QString::number(fieldNo).rightJustified(3, QLatin1Char('0')); }
 
 // The length and picture letter of a field the dictionary knows.
 bool DictionaryField(const QString &table, int fieldNo, int &length, QChar &picture)
 {
-    if (table.isEmpty() || fieldNo <= 0 || TheDictionaryTable == nullptr || !SeekDictionary(table, FieldKind(fieldNo)))
+    if (table.isEmpty() || fieldNo <= 0 || TheDictionaryTable == nullptr || !SeekDictionary(table, SelectionLinesFieldKind(fieldNo)))
         return false;
     length = TheDictionaryTable->GetFieldText(kDbfsVeldLengte).trimmed().toInt();
     const QString kind = TheDictionaryTable->GetFieldText(kDbfsSrtVeldOfi);

@@ -22,7 +22,7 @@ namespace {
 const char *const kDbfsNames[9] = {"BESTNAAM", "SRTREC",     "DIVNAAM", "VELDLENGTE", "OMSCHRYVIN",
                                    "SRTVELDOFI", "WVLDMUTBLK", "DELBLK",  "KOLOMSCHR"};
 
-[[noreturn]] void Fail(const QString &file, int line, const QString &reason) {
+[[noreturn]] void DictionaryBuilderFail(const QString &file, int line, const QString &reason) {
     throw EDictionaryText(QStringLiteral("Fout in het woordenboek %1, regel %2: %3")
                               .arg(QFileInfo(file).fileName())
                               .arg(line)
@@ -78,7 +78,7 @@ std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files) {
             }
             const QStringList parts = line.split(QLatin1Char('|'));
             if (parts.size() < 2 || parts.size() > 9) {
-                Fail(file, lineNumber, QStringLiteral("een regel heeft 2 tot 9 kolommen, gescheiden door |"));
+                DictionaryBuilderFail(file, lineNumber, QStringLiteral("een regel heeft 2 tot 9 kolommen, gescheiden door |"));
             }
             TDictionaryRecord record;
             record.file = file;
@@ -86,9 +86,9 @@ std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files) {
             for (int c = 0; c < parts.size(); ++c) {
                 record.values[c] = parts[c].trimmed();
                 if (record.values[c].size() > kDbfsWidths[c]) {
-                    Fail(file, lineNumber, QStringLiteral("%1 is langer dan %2 tekens")
-                                               .arg(QString::fromLatin1(kDbfsNames[c]))
-                                               .arg(kDbfsWidths[c]));
+                    DictionaryBuilderFail(file, lineNumber, QStringLiteral("%1 is langer dan %2 tekens")
+                                                                .arg(QString::fromLatin1(kDbfsNames[c]))
+                                                                .arg(kDbfsWidths[c]));
                 }
             }
             QString &name = record.values[0];
@@ -96,41 +96,41 @@ std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files) {
             QString &kind = record.values[1];
             kind = PadRight(kind.toUpper(), 4, QLatin1Char(' '));
             if (name.isEmpty()) {
-                Fail(file, lineNumber, QStringLiteral("BESTNAAM is leeg"));
+                DictionaryBuilderFail(file, lineNumber, QStringLiteral("BESTNAAM is leeg"));
             }
             if (kind == QLatin1String("A   ")) {
                 tables.insert(name);
             } else if (IsRecordKind(kind, QLatin1Char('F'))) {
                 if (!tables.contains(name)) {
-                    Fail(file, lineNumber, QStringLiteral("veld van een bestand zonder A-record"));
+                    DictionaryBuilderFail(file, lineNumber, QStringLiteral("veld van een bestand zonder A-record"));
                 }
                 const int number = kind.mid(1).toInt();
                 if (number != lastField[name] + 1) {
-                    Fail(file, lineNumber, QStringLiteral("veldnummers lopen niet door (%1 na %2)")
-                                               .arg(number)
-                                               .arg(lastField[name]));
+                    DictionaryBuilderFail(file, lineNumber, QStringLiteral("veldnummers lopen niet door (%1 na %2)")
+                                                                .arg(number)
+                                                                .arg(lastField[name]));
                 }
                 lastField[name] = number;
                 if (record.values[2].isEmpty()) {
-                    Fail(file, lineNumber, QStringLiteral("veld zonder naam"));
+                    DictionaryBuilderFail(file, lineNumber, QStringLiteral("veld zonder naam"));
                 }
                 if (TextToFloat(record.values[3]) <= 0 && !record.values[5].startsWith(QLatin1Char('N'))) {
-                    Fail(file, lineNumber, QStringLiteral("veld zonder lengte"));
+                    DictionaryBuilderFail(file, lineNumber, QStringLiteral("veld zonder lengte"));
                 }
             } else if (IsRecordKind(kind, QLatin1Char('I'))) {
                 if (!tables.contains(name)) {
-                    Fail(file, lineNumber, QStringLiteral("index van een bestand zonder A-record"));
+                    DictionaryBuilderFail(file, lineNumber, QStringLiteral("index van een bestand zonder A-record"));
                 }
                 if (record.values[4].isEmpty()) {
-                    Fail(file, lineNumber, QStringLiteral("index zonder uitdrukking"));
+                    DictionaryBuilderFail(file, lineNumber, QStringLiteral("index zonder uitdrukking"));
                 }
             } else {
-                Fail(file, lineNumber, QStringLiteral("onbekende SRTREC \"%1\"").arg(kind.trimmed()));
+                DictionaryBuilderFail(file, lineNumber, QStringLiteral("onbekende SRTREC \"%1\"").arg(kind.trimmed()));
             }
             const QString key = PadRight(name, 8, QLatin1Char(' ')) + kind;
             const QString where = QStringLiteral("%1:%2").arg(QFileInfo(file).fileName()).arg(lineNumber);
             if (const auto it = seen.find(key); it != seen.end()) {
-                Fail(file, lineNumber, QStringLiteral("%1 %2 staat ook in %3").arg(name, kind.trimmed(), it->second));
+                DictionaryBuilderFail(file, lineNumber, QStringLiteral("%1 %2 staat ook in %3").arg(name, kind.trimmed(), it->second));
             }
             seen.emplace(key, where);
             if (!record.values[3].isEmpty()) {

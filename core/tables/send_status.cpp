@@ -19,7 +19,7 @@ CommunicationStatusFlagSetter &FlagSetter() {
     return setter;
 }
 
-constexpr int kEditTimeoutMs = 3000;
+constexpr int kSendStatusEditTimeoutMs = 3000;
 
 // Field numbers.
 enum OrderField { kOBDRNR = 1, kOID = 2, kOVCNT = 13, kOVW = 14, kOIODTM = 20, kOAVBS = 40 };
@@ -57,7 +57,7 @@ QString Value(const TDbfTb &table, int field) { return TrimRightSpaces(table.Get
 bool Equal(const QString &a, const QString &b) { return TrimRightSpaces(a) == TrimRightSpaces(b); }
 
 void WriteFields(TDbfTb &table, std::initializer_list<std::pair<int, QString>> fields) {
-    table.EditWithRetry(kEditTimeoutMs);
+    table.EditWithRetry(kSendStatusEditTimeoutMs);
     for (const auto &[field, text] : fields) {
         table.SetFieldText(field, text);
     }

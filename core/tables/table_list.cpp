@@ -10,9 +10,6 @@
 
 #include <QFileInfo>
 
-using table_messages::ShowFileNotFound;
-using table_messages::ShowFileNotOpened;
-
 QString DataDirectory;
 
 // ---- TDbList ----
@@ -94,12 +91,12 @@ bool ResolveTableLocation(const QString &directory, const QString &tableName, TT
         location.description = directory + QStringLiteral(", Tabel: ") + tableName;
         location.tableFile = tableName;
         if (!QFileInfo::exists(file)) {
-            ShowFileNotFound(directory);
+            table_messages::ShowFileNotFound(directory);
             return false;
         }
         QString alias;
         if (!OpenAccessAlias(file, location.driver, alias)) {
-            ShowFileNotOpened(directory);
+            table_messages::ShowFileNotOpened(directory);
             return false;
         }
         return false;
@@ -181,7 +178,7 @@ bool OpenDbfTbls(QObject *owner, const std::vector<TTableSpec> &specs, bool clos
             return false;
         }
         if (!location.exists) {
-            ShowFileNotFound(location.description);
+            table_messages::ShowFileNotFound(location.description);
             return false;
         }
         auto table = std::make_unique<TDbfTb>(owner);
@@ -197,7 +194,7 @@ bool OpenDbfTbls(QObject *owner, const std::vector<TTableSpec> &specs, bool clos
             opened = false;
         }
         if (!opened) {
-            ShowFileNotOpened(location.description);
+            table_messages::ShowFileNotOpened(location.description);
             return false;
         }
         list.SetTable(id, std::move(table));
@@ -229,7 +226,7 @@ std::unique_ptr<TDbfTb> OpenDictionaryTable(QObject *owner, const QString &direc
     // old or the new dictionary takes its name again first.
     RecoverInterruptedTableSwap(directory, TableNameOf(tableId));
     if (!QFileInfo(plonix::os::ResolvePath(directory, fileName)).isFile()) {
-        ShowFileNotFound(path);
+        table_messages::ShowFileNotFound(path);
         return nullptr;
     }
     auto table = std::make_unique<TDbfTb>(owner);
@@ -248,6 +245,6 @@ std::unique_ptr<TDbfTb> OpenDictionaryTable(QObject *owner, const QString &direc
     } catch (const std::exception &error) {
         reason = QString::fromUtf8(error.what());
     }
-    ShowFileNotOpened(path, reason);
+    table_messages::ShowFileNotOpened(path, reason);
     return nullptr;
 }

@@ -46,12 +46,12 @@ void ShowGlyphMessage(int glyph, const QString &text, const QStringList &details
 }
 
 void ShowFileNotFound(const QString &name) {
-    ShowMessageWindow(QStringLiteral("Bestand ") + name + QStringLiteral(" Niet Gevonden !"), 10);
+    table_messages::ShowMessageWindow(QStringLiteral("Bestand ") + name + QStringLiteral(" Niet Gevonden !"), 10);
 }
 
 void ShowFileNotOpened(const QString &name, const QString &reason) {
-    ShowMessageWindow(QStringLiteral("Bestand ") + name + QStringLiteral(" Niet Geopend !"), 10,
-                      reason.isEmpty() ? QStringList() : QStringList{reason});
+    table_messages::ShowMessageWindow(QStringLiteral("Bestand ") + name + QStringLiteral(" Niet Geopend !"), 10,
+                                      reason.isEmpty() ? QStringList() : QStringList{reason});
 }
 
 QString EngineReasonText(const plonix::dbase::DbaseError &error) {
@@ -93,15 +93,15 @@ QString EngineReasonText(const plonix::dbase::DbaseError &error) {
 }
 
 void ShowFileNotAccessible(const QString &name) {
-    ShowMessageWindow(QStringLiteral("Kan bestand ") + name + QStringLiteral(" Niet Benaderen !"), 10);
+    table_messages::ShowMessageWindow(QStringLiteral("Kan bestand ") + name + QStringLiteral(" Niet Benaderen !"), 10);
 }
 
 void ShowFileInUse(const QString &name) {
-    ShowMessageWindow(QStringLiteral(" ") + name + QStringLiteral(" is op dit moment in Gebruik  !"), 10);
+    table_messages::ShowMessageWindow(QStringLiteral(" ") + name + QStringLiteral(" is op dit moment in Gebruik  !"), 10);
 }
 
 void ShowCannotDeleteMessage(const QString &detail) {
-    ShowMessageWindow(detail, 4.5, {QStringLiteral("Deze Gegevens kunnen nog niet verwijderd worden !")});
+    table_messages::ShowMessageWindow(detail, 4.5, {QStringLiteral("Deze Gegevens kunnen nog niet verwijderd worden !")});
 }
 
 }  // namespace table_messages

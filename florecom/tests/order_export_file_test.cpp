@@ -27,8 +27,8 @@ using namespace edi_cycle_test;
 
 namespace {
 
-const char kCompanyEan[] = "8712345000008";
-const char kBuyerEan[] = "8711111000001";
+const char kOrderExportCompanyEan[] = "8712345000008";
+const char kOrderExportBuyerEan[] = "8711111000001";
 const char kOtherSeller[] = "8799999999994";
 
 // The fields of a line cut by the widths, each trimmed.
@@ -85,11 +85,11 @@ protected:
         InstallFeOrderFileExport();
         m_export = m_dir.Root() + u"/Uitwisseling/"_s;
         QDir().mkpath(m_export);
-        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kOrderExportCompanyEan));
         SetField(u"BEDRF"_s, 67, m_export);
         SetField(u"PAKKET"_s, 62, u"J"_s);
         Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {20, u"  1234"_s},
-                           {22, QString::fromUtf8(kBuyerEan)}});
+                           {22, QString::fromUtf8(kOrderExportBuyerEan)}});
         Add(u"PROD"_s, {{1, u"    100"_s}, {2, u"   123"_s}, {3, u"Roos Avalanche"_s}, {39, u"J"_s},
                         {126, u"A100"_s}});
     }
@@ -109,13 +109,13 @@ protected:
                           ":146:EF'MEA+AAE++1:600'MEA+AAE++4:3'";
         for (int i = 1; i <= characteristics; ++i)
             text += "CCI+++S0" + QByteArray::number(i) + ":161:VBN'CAV+" + QByteArray::number(10 + i) + ":161:VBN'";
-        text += QByteArray("NAD+BY+") + kBuyerEan + ":160:9'RFF+ON:PO-" + QByteArray::number(number) + "'NAD+SE+" +
+        text += QByteArray("NAD+BY+") + kOrderExportBuyerEan + ":160:9'RFF+ON:PO-" + QByteArray::number(number) + "'NAD+SE+" +
                 seller + ":160:9'";
         return text;
     }
     void RunPass(const QByteArray &lines)
     {
-        const QByteArray text = testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+        const QByteArray text = testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kOrderExportBuyerEan + ":14+" + kOrderExportCompanyEan +
                                 ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'"
                                 "DTM+137:202603101015:203'" +
                                 lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
@@ -150,10 +150,10 @@ protected:
         const int keyWidth = Open(u"FEORDR"_s)->FieldWidth(1);
         for (int i = 1; i <= count; ++i) {
             const QString id = prefix + QString::number(i);
-            Add(u"FEORD"_s, {{1, u"001"_s}, {2, id}, {9, u"20260310"_s}, {17, QString::fromUtf8(kBuyerEan)},
+            Add(u"FEORD"_s, {{1, u"001"_s}, {2, id}, {9, u"20260310"_s}, {17, QString::fromUtf8(kOrderExportBuyerEan)},
                              {38, u"N"_s}});
             const QString key = QString(u"001"_s + id.leftJustified(idWidth) +
-                                        QString::fromUtf8(kBuyerEan).leftJustified(buyerWidth))
+                                        QString::fromUtf8(kOrderExportBuyerEan).leftJustified(buyerWidth))
                                     .leftJustified(keyWidth);
             for (int l = 1; l <= lines; ++l)
                 Add(u"FEORDR"_s, {{1, key}, {2, QString::number(l).rightJustified(4)}, {6, u"   123"_s},
@@ -209,10 +209,10 @@ TEST_F(OrderExportFileTest, EachPassAppendsTheUnexportedOrdersAndMarksThem)
 {
     // One group (BVH, the 12th) over two sellers, the 13th at FLA, one of an
     // auction the export does not know.
-    RunPass(Line(1, "BVH", "202603121030", kCompanyEan, "001", 50, 5) +
+    RunPass(Line(1, "BVH", "202603121030", kOrderExportCompanyEan, "001", 50, 5) +
             Line(2, "BVH", "202603121030", kOtherSeller, "002", 1200, 1) +
-            Line(3, "FLA", "202603131100", kCompanyEan, "003", 50, 0) +
-            Line(4, "XYZ", "202603131100", kCompanyEan, "004", 50, 0));
+            Line(3, "FLA", "202603131100", kOrderExportCompanyEan, "003", 50, 0) +
+            Line(4, "XYZ", "202603131100", kOrderExportCompanyEan, "004", 50, 0));
     ASSERT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/orders.edi"_s)) << ProcessingLog().toStdString();
     EXPECT_EQ(Fields(u"FEORD"_s, 38), QStringList{u"J"_s}) << "marked by the pass that stored it";
 
@@ -274,7 +274,7 @@ TEST_F(OrderExportFileTest, EachPassAppendsTheUnexportedOrdersAndMarksThem)
 
     // The next pass finds nothing to export; an order stored without lines
     // is marked and writes nothing.
-    Add(u"FEORD"_s, {{1, u"001"_s}, {2, u"LEEG"_s}, {9, u"20260309"_s}, {17, QString::fromUtf8(kBuyerEan)},
+    Add(u"FEORD"_s, {{1, u"001"_s}, {2, u"LEEG"_s}, {9, u"20260309"_s}, {17, QString::fromUtf8(kOrderExportBuyerEan)},
                      {38, u"N"_s}});
     TEdiVerwerker processor(nullptr);
     int counter = 0;
@@ -287,7 +287,7 @@ TEST_F(OrderExportFileTest, EachPassAppendsTheUnexportedOrdersAndMarksThem)
 TEST_F(OrderExportFileTest, WithoutAnExportFolderNothingIsWrittenNorMarked)
 {
     SetField(u"BEDRF"_s, 67, m_dir.Root() + u"/Bestaat/Niet/"_s);
-    RunPass(Line(1, "BVH", "202603121030", kCompanyEan, "001", 50, 1));
+    RunPass(Line(1, "BVH", "202603121030", kOrderExportCompanyEan, "001", 50, 1));
     EXPECT_EQ(Fields(u"FEORD"_s, 38), QStringList{u"N"_s});
     EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(u"Export mislukt. Exportmap bestaat niet."_s));
     EXPECT_TRUE(QDir(m_export).entryList(QDir::Files).isEmpty());

@@ -23,8 +23,8 @@ using namespace edi_cycle_test;
 
 namespace {
 
-const char kCompanyEan[] = "8712345000008";
-const char kBuyerEan[] = "8711111000001";
+const char kOrderResponseCompanyEan[] = "8712345000008";
+const char kOrderResponseBuyerEan[] = "8711111000001";
 
 // One line of 12 packages of 50 ("003") on a cart of 1200 pieces in 4
 // layers, price 0.45 per piece.
@@ -42,10 +42,10 @@ protected:
         InstallFeOrderResponseSteps();
         m_savedSupplier = SupplierEdiId;
         SupplierEdiId = u"WQK"_s;
-        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kOrderResponseCompanyEan));
         Add(u"RELATIE"_s,
             { { 1, u"    10"_s }, { 3, u"Bloemenhandel Jansen"_s }, { 12, u"inkoop@jansen.nl"_s },
-                { 22, QString::fromUtf8(kBuyerEan) }, { 23, u"orders@jansen.nl"_s }, { 38, u"V"_s } });
+                { 22, QString::fromUtf8(kOrderResponseBuyerEan) }, { 23, u"orders@jansen.nl"_s }, { 38, u"V"_s } });
         Add(u"PROD"_s,
             { { 1, u"    100"_s }, { 2, u"   123"_s }, { 3, u"Roos Avalanche"_s }, { 8, u"050"_s }, { 9, u"B"_s },
                 { 16, u"S20"_s }, { 17, u"S05"_s }, { 32, u"REG1"_s }, { 39, u"J"_s }, { 126, u"A100"_s } });
@@ -60,10 +60,10 @@ protected:
     static QByteArray Message(const QByteArray &lines, const char *reference = "ICH1", const char *order = "ORD77:1")
     {
         const QByteArray parties
-            = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'RFF+ON:PO-4711'NAD+SE+" + kCompanyEan + ":160:9'";
+            = QByteArray("NAD+BY+") + kOrderResponseBuyerEan + ":160:9'RFF+ON:PO-4711'NAD+SE+" + kOrderResponseCompanyEan + ":160:9'";
         QByteArray text = lines;
         text.replace("<parties>", parties);
-        return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+" + reference
+        return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kOrderResponseBuyerEan + ":14+" + kOrderResponseCompanyEan + ":14+260310:1130+" + reference
             + "'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+" + order + "+9'DTM+137:202603101015:203'" + text
             + "UNS+S'UNT+30+1'UNZ+1+" + reference + "'");
     }
@@ -210,7 +210,7 @@ protected:
     QString Key()
     {
         auto orders = Open(u"FEORD"_s);
-        return FeOrderKeyOf(*orders, u"001"_s, QString::fromUtf8(kOrderId), QString::fromUtf8(kBuyerEan));
+        return FeOrderKeyOf(*orders, u"001"_s, QString::fromUtf8(kOrderId), QString::fromUtf8(kOrderResponseBuyerEan));
     }
     QString LineKey(int line)
     {
@@ -222,8 +222,8 @@ protected:
     void AddOrder(const std::map<int, QString> &changes = {})
     {
         std::map<int, QString> fields { { 1, u"001"_s }, { 2, QString::fromUtf8(kOrderId) }, { 3, u"     ORD88"_s },
-            { 4, u"  2"_s }, { 6, QString::fromUtf8(kBuyerEan) }, { 11, u"J"_s }, { 13, u"EUR"_s }, { 14, u"PT1"_s },
-            { 15, u"       3"_s }, { 16, u"Graag voor 9 uur"_s }, { 17, QString::fromUtf8(kBuyerEan) },
+            { 4, u"  2"_s }, { 6, QString::fromUtf8(kOrderResponseBuyerEan) }, { 11, u"J"_s }, { 13, u"EUR"_s }, { 14, u"PT1"_s },
+            { 15, u"       3"_s }, { 16, u"Graag voor 9 uur"_s }, { 17, QString::fromUtf8(kOrderResponseBuyerEan) },
             { 20, u"12-03-2026"_s }, { 21, u"09:30"_s }, { 29, u"CC"_s }, { 30, u"N"_s }, { 31, u"N"_s },
             { 32, u"N"_s }, { 33, u"RSP5"_s }, { 34, u"  1"_s }, { 35, u"DF0213"_s }, { 52, u"N"_s }, { 53, u"N"_s } };
         for (const auto &[field, value] : changes)
@@ -231,7 +231,7 @@ protected:
         Add(u"FEORD"_s, fields);
         const QString key = Key();
         Add(u"FEORDC"_s,
-            { { 1, key }, { 2, u"  0"_s }, { 3, QString::fromUtf8(kBuyerEan) }, { 6, u"C1"_s }, { 7, u"Piet Jansen"_s },
+            { { 1, key }, { 2, u"  0"_s }, { 3, QString::fromUtf8(kOrderResponseBuyerEan) }, { 6, u"C1"_s }, { 7, u"Piet Jansen"_s },
                 { 8, u"0297-123456"_s }, { 9, u"0297-654321"_s }, { 14, u"D01"_s } });
         Add(u"FEORDC"_s, { { 1, key }, { 2, u"  1"_s }, { 3, u"8713783000001"_s } });
         Add(u"FEORDC"_s, { { 1, key }, { 2, u"  2"_s }, { 3, u"8799999000003"_s }, { 11, u"Verkoop"_s } });
@@ -476,13 +476,13 @@ TEST_F(HeaderFormResponseTest, AnOrderThatCannotBeAnsweredWritesNothingAndEndsTh
                 records->BlankRecord();
         }
         SetField(u"BEDRF"_s, 17, sendFolder);
-        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
-        SetField(u"RELATIE"_s, 22, QString::fromUtf8(kBuyerEan));
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kOrderResponseCompanyEan));
+        SetField(u"RELATIE"_s, 22, QString::fromUtf8(kOrderResponseBuyerEan));
         AddOrder();
         AddLine(1, "G");
         Add(u"FEORD"_s,
-            { { 1, u"001"_s }, { 2, u"ZZZ"_s }, { 6, QString::fromUtf8(kBuyerEan) }, { 11, u"J"_s },
-                { 17, QString::fromUtf8(kBuyerEan) }, { 30, u"N"_s }, { 53, u"J"_s } });
+            { { 1, u"001"_s }, { 2, u"ZZZ"_s }, { 6, QString::fromUtf8(kOrderResponseBuyerEan) }, { 11, u"J"_s },
+                { 17, QString::fromUtf8(kOrderResponseBuyerEan) }, { 30, u"N"_s }, { 53, u"J"_s } });
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         (*m_interaction)->Clear();
         c.arrange();

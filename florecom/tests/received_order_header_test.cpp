@@ -67,8 +67,8 @@ TEST(ReceivedOrderHeaderRules, HandledStatusTakesNJU)
         EXPECT_FALSE(FeHandledStatusAccepted(QString::fromUtf8(value))) << value;
 }
 
-const char kCompanyEan[] = "8712345000008";
-const char kBuyerEan[] = "8711111000001";
+const char kReceivedHeaderCompanyEan[] = "8712345000008";
+const char kReceivedHeaderBuyerEan[] = "8711111000001";
 
 // Lines 1 and 2 of product 100 (500 and 200 pieces), line 3 of product 200
 // (150 pieces).
@@ -86,18 +86,18 @@ protected:
     {
         CycleTest::SetUp();
         InstallFlorecomProductLookups();
-        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
-        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kBuyerEan)}});
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kReceivedHeaderCompanyEan));
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kReceivedHeaderBuyerEan)}});
         Add(u"PROD"_s, {{1, u"    100"_s}, {2, u"   123"_s}, {3, u"Roos"_s}, {27, u"1000"_s}, {38, u"J"_s},
                         {126, u"A100"_s}});
         Add(u"PROD"_s, {{1, u"    200"_s}, {2, u"   124"_s}, {3, u"Tulp"_s}, {27, u"1000"_s}, {38, u"J"_s},
                         {126, u"B200"_s}});
         Add(u"FUST"_s, {{1, u"565"_s}, {2, u"Emmer"_s}});
-        const QByteArray parties = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'NAD+SE+" + kCompanyEan + ":160:9'";
+        const QByteArray parties = QByteArray("NAD+BY+") + kReceivedHeaderBuyerEan + ":160:9'NAD+SE+" + kReceivedHeaderCompanyEan + ":160:9'";
         QByteArray lines = kThreeLines;
         lines.replace("<parties>", parties);
         Touch(m_receive + u"orders.edi"_s, m_now,
-              testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+              testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kReceivedHeaderBuyerEan + ":14+" + kReceivedHeaderCompanyEan +
                   ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'" +
                   lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'"));
         TEdiVerwerker processor(nullptr);

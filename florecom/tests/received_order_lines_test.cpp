@@ -18,8 +18,8 @@ using namespace fe_lines;
 
 namespace {
 
-const char kCompanyEan[] = "8712345000008";
-const char kBuyerEan[] = "8711111000001";
+const char kReceivedLinesCompanyEan[] = "8712345000008";
+const char kReceivedLinesBuyerEan[] = "8711111000001";
 
 // Line 1: 10 packages of 50 ("003"), cart type 001 with 600 pieces over 3
 // layers, price 0.45 condition 014 in EUR. Line 2 the same product, 4
@@ -37,8 +37,8 @@ protected:
     {
         CycleTest::SetUp();
         InstallFlorecomProductLookups();
-        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
-        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kBuyerEan)}, {38, u"V"_s}});
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kReceivedLinesCompanyEan));
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kReceivedLinesBuyerEan)}, {38, u"V"_s}});
         Add(u"PROD"_s, {{1, u"    100"_s}, {2, u"   123"_s}, {3, u"Roos Avalanche"_s}, {8, u"050"_s}, {9, u"B"_s},
                         {16, u"S20"_s}, {17, u"S05"_s}, {32, u"REG1"_s}, {39, u"J"_s}, {126, u"A100"_s}});
         Add(u"PROD"_s, {{1, u"    200"_s}, {2, u"   124"_s}, {3, u"Tulp geel"_s}, {8, u"060"_s}, {16, u"S20"_s},
@@ -90,10 +90,10 @@ protected:
 
     static QByteArray Message(const QByteArray &lines)
     {
-        const QByteArray parties = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'NAD+SE+" + kCompanyEan + ":160:9'";
+        const QByteArray parties = QByteArray("NAD+BY+") + kReceivedLinesBuyerEan + ":160:9'NAD+SE+" + kReceivedLinesCompanyEan + ":160:9'";
         QByteArray text = lines;
         text.replace("<parties>", parties);
-        return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+        return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kReceivedLinesBuyerEan + ":14+" + kReceivedLinesCompanyEan +
                ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'" +
                text + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
     }
@@ -406,7 +406,7 @@ TEST_F(ReceivedOrderLinesTest, ARemovedLineTakesItsPartiesAlongSoANewLineInherit
         }
         return glns;
     };
-    ASSERT_EQ(partiesOfLine(u"   2"_s), (QStringList{QString::fromUtf8(kBuyerEan), QString::fromUtf8(kCompanyEan)}));
+    ASSERT_EQ(partiesOfLine(u"   2"_s), (QStringList{QString::fromUtf8(kReceivedLinesBuyerEan), QString::fromUtf8(kReceivedLinesCompanyEan)}));
     TFeLine copy = Line(0);
     m_model->RemoveRow(1);
     ASSERT_TRUE(m_model->SaveAll());
@@ -611,7 +611,7 @@ TEST_F(ReceivedOrderLinesTest, TheEndCustomerIsTheBuyersCustomerByNameOrEan)
     EXPECT_EQ(m_model->EndCustomerOf(line), u" "_s) << "no MA party";
     line.Set(42, u"MA+8799999999994:160:9"_s);
     EXPECT_EQ(m_model->EndCustomerOf(line), u"8799999999994"_s) << "no relation: the bare EAN";
-    line.Set(41, u"MA+"_s + QString::fromUtf8(kBuyerEan) + u"+160"_s);
+    line.Set(41, u"MA+"_s + QString::fromUtf8(kReceivedLinesBuyerEan) + u"+160"_s);
     line.Set(42, QString());
     EXPECT_EQ(m_model->EndCustomerOf(line), u"Bloemenhandel Jansen"_s);
 }

@@ -26,7 +26,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using namespace fe_lines;
 
 namespace {
 
@@ -34,7 +33,7 @@ namespace {
 constexpr TColor kOrange = 0x4080FF; // red 255, green 128, blue 64: price other than agreed
 constexpr TColor kBrown = 0x004080; // red 128, green 64, blue 0: loading incomplete
 constexpr TColor kRed = 0x0000FF; // an invalid code
-constexpr TColor kTestOrder = 0x7474E7; // red 231, green 116, blue 116
+constexpr TColor kLinesWindowTestOrder = 0x7474E7; // red 231, green 116, blue 116
 
 QString ColourSheet(TColor colour, bool background)
 {
@@ -46,13 +45,13 @@ QString ColourSheet(TColor colour, bool background)
 int RememberedFieldOfColumn(int column)
 {
     switch (column) {
-    case 62: return kCarts;
-    case 63: return kPackages;
-    case 87: return kStatus;
-    case 88: return kProduct;
-    case 89: return kDescription;
-    case 90: return kPackaging;
-    case 91: return kLayersPerCart;
+    case 62: return fe_lines::kCarts;
+    case 63: return fe_lines::kPackages;
+    case 87: return fe_lines::kStatus;
+    case 88: return fe_lines::kProduct;
+    case 89: return fe_lines::kDescription;
+    case 90: return fe_lines::kPackaging;
+    case 91: return fe_lines::kLayersPerCart;
     default: return 0;
     }
 }
@@ -141,7 +140,7 @@ bool TFEOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &hea
     }
     FillVisibleRows();
     FormResize();
-    CurrentColumn = std::max(ColumnOfField(kProduct), 0);
+    CurrentColumn = std::max(fe_lines::ColumnOfField(fe_lines::kProduct), 0);
     CurrentRow = 1;
     EnterCell();
     if (kindWord == 1) {
@@ -154,9 +153,9 @@ bool TFEOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &hea
 
 bool TFEOrdrTbl::DefineColumns()
 {
-    std::vector<int> fields(kColumnFields.begin(), kColumnFields.end());
+    std::vector<int> fields(fe_lines::kColumnFields.begin(), fe_lines::kColumnFields.end());
     ColumnCount = SetColumnFields(fields);
-    ShownColumns = kVisibleColumns;
+    ShownColumns = fe_lines::kVisibleColumns;
     FixedColumns = 2;
     TStrList descriptions;
     TStrList pictures;
@@ -179,9 +178,9 @@ bool TFEOrdrTbl::DefineColumns()
     };
     // "Eh" is three wide: the unit texts are, and so is the "***" of a unit
     // that is in no code list.
-    for (const TExtra &extra : {TExtra{kUnitTextColumn, "Eh", "A-", 3, "Bestel eenheid"},
-                                TExtra{kCartTypeTextColumn, "Kr", "A", 3, "Kartype ... [Tab] = Zoeken"},
-                                TExtra{kEndCustomerColumn, "Eindklant", "A-", 20, "Klant van de klant"}}) {
+    for (const TExtra &extra : {TExtra{fe_lines::kUnitTextColumn, "Eh", "A-", 3, "Bestel eenheid"},
+                                TExtra{fe_lines::kCartTypeTextColumn, "Kr", "A", 3, "Kartype ... [Tab] = Zoeken"},
+                                TExtra{fe_lines::kEndCustomerColumn, "Eindklant", "A-", 20, "Klant van de klant"}}) {
         ColumnCaptions.Put(extra.column, QString::fromUtf8(extra.caption));
         SetColumnPicture(extra.column, QString::fromUtf8(extra.picture));
         Grid.SetColumnWidth(extra.column, extra.width);
@@ -190,42 +189,42 @@ bool TFEOrdrTbl::DefineColumns()
     for (const auto &[field, factor] : std::initializer_list<std::pair<int, double>>{
              {2, 0.5}, {6, 0.9}, {8, 0.6}, {9, 0.7}, {12, 1.3}, {18, 0.6}, {21, 0.7}, {22, 0.7}, {23, 0.5},
              {24, 0.7}, {25, 0.75}, {27, 0.6}, {46, 0.6}, {89, 0.5}}) {
-        const int column = ColumnOfField(field);
+        const int column = fe_lines::ColumnOfField(field);
         if (column >= 0) {
             ColumnWidthFactor.Put(column, factor);
         }
     }
     auto hint = [this](int field, const QString &rest) {
-        const int column = ColumnOfField(field);
+        const int column = fe_lines::ColumnOfField(field);
         if (column >= 0 && column < ShownColumns) {
             ColumnHints.Put(column, FieldDescriptionText(u"FEORDR"_s, field) + rest);
         }
     };
     if (m_writable) {
         const QString search = u" ... "_s + u"[Tab] = Zoeken"_s;
-        hint(kStatus, u"  ..  "_s + u"(G)oed, (V)eranderd (B)esproken en goedgekeurd of (A)fgewezen"_s);
-        hint(kProduct, search);
-        hint(kRegistrationCode, u" ... "_s + u"[Tab] = Selecteren"_s);
-        hint(kCharacteristicCount, u"  ..  "_s + u"[F3] of "_s + u"[Tab] = Invoeren / Wijzigen"_s);
-        hint(kPackaging, search);
-        hint(kPriceCondition, search);
-        hint(kExtraRequirements, u" ... "_s + u"[Tab] = Bekijken"_s);
-        hint(kDocumentType, search);
-        hint(kReferenceCount, u"  ..  "_s + u"[F8] of [Tab] = Bekijken"_s);
+        hint(fe_lines::kStatus, u"  ..  "_s + u"(G)oed, (V)eranderd (B)esproken en goedgekeurd of (A)fgewezen"_s);
+        hint(fe_lines::kProduct, search);
+        hint(fe_lines::kRegistrationCode, u" ... "_s + u"[Tab] = Selecteren"_s);
+        hint(fe_lines::kCharacteristicCount, u"  ..  "_s + u"[F3] of "_s + u"[Tab] = Invoeren / Wijzigen"_s);
+        hint(fe_lines::kPackaging, search);
+        hint(fe_lines::kPriceCondition, search);
+        hint(fe_lines::kExtraRequirements, u" ... "_s + u"[Tab] = Bekijken"_s);
+        hint(fe_lines::kDocumentType, search);
+        hint(fe_lines::kReferenceCount, u"  ..  "_s + u"[F8] of [Tab] = Bekijken"_s);
         AddColumnButtons({7, 12, 17, 24, 27, 30, 37, 39, 40, 69, 75},
                          {u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s,
                           u"Zoeken"_s, u"Selecteer"_s, u"Zoeken"_s, u"Zoeken"_s},
                          u"ZZZ.ZZZZ.ZP"_s);
-        for (int field : {kLineNumber, kVbnCode, kCharacteristicCount}) {
-            const int column = ColumnOfField(field);
+        for (int field : {fe_lines::kLineNumber, fe_lines::kVbnCode, fe_lines::kCharacteristicCount}) {
+            const int column = fe_lines::ColumnOfField(field);
             const QString picture = GetColumnPicture(column);
             if (!picture.contains(QLatin1Char('-'))) {
                 SetColumnPicture(column, picture + QLatin1Char('-'));
             }
             Grid.SetColumnEditable(column, false);
         }
-        Grid.SetColumnEditable(kCartTypeTextColumn, true);
-        for (int column : {kUnitTextColumn, kEndCustomerColumn}) {
+        Grid.SetColumnEditable(fe_lines::kCartTypeTextColumn, true);
+        for (int column : {fe_lines::kUnitTextColumn, fe_lines::kEndCustomerColumn}) {
             Grid.SetColumnEditable(column, false);
         }
     } else {
@@ -310,7 +309,7 @@ void TFEOrdrTbl::ShowHeaderLabels()
         return;
     }
     if (KeyValues().Get(32).trimmed() == QLatin1String("J")) {
-        upper->setStyleSheet(ColourSheet(kTestOrder, true));
+        upper->setStyleSheet(ColourSheet(kLinesWindowTestOrder, true));
         upper->setAutoFillBackground(true);
     }
     upper->SetLeftText(m_model->TestOrderText());
@@ -401,7 +400,7 @@ void TFEOrdrTbl::ReadIntoModel(int gridRow, int modelRow)
 void TFEOrdrTbl::FillGridRow(int gridRow, int modelRow)
 {
     const TFeLine &line = m_model->Row(modelRow);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < fe_lines::kColumnCount; ++column) {
         const int remembered = RememberedFieldOfColumn(column);
         SetCell(column, gridRow, remembered != 0 ? line.Remembered(remembered) : line.Cell(column));
     }
@@ -472,10 +471,10 @@ void TFEOrdrTbl::RowColours(TTblRegel &row)
     if (r < 1 || r > VisibleRows) {
         return;
     }
-    const TTblCell *markerCell = row.Cells(kMarkerColumn);
+    const TTblCell *markerCell = row.Cells(fe_lines::kMarkerColumn);
     const QString marker = markerCell != nullptr ? markerCell->GetText().trimmed() : QString();
-    row.TextColour = marker == kMarkerOtherPrice ? kOrange : marker == kMarkerIncompleteLoading ? kBrown : TColor(0);
-    if (marker == kMarkerInvalidCode) {
+    row.TextColour = marker == fe_lines::kMarkerOtherPrice ? kOrange : marker == fe_lines::kMarkerIncompleteLoading ? kBrown : TColor(0);
+    if (marker == fe_lines::kMarkerInvalidCode) {
         row.CellColour = kRed;
         row.LineColour = kRed;
         row.EditableColour = kRed;
@@ -488,32 +487,32 @@ QString TFEOrdrTbl::ColumnHintFor(int column, const TFeLine &line)
     TDbList &tables = BrowseTables();
     TDbfTb *choices = tables.GetTable(TableIdKEUZE);
     auto original = [&](int field) { return u"(Origineel: "_s + line.Get(field) + u" ) ... "_s + hint; };
-    if (column == kUnitTextColumn) {
-        return u"Besteleenheid: "_s + GetChoiceText(choices, u"MEASURE "_s, line.Get(kOrderUnit)).trimmed();
+    if (column == fe_lines::kUnitTextColumn) {
+        return u"Besteleenheid: "_s + GetChoiceText(choices, u"MEASURE "_s, line.Get(fe_lines::kOrderUnit)).trimmed();
     }
-    if (column == kCartTypeTextColumn) {
-        return u"(Origineel: "_s + GetChoiceField4(choices, u"KARTYPE "_s, line.Get(kReceivedCartType)).trimmed() +
+    if (column == fe_lines::kCartTypeTextColumn) {
+        return u"(Origineel: "_s + GetChoiceField4(choices, u"KARTYPE "_s, line.Get(fe_lines::kReceivedCartType)).trimmed() +
                u" ) ... "_s + hint;
     }
-    switch (kColumnFields[std::size_t(column)]) {
-    case kVbnCode: return original(kReceivedVbn);
-    case kProduct: {
+    switch (fe_lines::kColumnFields[std::size_t(column)]) {
+    case fe_lines::kVbnCode: return original(fe_lines::kReceivedVbn);
+    case fe_lines::kProduct: {
         QString searchCode;
-        if (TDbfTb *products = tables.GetTable(TableIdPROD); products != nullptr && !line.Trimmed(kProduct).isEmpty()) {
-            searchCode = GetProductField(products, line.Get(kProduct), 31);
+        if (TDbfTb *products = tables.GetTable(TableIdPROD); products != nullptr && !line.Trimmed(fe_lines::kProduct).isEmpty()) {
+            searchCode = GetProductField(products, line.Get(fe_lines::kProduct), 31);
         }
         return u"("_s + searchCode + u")  "_s + hint;
     }
-    case kQuantity:
-        return hint + u" ("_s + GetChoiceText(choices, u"MEASURE "_s, line.Get(kOrderUnit)).trimmed() + u")"_s;
-    case kPrice: return original(kReceivedPrice);
-    case kPackaging: return original(kReceivedPackaging);
-    case kPiecesPerPackage: return original(kReceivedPiecesPerPackage);
-    case kPackages: return original(kReceivedPackages);
+    case fe_lines::kQuantity:
+        return hint + u" ("_s + GetChoiceText(choices, u"MEASURE "_s, line.Get(fe_lines::kOrderUnit)).trimmed() + u")"_s;
+    case fe_lines::kPrice: return original(fe_lines::kReceivedPrice);
+    case fe_lines::kPackaging: return original(fe_lines::kReceivedPackaging);
+    case fe_lines::kPiecesPerPackage: return original(fe_lines::kReceivedPiecesPerPackage);
+    case fe_lines::kPackages: return original(fe_lines::kReceivedPackages);
     case 64:
     case 65:
         return hint + u" ("_s +
-               GetChoiceText(choices, u"GENFUST "_s, line.Get(kColumnFields[std::size_t(column)])).trimmed() + u")"_s;
+               GetChoiceText(choices, u"GENFUST "_s, line.Get(fe_lines::kColumnFields[std::size_t(column)])).trimmed() + u")"_s;
     default: return hint;
     }
 }
@@ -535,7 +534,7 @@ void TFEOrdrTbl::ShowLineInfo(int modelRow)
     }
     TFeLine &line = m_model->Row(modelRow);
     // The code check's finding first; the buyer's remark stays his own.
-    const QString remark = TrimRightSpaces(line.Get(kRemark));
+    const QString remark = TrimRightSpaces(line.Get(fe_lines::kRemark));
     m_labelA->SetLeftText(line.checkText.isEmpty() ? remark
                                                    : remark.trimmed().isEmpty() ? line.checkText
                                                                                 : line.checkText + u"   "_s + remark);
@@ -676,8 +675,8 @@ QStringList TFEOrdrTbl::LineList(int modelRow)
 {
     QStringList list;
     const TFeLine &line = m_model->Row(modelRow);
-    for (int field = 0; field < kFieldSlots; ++field) {
-        list << (field == kOrderKey && line.Trimmed(kOrderKey).isEmpty() ? m_model->OrderKey() : line.Get(field));
+    for (int field = 0; field < fe_lines::kFieldSlots; ++field) {
+        list << (field == fe_lines::kOrderKey && line.Trimmed(fe_lines::kOrderKey).isEmpty() ? m_model->OrderKey() : line.Get(field));
     }
     return list;
 }
@@ -691,7 +690,7 @@ bool TFEOrdrTbl::LineReadyForSideWindow(int &modelRow)
         return false;
     }
     ReadIntoModel(CurrentRow, modelRow);
-    if (!m_model->Row(modelRow).Trimmed(kLineNumber).isEmpty()) {
+    if (!m_model->Row(modelRow).Trimmed(fe_lines::kLineNumber).isEmpty()) {
         return true;
     }
     // The side windows hang on the line number, which the save gives.
@@ -712,7 +711,7 @@ bool TFEOrdrTbl::LineReadyForSideWindow(int &modelRow)
         return false;
     }
     modelRow = ModelRowOf(CurrentRow);
-    return modelRow >= 0 && !m_model->Row(modelRow).Trimmed(kLineNumber).isEmpty();
+    return modelRow >= 0 && !m_model->Row(modelRow).Trimmed(fe_lines::kLineNumber).isEmpty();
 }
 
 bool TFEOrdrTbl::HandToOpenSideWindow(const QStringList &line)
@@ -758,7 +757,7 @@ void TFEOrdrTbl::OpenContacts()
     if (!LineReadyForSideWindow(modelRow)) {
         return;
     }
-    if (m_model->Row(modelRow).Trimmed(kVbnCode).isEmpty()) {
+    if (m_model->Row(modelRow).Trimmed(fe_lines::kVbnCode).isEmpty()) {
         EnterCell();
         return;
     }
@@ -811,13 +810,13 @@ void TFEOrdrTbl::OpenRequirements()
 
 void TFEOrdrTbl::CharacteristicsChanged(const TStrList &line, int mode)
 {
-    const QString number = line.Get(kLineNumber).trimmed();
+    const QString number = line.Get(fe_lines::kLineNumber).trimmed();
     for (int row = 0; row < m_model->Count(); ++row) {
         TFeLine &candidate = m_model->Row(row);
-        if (candidate.Trimmed(kLineNumber) != number) {
+        if (candidate.Trimmed(fe_lines::kLineNumber) != number) {
             continue;
         }
-        candidate.Set(kCharacteristicCount, mode == 2 ? u"F"_s : line.Get(kCharacteristicCount));
+        candidate.Set(fe_lines::kCharacteristicCount, mode == 2 ? u"F"_s : line.Get(fe_lines::kCharacteristicCount));
         candidate.summary.clear();
         break;
     }

@@ -18,7 +18,7 @@ namespace plonix::os {
 
 namespace {
 
-QString SystemError()
+QString TrashSystemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -81,7 +81,7 @@ OsStatus MoveToTrash(const QString &path, QString *trashedAs)
         fd = ::open(QFile::encodeName(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return OsStatus::Failed(
-                QStringLiteral("De prullenbak '%1' is niet beschrijfbaar: %2").arg(trash, SystemError()));
+                QStringLiteral("De prullenbak '%1' is niet beschrijfbaar: %2").arg(trash, TrashSystemError()));
     }
     if (fd < 0)
         return OsStatus::Failed(QStringLiteral("Er is geen vrije naam in de prullenbak voor '%1'.").arg(path));
@@ -99,7 +99,7 @@ OsStatus MoveToTrash(const QString &path, QString *trashedAs)
     const QString target = files + QLatin1Char('/') + chosen;
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
         const bool otherFileSystem = errno == EXDEV;
-        const QString reason = SystemError();
+        const QString reason = TrashSystemError();
         // Another file system: copy, and remove the original only once the
         // copy is whole.
         if (!otherFileSystem || info.isDir() || !CopyWhole(source, target) || !QFile::remove(source)) {

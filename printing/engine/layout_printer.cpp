@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kMillimetresPerInch = 25.4;
+constexpr double kLayoutPrinterMillimetresPerInch = 25.4;
 constexpr int kMaxLineLength = 255;
 constexpr int kMaxKalvorLineLength = 2048;
 const QString kEscLine = QStringLiteral("*********** ESC *********** ESC ***********");
@@ -24,7 +24,7 @@ const QString kEscLine = QStringLiteral("*********** ESC *********** ESC *******
 // The layout printer whose printer document is running.
 const TLayoDrkr *g_printerUser = nullptr;
 
-void ShowError(const QString &text)
+void LayoutPrinterShowError(const QString &text)
 {
     Interaction().ShowOkBox(TOkBoxKind::Error, text);
 }
@@ -63,7 +63,7 @@ int LeadingSpaces(const QString &text)
     return count;
 }
 
-double FieldNumber(TDbfTb &table, int field)
+double LayoutPrinterFieldNumber(TDbfTb &table, int field)
 {
     return field <= table.FieldCount() ? TextToFloat(table.GetFieldText(field)) : 0;
 }
@@ -115,12 +115,12 @@ bool TLayoDrkr::LoadFromRecord(TDbfTb &table, const QString &code, const QString
                                int cpiField, int lpiField, int definitionsField, int linesField,
                                const QString &kindWord)
 {
-    m_printerColumn = int(std::trunc(FieldNumber(table, printerColumnField)));
-    m_cpi = FieldNumber(table, cpiField);
+    m_printerColumn = int(std::trunc(LayoutPrinterFieldNumber(table, printerColumnField)));
+    m_cpi = LayoutPrinterFieldNumber(table, cpiField);
     if (m_cpi < 0.01) {
         m_cpi = 12.0;
     }
-    m_lpi = FieldNumber(table, lpiField);
+    m_lpi = LayoutPrinterFieldNumber(table, lpiField);
     if (m_lpi < 0.01) {
         m_lpi = 6.0;
     }
@@ -149,9 +149,9 @@ bool TLayoDrkr::LoadLayout(const QString &formCode, const QString &layoutCode)
     if (table == nullptr) {
         ok = false;
     } else if (table->FieldCount() < kFormlrFieldCount) {
-        ShowError(QStringLiteral("Formulier ") + formCode + QStringLiteral(" heeft Oude Bestandsopbouw"));
+        LayoutPrinterShowError(QStringLiteral("Formulier ") + formCode + QStringLiteral(" heeft Oude Bestandsopbouw"));
     } else if (!FindLayoutRecord(*table, formCode, layoutCode)) {
-        ShowError(QStringLiteral("Formulier ") + formCode + QStringLiteral(" met LayOutcode ") + layoutCode +
+        LayoutPrinterShowError(QStringLiteral("Formulier ") + formCode + QStringLiteral(" met LayOutcode ") + layoutCode +
                   QStringLiteral(" Niet Gevonden"));
     } else {
         ok = LoadFromRecord(*table, formCode, layoutCode, kFormlrPrinterColumn, kFormlrCpi, kFormlrLpi,
@@ -262,12 +262,12 @@ bool TLayoDrkr::SelectPrinterOfLayout(const QString &formCode, const QString &la
     }
     TDbfTb *table = m_ownTables->GetTable(TableIdFORMLR);
     if (table == nullptr || !FindLayoutRecord(*table, formCode, layoutCode)) {
-        ShowError(QStringLiteral("Formulier ") + formCode + QStringLiteral(" met LayOutcode ") + layoutCode +
+        LayoutPrinterShowError(QStringLiteral("Formulier ") + formCode + QStringLiteral(" met LayOutcode ") + layoutCode +
                   QStringLiteral(" Niet Gevonden"));
         m_ownTables->CloseAll();
         return false;
     }
-    m_printerColumn = int(std::trunc(FieldNumber(*table, kFormlrPrinterColumn)));
+    m_printerColumn = int(std::trunc(LayoutPrinterFieldNumber(*table, kFormlrPrinterColumn)));
     m_ownTables->CloseAll();
     m_outputKind = outputKind;
     SetupOutput(outputKind, m_printerColumn);
@@ -310,9 +310,9 @@ void TLayoDrkr::ApplyDefinitionMargins(int outputKind)
     if (m_context.Dialect == TLayoutDialect::Kalvor32 && (outputKind == 5 || outputKind == 6)) {
         return;
     }
-    m_topMargin = TextToFloat(m_definition.Get(12)) / kMillimetresPerInch;
-    m_bottomMargin = TextToFloat(m_definition.Get(11)) / kMillimetresPerInch;
-    m_leftMargin = TextToFloat(m_definition.Get(13)) / kMillimetresPerInch;
+    m_topMargin = TextToFloat(m_definition.Get(12)) / kLayoutPrinterMillimetresPerInch;
+    m_bottomMargin = TextToFloat(m_definition.Get(11)) / kLayoutPrinterMillimetresPerInch;
+    m_leftMargin = TextToFloat(m_definition.Get(13)) / kLayoutPrinterMillimetresPerInch;
 }
 
 void TLayoDrkr::ReadDefinitionOfColumn(int outputKind, int printerColumn)
@@ -353,7 +353,7 @@ int TLayoDrkr::PrinterColumnOfLayout(const QString &formCode, const QString &lay
     TDbfTb *table = m_ownTables->GetTable(TableIdFORMLR);
     int column = -1;
     if (table != nullptr && FindLayoutRecord(*table, formCode, layoutCode)) {
-        column = int(std::trunc(FieldNumber(*table, kFormlrPrinterColumn)));
+        column = int(std::trunc(LayoutPrinterFieldNumber(*table, kFormlrPrinterColumn)));
     }
     m_ownTables->CloseAll();
     return column;
@@ -395,7 +395,7 @@ bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
             }
         }
         if (IsBlank(rawFile)) {
-            ShowError(QStringLiteral("Geen Bestand opgegeven voor de Uitvoer"));
+            LayoutPrinterShowError(QStringLiteral("Geen Bestand opgegeven voor de Uitvoer"));
             ok = false;
         }
     }
@@ -408,7 +408,7 @@ bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
         // its own; without it the document is not printed on paper instead.
         const int column = PrinterColumnOfLayout(special, QStringLiteral("ALG"));
         if (column < 0) {
-            ShowError(QStringLiteral("Formulier ") + special + QStringLiteral(" met LayOutcode ALG Niet Gevonden"));
+            LayoutPrinterShowError(QStringLiteral("Formulier ") + special + QStringLiteral(" met LayOutcode ALG Niet Gevonden"));
             ok = false;
         } else {
             ReadDefinitionOfColumn(outputKind, column);
@@ -844,7 +844,7 @@ QStringList TLayoDrkr::ListMarkers() const
 bool TLayoDrkr::PrepareFileColumns()
 {
     if (IsBlank(m_output->ColumnFile().FileName())) {
-        ShowError(QStringLiteral("Geen Bestand opgegeven voor de Uitvoer"));
+        LayoutPrinterShowError(QStringLiteral("Geen Bestand opgegeven voor de Uitvoer"));
         return false;
     }
     PrepareGridForFile();
@@ -895,8 +895,8 @@ void TLayoDrkr::SetPictureFrame(int picture, double x, double y, double width, d
     for (int i = 0; i < m_markers.Count(); ++i) {
         auto *drawing = dynamic_cast<TTknMrkr *>(m_markers.Get(i));
         if (drawing != nullptr && drawing->IsStretchedPicture() && drawing->PictureNumber() == picture) {
-            drawing->SetFrame(x / kMillimetresPerInch - m_leftMargin, y / kMillimetresPerInch - m_topMargin,
-                              width / kMillimetresPerInch, height / kMillimetresPerInch);
+            drawing->SetFrame(x / kLayoutPrinterMillimetresPerInch - m_leftMargin, y / kLayoutPrinterMillimetresPerInch - m_topMargin,
+                              width / kLayoutPrinterMillimetresPerInch, height / kLayoutPrinterMillimetresPerInch);
             return;
         }
     }

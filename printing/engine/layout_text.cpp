@@ -15,7 +15,7 @@ constexpr int kMaxReferenceDepth = 5;
 
 const QString kReferenceKeyword = QStringLiteral("LAYOUTVERWIJZING");
 
-void ShowError(const QString &text)
+void LayoutTextShowError(const QString &text)
 {
     Interaction().ShowOkBox(TOkBoxKind::Error, text);
 }
@@ -268,7 +268,7 @@ bool ResolveLayoutReferences(TDbfTb &table, const QString &ownCode, const QStrin
                              const QString &kindWord)
 {
     if (depth >= kMaxReferenceDepth) {
-        ShowError(QStringLiteral("Te Veel Nivo's van Verwijzingen in ") + kindWord + QStringLiteral("-Layout-Velden"));
+        LayoutTextShowError(QStringLiteral("Te Veel Nivo's van Verwijzingen in ") + kindWord + QStringLiteral("-Layout-Velden"));
         return false;
     }
     if (!definitionsText.contains(kReferenceKeyword)) {
@@ -324,7 +324,7 @@ bool ResolveLayoutReferences(TDbfTb &table, const QString &ownCode, const QStrin
                                                  definitionsField, scratch, definitionsText, kindWord);
             }
         } else {
-            ShowError(kindWord + QStringLiteral("  ") + fields.code + QStringLiteral(" met LayOutcode ") +
+            LayoutTextShowError(kindWord + QStringLiteral("  ") + fields.code + QStringLiteral(" met LayOutcode ") +
                       fields.layoutCode + QStringLiteral(" Niet Gevonden"));
             return false;
         }
@@ -333,7 +333,7 @@ bool ResolveLayoutReferences(TDbfTb &table, const QString &ownCode, const QStrin
         if (FindLayoutRecord(table, lines.code, lines.layoutCode)) {
             linesText = LayoutFieldText(table, linesField);
         } else {
-            ShowError(kindWord + QStringLiteral(" ") + lines.code + QStringLiteral(" met LayOutcode ") +
+            LayoutTextShowError(kindWord + QStringLiteral(" ") + lines.code + QStringLiteral(" met LayOutcode ") +
                       lines.layoutCode + QStringLiteral(" Niet Gevonden"));
             return false;
         }

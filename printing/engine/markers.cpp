@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kMaxAlsDepth = 9;
-constexpr double kMillimetresPerInch = 25.4;
+constexpr double kMarkersMillimetresPerInch = 25.4;
 
 // Whole part of a number of the layout language.
 int WholeNumber(const QString &text)
@@ -135,7 +135,7 @@ void TDrMrkr::TakeAlignment(const MarkerDefinition &definition)
 
 void TDrMrkr::TakeMaximumWidth(const MarkerDefinition &definition)
 {
-    MaximumWidth = definition.B.isEmpty() ? -1 : TextToFloat(definition.B) / kMillimetresPerInch;
+    MaximumWidth = definition.B.isEmpty() ? -1 : TextToFloat(definition.B) / kMarkersMillimetresPerInch;
 }
 
 void TDrMrkr::TakeLengthAndDecimals(const MarkerDefinition &definition)
@@ -560,7 +560,7 @@ void TBakMrkr::Print(int, double, double)
 TTknMrkr::TTknMrkr(TMarkerContext &context, const MarkerDefinition &definition) : TDrMrkr(context)
 {
     const QString shape = definition.Arg(1);
-    auto mm = [&definition](int n) { return TextToFloat(definition.Arg(n)) / kMillimetresPerInch; };
+    auto mm = [&definition](int n) { return TextToFloat(definition.Arg(n)) / kMarkersMillimetresPerInch; };
     if (shape == QLatin1String("LIJN") || shape == QLatin1String("STIPPELLIJN")) {
         m_shape = shape == QLatin1String("LIJN") ? Shape::Line : Shape::DottedLine;
         m_penWidth = mm(2);
@@ -1013,8 +1013,8 @@ std::unique_ptr<TDrMrkr> BuildMarkerOf(const QString &line, int n, TMarkerContex
         return std::make_unique<TF2PMrkr>(context, definition.Arg(1));
     } else if (keyword == QLatin1String("POSOFFSET")) {
         return std::make_unique<TOffstMrkr>(context, definition.Arg(1).contains(QLatin1Char('R'), Qt::CaseInsensitive),
-                                            TextToFloat(definition.Arg(2)) / kMillimetresPerInch,
-                                            TextToFloat(definition.Arg(3)) / kMillimetresPerInch);
+                                            TextToFloat(definition.Arg(2)) / kMarkersMillimetresPerInch,
+                                            TextToFloat(definition.Arg(3)) / kMarkersMillimetresPerInch);
     } else if (keyword == QLatin1String("VERBERG")) {
         const QString mode = definition.Arg(1);
         return std::make_unique<THideMrkr>(context, mode == QLatin1String("UIT")     ? 0

@@ -20,7 +20,7 @@ double Field(const QString &line, int column)
     return TextToFloat(line.mid(column - 1, 7));
 }
 
-int Round(double value)
+int ScriptRenderRound(double value)
 {
     return int(RoundToInteger(value));
 }
@@ -49,7 +49,7 @@ public:
         if (x2 < x1) {
             return;
         }
-        const int c = Round((m_width - 1) / 2.0);
+        const int c = ScriptRenderRound((m_width - 1) / 2.0);
         m_painter.fillRect(QRect(QPoint(x1, y - c), QPoint(x2, y + m_width - 1)), m_colour);
     }
     void Vertical(int y1, int y2, int x, bool clamp = true)
@@ -62,7 +62,7 @@ public:
         if (y2 < y1) {
             return;
         }
-        const int c = Round((m_width - 1) / 2.0);
+        const int c = ScriptRenderRound((m_width - 1) / 2.0);
         m_painter.fillRect(QRect(QPoint(x - c, y1), QPoint(x + m_width - 1, y2)), m_colour);
     }
     void Rectangle(int x1, int y1, int x2, int y2)
@@ -103,13 +103,13 @@ void TAfdrukScriptFile::RenderPage(const QStringList &records, QPainter &canvas,
     std::optional<QFontMetrics> fontMetrics;
     auto applyFont = [&canvas, &font, &fontMetrics, fontFactor] {
         printing::TFontParts scaled = font;
-        scaled.size = std::max(1, Round(font.size * fontFactor));
+        scaled.size = std::max(1, ScriptRenderRound(font.size * fontFactor));
         canvas.setFont(printing::ToQFont(scaled));
         fontMetrics.emplace(canvas.font(), canvas.device());
     };
     applyFont();
-    auto X = [sh](double x) { return Round(sh * x) + 4; };
-    auto Y = [sv](double y) { return Round(sv * y) + 4; };
+    auto X = [sh](double x) { return ScriptRenderRound(sh * x) + 4; };
+    auto Y = [sv](double y) { return ScriptRenderRound(sv * y) + 4; };
 
     for (const QString &record : records) {
         const QString kind = record.mid(3, 2);
@@ -125,7 +125,7 @@ void TAfdrukScriptFile::RenderPage(const QStringList &records, QPainter &canvas,
                 text = TrimLeftSpaces(text);
                 left = x - metrics.horizontalAdvance(text);
             } else {
-                left = x - Round(metrics.horizontalAdvance(text) * 0.5);
+                left = x - ScriptRenderRound(metrics.horizontalAdvance(text) * 0.5);
             }
             canvas.setPen(colour);
             canvas.drawText(QPoint(left, y + metrics.ascent()), text);
@@ -140,16 +140,16 @@ void TAfdrukScriptFile::RenderPage(const QStringList &records, QPainter &canvas,
             const double width = Field(record, 34);
             const double offset = Field(record, 41);
             if (std::abs(y2 - y1) < std::abs(x2 - x1)) {
-                lines.SetPen(Round(sv * width), colour);
+                lines.SetPen(ScriptRenderRound(sv * width), colour);
                 lines.Horizontal(x1, x2, y1);
-                const int o = Round(sv * offset);
+                const int o = ScriptRenderRound(sv * offset);
                 if (o > 0) {
                     lines.Horizontal(x1, x2, y1 + o);
                 }
             } else {
-                lines.SetPen(Round(sh * width), colour);
+                lines.SetPen(ScriptRenderRound(sh * width), colour);
                 lines.Vertical(y1, y2, x1);
-                const int o = Round(sh * offset);
+                const int o = ScriptRenderRound(sh * offset);
                 if (o > 0) {
                     lines.Vertical(y1, y2, x1 + o);
                 }
@@ -159,9 +159,9 @@ void TAfdrukScriptFile::RenderPage(const QStringList &records, QPainter &canvas,
             const int y1 = Y(Field(record, 13));
             const int x2 = X(Field(record, 20));
             const int y2 = Y(Field(record, 27));
-            lines.SetPen(Round(sv * Field(record, 34)), colour);
+            lines.SetPen(ScriptRenderRound(sv * Field(record, 34)), colour);
             lines.Rectangle(x1, y1, x2, y2);
-            const int o = Round(sv * Field(record, 41));
+            const int o = ScriptRenderRound(sv * Field(record, 41));
             if (o > 0) {
                 lines.Rectangle(x1 + o, y1 + o, x2 - o, y2 - o);
             }

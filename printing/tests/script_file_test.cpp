@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString ReadAll(const QString &path)
+QString ScriptFileReadAll(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -82,7 +82,7 @@ TEST_F(ScriptFileTest, RecordsAreWrittenInTheirColumns)
     m_script.WriteText(u"negentien"_s, 0, 0, 0);
     m_script.Close(false);
 
-    EXPECT_EQ(ReadAll(m_script.FileName()),
+    EXPECT_EQ(ScriptFileReadAll(m_script.FileName()),
               u"  1PG  8.268 11.693\r\n"
                 "  1FGArial,10,Vet\r\n"
                 "  1LT  0.500  0.167Factuur\r\n"
@@ -226,7 +226,7 @@ TEST_F(ScriptFileTest, HtmlOfOneLineWithItsEmptyRowsAbove)
                 u"<TD WIDTH=194>"_s + QString::fromUtf8(kFont) + u"Naam</FONT></TD>\r\n"_s + u"<TD WIDTH=56 ALIGN=RIGHT >"_s +
                 QString::fromUtf8(kFont) + u"  12.50</FONT></TD>\r\n"_s + u"<TD WIDTH=100>&nbsp;</TD>\r\n"_s + u"<TD WIDTH=400>"_s +
                 QString::fromUtf8(kFont) + u"Jansen &amp; &lt;Zn&gt;</FONT></TD>\r\n"_s + u"</TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"_s;
-    EXPECT_EQ(ReadAll(m_dir.filePath(u"uit.htm"_s)), expected);
+    EXPECT_EQ(ScriptFileReadAll(m_dir.filePath(u"uit.htm"_s)), expected);
 }
 
 TEST_F(ScriptFileTest, HtmlSeparatesPagesAndStopsOnAbort)
@@ -235,7 +235,7 @@ TEST_F(ScriptFileTest, HtmlSeparatesPagesAndStopsOnAbort)
                                  u"  2FGArial,14,Vet+Italic"_s, u"  2LT  0.000  0.000twee"_s,
                                  u"  2LN  0.000  1.000  0.000  3.000  0.010  0.000"_s};
     ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), u"twee.htm"_s, u"t"_s, nullptr));
-    const QString html = ReadAll(m_dir.filePath(u"twee.htm"_s));
+    const QString html = ScriptFileReadAll(m_dir.filePath(u"twee.htm"_s));
     const QString separator = QString::fromUtf8(kTable) + QString::fromUtf8(kEmptyRow) +
                               u"<TR HEIGHT=17 ><TD WIDTH=796 ><hr SIZE=3 ></TD></TR>\r\n"_s + QString::fromUtf8(kEmptyRow) +
                               u"</TABLE>\r\n"_s;
@@ -245,7 +245,7 @@ TEST_F(ScriptFileTest, HtmlSeparatesPagesAndStopsOnAbort)
 
     const bool abort = true;
     ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), u"leeg.htm"_s, u"t"_s, &abort));
-    EXPECT_EQ(ReadAll(m_dir.filePath(u"leeg.htm"_s)),
+    EXPECT_EQ(ScriptFileReadAll(m_dir.filePath(u"leeg.htm"_s)),
               QString::fromUtf8(kHtmlStart) + u"<TITLE>t</TITLE>\r\n</HEAD>\r\n<BODY>\r\n"_s + QString::fromUtf8(kTable) +
                   u"<TR HEIGHT=17 >\r\n<TD WIDTH=800>&nbsp;</TD>\r\n</TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"_s);
     // A folder that cannot be written to gives false and leaves no file.

@@ -23,7 +23,7 @@ namespace {
 namespace lf = product_load_fields;
 
 // The columns as the grid shows them, with the factor of their width.
-const std::vector<int> kLoadColumns{lf::kPackaging, lf::kTrolleyDefault, lf::kContainerDefault, lf::kFirstSort,
+const std::vector<int> kProductLoadWindowColumns{lf::kPackaging, lf::kTrolleyDefault, lf::kContainerDefault, lf::kFirstSort,
                                     lf::kSecondSort, lf::kPiecesPerPackage, lf::kPackagesPerLayerDc,
                                     lf::kPackagesPerLayerTrolley, lf::kLayersPerCartDc, lf::kLayersPerCartTrolley};
 const double kLoadWidthFactors[] = {1.2, 2.5, 2.5, 1.5, 1.5, 1.2, 2.2, 2.5, 2.8, 3.2};
@@ -37,7 +37,7 @@ constexpr int kLoadSelectionTag = 1000;
 } // namespace
 
 TPrdBlTbl::TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdPRODBEL, kLoadColumns, {1}, u"Product Belading"_s)
+    : TDetailTblCtrl(args, rightEdge, TableIdPRODBEL, kProductLoadWindowColumns, {1}, u"Product Belading"_s)
 {
     m_menu = new QMenu(Venster.data());
     QAction *search = m_menu->addAction(u"Zoeken Fusten"_s);
@@ -72,7 +72,7 @@ bool TPrdBlTbl::DefineColumns()
     if (!TDetailTblCtrl::DefineColumns()) {
         return false;
     }
-    for (std::size_t c = 0; c < kLoadColumns.size(); ++c) {
+    for (std::size_t c = 0; c < kProductLoadWindowColumns.size(); ++c) {
         ColumnWidthFactor.Put(int(c), kLoadWidthFactors[c]);
     }
     const int packaging = FieldColumn.Get(lf::kPackaging);
@@ -315,7 +315,7 @@ bool TPrdBlTbl::SaveAll()
     for (int n = 1; n <= ListRowCount(); ++n) {
         ReadRow(n, scratch);
         TProductLoadRow row;
-        for (int field : kLoadColumns) {
+        for (int field : kProductLoadWindowColumns) {
             row.fields[std::size_t(field)] = GetCell(FieldColumn.Get(field), scratch);
         }
         rows.push_back(row);

@@ -19,13 +19,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-namespace lf = product_location_fields;
+namespace locf = product_location_fields;
 
 } // namespace
 
 TPrdLocTbl::TPrdLocTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdPRODLOC, { lf::kAuctionCentre, 0, lf::kLocationCode },
-        { lf::kProduct }, QString())
+    : TDetailTblCtrl(args, rightEdge, TableIdPRODLOC, { locf::kAuctionCentre, 0, locf::kLocationCode },
+        { locf::kProduct }, QString())
 {
     if (BrowseTables().GetTable(TableIdLOCATIE) == nullptr) {
         OpenDbfTbls(Venster.data(), { TTableSpec(TableIdLOCATIE) }, false, BrowseTables());
@@ -42,11 +42,11 @@ bool TPrdLocTbl::DefineColumns()
     Grid.SetColumnWidth(kNameColumn, centres != nullptr ? centres->FieldSize(3) : 30);
     Grid.SetColumnEditable(kNameColumn, false);
     ColumnWidthFactor.Put(kCentreColumn, 1.2);
-    AddColumnButtons({ lf::kAuctionCentre }, { u"Zoeken"_s }, u"Z"_s);
+    AddColumnButtons({ locf::kAuctionCentre }, { u"Zoeken"_s }, u"Z"_s);
     return true;
 }
 
-QString TPrdLocTbl::Product() const { return KeyValues().Get(lf::kProduct); }
+QString TPrdLocTbl::Product() const { return KeyValues().Get(locf::kProduct); }
 
 void TPrdLocTbl::SetSaveQuestion()
 {

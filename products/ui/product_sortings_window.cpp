@@ -14,13 +14,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kCode = 2;
+constexpr int kSortingsCode = 2;
 constexpr int kValue = 3;
 // The description of the code, a column without field.
-constexpr int kDescriptionColumn = 1;
+constexpr int kSortingsDescriptionColumn = 1;
 
-constexpr TColor kMandatoryColour = 0x006C6CFF; // red 255, green 108, blue 108
-constexpr TColor kOptionalColour = 0x0088FF88;  // red 136, green 255, blue 136
+constexpr TColor kSortingsMandatoryColour = 0x006C6CFF; // red 255, green 108, blue 108
+constexpr TColor kSortingsOptionalColour = 0x0088FF88;  // red 136, green 255, blue 136
 
 } // namespace
 
@@ -28,7 +28,7 @@ TProdsTbl::TProdsTbl(TAlgChldVen *owner, TProdMut *productWindow, int top, int l
                      const QString &product, const QString &vbn)
     : TProductGridWindow(owner, productWindow, 2, product)
 {
-    if (!Define(TableIdPRDSRT, {TableIdSRTKM, TableIdSRTKMGW, TableIdVBNSCD}, caption, {kCode, 0, kValue})) {
+    if (!Define(TableIdPRDSRT, {TableIdSRTKM, TableIdSRTKMGW, TableIdVBNSCD}, caption, {kSortingsCode, 0, kValue})) {
         Fail();
         return;
     }
@@ -41,17 +41,17 @@ TProdsTbl::TProdsTbl(TAlgChldVen *owner, TProdMut *productWindow, int top, int l
             }
         }
     }
-    ColumnCaptions.Put(kDescriptionColumn, u"Omschrijving"_s);
+    ColumnCaptions.Put(kSortingsDescriptionColumn, u"Omschrijving"_s);
     ColumnCaptions.Put(ColumnOf(kValue), u"Waarde"_s);
     if (TDbfTb *characteristics = Lookup(TableIdSRTKM)) {
-        Grid.SetColumnWidth(kDescriptionColumn, characteristics->FieldSize(2));
+        Grid.SetColumnWidth(kSortingsDescriptionColumn, characteristics->FieldSize(2));
     }
-    ColumnWidthFactor.Put(ColumnOf(kCode), 1.5);
-    ColumnWidthFactor.Put(kDescriptionColumn, 1.5);
+    ColumnWidthFactor.Put(ColumnOf(kSortingsCode), 1.5);
+    ColumnWidthFactor.Put(kSortingsDescriptionColumn, 1.5);
     ColumnWidthFactor.Put(ColumnOf(kValue), 2.0);
     if (MaySave) {
-        AddColumnButtons({kCode, kValue}, {u"Zoeken"_s, u"Zoeken"_s}, u"ZZ"_s);
-        const int code = ColumnOf(kCode);
+        AddColumnButtons({kSortingsCode, kValue}, {u"Zoeken"_s, u"Zoeken"_s}, u"ZZ"_s);
+        const int code = ColumnOf(kSortingsCode);
         ColumnHints.Put(code, ColumnHints.Get(code) + u" ... "_s + u"[Tab] = Zoeken"_s + u" "_s
                                   + u"[Enter] op Leeg = Hele Regel Wissen"_s);
         const int value = ColumnOf(kValue);
@@ -87,8 +87,8 @@ TProdsTbl::TProdsTbl(TAlgChldVen *owner, TProdMut *productWindow, int top, int l
 
 void TProdsTbl::ShowDescription(int row)
 {
-    const QString code = GetCell(ColumnOf(kCode), row);
-    SetCell(kDescriptionColumn, row,
+    const QString code = GetCell(ColumnOf(kSortingsCode), row);
+    SetCell(kSortingsDescriptionColumn, row,
             IsBlank(code) ? QString() : GetSortCharacteristicDescription(Lookup(TableIdSRTKM), code));
 }
 
@@ -111,13 +111,13 @@ std::optional<TColor> TProdsTbl::CodeColour(const QString &code) const
     if (IsBlank(code)) {
         return std::nullopt;
     }
-    return m_mandatory.contains(code.trimmed().toUpper()) ? kMandatoryColour : kOptionalColour;
+    return m_mandatory.contains(code.trimmed().toUpper()) ? kSortingsMandatoryColour : kSortingsOptionalColour;
 }
 
 void TProdsTbl::RowColours(TTblRegel &row)
 {
     TProductGridWindow::RowColours(row);
-    const TTblCell *cell = row.Cells(ColumnOf(kCode));
+    const TTblCell *cell = row.Cells(ColumnOf(kSortingsCode));
     if (cell == nullptr) {
         return;
     }
@@ -130,13 +130,13 @@ void TProdsTbl::RowColours(TTblRegel &row)
 bool TProdsTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
 {
     const int field = ColumnField.Get(column);
-    const QString code = GetCell(ColumnOf(kCode), row);
+    const QString code = GetCell(ColumnOf(kSortingsCode), row);
     const QString text = GetCell(column, row);
     bool valid = true;
-    if (field == kCode) {
+    if (field == kSortingsCode) {
         if (IsBlank(text)) {
             SetCell(ColumnOf(kValue), row, QString());
-            SetCell(kDescriptionColumn, row, QString());
+            SetCell(kSortingsDescriptionColumn, row, QString());
         } else if (!SortCharacteristicExists(Lookup(TableIdSRTKM), text)) {
             valid = false;
         } else {
@@ -171,7 +171,7 @@ bool TProdsTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
     if (field == kValue) {
         nextColumn = 0;
         nextRow = row + 1;
-    } else if (field == kCode && !IsBlank(text)) {
+    } else if (field == kSortingsCode && !IsBlank(text)) {
         nextColumn = ColumnOf(kValue);
         nextRow = row;
     }
@@ -191,11 +191,11 @@ bool TProdsTbl::CellSearch(int column, int row, int)
     const QPoint point = Venster ? Venster->mapToGlobal(QPoint(0, 0)) : QPoint();
     TBrowseSearchArguments arguments;
     arguments.returnField = 1;
-    if (field == kCode) {
+    if (field == kSortingsCode) {
         return OpenRecordSearch(TableIdSRTKM, point, arguments, text, column);
     }
     if (field == kValue) {
-        const QString code = GetCell(ColumnOf(kCode), row);
+        const QString code = GetCell(ColumnOf(kSortingsCode), row);
         if (IsBlank(code)) {
             return false;
         }
@@ -210,7 +210,7 @@ void TProdsTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QSt
                               const QString &fieldText)
 {
     const int field = ColumnField.Get(tag);
-    if (field != kCode && field != kValue) {
+    if (field != kSortingsCode && field != kValue) {
         TProductGridWindow::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;
     }

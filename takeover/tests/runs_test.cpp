@@ -410,43 +410,43 @@ TEST_F(CleanRunTest, RecordsHeldByAnotherWorkstationAreCountedAndTheRestIsWritte
 
 namespace {
 
-QString T(const char *text) { return QString::fromLatin1(text); }
+QString RunsT(const char *text) { return QString::fromLatin1(text); }
 
 int CountWhere(const std::vector<QJsonObject> &rows, const char *field, const QString &value)
 {
     return int(std::count_if(rows.begin(), rows.end(), [&](const QJsonObject &row) {
-        return row.value(T(field)).toString().trimmed() == value;
+        return row.value(RunsT(field)).toString().trimmed() == value;
     }));
 }
 
 TEST_F(CleanRunTest, TransactionsOnlyWritesTheTransactionsAndASecondRunAddsNothing)
 {
     // Not switched on: a run that started the order program would fail.
-    RemoveAllRecords(T("PAKKET"));
-    AddRecord(T("PAKKET"), { { 17, T("N") } });
-    RemoveAllRecords(T("BEDRF"));
-    AddRecord(T("BEDRF"), { { 1, T("001") }, { 2, T("Eigen naam") }, { 10, T("41") } });
-    WriteExportFile(T("vest.txt"), { Line(6, { { 5, T("Kas 1") }, { 6, T("1") } }) });
-    WriteExportFile(T("config.txt"), { Line(3, { { 1, T("brief-geheim") }, { 3, T("BRFPSSWD") } }) });
-    WriteExportFile(T("kopr.txt"),
+    RemoveAllRecords(RunsT("PAKKET"));
+    AddRecord(RunsT("PAKKET"), { { 17, RunsT("N") } });
+    RemoveAllRecords(RunsT("BEDRF"));
+    AddRecord(RunsT("BEDRF"), { { 1, RunsT("001") }, { 2, RunsT("Eigen naam") }, { 10, RunsT("41") } });
+    WriteExportFile(RunsT("vest.txt"), { Line(6, { { 5, RunsT("Kas 1") }, { 6, RunsT("1") } }) });
+    WriteExportFile(RunsT("config.txt"), { Line(3, { { 1, RunsT("brief-geheim") }, { 3, RunsT("BRFPSSWD") } }) });
+    WriteExportFile(RunsT("kopr.txt"),
         { Line(13,
-            { { 4, T("1") }, { 6, T("2") }, { 10, T("Koper FH") }, { 11, T("bloem") }, { 12, T("501") },
-                { 13, T("2") } }) });
-    WriteExportFile(T("veve.txt"), { Line(39, { { 36, T("De Tuin") }, { 37, T("1") }, { 38, T("123") }, { 39, T("2") } }) });
-    WriteExportFile(T("prod.txt"), { Line(6, { { 3, T("roos") }, { 5, T("Priva roos") }, { 6, T("100") } }) });
-    WriteExportFile(T("fust.txt"), { Line(6, { { 4, T("Emmer") }, { 6, T("581") } }) });
-    WriteExportFile(T("tlt.txt"), { Line(17, { { 14, T("2005307") }, { 15, T("2005231") }, { 17, T("RZ05") } }) });
-    WriteExportFile(T("printer.txt"), { Line(2, { { 1, T("Laser") }, { 2, T("1") } }) });
-    WriteExportFile(T("tpty.txt"),
-        { Party(T("1"), 7, T("100"), { { 45, T("1234") } }), Party(T("2"), 8, T("300"), { { 10, T("80") } }) });
-    WriteExportFile(T("trns.txt"),
-        { Transaction(7, 1, T("20.00"), 10, 500), Transaction(7, 2, T("30.00"), 10, 501),
-            Transaction(8, 1, T("12.50"), 2, 600) });
+            { { 4, RunsT("1") }, { 6, RunsT("2") }, { 10, RunsT("Koper FH") }, { 11, RunsT("bloem") }, { 12, RunsT("501") },
+                { 13, RunsT("2") } }) });
+    WriteExportFile(RunsT("veve.txt"), { Line(39, { { 36, RunsT("De Tuin") }, { 37, RunsT("1") }, { 38, RunsT("123") }, { 39, RunsT("2") } }) });
+    WriteExportFile(RunsT("prod.txt"), { Line(6, { { 3, RunsT("roos") }, { 5, RunsT("Priva roos") }, { 6, RunsT("100") } }) });
+    WriteExportFile(RunsT("fust.txt"), { Line(6, { { 4, RunsT("Emmer") }, { 6, RunsT("581") } }) });
+    WriteExportFile(RunsT("tlt.txt"), { Line(17, { { 14, RunsT("2005307") }, { 15, RunsT("2005231") }, { 17, RunsT("RZ05") } }) });
+    WriteExportFile(RunsT("printer.txt"), { Line(2, { { 1, RunsT("Laser") }, { 2, RunsT("1") } }) });
+    WriteExportFile(RunsT("tpty.txt"),
+        { Party(RunsT("1"), 7, RunsT("100"), { { 45, RunsT("1234") } }), Party(RunsT("2"), 8, RunsT("300"), { { 10, RunsT("80") } }) });
+    WriteExportFile(RunsT("trns.txt"),
+        { Transaction(7, 1, RunsT("20.00"), 10, 500), Transaction(7, 2, RunsT("30.00"), 10, 501),
+            Transaction(8, 1, RunsT("12.50"), 2, 600) });
 
     // The grower's own invoice with the same number is another order.
-    AddRecord(T("ORDER"),
-        { { 1, T("001") }, { 2, T("     7") }, { 13, T("FH    N") }, { 14, T("FAC") }, { 27, T("300") },
-            { 55, T("Eigen factuur") } });
+    AddRecord(RunsT("ORDER"),
+        { { 1, RunsT("001") }, { 2, RunsT("     7") }, { 13, RunsT("FH    N") }, { 14, RunsT("FAC") }, { 27, RunsT("300") },
+            { 55, RunsT("Eigen factuur") } });
 
     auto run = [&] {
         TdmOrderAssist module;
@@ -460,46 +460,46 @@ TEST_F(CleanRunTest, TransactionsOnlyWritesTheTransactionsAndASecondRunAddsNothi
         std::map<QString, size_t> sizes;
         for (const char *table : { "BEDRFLOC", "RELATIE", "LOCBLOC", "PROD", "FUST", "TEELT", "DRKGEG", "DAGPTY",
                  "DAGBUY", "ORDER", "ORDREG" }) {
-            sizes[T(table)] = ReadWithDbfread(T(table)).size();
+            sizes[RunsT(table)] = ReadWithDbfread(RunsT(table)).size();
         }
         return sizes;
     };
     const auto before = tableSizes();
-    ASSERT_EQ(run(), T("De conversie is succesvol afgerond"));
+    ASSERT_EQ(run(), RunsT("De conversie is succesvol afgerond"));
 
     // The company locations, the day statement with its buyers and the
     // invoice order with its line; no relations, products, packaging,
     // cultivations or printers.
     const auto first = tableSizes();
-    EXPECT_EQ(first.at(T("BEDRFLOC")), before.at(T("BEDRFLOC")) + 1);
-    EXPECT_EQ(CountWhere(ReadWithDbfread(T("BEDRFLOC")), "DBLNAAM", T("Kas 1")), 1);
+    EXPECT_EQ(first.at(RunsT("BEDRFLOC")), before.at(RunsT("BEDRFLOC")) + 1);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(RunsT("BEDRFLOC")), "DBLNAAM", RunsT("Kas 1")), 1);
     for (const char *table : { "RELATIE", "LOCBLOC", "PROD", "FUST", "TEELT", "DRKGEG" }) {
-        EXPECT_EQ(first.at(T(table)), before.at(T(table))) << table;
+        EXPECT_EQ(first.at(RunsT(table)), before.at(RunsT(table))) << table;
     }
-    const auto parties = ReadWithDbfread(T("DAGPTY"));
-    ASSERT_EQ(parties.size(), before.at(T("DAGPTY")) + 1);
-    EXPECT_EQ(parties.back().value(T("DPTOMZ")).toString().trimmed(), T("50.00"));
-    EXPECT_EQ(first.at(T("DAGBUY")), before.at(T("DAGBUY")) + 2);
-    const auto orders = ReadWithDbfread(T("ORDER"));
-    ASSERT_EQ(orders.size(), before.at(T("ORDER")) + 1);
-    EXPECT_EQ(orders.back().value(T("OID")).toString().trimmed(), T("41"));
-    EXPECT_EQ(orders.back().value(T("OFACTNR")).toString().trimmed(), T("300"));
-    EXPECT_EQ(first.at(T("ORDREG")), before.at(T("ORDREG")) + 1);
+    const auto parties = ReadWithDbfread(RunsT("DAGPTY"));
+    ASSERT_EQ(parties.size(), before.at(RunsT("DAGPTY")) + 1);
+    EXPECT_EQ(parties.back().value(RunsT("DPTOMZ")).toString().trimmed(), RunsT("50.00"));
+    EXPECT_EQ(first.at(RunsT("DAGBUY")), before.at(RunsT("DAGBUY")) + 2);
+    const auto orders = ReadWithDbfread(RunsT("ORDER"));
+    ASSERT_EQ(orders.size(), before.at(RunsT("ORDER")) + 1);
+    EXPECT_EQ(orders.back().value(RunsT("OID")).toString().trimmed(), RunsT("41"));
+    EXPECT_EQ(orders.back().value(RunsT("OFACTNR")).toString().trimmed(), RunsT("300"));
+    EXPECT_EQ(first.at(RunsT("ORDREG")), before.at(RunsT("ORDREG")) + 1);
     // The company record keeps its own name: the growers are not taken over.
-    EXPECT_EQ(StoredField(T("BEDRF"), 1, 2).trimmed(), T("Eigen naam"));
+    EXPECT_EQ(StoredField(RunsT("BEDRF"), 1, 2).trimmed(), RunsT("Eigen naam"));
     // The report templates and the number client's settings with the
     // configuration's password and no grower number.
-    EXPECT_EQ(StoredField(T("INSTEL"), 1, 42).trimmed(),
-        m_dir.Root() + T("/Bedrijf/Excel/LeegOverzicht-OPR.xls"));
+    EXPECT_EQ(StoredField(RunsT("INSTEL"), 1, 42).trimmed(),
+        m_dir.Root() + RunsT("/Bedrijf/Excel/LeegOverzicht-OPR.xls"));
     const QString ini = DeliveryNoteClientIniFile();
-    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), T("brief-geheim"));
-    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Kweker"), QString()), T("0"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, RunsT("Drevon_FH"), RunsT("Wachtwoord"), QString()), RunsT("brief-geheim"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, RunsT("Drevon_FH"), RunsT("Kweker"), QString()), RunsT("0"));
 
     // The same export again adds nothing.
-    ASSERT_EQ(run(), T("De conversie is succesvol afgerond"));
+    ASSERT_EQ(run(), RunsT("De conversie is succesvol afgerond"));
     EXPECT_EQ(tableSizes(), first);
-    EXPECT_EQ(StoredField(T("BEDRF"), 1, 10).trimmed(), T("42"));
-    EXPECT_TRUE(LogText().contains(T("Factuurorder van partij 300 niet ingelezen. Bestaat al.")));
+    EXPECT_EQ(StoredField(RunsT("BEDRF"), 1, 10).trimmed(), RunsT("42"));
+    EXPECT_TRUE(LogText().contains(RunsT("Factuurorder van partij 300 niet ingelezen. Bestaat al.")));
 }
 
 // The user presses Esc at the first step after a busy text was shown.
@@ -526,16 +526,16 @@ private:
 
 TEST_F(CleanRunTest, AnAbortDuringTheProductsKeepsWhatIsWrittenAndSkipsTheRest)
 {
-    WriteExportFile(T("prod.txt"),
-        { Line(6, { { 5, T("Roos") }, { 6, T("101") } }), Line(6, { { 5, T("Tulp") }, { 6, T("102") } }),
-            Line(6, { { 5, T("Lelie") }, { 6, T("103") } }) });
-    WriteExportFile(T("fust.txt"), { Line(6, { { 4, T("Emmer") }, { 6, T("581") } }) });
-    WriteExportFile(T("tlt.txt"), { Line(17, { { 14, T("2005307") }, { 15, T("2005231") }, { 17, T("RZ05") } }) });
-    const size_t productsBefore = ReadWithDbfread(T("PROD")).size();
-    const size_t packagingBefore = ReadWithDbfread(T("FUST")).size();
-    const size_t cultivationsBefore = ReadWithDbfread(T("TEELT")).size();
+    WriteExportFile(RunsT("prod.txt"),
+        { Line(6, { { 5, RunsT("Roos") }, { 6, RunsT("101") } }), Line(6, { { 5, RunsT("Tulp") }, { 6, RunsT("102") } }),
+            Line(6, { { 5, RunsT("Lelie") }, { 6, RunsT("103") } }) });
+    WriteExportFile(RunsT("fust.txt"), { Line(6, { { 4, RunsT("Emmer") }, { 6, RunsT("581") } }) });
+    WriteExportFile(RunsT("tlt.txt"), { Line(17, { { 14, RunsT("2005307") }, { 15, RunsT("2005231") }, { 17, RunsT("RZ05") } }) });
+    const size_t productsBefore = ReadWithDbfread(RunsT("PROD")).size();
+    const size_t packagingBefore = ReadWithDbfread(RunsT("FUST")).size();
+    const size_t cultivationsBefore = ReadWithDbfread(RunsT("TEELT")).size();
 
-    TInteractionScope<TEscapeAfter> escape(T("Bezig met opslaan producten"));
+    TInteractionScope<TEscapeAfter> escape(RunsT("Bezig met opslaan producten"));
     TdmOrderAssist module;
     module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
     QString result;
@@ -543,38 +543,38 @@ TEST_F(CleanRunTest, AnAbortDuringTheProductsKeepsWhatIsWrittenAndSkipsTheRest)
         module.RunOrderAssistConversion(nullptr, result);
         FAIL() << "the run went on after the abort";
     } catch (const ETakeOverError &error) {
-        EXPECT_EQ(error.Message(), T("Import is door de gebruiker afgebroken."));
+        EXPECT_EQ(error.Message(), RunsT("Import is door de gebruiker afgebroken."));
     }
-    EXPECT_EQ(result, T("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
-    EXPECT_TRUE(LogText().contains(T("Import is door de gebruiker afgebroken.")));
+    EXPECT_EQ(result, RunsT("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    EXPECT_TRUE(LogText().contains(RunsT("Import is door de gebruiker afgebroken.")));
     // The product written before the abort stays; the later products and
     // conversions and the number client's settings are not written.
-    const auto products = ReadWithDbfread(T("PROD"));
+    const auto products = ReadWithDbfread(RunsT("PROD"));
     ASSERT_EQ(products.size(), productsBefore + 1);
-    EXPECT_EQ(products.back().value(T("PROMS")).toString(), T("Roos"));
-    EXPECT_EQ(ReadWithDbfread(T("FUST")).size(), packagingBefore);
-    EXPECT_EQ(ReadWithDbfread(T("TEELT")).size(), cultivationsBefore);
+    EXPECT_EQ(products.back().value(RunsT("PROMS")).toString(), RunsT("Roos"));
+    EXPECT_EQ(ReadWithDbfread(RunsT("FUST")).size(), packagingBefore);
+    EXPECT_EQ(ReadWithDbfread(RunsT("TEELT")).size(), cultivationsBefore);
     EXPECT_FALSE(QFileInfo::exists(DeliveryNoteClientIniFile()));
 }
 
 TEST_F(CleanRunTest, WithTheTransactionsSwitchedOffEverythingElseIsTakenOver)
 {
-    RemoveAllRecords(T("PAKKET"));
-    AddRecord(T("PAKKET"), { { 17, T("J") }, { 25, T("J") } });
-    WriteExportFile(T("prod.txt"), { Line(6, { { 5, T("Roos") }, { 6, T("101") } }) });
-    WriteExportFile(T("tpty.txt"), { Party(T("1"), 7, T("100")) });
-    WriteExportFile(T("trns.txt"), { Transaction(7, 1, T("20.00"), 10, 500) });
-    const size_t productsBefore = ReadWithDbfread(T("PROD")).size();
-    const size_t partiesBefore = ReadWithDbfread(T("DAGPTY")).size();
+    RemoveAllRecords(RunsT("PAKKET"));
+    AddRecord(RunsT("PAKKET"), { { 17, RunsT("J") }, { 25, RunsT("J") } });
+    WriteExportFile(RunsT("prod.txt"), { Line(6, { { 5, RunsT("Roos") }, { 6, RunsT("101") } }) });
+    WriteExportFile(RunsT("tpty.txt"), { Party(RunsT("1"), 7, RunsT("100")) });
+    WriteExportFile(RunsT("trns.txt"), { Transaction(7, 1, RunsT("20.00"), 10, 500) });
+    const size_t productsBefore = ReadWithDbfread(RunsT("PROD")).size();
+    const size_t partiesBefore = ReadWithDbfread(RunsT("DAGPTY")).size();
 
     TdmOrderAssist module;
     module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
     QString result;
     module.RunOrderAssistConversion(nullptr, result);
-    EXPECT_EQ(result, T("De conversie is succesvol afgerond"));
-    EXPECT_EQ(ReadWithDbfread(T("PROD")).size(), productsBefore + 1);
-    EXPECT_EQ(ReadWithDbfread(T("DAGPTY")).size(), partiesBefore);
-    EXPECT_FALSE(LogText().contains(T("Begin import transacties")));
+    EXPECT_EQ(result, RunsT("De conversie is succesvol afgerond"));
+    EXPECT_EQ(ReadWithDbfread(RunsT("PROD")).size(), productsBefore + 1);
+    EXPECT_EQ(ReadWithDbfread(RunsT("DAGPTY")).size(), partiesBefore);
+    EXPECT_FALSE(LogText().contains(RunsT("Begin import transacties")));
     EXPECT_TRUE(QFileInfo::exists(DeliveryNoteClientIniFile()));
 }
 
@@ -594,7 +594,7 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], '*'))):
 print(json.dumps(out))
 )PY";
     QProcess process;
-    process.start(T("/usr/bin/python3"), { T("-c"), T(script), folder });
+    process.start(RunsT("/usr/bin/python3"), { RunsT("-c"), RunsT(script), folder });
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     std::map<QString, QStringList> tables;
@@ -618,80 +618,80 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        RemoveAllRecords(T("BEDRF"));
-        AddRecord(T("BEDRF"), { { 1, T("001") }, { 2, T("Eigen naam") }, { 10, T("41") } });
-        RemoveAllRecords(T("LOCATIE"));
-        AddRecord(T("LOCATIE"), { { 1, T("FH    ") }, { 2, T("N") } });
+        RemoveAllRecords(RunsT("BEDRF"));
+        AddRecord(RunsT("BEDRF"), { { 1, RunsT("001") }, { 2, RunsT("Eigen naam") }, { 10, RunsT("41") } });
+        RemoveAllRecords(RunsT("LOCATIE"));
+        AddRecord(RunsT("LOCATIE"), { { 1, RunsT("FH    ") }, { 2, RunsT("N") } });
         {
             TDbfTb comm(nullptr);
             comm.SetDatabaseName(CommFolder());
-            comm.SetTableName(T("INSTEL.DBF"));
+            comm.SetTableName(RunsT("INSTEL.DBF"));
             ASSERT_TRUE(comm.TryOpen());
             QStringList values;
             values.resize(60);
-            ASSERT_TRUE(zunocomm::SaveSettingsRecord(&comm, T("001"), values));
+            ASSERT_TRUE(zunocomm::SaveSettingsRecord(&comm, RunsT("001"), values));
         }
         // naw.txt: delivery location (2), e-mail (4), remark (7), postal
         // street (13), contact (20), name (23), number (24).
-        WriteExportFile(T("naw.txt"),
+        WriteExportFile(RunsT("naw.txt"),
             { Line(24,
-                  { { 2, T("4") }, { 4, T("inkoop@example.nl") }, { 7, T("Belt graag") }, { 13, T("Postweg 2") },
-                      { 20, T("Jan") }, { 23, T("Bloemen BV") }, { 24, T("7") } }) });
-        WriteExportFile(T("vest.txt"), { Line(6, { { 3, T("7") }, { 5, T("Kas 1") }, { 6, T("1") } }) });
-        WriteExportFile(T("aflc.txt"), { Line(2, { { 1, T("Dock 4") }, { 2, T("4") } }) });
-        WriteExportFile(T("config.txt"), { Line(3, { { 1, T("brief-geheim") }, { 3, T("BRFPSSWD") } }) });
+                  { { 2, RunsT("4") }, { 4, RunsT("inkoop@example.nl") }, { 7, RunsT("Belt graag") }, { 13, RunsT("Postweg 2") },
+                      { 20, RunsT("Jan") }, { 23, RunsT("Bloemen BV") }, { 24, RunsT("7") } }) });
+        WriteExportFile(RunsT("vest.txt"), { Line(6, { { 3, RunsT("7") }, { 5, RunsT("Kas 1") }, { 6, RunsT("1") } }) });
+        WriteExportFile(RunsT("aflc.txt"), { Line(2, { { 1, RunsT("Dock 4") }, { 2, RunsT("4") } }) });
+        WriteExportFile(RunsT("config.txt"), { Line(3, { { 1, RunsT("brief-geheim") }, { 3, RunsT("BRFPSSWD") } }) });
         // kopr.txt: search list (4), discount (5), channel (6), transport (7),
         // naw (8), name (10), search name (11), number (12), auction (13).
         // The second buyer is the web shop's (auction 51), with a memo, a
         // contact and a delivery location of its own.
-        WriteExportFile(T("kopr.txt"),
+        WriteExportFile(RunsT("kopr.txt"),
             { Line(13,
-                  { { 4, T("1") }, { 5, T("2.5") }, { 6, T("2") }, { 7, T("2") }, { 8, T("7") }, { 10, T("Koper FH") },
-                      { 11, T("bloem") }, { 12, T("501") }, { 13, T("2") } }),
+                  { { 4, RunsT("1") }, { 5, RunsT("2.5") }, { 6, RunsT("2") }, { 7, RunsT("2") }, { 8, RunsT("7") }, { 10, RunsT("Koper FH") },
+                      { 11, RunsT("bloem") }, { 12, RunsT("501") }, { 13, RunsT("2") } }),
                 Line(13,
-                    { { 4, T("0") }, { 6, T("2") }, { 7, T("2") }, { 8, T("7") }, { 10, T("Webwinkel") },
-                        { 11, T("web") }, { 12, T("900") }, { 13, T("51") } }) });
-        WriteExportFile(T("verv.txt"), { Line(5, { { 4, T("Transport Jansen") }, { 5, T("3") } }) });
+                    { { 4, RunsT("0") }, { 6, RunsT("2") }, { 7, RunsT("2") }, { 8, RunsT("7") }, { 10, RunsT("Webwinkel") },
+                        { 11, RunsT("web") }, { 12, RunsT("900") }, { 13, RunsT("51") } }) });
+        WriteExportFile(RunsT("verv.txt"), { Line(5, { { 4, RunsT("Transport Jansen") }, { 5, RunsT("3") } }) });
         // veve.txt: two FloraHolland grower numbers make grower relations.
         const auto link = [](const char *grower, const char *name) {
             return Line(39,
-                { { 36, T(name) }, { 35, T("Kasweg 1") }, { 34, T("Naaldwijk") }, { 37, T("1") }, { 38, T(grower) },
-                    { 39, T("2") } });
+                { { 36, RunsT(name) }, { 35, RunsT("Kasweg 1") }, { 34, RunsT("Naaldwijk") }, { 37, RunsT("1") }, { 38, RunsT(grower) },
+                    { 39, RunsT("2") } });
         };
-        WriteExportFile(T("veve.txt"), { link("123", "De Tuin"), link("124", "De Kas") });
-        WriteExportFile(T("veil.txt"),
-            { Line(18, { { 2, T("wacht") }, { 3, T("kweker1") }, { 4, T("https://beeld.example/nl") }, { 18, T("2") } }) });
-        WriteExportFile(T("prod.txt"), { Line(6, { { 1, T("1") }, { 3, T("roos") }, { 5, T("Roos") }, { 6, T("120") } }) });
-        WriteExportFile(T("psor.txt"), { Line(6, { { 2, T("1") }, { 3, T("5") }, { 4, T("83") }, { 6, T("120") } }) });
-        WriteExportFile(T("fust.txt"), { Line(6, { { 4, T("Emmer") }, { 6, T("581") } }) });
-        WriteExportFile(T("tlt.txt"), { Line(17, { { 14, T("2005307") }, { 15, T("2005231") }, { 17, T("RZ05") } }) });
-        WriteExportFile(T("tltfase.txt"), { Line(3, { { 1, T("1500") }, { 2, T("2005232") }, { 3, T("RZ05") } }) });
-        WriteExportFile(T("vgrp.txt"), { Line(4, { { 2, T("Groep A") }, { 3, T("A") }, { 4, T("2") } }) });
-        WriteExportFile(T("vgrpprod.txt"), { Line(15, { { 9, T("1") }, { 13, T("120") }, { 14, T("A") }, { 15, T("2") } }) });
+        WriteExportFile(RunsT("veve.txt"), { link("123", "De Tuin"), link("124", "De Kas") });
+        WriteExportFile(RunsT("veil.txt"),
+            { Line(18, { { 2, RunsT("wacht") }, { 3, RunsT("kweker1") }, { 4, RunsT("https://beeld.example/nl") }, { 18, RunsT("2") } }) });
+        WriteExportFile(RunsT("prod.txt"), { Line(6, { { 1, RunsT("1") }, { 3, RunsT("roos") }, { 5, RunsT("Roos") }, { 6, RunsT("120") } }) });
+        WriteExportFile(RunsT("psor.txt"), { Line(6, { { 2, RunsT("1") }, { 3, RunsT("5") }, { 4, RunsT("83") }, { 6, RunsT("120") } }) });
+        WriteExportFile(RunsT("fust.txt"), { Line(6, { { 4, RunsT("Emmer") }, { 6, RunsT("581") } }) });
+        WriteExportFile(RunsT("tlt.txt"), { Line(17, { { 14, RunsT("2005307") }, { 15, RunsT("2005231") }, { 17, RunsT("RZ05") } }) });
+        WriteExportFile(RunsT("tltfase.txt"), { Line(3, { { 1, RunsT("1500") }, { 2, RunsT("2005232") }, { 3, RunsT("RZ05") } }) });
+        WriteExportFile(RunsT("vgrp.txt"), { Line(4, { { 2, RunsT("Groep A") }, { 3, RunsT("A") }, { 4, RunsT("2") } }) });
+        WriteExportFile(RunsT("vgrpprod.txt"), { Line(15, { { 9, RunsT("1") }, { 13, RunsT("120") }, { 14, RunsT("A") }, { 15, RunsT("2") } }) });
         // srgl.txt / srgb.txt: one standard line with one loading.
-        WriteExportFile(T("srgl.txt"),
+        WriteExportFile(RunsT("srgl.txt"),
             { Line(19,
-                { { 8, T("5") }, { 10, T("T1") }, { 11, T("0.25") }, { 13, T("120") }, { 16, T("Roos lang") },
-                    { 17, T("1") }, { 18, T("1") }, { 19, T("2") } }) });
-        WriteExportFile(T("srgb.txt"),
-            { Line(9, { { 3, T("4") }, { 4, T("10") }, { 5, T("40") }, { 6, T("50") }, { 7, T("581") }, { 8, T("1") },
-                          { 9, T("5") } }) });
-        WriteExportFile(T("printer.txt"), { Line(10, { { 8, T("HP kantoor") }, { 9, T("1") }, { 10, T("1") } }) });
-        WriteExportFile(T("comm.txt"),
+                { { 8, RunsT("5") }, { 10, RunsT("T1") }, { 11, RunsT("0.25") }, { 13, RunsT("120") }, { 16, RunsT("Roos lang") },
+                    { 17, RunsT("1") }, { 18, RunsT("1") }, { 19, RunsT("2") } }) });
+        WriteExportFile(RunsT("srgb.txt"),
+            { Line(9, { { 3, RunsT("4") }, { 4, RunsT("10") }, { 5, RunsT("40") }, { 6, RunsT("50") }, { 7, RunsT("581") }, { 8, RunsT("1") },
+                          { 9, RunsT("5") } }) });
+        WriteExportFile(RunsT("printer.txt"), { Line(10, { { 8, RunsT("HP kantoor") }, { 9, RunsT("1") }, { 10, RunsT("1") } }) });
+        WriteExportFile(RunsT("comm.txt"),
             { Line(13,
-                { { 4, T("1") }, { 5, T("pop-geheim") }, { 6, T("kweker") }, { 7, T("pop.example.nl") },
-                    { 8, T("kweker@example.nl") }, { 9, T("smtp.example.nl") }, { 13, T("1") } }) });
-        WriteExportFile(T("brfreeks.txt"),
-            { Line(8, { { 1, T("A00500") }, { 2, T("7") }, { 6, T("A00400") }, { 7, T("2026013") } }) });
-        WriteExportFile(T("stpl.txt"),
-            { Line(26, { { 6, T("1") }, { 18, T("A00500") }, { 19, T("A00411") }, { 25, T("FH brieven") }, { 26, T("1") } }) });
-        WriteExportFile(T("stvk.txt"), { Line(8, { { 2, T("1") }, { 4, T("1") }, { 5, T("2") }, { 8, T("2") } }) });
-        WriteExportFile(T("tpty.txt"),
-            { Party(T("1"), 7, T("100"), { { 45, T("1234") } }), Party(T("2"), 8, T("300"), { { 10, T("80") } }) });
-        WriteExportFile(T("trns.txt"),
-            { Transaction(7, 1, T("20.00"), 10, 501), Transaction(8, 1, T("12.50"), 2, 501) });
+                { { 4, RunsT("1") }, { 5, RunsT("pop-geheim") }, { 6, RunsT("kweker") }, { 7, RunsT("pop.example.nl") },
+                    { 8, RunsT("kweker@example.nl") }, { 9, RunsT("smtp.example.nl") }, { 13, RunsT("1") } }) });
+        WriteExportFile(RunsT("brfreeks.txt"),
+            { Line(8, { { 1, RunsT("A00500") }, { 2, RunsT("7") }, { 6, RunsT("A00400") }, { 7, RunsT("2026013") } }) });
+        WriteExportFile(RunsT("stpl.txt"),
+            { Line(26, { { 6, RunsT("1") }, { 18, RunsT("A00500") }, { 19, RunsT("A00411") }, { 25, RunsT("FH brieven") }, { 26, RunsT("1") } }) });
+        WriteExportFile(RunsT("stvk.txt"), { Line(8, { { 2, RunsT("1") }, { 4, RunsT("1") }, { 5, RunsT("2") }, { 8, RunsT("2") } }) });
+        WriteExportFile(RunsT("tpty.txt"),
+            { Party(RunsT("1"), 7, RunsT("100"), { { 45, RunsT("1234") } }), Party(RunsT("2"), 8, RunsT("300"), { { 10, RunsT("80") } }) });
+        WriteExportFile(RunsT("trns.txt"),
+            { Transaction(7, 1, RunsT("20.00"), 10, 501), Transaction(8, 1, RunsT("12.50"), 2, 501) });
     }
-    QString CommFolder() const { return m_dir.Root() + T("/ZunoComm/Data/"); }
+    QString CommFolder() const { return m_dir.Root() + RunsT("/ZunoComm/Data/"); }
     QString Run(bool transactionsOnly = false)
     {
         TdmOrderAssist module;
@@ -708,17 +708,17 @@ protected:
     {
         std::map<QString, QStringList> tables = TablesOf(m_dir.DataDir());
         for (auto &[name, records] : TablesOf(CommFolder())) {
-            tables[T("ZUNOCOMM/") + name] = name == T("INSTEL.DBF") ? QStringList() : records;
+            tables[RunsT("ZUNOCOMM/") + name] = name == RunsT("INSTEL.DBF") ? QStringList() : records;
         }
         TDbfTb comm(nullptr);
         comm.SetDatabaseName(CommFolder());
-        comm.SetTableName(T("INSTEL.DBF"));
+        comm.SetTableName(RunsT("INSTEL.DBF"));
         EXPECT_TRUE(comm.TryOpen());
         QStringList fields;
         for (int field = 1; field <= zunocomm::kInstelFieldCount; ++field) {
-            fields << zunocomm::ReadSettingsField(&comm, T("001"), field);
+            fields << zunocomm::ReadSettingsField(&comm, RunsT("001"), field);
         }
-        tables[T("ZUNOCOMM/INSTEL.DBF")] = fields;
+        tables[RunsT("ZUNOCOMM/INSTEL.DBF")] = fields;
         return tables;
     }
 };
@@ -728,28 +728,28 @@ TEST_F(FullExportTest, ASecondFullRunAddsNothingAndChangesNoTable)
     // Besides the invoice party of the export, one whose party number has
     // nine characters: the invoice number holds eight, so it is refused
     // (one error in each run), never booked under a cut number.
-    WriteExportFile(T("tpty.txt"),
-        { Party(T("1"), 7, T("100"), { { 45, T("1234") } }), Party(T("2"), 8, T("300"), { { 10, T("80") } }),
-            Party(T("2"), 9, T("123456789"), { { 10, T("80") } }) });
-    WriteExportFile(T("trns.txt"),
-        { Transaction(7, 1, T("20.00"), 10, 501), Transaction(8, 1, T("12.50"), 2, 501),
-            Transaction(9, 1, T("12.50"), 2, 501) });
-    const QString oneError = T("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog.");
+    WriteExportFile(RunsT("tpty.txt"),
+        { Party(RunsT("1"), 7, RunsT("100"), { { 45, RunsT("1234") } }), Party(RunsT("2"), 8, RunsT("300"), { { 10, RunsT("80") } }),
+            Party(RunsT("2"), 9, RunsT("123456789"), { { 10, RunsT("80") } }) });
+    WriteExportFile(RunsT("trns.txt"),
+        { Transaction(7, 1, RunsT("20.00"), 10, 501), Transaction(8, 1, RunsT("12.50"), 2, 501),
+            Transaction(9, 1, RunsT("12.50"), 2, 501) });
+    const QString oneError = RunsT("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog.");
     ASSERT_EQ(Run(), oneError) << LogText().toStdString();
     const auto first = Tables();
     // The first run took over every kind of record.
-    const auto relations = ReadWithDbfread(T("RELATIE"));
-    EXPECT_EQ(CountWhere(relations, "RLTYPE", T("ZTR")), 1);
-    EXPECT_EQ(CountWhere(relations, "RLTYPE", T("ZAV")), 2);
-    EXPECT_EQ(CountWhere(relations, "RLIBSINM", T("900")), 1);
+    const auto relations = ReadWithDbfread(RunsT("RELATIE"));
+    EXPECT_EQ(CountWhere(relations, "RLTYPE", RunsT("ZTR")), 1);
+    EXPECT_EQ(CountWhere(relations, "RLTYPE", RunsT("ZAV")), 2);
+    EXPECT_EQ(CountWhere(relations, "RLIBSINM", RunsT("900")), 1);
     // Koper FH and the web shop's buyer have the one naw record.
-    EXPECT_EQ(ReadWithDbfread(T("RELMEMO")).size(), 2u);
-    EXPECT_EQ(ReadWithDbfread(T("RLCONT")).size(), 2u);
-    EXPECT_EQ(ReadWithDbfread(T("AFLOC")).size(), 2u);
-    EXPECT_EQ(CountWhere(ReadWithDbfread(T("ORDER")), "ORISSBL", T("J")), 1);
-    EXPECT_EQ(CountWhere(ReadWithDbfread(T("ORDER")), "OFACTNR", T("300")), 1);
-    EXPECT_EQ(CountWhere(ReadWithDbfread(T("ORDER")), "OFACTNR", T("12345678")), 0);
-    EXPECT_EQ(CountWhere(ReadWithDbfread(T("DRKGEG")), "PRIN", T("HP kantoor")), 3);
+    EXPECT_EQ(ReadWithDbfread(RunsT("RELMEMO")).size(), 2u);
+    EXPECT_EQ(ReadWithDbfread(RunsT("RLCONT")).size(), 2u);
+    EXPECT_EQ(ReadWithDbfread(RunsT("AFLOC")).size(), 2u);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(RunsT("ORDER")), "ORISSBL", RunsT("J")), 1);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(RunsT("ORDER")), "OFACTNR", RunsT("300")), 1);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(RunsT("ORDER")), "OFACTNR", RunsT("12345678")), 0);
+    EXPECT_EQ(CountWhere(ReadWithDbfread(RunsT("DRKGEG")), "PRIN", RunsT("HP kantoor")), 3);
 
     ASSERT_EQ(Run(), oneError) << LogText().toStdString();
     const auto second = Tables();
@@ -767,9 +767,9 @@ TEST_F(FullExportTest, ASecondFullRunAddsNothingAndChangesNoTable)
              "Printerdefinitie FloraHolland Aalsmeer A4 van printer HP kantoor niet ingelezen. Bestaat al.",
              "Webshopkoper 900 niet ingelezen. Bestaat al als relatie",
              "Factuurorder van partij 300 niet ingelezen. Bestaat al." }) {
-        EXPECT_TRUE(log.contains(T(line))) << line;
+        EXPECT_TRUE(log.contains(RunsT(line))) << line;
     }
-    EXPECT_EQ(log.count(T("Waarde 123456789 past niet in veld OFACTNR van ORDER (8 tekens).")), 2);
+    EXPECT_EQ(log.count(RunsT("Waarde 123456789 past niet in veld OFACTNR van ORDER (8 tekens).")), 2);
 
     // Nor does a transactions-only run over the same export.
     ASSERT_EQ(Run(true), oneError) << LogText().toStdString();
@@ -783,12 +783,12 @@ TEST_F(FullExportTest, ASecondFullRunAddsNothingAndChangesNoTable)
 // transactions of that run point at them.
 TEST_F(FullExportTest, ASecondRunFindsTheCarrierOfTheFirst)
 {
-    ASSERT_EQ(Run(), T("De conversie is succesvol afgerond"));
+    ASSERT_EQ(Run(), RunsT("De conversie is succesvol afgerond"));
     const auto carriers = [&] {
         QStringList numbers;
-        for (const QJsonObject &row : ReadWithDbfread(T("RELATIE"))) {
-            if (row.value(T("RLTYPE")).toString() == T("ZTR")) {
-                numbers << row.value(T("RLNR")).toString();
+        for (const QJsonObject &row : ReadWithDbfread(RunsT("RELATIE"))) {
+            if (row.value(RunsT("RLTYPE")).toString() == RunsT("ZTR")) {
+                numbers << row.value(RunsT("RLNR")).toString();
             }
         }
         return numbers;
@@ -799,7 +799,7 @@ TEST_F(FullExportTest, ASecondRunFindsTheCarrierOfTheFirst)
     module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
     ImportCompanyLocations(module);
     ImportRelations(module);
-    EXPECT_EQ(module.CarrierRelationNumber(T("3")), first.front());
+    EXPECT_EQ(module.CarrierRelationNumber(RunsT("3")), first.front());
     EXPECT_EQ(carriers(), first);
 }
 
@@ -808,31 +808,31 @@ TEST_F(FullExportTest, ASecondRunFindsTheCarrierOfTheFirst)
 // stored cut: the stored one stays and the run counts it.
 TEST_F(FullExportTest, ValuesTheExportDoesNotGiveOrThatDoNotFitKeepTheStoredOnes)
 {
-    ASSERT_EQ(Run(), T("De conversie is succesvol afgerond"));
+    ASSERT_EQ(Run(), RunsT("De conversie is succesvol afgerond"));
     const QString ini = DeliveryNoteClientIniFile();
-    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Kweker"), QString()), T("123"));
-    EXPECT_EQ(StoredField(T("BEDRF"), 1, 53).trimmed(), T("brief-geheim"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, RunsT("Drevon_FH"), RunsT("Kweker"), QString()), RunsT("123"));
+    EXPECT_EQ(StoredField(RunsT("BEDRF"), 1, 53).trimmed(), RunsT("brief-geheim"));
 
-    ASSERT_EQ(Run(true), T("De conversie is succesvol afgerond"));
-    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Kweker"), QString()), T("123"));
-    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), T("brief-geheim"));
+    ASSERT_EQ(Run(true), RunsT("De conversie is succesvol afgerond"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, RunsT("Drevon_FH"), RunsT("Kweker"), QString()), RunsT("123"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, RunsT("Drevon_FH"), RunsT("Wachtwoord"), QString()), RunsT("brief-geheim"));
 
     // A configuration without the password keeps the number client's.
-    WriteExportFile(T("config.txt"), {});
-    ASSERT_EQ(Run(true), T("De conversie is succesvol afgerond"));
-    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), T("brief-geheim"));
+    WriteExportFile(RunsT("config.txt"), {});
+    ASSERT_EQ(Run(true), RunsT("De conversie is succesvol afgerond"));
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, RunsT("Drevon_FH"), RunsT("Wachtwoord"), QString()), RunsT("brief-geheim"));
 
     // Twenty-one characters do not fit the company's twenty.
-    const QString longPassword = T("een-heel-lang-wachtwo");
+    const QString longPassword = RunsT("een-heel-lang-wachtwo");
     ASSERT_EQ(longPassword.size(), 21);
-    WriteExportFile(T("config.txt"), { Line(3, { { 1, longPassword }, { 3, T("BRFPSSWD") } }) });
-    EXPECT_EQ(Run(), T("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
-    EXPECT_EQ(StoredField(T("BEDRF"), 1, 53).trimmed(), T("brief-geheim"));
+    WriteExportFile(RunsT("config.txt"), { Line(3, { { 1, longPassword }, { 3, RunsT("BRFPSSWD") } }) });
+    EXPECT_EQ(Run(), RunsT("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    EXPECT_EQ(StoredField(RunsT("BEDRF"), 1, 53).trimmed(), RunsT("brief-geheim"));
     EXPECT_TRUE(LogText().contains(
-        T("Wachtwoord ophalen briefnummers van 21 tekens past niet in de bedrijfsgegevens (ten hoogste 20 tekens). "
+        RunsT("Wachtwoord ophalen briefnummers van 21 tekens past niet in de bedrijfsgegevens (ten hoogste 20 tekens). "
           "Niet overgenomen.")));
     // The number client's file has no such limit: it gets the whole password.
-    EXPECT_EQ(plonix::ini::ReadIniString(ini, T("Drevon_FH"), T("Wachtwoord"), QString()), longPassword);
+    EXPECT_EQ(plonix::ini::ReadIniString(ini, RunsT("Drevon_FH"), RunsT("Wachtwoord"), QString()), longPassword);
     EXPECT_FALSE(LogText().contains(longPassword));
 }
 

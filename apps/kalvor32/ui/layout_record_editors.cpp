@@ -65,7 +65,7 @@ std::vector<int> LabelLayoutFields(int version)
 
 namespace {
 
-QString Decimals(double value, int width)
+QString LayoutRecordEditorsDecimals(double value, int width)
 {
     return QString::number(value, 'f', 2).rightJustified(width, QLatin1Char(' '));
 }
@@ -164,9 +164,9 @@ QString TLayoMut::FormattedNumber(int field, const QString &text) const
         if (m_version < 2)
             return QString();
         if (field == 5)
-            return Decimals(value < 0.01 ? 12 : value, width);
+            return LayoutRecordEditorsDecimals(value < 0.01 ? 12 : value, width);
         if (field == 8)
-            return Decimals(value < 0.01 ? 6 : value, width);
+            return LayoutRecordEditorsDecimals(value < 0.01 ? 6 : value, width);
         return QString();
     }
     if (field == 9)
@@ -182,14 +182,14 @@ QString TLayoMut::FormattedNumber(int field, const QString &text) const
     }
     switch (field) {
     case 5:
-        return Decimals(value < 0.01 ? 12 : value, width);
+        return LayoutRecordEditorsDecimals(value < 0.01 ? 12 : value, width);
     case 6:
     case 8:
-        return Decimals(value < 1 ? 25.4 : value, width);
+        return LayoutRecordEditorsDecimals(value < 1 ? 25.4 : value, width);
     case 7:
-        return value == 0 ? QString(width, QLatin1Char(' ')) : Decimals(value, width);
+        return value == 0 ? QString(width, QLatin1Char(' ')) : LayoutRecordEditorsDecimals(value, width);
     case 13:
-        return Decimals(value < 0.01 ? 6 : value, width);
+        return LayoutRecordEditorsDecimals(value < 0.01 ? 6 : value, width);
     default:
         return QString();
     }

@@ -36,7 +36,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kDictionaryFile = u"DBFS.DBF"_s;
+const QString kOperationsDialogDictionaryFile = u"DBFS.DBF"_s;
 constexpr int kNameWidth = 8;
 constexpr int kDescriptionWidth = 40;
 constexpr int kAccessNameWidth = 20;
@@ -45,7 +45,7 @@ constexpr int kTableLabelWidth = 30;
 // characters, then the number.
 constexpr int kLayoutCodeWidth = 10;
 
-QString WithSlash(const QString &directory)
+QString OperationsDialogWithSlash(const QString &directory)
 {
     if (directory.isEmpty() || directory.endsWith(u'/'))
         return directory;
@@ -60,9 +60,9 @@ bool IsDirectory(const QString &directory)
     return !directory.isEmpty() && QFileInfo(plonix::os::ResolvePath(directory)).isDir();
 }
 
-bool HoldsDictionary(const QString &directory)
+bool OperationsDialogHoldsDictionary(const QString &directory)
 {
-    return IsDirectory(directory) && QFileInfo(plonix::os::ResolvePath(directory, kDictionaryFile)).isFile();
+    return IsDirectory(directory) && QFileInfo(plonix::os::ResolvePath(directory, kOperationsDialogDictionaryFile)).isFile();
 }
 
 // A drive-letter or UNC path typed into a row: the path rule's message.
@@ -236,13 +236,13 @@ bool TDoener::CheckRow(int field)
             return false;
         if (text.endsWith(u".MDB"_s, Qt::CaseInsensitive))
             return IsDirectory(QFileInfo(text.trimmed()).absolutePath());
-        return IsDirectory(WithSlash(text.trimmed()));
+        return IsDirectory(OperationsDialogWithSlash(text.trimmed()));
     }
     case 4:
         if (field == 1) {
-            const QString directory = WithSlash(text.trimmed());
+            const QString directory = OperationsDialogWithSlash(text.trimmed());
             if (directory.isEmpty() || RefusedWindowsPath(directory) || SameDirectory(directory, DataDirectory)
-                || !HoldsDictionary(directory))
+                || !OperationsDialogHoldsDictionary(directory))
                 return false;
             if (!SameDirectory(directory, m_sourceDirectory)) {
                 m_sourceTables.clear();
@@ -256,7 +256,7 @@ bool TDoener::CheckRow(int field)
         }
         return CheckTableName(field, m_sourceTables);
     case 5: {
-        const QString directory = WithSlash(text.trimmed());
+        const QString directory = OperationsDialogWithSlash(text.trimmed());
         return !directory.isEmpty() && !RefusedWindowsPath(directory) && !SameDirectory(directory, DataDirectory)
             && IsDirectory(directory);
     }
@@ -453,7 +453,7 @@ bool TDoener::FieldSearch(int field, int)
         if (chosen.isEmpty())
             return false;
         if (!access)
-            chosen = WithSlash(QFileInfo(chosen).absolutePath());
+            chosen = OperationsDialogWithSlash(QFileInfo(chosen).absolutePath());
         break;
     }
     case 4:
@@ -461,14 +461,14 @@ bool TDoener::FieldSearch(int field, int)
         if (field != 1)
             return false;
         request.title = m_code == 4 ? u"Kopie vanuit Directory"_s : u"Kies Directory"_s;
-        request.fileName = kDictionaryFile;
+        request.fileName = kOperationsDialogDictionaryFile;
         request.directory = text;
         request.save = m_code == 5;
-        request.filter = m_code == 4 ? u"Bestandsdefinities ("_s + kDictionaryFile + u')' : u"Bestanden (*.*)"_s;
+        request.filter = m_code == 4 ? u"Bestandsdefinities ("_s + kOperationsDialogDictionaryFile + u')' : u"Bestanden (*.*)"_s;
         chosen = ChooseFile(request);
         if (chosen.isEmpty())
             return false;
-        chosen = WithSlash(QFileInfo(chosen).absolutePath());
+        chosen = OperationsDialogWithSlash(QFileInfo(chosen).absolutePath());
         if (SameDirectory(chosen, DataDirectory))
             return false;
         break;
@@ -538,7 +538,7 @@ bool TDoener::SearchRecordRow(int field)
             DirectoryKeys->Assign(savedKeys);
     });
     if (fromFile) {
-        const QString directory = WithSlash(QFileInfo(plonix::os::ResolvePath(RowText(1).trimmed())).absolutePath());
+        const QString directory = OperationsDialogWithSlash(QFileInfo(plonix::os::ResolvePath(RowText(1).trimmed())).absolutePath());
         QString key;
         DictionaryTableRecord(TableNameOf(tableId), key);
         if (key.trimmed().isEmpty())
@@ -634,7 +634,7 @@ void TDoener::RunOperation()
                 const QString value = RowText(i + 1).trimmed();
                 // A blank row: that key's tables use the definitions directory.
                 DirectoryKeys->SetValue(m_directoryKeys.at(i),
-                    value.isEmpty() || value.endsWith(u".MDB"_s, Qt::CaseInsensitive) ? value : WithSlash(value));
+                    value.isEmpty() || value.endsWith(u".MDB"_s, Qt::CaseInsensitive) ? value : OperationsDialogWithSlash(value));
             }
         }
         CloseDialog();
@@ -651,13 +651,13 @@ void TDoener::RunOperation()
             break;
         TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
-        maker.CopyDefinition(WithSlash(RowText(1)), name, true);
+        maker.CopyDefinition(OperationsDialogWithSlash(RowText(1)), name, true);
         break;
     }
     case 5: {
         TKalvorBusyScope busy(Eignr.data());
         TDbfsMkr maker(TMakerProgram::Tool, Eignr.data());
-        maker.CreateDictionaryFile(WithSlash(RowText(1)));
+        maker.CreateDictionaryFile(OperationsDialogWithSlash(RowText(1)));
         CloseDialog();
         return;
     }

@@ -41,7 +41,7 @@
 
 namespace {
 
-QString SourceDictionary()
+QString StartUpSourceDictionary()
 {
     return QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests"))).absoluteFilePath(QStringLiteral("../../../dictionary"));
 }
@@ -91,7 +91,7 @@ protected:
     void MakeDataDirectory(bool withRights = true)
     {
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(m_data, SourceDictionary(), &error)) << error.toStdString();
+        ASSERT_TRUE(CreateDataDirectory(m_data, StartUpSourceDictionary(), &error)) << error.toStdString();
         TheDictionaryTable.reset();
         // A new data directory gives everyone every right.
         if (!withRights) {

@@ -42,13 +42,13 @@ using namespace fe_header;
 
 namespace {
 
-const char kCompanyEan[] = "8712345000008";
-const char kBuyerEan[] = "8711111000001";
+const char kHeaderWindowCompanyEan[] = "8712345000008";
+const char kHeaderWindowBuyerEan[] = "8711111000001";
 
 QByteArray OrderMessage(const char *orderNumber, const char *reference)
 {
-    const QByteArray parties = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'NAD+SE+" + kCompanyEan + ":160:9'";
-    return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan + ":14+260310:1130+" + reference +
+    const QByteArray parties = QByteArray("NAD+BY+") + kHeaderWindowBuyerEan + ":160:9'NAD+SE+" + kHeaderWindowCompanyEan + ":160:9'";
+    return testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kHeaderWindowBuyerEan + ":14+" + kHeaderWindowCompanyEan + ":14+260310:1130+" + reference +
            "'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+" + orderNumber +
            ":1+9'DTM+137:202603101015:203'"
            "LIN+1++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos rood'QTY+21:10:003'PRI+INV:0.45::14'"
@@ -65,9 +65,9 @@ protected:
     {
         CycleTest::SetUp();
         InstallFlorecomProductLookups();
-        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
-        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kBuyerEan)}});
-        Add(u"RELATIE"_s, {{1, u"    20"_s}, {3, u"Kwekerij De Test"_s}, {22, QString::fromUtf8(kCompanyEan)}});
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kHeaderWindowCompanyEan));
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kHeaderWindowBuyerEan)}});
+        Add(u"RELATIE"_s, {{1, u"    20"_s}, {3, u"Kwekerij De Test"_s}, {22, QString::fromUtf8(kHeaderWindowCompanyEan)}});
         Add(u"PROD"_s, {{1, u"    100"_s}, {2, u"   123"_s}, {3, u"Roos Avalanche"_s}, {27, u"1000"_s},
                         {38, u"J"_s}, {126, u"A100"_s}});
         Add(u"VBNPROD"_s, {{1, u"   123"_s}, {3, u"Rosa"_s}});

@@ -27,12 +27,11 @@
 using namespace Qt::StringLiterals;
 
 using namespace edi_cycle_test;
-using namespace fe_lines;
 
 namespace {
 
-const char kCompanyEan[] = "8712345000008";
-const char kBuyerEan[] = "8711111000001";
+const char kLinesWindowCompanyEan[] = "8712345000008";
+const char kLinesWindowBuyerEan[] = "8711111000001";
 
 const QByteArray kTwoLines =
     "LIN+1++123:VBN'PIA+1+A100:SA:57'IMD+F++:::Roos rood'QTY+21:10:003'PRI+INV:0.45::14'CUX+2:EUR:9'"
@@ -46,8 +45,8 @@ protected:
     {
         CycleTest::SetUp();
         InstallFlorecomProductLookups();
-        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
-        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kBuyerEan)}, {38, u"V"_s}});
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kLinesWindowCompanyEan));
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kLinesWindowBuyerEan)}, {38, u"V"_s}});
         Add(u"PROD"_s, {{1, u"    100"_s}, {2, u"   123"_s}, {3, u"Roos Avalanche"_s}, {8, u"050"_s}, {16, u"S20"_s},
                         {17, u"S05"_s}, {32, u"REG1"_s}, {39, u"J"_s}, {126, u"A100"_s}});
         Add(u"VBNPROD"_s, {{1, u"   123"_s}, {3, u"Rosa"_s}});
@@ -56,10 +55,10 @@ protected:
         Add(u"KEUZE"_s, {{1, u"PRYSCOND"_s}, {2, u"014"_s}, {3, u"Per stuk"_s}});
         Add(u"KEUZE"_s, {{1, u"KARTYPE "_s}, {2, u"001"_s}, {3, u"Stapelwagen"_s}, {4, u"DC"_s}});
         Add(u"KEUZE"_s, {{1, u"MEASURE "_s}, {2, u"003"_s}, {3, u"Bos"_s}, {4, u"003"_s}});
-        const QByteArray parties = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'NAD+SE+" + kCompanyEan + ":160:9'";
+        const QByteArray parties = QByteArray("NAD+BY+") + kLinesWindowBuyerEan + ":160:9'NAD+SE+" + kLinesWindowCompanyEan + ":160:9'";
         QByteArray lines = kTwoLines;
         lines.replace("<parties>", parties);
-        const QByteArray message = testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
+        const QByteArray message = testing_edifact::WithSegmentCounts(QByteArray("UNB+UNOA:2+") + kLinesWindowBuyerEan + ":14+" + kLinesWindowCompanyEan +
                                    ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'"
                                    "DTM+137:202603101015:203'" +
                                    lines + "UNS+S'UNT+30+1'UNZ+1+ICH1'");
@@ -124,7 +123,7 @@ protected:
 
     static QString Cell(TFEOrdrTbl &grid, int field, int row)
     {
-        return grid.GetCell(ColumnOfField(field), row).trimmed();
+        return grid.GetCell(fe_lines::ColumnOfField(field), row).trimmed();
     }
 
     static TTblRegel &GridRow(TFEOrdrTbl &grid, int row) { return *grid.GridRow(row); }
@@ -159,11 +158,11 @@ TEST_F(ReceivedOrderLinesWindowTest, TheMarkersColourTheRowsAndTheTestOrderIsNam
 {
     // Line 2's cart type and unit are in no code list; line 1 costs more
     // than agreed with the buyer, and so would line 2.
-    SetLineField(2, kCartType, u"777"_s);
-    SetLineField(2, kOrderUnit, u"009"_s);
-    SetLineField(2, kRemark, u"Graag voor acht uur"_s);
-    SetLineField(1, kPrice, u"0.600"_s);
-    SetLineField(2, kPrice, u"0.600"_s);
+    SetLineField(2, fe_lines::kCartType, u"777"_s);
+    SetLineField(2, fe_lines::kOrderUnit, u"009"_s);
+    SetLineField(2, fe_lines::kRemark, u"Graag voor acht uur"_s);
+    SetLineField(1, fe_lines::kPrice, u"0.600"_s);
+    SetLineField(2, fe_lines::kPrice, u"0.600"_s);
     Add(u"RELPROD"_s, {{1, u"    10"_s}, {2, u"    100"_s}, {6, u"0.45"_s}});
     QStringList header = Header();
     header[32] = u"J"_s;
@@ -173,23 +172,23 @@ TEST_F(ReceivedOrderLinesWindowTest, TheMarkersColourTheRowsAndTheTestOrderIsNam
     EXPECT_EQ(grid->ShownColumns, 56);
     EXPECT_EQ(grid->FixedColumns, 2);
     EXPECT_EQ(grid->VisibleRows, 16);
-    EXPECT_EQ(grid->Label(kCartTypeTextColumn, 0)->text(), u"Kr"_s);
-    EXPECT_EQ(grid->Label(kUnitTextColumn, 0)->text(), u"Eh"_s);
-    EXPECT_EQ(grid->Label(kEndCustomerColumn, 0)->text(), u"Eindklant"_s);
+    EXPECT_EQ(grid->Label(fe_lines::kCartTypeTextColumn, 0)->text(), u"Kr"_s);
+    EXPECT_EQ(grid->Label(fe_lines::kUnitTextColumn, 0)->text(), u"Eh"_s);
+    EXPECT_EQ(grid->Label(fe_lines::kEndCustomerColumn, 0)->text(), u"Eindklant"_s);
 
-    EXPECT_EQ(grid->GetCell(kMarkerColumn, 1).trimmed(), kMarkerOtherPrice);
+    EXPECT_EQ(grid->GetCell(fe_lines::kMarkerColumn, 1).trimmed(), fe_lines::kMarkerOtherPrice);
     EXPECT_EQ(GridRow(*grid, 1).TextColour, TColor(0x4080FF)) << "orange text";
     EXPECT_NE(GridRow(*grid, 1).CellColour, TColor(0x0000FF));
 
-    EXPECT_EQ(grid->GetCell(kMarkerColumn, 2).trimmed(), kMarkerInvalidCode) << "the price check keeps the F";
+    EXPECT_EQ(grid->GetCell(fe_lines::kMarkerColumn, 2).trimmed(), fe_lines::kMarkerInvalidCode) << "the price check keeps the F";
     EXPECT_EQ(GridRow(*grid, 2).CellColour, TColor(0x0000FF)) << "red row";
     EXPECT_EQ(GridRow(*grid, 2).EditableColour, TColor(0x0000FF));
-    EXPECT_EQ(grid->GetCell(kCartTypeTextColumn, 2).trimmed(), u"***"_s);
-    EXPECT_EQ(grid->GetCell(kUnitTextColumn, 2).trimmed(), u"***"_s);
-    EXPECT_EQ(Cell(*grid, kStatus, 2), u"A"_s);
+    EXPECT_EQ(grid->GetCell(fe_lines::kCartTypeTextColumn, 2).trimmed(), u"***"_s);
+    EXPECT_EQ(grid->GetCell(fe_lines::kUnitTextColumn, 2).trimmed(), u"***"_s);
+    EXPECT_EQ(Cell(*grid, fe_lines::kStatus, 2), u"A"_s);
     // The finding is shown to the grower in the info panel; the remark stays
     // the buyer's, for the order response goes back to him with it.
-    EXPECT_EQ(Cell(*grid, kRemark, 2), u"Graag voor acht uur"_s);
+    EXPECT_EQ(Cell(*grid, fe_lines::kRemark, 2), u"Graag voor acht uur"_s);
     grid->CurrentRow = 2;
     grid->EnterCell();
     EXPECT_EQ(grid->InfoLabelA()->GetLeftText(),
@@ -209,19 +208,19 @@ TEST_F(ReceivedOrderLinesWindowTest, TheMarkersColourTheRowsAndTheTestOrderIsNam
     EXPECT_EQ(legend, (QStringList{u"= Prijs anders dan afgesproken"_s, u"= Regel incompleet"_s}));
     EXPECT_EQ(grid->Legend()->findChildren<QWidget *>(u"legendSquare"_s).size(), 2);
     EXPECT_EQ(grid->ContactsButton()->text(), u"&Contactpersonen"_s);
-    EXPECT_EQ(grid->CurrentColumn, ColumnOfField(kProduct));
+    EXPECT_EQ(grid->CurrentColumn, fe_lines::ColumnOfField(fe_lines::kProduct));
 }
 
 TEST_F(ReceivedOrderLinesWindowTest, IncompleteLoadingIsBrownAndABareEndCustomerEanIsShown)
 {
-    SetLineField(1, kLayersPerCart, QString());
+    SetLineField(1, fe_lines::kLayersPerCart, QString());
     SetLineField(2, 42, u"MA+8799999000005:160:9"_s);
     TFEOrdrTbl *grid = OpenLines(1, Header());
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetCell(kMarkerColumn, 1).trimmed(), kMarkerIncompleteLoading);
+    EXPECT_EQ(grid->GetCell(fe_lines::kMarkerColumn, 1).trimmed(), fe_lines::kMarkerIncompleteLoading);
     EXPECT_EQ(GridRow(*grid, 1).TextColour, TColor(0x004080)) << "brown text";
     EXPECT_EQ(GridRow(*grid, 2).TextColour, TColor(0));
-    EXPECT_EQ(grid->GetCell(kEndCustomerColumn, 2).trimmed(), u"8799999000005"_s);
+    EXPECT_EQ(grid->GetCell(fe_lines::kEndCustomerColumn, 2).trimmed(), u"8799999000005"_s);
     EXPECT_TRUE(LoggedPriceMessages().isEmpty()) << "no agreement, no message";
 }
 
@@ -237,7 +236,7 @@ TEST_F(ReceivedOrderLinesWindowTest, TheAgreedPriceIsComparedInThousandthsCutOff
         {"2.4999", "De prijs op regel 1 is hoger dan afgesproken met deze koper."},
         {"2.501", "De prijs op regel 1 is lager dan afgesproken met deze koper."},
     };
-    SetLineField(1, kPrice, u"2.500"_s);
+    SetLineField(1, fe_lines::kPrice, u"2.500"_s);
     Add(u"RELPROD"_s, {{1, u"    10"_s}, {2, u"    100"_s}, {6, u"0"_s}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.agreed);
@@ -254,7 +253,7 @@ TEST_F(ReceivedOrderLinesWindowTest, TheAgreedPriceIsComparedInThousandthsCutOff
         QStringList messages = LoggedPriceMessages().mid(seen);
         messages.removeAll(u"De prijs op regel 2 is lager dan afgesproken met deze koper."_s);
         EXPECT_EQ(messages, expected.isEmpty() ? QStringList() : QStringList{expected});
-        EXPECT_EQ(grid->GetCell(kMarkerColumn, 1).trimmed(), expected.isEmpty() ? QString() : kMarkerOtherPrice);
+        EXPECT_EQ(grid->GetCell(fe_lines::kMarkerColumn, 1).trimmed(), expected.isEmpty() ? QString() : fe_lines::kMarkerOtherPrice);
         m_window->close();
         Settle();
     }
@@ -299,7 +298,7 @@ TEST_F(ReceivedOrderLinesWindowTest, ARejectionTypedInTheGridIsSavedWithTheOrder
 {
     TFEOrdrTbl *grid = OpenLines(1, Header());
     ASSERT_NE(grid, nullptr);
-    const int status = ColumnOfField(kStatus);
+    const int status = fe_lines::ColumnOfField(fe_lines::kStatus);
     grid->CurrentColumn = status;
     grid->CurrentRow = 2;
     grid->SetCell(status, 2, u"A"_s);
@@ -308,14 +307,14 @@ TEST_F(ReceivedOrderLinesWindowTest, ARejectionTypedInTheGridIsSavedWithTheOrder
     int nextRow = 0;
     ASSERT_TRUE(grid->CellExit(status, 2, 1, nextColumn, nextRow));
     EXPECT_TRUE(grid->Modified);
-    EXPECT_EQ(Cell(*grid, kStatus, 2), u"A"_s);
+    EXPECT_EQ(Cell(*grid, fe_lines::kStatus, 2), u"A"_s);
     grid->CurrentColumn = 0;
     grid->CurrentRow = 1;
     m_interaction->Get().AddAnswers({kChoiceFirst}); // "Bent U Akkoord met deze Gegevens ?"
     grid->Save(1);
     Settle();
     EXPECT_EQ(m_returnedMode, 1);
-    EXPECT_EQ(Fields(u"FEORDR"_s, kStatus), (QStringList{u"G"_s, u"A"_s}));
+    EXPECT_EQ(Fields(u"FEORDR"_s, fe_lines::kStatus), (QStringList{u"G"_s, u"A"_s}));
     EXPECT_EQ(Fields(u"FEORD"_s, 11).value(0), u"J"_s);
     EXPECT_EQ(Fields(u"FEORD"_s, 12).value(0), u"N"_s);
     EXPECT_EQ(m_returned.value(11), u"J"_s) << "the header window gets the flags back";
@@ -340,14 +339,14 @@ TEST_F(ReceivedOrderLinesWindowTest, ClosingWithoutSavingTakesANewLinesCharacter
     TFEOrdrTbl *grid = OpenLines(1, Header());
     ASSERT_NE(grid, nullptr);
     const QStringList before = StoredCharacteristicKeys();
-    const int product = ColumnOfField(kProduct);
+    const int product = fe_lines::ColumnOfField(fe_lines::kProduct);
     grid->CurrentColumn = product;
     grid->CurrentRow = 3;
     grid->SetCell(product, 3, u"100"_s);
     int nextColumn = 0;
     int nextRow = 0;
     ASSERT_TRUE(grid->CellExit(product, 3, 1, nextColumn, nextRow));
-    EXPECT_EQ(Cell(*grid, kVbnCode, 3), u"123"_s);
+    EXPECT_EQ(Cell(*grid, fe_lines::kVbnCode, 3), u"123"_s);
     ASSERT_GT(StoredCharacteristicKeys().size(), before.size()) << "the product brought its characteristics";
     m_interaction->Get().AddAnswers({kChoiceSecond}); // "Wilt U Wijzigingen Bewaren ?": Nee
     m_window->close();
@@ -401,7 +400,7 @@ TEST_F(ReceivedOrderLinesWindowTest, OneSideWindowAtATimeAndTheCharacteristicsCo
     m_interaction->Get().AddAnswers({kChoiceFirst});
     characteristics->Save(1);
     Settle();
-    EXPECT_EQ(Cell(*grid, kCharacteristicCount, 1), QString::number(characteristics->WrittenRows()));
+    EXPECT_EQ(Cell(*grid, fe_lines::kCharacteristicCount, 1), QString::number(characteristics->WrittenRows()));
     EXPECT_GT(characteristics->WrittenRows(), 0);
     EXPECT_TRUE(grid->Modified);
 
@@ -427,7 +426,7 @@ TEST_F(ReceivedOrderLinesWindowTest, ACellThatFailsItsRuleKeepsTheCursor)
 {
     TFEOrdrTbl *grid = OpenLines(1, Header());
     ASSERT_NE(grid, nullptr);
-    const int product = ColumnOfField(kProduct);
+    const int product = fe_lines::ColumnOfField(fe_lines::kProduct);
     grid->CurrentColumn = product;
     grid->CurrentRow = 1;
     grid->SetCell(product, 1, u"999"_s);

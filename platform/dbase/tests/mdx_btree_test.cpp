@@ -15,7 +15,7 @@ namespace {
 using Entry = std::pair<QByteArray, quint32>;
 
 // One character field of 12 bytes at offset 1.
-std::vector<KeyField> Fields() { return {{QStringLiteral("NAAM"), 'C', 1, 12, 0}, {QStringLiteral("BEDRAG"), 'N', 13, 8, 2}}; }
+std::vector<KeyField> MdxBtreeFields() { return {{QStringLiteral("NAAM"), 'C', 1, 12, 0}, {QStringLiteral("BEDRAG"), 'N', 13, 8, 2}}; }
 
 QByteArray Key(std::mt19937 &rng, int distinct)
 {
@@ -67,7 +67,7 @@ TEST_P(MdxModelTest, RandomInsertsAndRemovesKeepTheTreeSoundAndEqualToTheModel)
     TagDefinition tag{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, shape.descending};
     MdxFile::CreateOptions options;
     options.blockFactor = shape.blockFactor;
-    auto mdx = MdxFile::Create(path, QStringLiteral("MODEL.DBF"), {tag}, Fields(), options);
+    auto mdx = MdxFile::Create(path, QStringLiteral("MODEL.DBF"), {tag}, MdxBtreeFields(), options);
     if (shape.cacheBytes > 0)
         mdx->SetCacheCapacity(shape.cacheBytes);
 
@@ -99,7 +99,7 @@ TEST_P(MdxModelTest, RandomInsertsAndRemovesKeepTheTreeSoundAndEqualToTheModel)
     }
     // Everything survives a reopen, and removing it all leaves an empty sound tree.
     mdx.reset();
-    mdx = MdxFile::Open(path, Fields(), false);
+    mdx = MdxFile::Open(path, MdxBtreeFields(), false);
     if (shape.cacheBytes > 0)
         mdx->SetCacheCapacity(shape.cacheBytes);
     ExpectSameAsModel(*mdx, model, shape.descending);
@@ -123,7 +123,7 @@ class MdxTagTest : public ::testing::Test {
 protected:
     std::unique_ptr<MdxFile> Make(const std::vector<TagDefinition> &tags)
     {
-        return MdxFile::Create(m_dir.FilePath(QStringLiteral("T.MDX")), QStringLiteral("T.DBF"), tags, Fields());
+        return MdxFile::Create(m_dir.FilePath(QStringLiteral("T.MDX")), QStringLiteral("T.DBF"), tags, MdxBtreeFields());
     }
     static QByteArray K(const char *text) { return QByteArray(text).leftJustified(12, ' '); }
     testing::TempDataDirectory m_dir;
@@ -196,7 +196,7 @@ TEST_F(MdxTagTest, AnEntryDeepInALongRunOfOneKeyIsFoundWithoutWalkingTheRun)
     MdxFile::CreateOptions options;
     options.blockFactor = 1;  // 31 entries a page: the run covers some 650 pages
     auto mdx = MdxFile::Create(m_dir.FilePath(QStringLiteral("RUN.MDX")), QStringLiteral("RUN.DBF"),
-                               {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}}, Fields(),
+                               {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}}, MdxBtreeFields(),
                                options);
     const quint32 runLength = 20000;
     mdx->BeginUpdate();
@@ -351,7 +351,7 @@ TEST_F(MdxTagTest, UpdateRecordKeepsEveryTagInLine)
 TEST_F(MdxTagTest, SecondHandleSeesChangesOfTheFirst)
 {
     auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
-    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto reader = MdxFile::Open(writer->Path(), MdxBtreeFields(), true);
     auto c = reader->OpenCursor(0);
     EXPECT_FALSE(c->First());
     writer->Insert(0, K("NIEUW"), 1);
@@ -394,7 +394,7 @@ TEST_F(MdxTagTest, RecordThatForgotItsTableBytesKeepsASoundCheckSum)
         writer->EnableJournal([&](int, std::int64_t, const char *data, std::size_t length) {
             written.emplace_back(data, qsizetype(length));
         });
-        auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+        auto reader = MdxFile::Open(writer->Path(), MdxBtreeFields(), true);
         auto cursor = reader->OpenCursor(0);
         for (int i = 1; i <= 2000; ++i)
             ASSERT_TRUE(cursor->SeekExact(key(i)));
@@ -450,7 +450,7 @@ TEST_F(MdxTagTest, ReaderKeepsThePagesAnUpdateLeftAndReadsTheChangedOnesAgain)
         writer->Insert(0, key(i), quint32(i));
     writer->EndUpdate();
     writer->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
-    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto reader = MdxFile::Open(writer->Path(), MdxBtreeFields(), true);
     auto c = reader->OpenCursor(0);
     for (int i = 1; i <= 3000; ++i)
         ASSERT_TRUE(c->SeekExact(key(i)));
@@ -505,7 +505,7 @@ TEST_F(MdxTagTest, ReaderThroughTheMappingSeesAnUpdateAndARebuildInPlace)
     for (int i = 1; i <= 30000; ++i)
         writer->Insert(0, key(i), quint32(i));
     writer->EndUpdate();
-    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto reader = MdxFile::Open(writer->Path(), MdxBtreeFields(), true);
     auto c = reader->OpenCursor(0);
     for (int i = 1; i <= 30000; i += 7)
         ASSERT_TRUE(c->SeekExact(key(i)));
@@ -559,7 +559,7 @@ TEST_F(MdxTagTest, ReaderThroughTheMappingReportsAFileCutShortUnderIt)
     writer->EndUpdate();
     const QString path = writer->Path();
     writer.reset();
-    auto reader = MdxFile::Open(path, Fields(), true);
+    auto reader = MdxFile::Open(path, MdxBtreeFields(), true);
     auto c = reader->OpenCursor(0);
     for (int i = 1; i <= 30000; i += 7)
         ASSERT_TRUE(c->SeekExact(key(i)));
@@ -584,9 +584,9 @@ TEST_F(MdxTagTest, ReaderDoesNotTakeAnAbandonedJournalRecordForAnotherUpdate)
     for (int i = 1; i <= 3000; ++i)
         plain->Insert(0, K(QByteArray::number(i * 10).rightJustified(6, '0').constData()), quint32(i));
     plain->EndUpdate();
-    auto journaled = MdxFile::Open(plain->Path(), Fields(), false);
+    auto journaled = MdxFile::Open(plain->Path(), MdxBtreeFields(), false);
     journaled->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
-    auto reader = MdxFile::Open(plain->Path(), Fields(), true);
+    auto reader = MdxFile::Open(plain->Path(), MdxBtreeFields(), true);
     auto c = reader->OpenCursor(0);
     ASSERT_TRUE(c->SeekExact(K("000100")));
     ASSERT_TRUE(c->SeekExact(K("029000")));
@@ -616,7 +616,7 @@ TEST_F(MdxTagTest, HeaderOfAWriterThatDiesMidUpdateIsNotTakenOverByAReader)
 {
     auto dead = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
     dead->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
-    auto other = MdxFile::Open(dead->Path(), Fields(), false);
+    auto other = MdxFile::Open(dead->Path(), MdxBtreeFields(), false);
     other->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
     for (quint32 r = 1; r <= 50; ++r)
         dead->Insert(0, K(QByteArray::number(r).constData()), r);
@@ -672,7 +672,7 @@ TEST_F(MdxTagTest, UpdateThatFailedAfterItsMarkIsFinishedByTheSameHandle)
         EXPECT_TRUE(c->SeekExact(K(key))) << key;
     QString reason;
     EXPECT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
-    auto fresh = MdxFile::Open(mdx->Path(), Fields(), true);
+    auto fresh = MdxFile::Open(mdx->Path(), MdxBtreeFields(), true);
     EXPECT_EQ(fresh->EntryCount(0), 52u);
 }
 
@@ -684,12 +684,12 @@ TEST_F(MdxTagTest, OpenReaderReportsAWriterThatDiedMidUpdate)
     auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
     for (quint32 r = 1; r <= 50; ++r)
         writer->Insert(0, K(QByteArray::number(r).constData()), r);
-    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto reader = MdxFile::Open(writer->Path(), MdxBtreeFields(), true);
     auto c = reader->OpenCursor(0);
     ASSERT_TRUE(c->First());
     ASSERT_TRUE(c->Next());
     // A reader that has stepped long enough reads the header from a mapping.
-    auto longReader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto longReader = MdxFile::Open(writer->Path(), MdxBtreeFields(), true);
     auto lc = longReader->OpenCursor(0);
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(lc->First());
@@ -727,7 +727,7 @@ TEST_F(MdxTagTest, CreateRefusesBadDefinitionsAndExistingFiles)
         {{QStringLiteral("A"), QStringLiteral("GEEN"), QString(), false, false}},
     };
     for (const auto &tags : bad)
-        EXPECT_THROW(MdxFile::Create(other, QStringLiteral("O.DBF"), tags, Fields()), MdxError);
+        EXPECT_THROW(MdxFile::Create(other, QStringLiteral("O.DBF"), tags, MdxBtreeFields()), MdxError);
     EXPECT_FALSE(QFileInfo::exists(other));
 }
 

@@ -15,7 +15,7 @@
 namespace plonix::dbase {
 namespace {
 
-std::vector<KeyField> Fields() { return {{QStringLiteral("NAAM"), 'C', 1, 20, 0}}; }
+std::vector<KeyField> MdxCrashFields() { return {{QStringLiteral("NAAM"), 'C', 1, 20, 0}}; }
 QByteArray KeyOf(quint32 r) { return QByteArray::number(quint64(r) * 2654435761u % 1000003u).rightJustified(20, '0'); }
 
 // A child process inserts keys (each record in its own update, or batches of
@@ -30,13 +30,13 @@ TEST(MdxCrashTest, KilledWriterLeavesASoundOrADamagedIndex)
     for (int round = 0; round < 10; ++round) {
         const QString path = dir.FilePath(QStringLiteral("CRASH%1.MDX").arg(round));
         MdxFile::Create(path, QStringLiteral("CRASH.DBF"),
-                        {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}}, Fields());
+                        {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}}, MdxCrashFields());
         const bool batches = round % 2 == 1;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             try {
-                auto mdx = MdxFile::Open(path, Fields(), false);
+                auto mdx = MdxFile::Open(path, MdxCrashFields(), false);
                 mdx->SetCacheCapacity(64 * 1024);  // small: pages reach the file inside updates
                 for (quint32 r = 1; r <= 200000; ++r) {
                     if (batches && r % 700 == 1)
@@ -57,7 +57,7 @@ TEST(MdxCrashTest, KilledWriterLeavesASoundOrADamagedIndex)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
 
         try {
-            auto mdx = MdxFile::Open(path, Fields(), true);
+            auto mdx = MdxFile::Open(path, MdxCrashFields(), true);
             QString reason;
             ASSERT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
             // Exactly records 1..n, each under its own key.

@@ -13,7 +13,7 @@
 namespace plonix::dbase {
 namespace {
 
-std::vector<KeyField> Fields() { return {{QStringLiteral("NAAM"), 'C', 1, 12, 0}}; }
+std::vector<KeyField> MdxDamageFields() { return {{QStringLiteral("NAAM"), 'C', 1, 12, 0}}; }
 QByteArray K(quint32 r) { return QByteArray::number(r * 7 % 1000).rightJustified(6, '0').leftJustified(12, ' '); }
 
 class MdxDamageTest : public ::testing::Test {
@@ -22,7 +22,7 @@ protected:
     {
         m_path = m_dir.FilePath(QStringLiteral("D.MDX"));
         auto mdx = MdxFile::Create(m_path, QStringLiteral("D.DBF"),
-                                   {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}}, Fields());
+                                   {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}}, MdxDamageFields());
         mdx->BeginUpdate();
         for (quint32 r = 1; r <= 600; ++r)
             mdx->Insert(0, K(r), r);
@@ -52,7 +52,7 @@ protected:
     QString Examine() const
     {
         try {
-            auto mdx = MdxFile::Open(m_path, Fields(), true);
+            auto mdx = MdxFile::Open(m_path, MdxDamageFields(), true);
             QString reason;
             const bool sound = mdx->Verify(&reason);
             auto c = mdx->OpenCursor(0);
@@ -139,10 +139,10 @@ TEST_F(MdxDamageTest, AnUnfinishedUpdateIsRepairedByARebuild)
 {
     ASSERT_TRUE(testing::CorruptByte(m_path, mdx::kHdrOwnState, 0x01));
     ASSERT_TRUE(testing::CorruptByte(m_path, RootOffset(), 0x7F));
-    EXPECT_THROW(MdxFile::Open(m_path, Fields(), false), MdxError);
+    EXPECT_THROW(MdxFile::Open(m_path, MdxDamageFields(), false), MdxError);
     MdxFile::OpenOptions options;
     options.allowUnfinished = true;
-    auto mdx = MdxFile::Open(m_path, Fields(), options);
+    auto mdx = MdxFile::Open(m_path, MdxDamageFields(), options);
     std::vector<QByteArray> records;
     for (quint32 r = 1; r <= 50; ++r)
         records.push_back(" " + K(r));
@@ -158,7 +158,7 @@ TEST_F(MdxDamageTest, AnUnfinishedUpdateIsRepairedByARebuild)
         13);
     mdx.reset();
     EXPECT_EQ(Examine(), QString());
-    EXPECT_EQ(MdxFile::Open(m_path, Fields(), true)->EntryCount(0), 50u);
+    EXPECT_EQ(MdxFile::Open(m_path, MdxDamageFields(), true)->EntryCount(0), 50u);
 }
 
 TEST_F(MdxDamageTest, FlippedBytesNeverCrashOrHang)
@@ -208,7 +208,7 @@ TEST_F(MdxDamageTest, AChangedHeaderIsCheckedBeforeAnOpenHandleTakesItOver)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(original);
         }
-        auto mdx = MdxFile::Open(m_path, Fields(), true);
+        auto mdx = MdxFile::Open(m_path, MdxDamageFields(), true);
         ASSERT_EQ(mdx->EntryCount(0), 600u);
         // What another writer commits: the change and its counter.
         Put32(c.at, c.value);

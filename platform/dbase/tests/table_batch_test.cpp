@@ -30,7 +30,7 @@ using plonix::testing::TempDataDirectory;
 
 namespace {
 
-constexpr int kRecords = 50;
+constexpr int kTableBatchRecords = 50;
 constexpr int kBatchAppends = 5;
 
 QString OldName(int i)
@@ -56,7 +56,7 @@ void MakeTable(const QString &path)
 {
     DbfTable::Create(path, PostTable(), true);
     auto fill = DbfTable::Open(path, OpenMode::Shared);
-    for (int i = 1; i <= kRecords; ++i)
+    for (int i = 1; i <= kTableBatchRecords; ++i)
         AppendRecord(*fill, OldName(i), QString::number(i), OldMemo(i));
 }
 
@@ -76,7 +76,7 @@ void PostTheBatch(DbfTable &table)
 }
 
 // Every record under its own key in every tag, and nothing else in the tags.
-void ExpectIndexMatchesRecords(DbfTable &table)
+void TableBatchExpectIndexMatchesRecords(DbfTable &table)
 {
     table.Refresh();
     QString reason;
@@ -105,12 +105,12 @@ void ExpectIndexMatchesRecords(DbfTable &table)
 void ExpectBatch(DbfTable &table, bool whole, bool checkIndex = true)
 {
     table.Refresh();
-    ASSERT_EQ(table.RecordCount(), uint32_t(kRecords + (whole ? kBatchAppends : 0)));
+    ASSERT_EQ(table.RecordCount(), uint32_t(kTableBatchRecords + (whole ? kBatchAppends : 0)));
     table.SelectIndex(QStringLiteral("NAAM"));
     for (int i = 1; i <= kBatchAppends; ++i) {
         EXPECT_EQ(table.SeekExact(QStringLiteral("B%1").arg(i)), whole) << "B" << i;
         if (whole && table.SeekExact(QStringLiteral("B%1").arg(i))) {
-            EXPECT_EQ(table.RecNo(), uint32_t(kRecords + i));
+            EXPECT_EQ(table.RecNo(), uint32_t(kTableBatchRecords + i));
             EXPECT_EQ(table.GetMemoText(2), QStringLiteral("nieuw %1").arg(i));
         }
     }
@@ -123,7 +123,7 @@ void ExpectBatch(DbfTable &table, bool whole, bool checkIndex = true)
     EXPECT_EQ(table.IsDeleted(), whole);
     EXPECT_EQ(table.GetMemoText(2), OldMemo(11));
     if (checkIndex)
-        ExpectIndexMatchesRecords(table);
+        TableBatchExpectIndexMatchesRecords(table);
 }
 
 // The writer goes on in its batch after its reads: a record found by a seek
@@ -145,7 +145,7 @@ void ExpectFoundRecordEdited(DbfTable &table)
     EXPECT_EQ(table.GetString(1), QStringLiteral("9033"));
 }
 
-int WaitFor(pid_t child)
+int TableBatchWaitFor(pid_t child)
 {
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -190,8 +190,8 @@ TEST(TableBatch, HandleReadsItsOwnPostsOthersSeeThemAfterTheCommit)
     // Ordinary posts go on after the batch, from both handles.
     AppendRecord(*other, QStringLiteral("NA1"), QStringLiteral("1"), QStringLiteral("x"));
     AppendRecord(*writer, QStringLiteral("NA2"), QStringLiteral("2"), QStringLiteral("y"));
-    EXPECT_EQ(writer->RecordCount(), uint32_t(kRecords + kBatchAppends + 2));
-    ExpectIndexMatchesRecords(*other);
+    EXPECT_EQ(writer->RecordCount(), uint32_t(kTableBatchRecords + kBatchAppends + 2));
+    TableBatchExpectIndexMatchesRecords(*other);
 }
 
 // A flush inside the batch (a caller that wants its posts on file) writes
@@ -266,12 +266,12 @@ TEST(TableBatch, AbandonedBatchLeavesNothing)
         }
         AppendRecord(*table, QStringLiteral("NA1"), QStringLiteral("1"), QStringLiteral("x"));
         AppendRecord(*other, QStringLiteral("NA2"), QStringLiteral("2"), QStringLiteral("y"));
-        ASSERT_TRUE(table->GoTo(kRecords + 1));
+        ASSERT_TRUE(table->GoTo(kTableBatchRecords + 1));
         EXPECT_EQ(table->GetString(0), QStringLiteral("NA1"));
         EXPECT_EQ(table->GetMemoText(2), QStringLiteral("x"));
         auto reopened = DbfTable::Open(path, OpenMode::Shared);
-        EXPECT_EQ(reopened->RecordCount(), uint32_t(kRecords + 2));
-        ExpectIndexMatchesRecords(*reopened);
+        EXPECT_EQ(reopened->RecordCount(), uint32_t(kTableBatchRecords + 2));
+        TableBatchExpectIndexMatchesRecords(*reopened);
     }
 }
 
@@ -316,9 +316,9 @@ TEST(TableBatch, FailingWriteAtTheCommitLeavesNothing)
     }
     AppendRecord(*table, QStringLiteral("NA1"), QStringLiteral("1"), QStringLiteral("x"));
     AppendRecord(*other, QStringLiteral("NA2"), QStringLiteral("2"), QStringLiteral("y"));
-    ASSERT_TRUE(other->GoTo(kRecords + 1));
+    ASSERT_TRUE(other->GoTo(kTableBatchRecords + 1));
     EXPECT_EQ(other->GetString(0), QStringLiteral("NA1"));
-    ExpectIndexMatchesRecords(*other);
+    TableBatchExpectIndexMatchesRecords(*other);
 }
 
 // A record of the file that the handle read in its batch is read from the
@@ -362,8 +362,8 @@ TEST(TableBatch, RecordsReadInTheBatchAreReadAgainAfterIt)
     }
     EXPECT_EQ(nameOf(*table, 21), OldName(21));
     EXPECT_EQ(nameOf(*table, 20), QStringLiteral("ANDERS"));
-    EXPECT_EQ(table->RecordCount(), uint32_t(kRecords + 1));
-    ExpectIndexMatchesRecords(*table);
+    EXPECT_EQ(table->RecordCount(), uint32_t(kTableBatchRecords + 1));
+    TableBatchExpectIndexMatchesRecords(*table);
 }
 
 // A handle that looks at the same record again and again (the first in index
@@ -417,7 +417,7 @@ TEST(TableBatch, ARecordLookedAtAgainAndAgainIsSoonNoLongerReadFromTheFile)
         SetReadHookForTesting(nullptr);
         EXPECT_EQ(std::vector<int>(readsPerTurn.begin() + 20, readsPerTurn.end()), std::vector<int>(20, 0))
             << "record reads of the first turn: " << readsPerTurn.front();
-        ExpectIndexMatchesRecords(*table);
+        TableBatchExpectIndexMatchesRecords(*table);
     }
 }
 
@@ -451,23 +451,23 @@ TEST(TableBatch, RecordsOfTheLastCommitAreReadWithoutTheFileUntilTheTableChanges
         table->SelectIndex(QStringLiteral("VOLGNR"));
         table->Last();  // the highest number: 905, B5
         EXPECT_EQ(table->GetString(0), QStringLiteral("B5"));
-        EXPECT_EQ(table->RecNo(), uint32_t(kRecords + kBatchAppends));
+        EXPECT_EQ(table->RecNo(), uint32_t(kTableBatchRecords + kBatchAppends));
         table->SelectIndex(QStringLiteral("NAAM"));
         ASSERT_TRUE(table->SeekExact(QStringLiteral("GEWIJZIGD")));
         EXPECT_EQ(table->RecNo(), 10u);
         EXPECT_EQ(reads, 0);
 
         auto other = DbfTable::Open(path, OpenMode::Shared);
-        ASSERT_TRUE(other->GoTo(uint32_t(kRecords + kBatchAppends)));
+        ASSERT_TRUE(other->GoTo(uint32_t(kTableBatchRecords + kBatchAppends)));
         other->Edit();
         other->SetString(0, QStringLiteral("B5 ANDERS"));
         other->Post();
         table->SelectIndex(QStringLiteral("VOLGNR"));
         table->Last();
-        EXPECT_EQ(table->RecNo(), uint32_t(kRecords + kBatchAppends));
+        EXPECT_EQ(table->RecNo(), uint32_t(kTableBatchRecords + kBatchAppends));
         EXPECT_EQ(table->GetString(0), QStringLiteral("B5 ANDERS"));
 
-        ASSERT_TRUE(table->GoTo(uint32_t(kRecords + 1)));
+        ASSERT_TRUE(table->GoTo(uint32_t(kTableBatchRecords + 1)));
         table->Edit();
         table->SetString(1, QStringLiteral("88"));
         table->Post();
@@ -477,10 +477,10 @@ TEST(TableBatch, RecordsOfTheLastCommitAreReadWithoutTheFileUntilTheTableChanges
         other->Post();
         ASSERT_TRUE(table->GoTo(10));
         EXPECT_EQ(table->GetString(1), QStringLiteral("99"));
-        ASSERT_TRUE(table->GoTo(uint32_t(kRecords + 1)));
+        ASSERT_TRUE(table->GoTo(uint32_t(kTableBatchRecords + 1)));
         EXPECT_EQ(table->GetString(1), QStringLiteral("88"));
         SetReadHookForTesting(nullptr);
-        ExpectIndexMatchesRecords(*table);
+        TableBatchExpectIndexMatchesRecords(*table);
     }
 }
 
@@ -524,7 +524,7 @@ TEST(TableBatch, LocksOfChangedRecordsLastToTheCommit)
     other->Edit();
     other->SetString(1, QStringLiteral("2000"));
     other->Post();
-    ExpectIndexMatchesRecords(*other);
+    TableBatchExpectIndexMatchesRecords(*other);
 }
 
 // A workstation in another process sees nothing of a batch before its
@@ -563,7 +563,7 @@ TEST(TableBatch, AnotherProcessSeesAllOrNothing)
         ExpectBatch(*reader, false, false);
     }
     ASSERT_EQ(::write(go[1], &c, 1), 1);
-    ASSERT_EQ(WaitFor(child), 0);
+    ASSERT_EQ(TableBatchWaitFor(child), 0);
     SCOPED_TRACE("after its commit");
     ExpectBatch(*reader, true);
 }
@@ -621,7 +621,7 @@ TEST(TableBatch, WriterKilledAnywhereLeavesAllOrNothing)
             _exit(0);
         }
         ::close(marked[1]);
-        const int status = WaitFor(child);
+        const int status = TableBatchWaitFor(child);
         char m = 0;
         const bool journaled = ::read(marked[0], &m, 1) == 1;
         ::close(marked[0]);
@@ -633,9 +633,9 @@ TEST(TableBatch, WriterKilledAnywhereLeavesAllOrNothing)
         {
             SCOPED_TRACE("the handle that had the table open");
             AppendRecord(*survivor, QStringLiteral("LEVEND"), QStringLiteral("1"), QStringLiteral("erna"));
-            ASSERT_TRUE(survivor->GoTo(kRecords + (whole ? kBatchAppends : 0) + 1));
+            ASSERT_TRUE(survivor->GoTo(kTableBatchRecords + (whole ? kBatchAppends : 0) + 1));
             EXPECT_EQ(survivor->GetString(0), QStringLiteral("LEVEND"));
-            ExpectIndexMatchesRecords(*survivor);
+            TableBatchExpectIndexMatchesRecords(*survivor);
         }
         survivor.reset();
         {
@@ -646,7 +646,7 @@ TEST(TableBatch, WriterKilledAnywhereLeavesAllOrNothing)
             reopened->Delete();
             reopened->SetShowDeleted(false);
             // Without the record of the survivor the table is that of the batch.
-            ASSERT_EQ(reopened->RecordCount(), uint32_t(kRecords + (whole ? kBatchAppends : 0) + 1));
+            ASSERT_EQ(reopened->RecordCount(), uint32_t(kTableBatchRecords + (whole ? kBatchAppends : 0) + 1));
             ASSERT_TRUE(reopened->GoTo(10));
             EXPECT_EQ(reopened->GetString(0), whole ? QStringLiteral("GEWIJZIGD") : OldName(10));
             EXPECT_EQ(reopened->GetMemoText(2), whole ? QStringLiteral("andere notitie") : OldMemo(10));
@@ -655,7 +655,7 @@ TEST(TableBatch, WriterKilledAnywhereLeavesAllOrNothing)
             reopened->SelectIndex(QStringLiteral("NAAM"));
             for (int i = 1; i <= kBatchAppends; ++i)
                 EXPECT_EQ(reopened->SeekExact(QStringLiteral("B%1").arg(i)), whole) << "B" << i;
-            ExpectIndexMatchesRecords(*reopened);
+            TableBatchExpectIndexMatchesRecords(*reopened);
         }
         if (status == 0) {
             sawFinished = true;

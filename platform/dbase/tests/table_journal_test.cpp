@@ -51,7 +51,7 @@ void AppendRecord(DbfTable &table, const QString &naam, const QString &volgnr)
 }
 
 // Every record under its own key in every tag, and nothing else in the tags.
-void ExpectIndexMatchesRecords(DbfTable &table)
+void TableJournalExpectIndexMatchesRecords(DbfTable &table)
 {
     QString reason;
     ASSERT_TRUE(table.VerifyIndex(&reason)) << reason.toStdString();
@@ -67,7 +67,7 @@ void ExpectIndexMatchesRecords(DbfTable &table)
     table.SelectIndex(-1);
 }
 
-int WaitFor(pid_t child)
+int TableJournalWaitFor(pid_t child)
 {
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -139,7 +139,7 @@ TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
             }
             _exit(0);
         }
-        ASSERT_EQ(WaitFor(child), 7);
+        ASSERT_EQ(TableJournalWaitFor(child), 7);
 
         const bool finished = c.step >= 2;
         if (c.next == Next::Posts) {
@@ -153,7 +153,7 @@ TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
             survivor = DbfTable::Open(path, c.next == Next::ReadOnlyOpens ? OpenMode::ReadOnly : OpenMode::Shared);
         }
         survivor->Refresh();
-        ExpectIndexMatchesRecords(*survivor);
+        TableJournalExpectIndexMatchesRecords(*survivor);
         const uint32_t expected = 300 + (finished && !c.edit ? 1 : 0) + (c.next == Next::Posts ? 1 : 0);
         EXPECT_EQ(survivor->RecordCount(), expected);
         ASSERT_TRUE(survivor->GoTo(10));
@@ -166,7 +166,7 @@ TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
         }
         survivor.reset();
         auto reopened = DbfTable::Open(path, OpenMode::Shared);
-        ExpectIndexMatchesRecords(*reopened);
+        TableJournalExpectIndexMatchesRecords(*reopened);
     }
 }
 
@@ -209,7 +209,7 @@ TEST(TableJournal, PostThatFinishesADeadWritersPostKeepsTheLockAndAppendsAfterIt
             }
             _exit(0);
         }
-        ASSERT_EQ(WaitFor(child), 7);
+        ASSERT_EQ(TableJournalWaitFor(child), 7);
 
         // Whether the write lock is held, as another workstation finds it.
         const int look = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
@@ -231,7 +231,7 @@ TEST(TableJournal, PostThatFinishesADeadWritersPostKeepsTheLockAndAppendsAfterIt
         EXPECT_EQ(survivor->RecNo(), 303u);
         survivor.reset();
         auto reopened = DbfTable::Open(path, OpenMode::Shared);
-        ExpectIndexMatchesRecords(*reopened);
+        TableJournalExpectIndexMatchesRecords(*reopened);
         ASSERT_EQ(reopened->RecordCount(), 303u);
         const QStringList names = {QStringLiteral("ANDER"), QStringLiteral("DOOD"), QStringLiteral("LEVEND")};
         for (int i = 0; i < names.size(); ++i) {
@@ -282,7 +282,7 @@ TEST(TableJournal, FinishedOrTornJournalChangesNothing)
         ASSERT_TRUE(table->GoTo(5));
         EXPECT_EQ(table->GetString(1), QStringLiteral("77"));
         EXPECT_EQ(table->RecordCount(), uint32_t(50 + torn));
-        ExpectIndexMatchesRecords(*table);
+        TableJournalExpectIndexMatchesRecords(*table);
         AppendRecord(*table, QStringLiteral("NA%1").arg(torn), QStringLiteral("0"));
     }
 }
@@ -367,7 +367,7 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
                 }
                 _exit(0);
             }
-            ASSERT_EQ(WaitFor(child), 7);
+            ASSERT_EQ(TableJournalWaitFor(child), 7);
             // The next writer finishes the step and posts its own change.
             auto table = DbfTable::Open(path, OpenMode::Shared);
             ASSERT_TRUE(table->GoTo(3));
@@ -380,7 +380,7 @@ TEST(TableJournal, NoFileBesideTheTableHoldsARecordsOldBytesAfterItsChange)
             ASSERT_TRUE(table->GoTo(20));
             EXPECT_EQ(table->GetString(1).toLatin1(), newSecret);
             EXPECT_EQ(table->GetMemo(2), newMemo);
-            ExpectIndexMatchesRecords(*table);
+            TableJournalExpectIndexMatchesRecords(*table);
         }
         const QString journal = MdxFile::JournalPathFor(DbfTable::IndexPathFor(path));
         if (c.keyChanges) {
@@ -452,7 +452,7 @@ TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
             }
             _exit(0);
         }
-        ASSERT_EQ(WaitFor(child), 7);
+        ASSERT_EQ(TableJournalWaitFor(child), 7);
         const QString journal = MdxFile::JournalPathFor(DbfTable::IndexPathFor(path));
         QFile file(journal);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -481,14 +481,14 @@ TEST(TableJournal, ARecordImageLeftInTheJournalIsClearedAtTheNextChange)
         EXPECT_FALSE(file.readAll().contains(secret));
         file.close();
         auto table = DbfTable::Open(path, OpenMode::Shared);
-        ExpectIndexMatchesRecords(*table);
+        TableJournalExpectIndexMatchesRecords(*table);
         ASSERT_TRUE(table->GoTo(4));
         EXPECT_EQ(table->GetString(1), QStringLiteral("44444444"));
         EXPECT_EQ(table->GetMemo(2), secret);
         ASSERT_TRUE(table->GoTo(6));
         EXPECT_EQ(table->GetMemoText(2), QStringLiteral("anders"));
         AppendRecord(*table, QStringLiteral("NADERHAND"), QStringLiteral("11"));
-        ExpectIndexMatchesRecords(*table);
+        TableJournalExpectIndexMatchesRecords(*table);
     }
 }
 
@@ -553,12 +553,12 @@ TEST(TableJournal, TheEndOfALongerRecordPastTheJournalIsNotLeftByTheNextStep)
         // The record is the step's own: a reader's handle takes the pages it
         // names, and the table is as the step left it.
         auto table = DbfTable::Open(path, OpenMode::Shared);
-        ExpectIndexMatchesRecords(*table);
+        TableJournalExpectIndexMatchesRecords(*table);
         table->SelectIndex(QStringLiteral("NAAM"));
         ASSERT_TRUE(table->SeekExact(QStringLiteral("Z007")));
         EXPECT_EQ(table->RecNo(), 7u);
         AppendRecord(*table, QStringLiteral("NADERHAND"), QStringLiteral("41"));
-        ExpectIndexMatchesRecords(*table);
+        TableJournalExpectIndexMatchesRecords(*table);
     }
 }
 
@@ -597,7 +597,7 @@ TEST(TableJournal, FullDiskRefusesThePostAndKeepsTheIndexSound)
     int posted = -1;
     ASSERT_EQ(::read(pipeFds[0], &posted, sizeof posted), ssize_t(sizeof posted));
     ::close(pipeFds[0]);
-    ASSERT_EQ(WaitFor(child), 0);
+    ASSERT_EQ(TableJournalWaitFor(child), 0);
     ASSERT_GT(posted, 100);
 
     auto table = DbfTable::Open(path, OpenMode::Shared);
@@ -606,9 +606,9 @@ TEST(TableJournal, FullDiskRefusesThePostAndKeepsTheIndexSound)
         ASSERT_TRUE(table->GoTo(uint32_t(i)));
         ASSERT_EQ(table->GetString(0), QStringLiteral("V%1").arg(i));
     }
-    ExpectIndexMatchesRecords(*table);
+    TableJournalExpectIndexMatchesRecords(*table);
     AppendRecord(*table, QStringLiteral("NADERHAND"), QStringLiteral("0"));
-    ExpectIndexMatchesRecords(*table);
+    TableJournalExpectIndexMatchesRecords(*table);
 }
 
 // An exclusive handle keeps its index changes in memory between batches:
@@ -639,14 +639,14 @@ TEST(TableJournal, ExclusiveCloseThatCannotWriteReportsIt)
             _exit(5);
         }
     }
-    ASSERT_EQ(WaitFor(child), 0);
+    ASSERT_EQ(TableJournalWaitFor(child), 0);
 
     // The index lacks the batch and says so: the next open rebuilds it, and
     // it has every record.
     auto table = DbfTable::Open(path, OpenMode::Shared);
     EXPECT_TRUE(table->Recovery().indexRebuilt);
     EXPECT_EQ(table->RecordCount(), 300u);
-    ExpectIndexMatchesRecords(*table);
+    TableJournalExpectIndexMatchesRecords(*table);
 }
 
 // An exclusive handle's edit whose memo goes back into its blocks, when the
@@ -710,7 +710,7 @@ TEST(TableJournal, AnExclusiveMemoStepWhoseRecordWriteIsRefusedIsMadeWhole)
         ASSERT_TRUE(table->GoTo(2));
         EXPECT_EQ(table->GetString(1), QStringLiteral("22"));
         EXPECT_EQ(table->GetMemoText(2), QStringLiteral("korter"));
-        ExpectIndexMatchesRecords(*table);
+        TableJournalExpectIndexMatchesRecords(*table);
         table->SelectIndex(QStringLiteral("VOLGNR"));
         EXPECT_TRUE(table->SeekExact(QStringLiteral("22      R2")));
         EXPECT_EQ(table->RecNo(), 2u);

@@ -45,7 +45,7 @@ QByteArray ReadLine(QProcess &process, int timeoutMs = 20000)
     return process.readLine().trimmed();
 }
 
-ErrorCode CodeOf(const std::function<void()> &call)
+ErrorCode TableProcessCodeOf(const std::function<void()> &call)
 {
     try {
         call();
@@ -78,13 +78,13 @@ TEST(TableProcess, RecordLockOfAnotherProcessIsRefusedAtOnceAndGrantedAfterRelea
     ASSERT_TRUE(table->GoTo(2));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(CodeOf([&] { table->Edit(); }), ErrorCode::RecordLocked);
+    EXPECT_EQ(TableProcessCodeOf([&] { table->Edit(); }), ErrorCode::RecordLocked);
     EXPECT_LT(timer.elapsed(), 500);  // no waiting inside the engine
     EXPECT_TRUE(table->IsRecordLockedElsewhere(2));
     ASSERT_TRUE(table->GoTo(3));
     table->Edit();  // another record is free
     table->Cancel();
-    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Exclusive); }), ErrorCode::TableInUse);
+    EXPECT_EQ(TableProcessCodeOf([&] { DbfTable::Open(path, OpenMode::Exclusive); }), ErrorCode::TableInUse);
 
     holder.write("\n");
     ASSERT_EQ(ReadLine(holder), QByteArray("released"));

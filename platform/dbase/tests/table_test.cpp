@@ -50,7 +50,7 @@ void AppendOrder(DbfTable &table, int n)
     table.Post();
 }
 
-ErrorCode CodeOf(const std::function<void()> &call)
+ErrorCode TableCodeOf(const std::function<void()> &call)
 {
     try {
         call();
@@ -115,15 +115,15 @@ TEST(DbfTable, RejectsDefinitionsItCannotWrite)
     for (const Case &c : cases) {
         TableDefinition def;
         def.fields = {c.field};
-        EXPECT_EQ(CodeOf([&] { DbfTable::Create(path, def); }), ErrorCode::InvalidArgument) << c.what;
+        EXPECT_EQ(TableCodeOf([&] { DbfTable::Create(path, def); }), ErrorCode::InvalidArgument) << c.what;
         EXPECT_FALSE(QFile::exists(path)) << c.what;
     }
     TableDefinition twice;
     twice.fields = {{QStringLiteral("A"), 'C', 1, 0}, {QStringLiteral("a"), 'C', 1, 0}};
-    EXPECT_EQ(CodeOf([&] { DbfTable::Create(path, twice); }), ErrorCode::InvalidArgument);
+    EXPECT_EQ(TableCodeOf([&] { DbfTable::Create(path, twice); }), ErrorCode::InvalidArgument);
 
     DbfTable::Create(path, OrderTable());
-    EXPECT_EQ(CodeOf([&] { DbfTable::Create(path, OrderTable()); }), ErrorCode::AlreadyExists);
+    EXPECT_EQ(TableCodeOf([&] { DbfTable::Create(path, OrderTable()); }), ErrorCode::AlreadyExists);
     DbfTable::Create(path, OrderTable(), true);
 }
 
@@ -150,14 +150,14 @@ TEST(DbfTable, FieldValuesRoundTripThroughTheFile)
         table->Append();
         table->SetString(0, QStringLiteral("A2"));
         table->Post();
-        EXPECT_EQ(CodeOf([&] {
+        EXPECT_EQ(TableCodeOf([&] {
                       table->Append();
                       table->SetDouble(2, 1e12);
                   }),
                   ErrorCode::InvalidValue);
         table->Cancel();
-        EXPECT_EQ(CodeOf([&] { table->SetString(0, QStringLiteral("x")); }), ErrorCode::InvalidState);
-        EXPECT_EQ(CodeOf([&] { (void)table->GetString(QStringLiteral("GEENVELD")); }), ErrorCode::FieldNotFound);
+        EXPECT_EQ(TableCodeOf([&] { table->SetString(0, QStringLiteral("x")); }), ErrorCode::InvalidState);
+        EXPECT_EQ(TableCodeOf([&] { (void)table->GetString(QStringLiteral("GEENVELD")); }), ErrorCode::FieldNotFound);
     }
     auto table = DbfTable::Open(path, OpenMode::ReadOnly);
     EXPECT_EQ(table->RecordCount(), 2u);
@@ -211,7 +211,7 @@ TEST_P(DbfTableReads, NavigatesLikeADatasetAndSkipsDeletedRecords)
     EXPECT_TRUE(table->Bof());
     EXPECT_TRUE(table->IsEmpty());
     EXPECT_EQ(table->RecNo(), 0u);
-    EXPECT_EQ(CodeOf([&] { table->Edit(); }), ErrorCode::InvalidState);
+    EXPECT_EQ(TableCodeOf([&] { table->Edit(); }), ErrorCode::InvalidState);
     for (int i = 1; i <= 5; ++i)
         AppendOrder(*table, i);
     ASSERT_TRUE(table->GoTo(1));
@@ -284,8 +284,8 @@ TEST(DbfTable, PackAndEmptyNeedAnExclusiveHandle)
     const QString path = dir.FilePath(QStringLiteral("PACK.DBF"));
     DbfTable::Create(path, OrderTable());
     auto table = DbfTable::Open(path, OpenMode::Shared);
-    EXPECT_EQ(CodeOf([&] { table->Pack(); }), ErrorCode::TableInUse);
-    EXPECT_EQ(CodeOf([&] { table->EmptyTable(); }), ErrorCode::TableInUse);
+    EXPECT_EQ(TableCodeOf([&] { table->Pack(); }), ErrorCode::TableInUse);
+    EXPECT_EQ(TableCodeOf([&] { table->EmptyTable(); }), ErrorCode::TableInUse);
 }
 
 // A handle whose posts are journaled (shared, with an index) rewrites a memo
@@ -477,7 +477,7 @@ TEST(DbfTable, TwoHandlesInOneProcessBehaveLikeTwoWorkstations)
     auto first = DbfTable::Open(path, OpenMode::Shared);
     auto second = DbfTable::Open(path, OpenMode::Shared);
     second->DisableMappedReads();  // one reads through the mapping, the other through its cache
-    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Exclusive); }), ErrorCode::TableInUse);
+    EXPECT_EQ(TableCodeOf([&] { DbfTable::Open(path, OpenMode::Exclusive); }), ErrorCode::TableInUse);
 
     for (int i = 1; i <= 3; ++i)
         AppendOrder(*first, i);
@@ -490,7 +490,7 @@ TEST(DbfTable, TwoHandlesInOneProcessBehaveLikeTwoWorkstations)
     first->Edit();
     ASSERT_TRUE(second->GoTo(2));
     EXPECT_TRUE(second->IsRecordLockedElsewhere(2));
-    EXPECT_EQ(CodeOf([&] { second->Edit(); }), ErrorCode::RecordLocked);
+    EXPECT_EQ(TableCodeOf([&] { second->Edit(); }), ErrorCode::RecordLocked);
     first->SetString(1, QStringLiteral("Gewijzigd"));
     first->Post();
     EXPECT_FALSE(second->IsRecordLockedElsewhere(2));
@@ -513,8 +513,8 @@ TEST(DbfTable, TwoHandlesInOneProcessBehaveLikeTwoWorkstations)
     second.reset();
     first.reset();
     auto exclusive = DbfTable::Open(path, OpenMode::Exclusive);
-    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Shared); }), ErrorCode::TableInUse);
-    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::ReadOnly); }), ErrorCode::TableInUse);
+    EXPECT_EQ(TableCodeOf([&] { DbfTable::Open(path, OpenMode::Shared); }), ErrorCode::TableInUse);
+    EXPECT_EQ(TableCodeOf([&] { DbfTable::Open(path, OpenMode::ReadOnly); }), ErrorCode::TableInUse);
 }
 
 TEST(DbfTable, ExclusiveBatchAndUncountedRecordsAreCountedAtTheNextOpen)
@@ -561,7 +561,7 @@ TEST(DbfTable, ExclusiveBatchAndUncountedRecordsAreCountedAtTheNextOpen)
 TEST(DbfTable, MissingFilesAndTheProductionIndexFlag)
 {
     TempDataDirectory dir;
-    EXPECT_EQ(CodeOf([&] { DbfTable::Open(dir.FilePath(QStringLiteral("GEEN.DBF"))); }), ErrorCode::FileNotFound);
+    EXPECT_EQ(TableCodeOf([&] { DbfTable::Open(dir.FilePath(QStringLiteral("GEEN.DBF"))); }), ErrorCode::FileNotFound);
 
     const QString path = dir.FilePath(QStringLiteral("FLAG.DBF"));
     DbfTable::Create(path, OrderTable());

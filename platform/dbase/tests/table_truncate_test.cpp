@@ -22,7 +22,7 @@ using plonix::testing::TempDataDirectory;
 
 namespace {
 
-constexpr int kRecords = 6000;
+constexpr int kTableTruncateRecords = 6000;
 
 TableDefinition Definition()
 {
@@ -38,9 +38,9 @@ void Fill(const QString &path)
 {
     DbfTable::Create(path, Definition(), true);
     auto table = DbfTable::Open(path, OpenMode::Exclusive);
-    for (int i = 1; i <= kRecords; ++i) {
+    for (int i = 1; i <= kTableTruncateRecords; ++i) {
         table->Append();
-        table->SetString(0, QStringLiteral("Kweker %1").arg((i * 7919) % kRecords, 6, 10, QLatin1Char('0')));
+        table->SetString(0, QStringLiteral("Kweker %1").arg((i * 7919) % kTableTruncateRecords, 6, 10, QLatin1Char('0')));
         table->SetString(1, QString::number(i));
         if (i % 100 == 0)
             table->SetMemoText(2, QStringLiteral("notitie %1").arg(i));
@@ -66,7 +66,7 @@ void TruncateFromAnotherProcess(const QString &file, qint64 size)
 ErrorCode ScanToEnd(DbfTable &table)
 {
     try {
-        for (int guard = 0; guard < 4 * kRecords && !table.Eof(); ++guard) {
+        for (int guard = 0; guard < 4 * kTableTruncateRecords && !table.Eof(); ++guard) {
             table.GetString(0);
             table.Next();
         }
@@ -107,7 +107,7 @@ TEST(TableTruncated, ReadsPastTheNewEndAreReportedNotSignalled)
         table->First();
         for (int i = 0; i < 3000; ++i)
             table->Next();  // the mapping now covers the whole file
-        const qint64 header = qint64(QFile(path).size()) - qint64(kRecords) * table->RecordLength() - 1;
+        const qint64 header = qint64(QFile(path).size()) - qint64(kTableTruncateRecords) * table->RecordLength() - 1;
         qint64 size = c.size;
         if (size == -1)
             size = header + 10 * table->RecordLength();

@@ -59,13 +59,13 @@ namespace {
 
 QString ToolProgram() { return plonix::testing::BinaryDir() + u"/bin/Kalvor32"_s; }
 
-QString Python() { return QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s; }
+QString MainFormPython() { return QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s; }
 
 // Runs a Python script; its standard output, or the failure in `error`.
 QString RunPython(const QString &script, QString *error)
 {
     QProcess python;
-    python.start(Python(), { u"-c"_s, script });
+    python.start(MainFormPython(), { u"-c"_s, script });
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         *error = QString::fromUtf8(python.readAllStandardError());
         return QString();
@@ -73,7 +73,7 @@ QString RunPython(const QString &script, QString *error)
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
 }
 
-void Flush()
+void MainFormFlush()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -115,7 +115,7 @@ protected:
     void TearDown() override
     {
         m_form.reset();
-        Flush();
+        MainFormFlush();
         TheDictionaryTable.reset();
         DataDirectory.clear();
         SetFontInstalledCheck({});
@@ -392,7 +392,7 @@ TEST_F(MainFormTest, TheTableRunsListTheirStepsInTheBusyWindowAndEscStops)
         QTest::keyClick(worker->KeyControl(), Qt::Key_Escape);
     };
     form.MaakAlleBestandenClick();
-    Flush();
+    MainFormFlush();
     // The third table was replaced, then the run stopped.
     EXPECT_EQ(replaceQuestions, 3);
     EXPECT_EQ(watching->UnansweredQuestions(), 0);
@@ -562,7 +562,7 @@ TEST_F(MainFormTest, TheOperationItemsOpenTheirDialogOncePerCode)
         ASSERT_NE(action, nullptr) << entry.item;
         action->trigger();
         action->trigger();
-        Flush();
+        MainFormFlush();
         EXPECT_EQ(dialogsOf(entry.code), entry.newEachTime ? 2 : 1) << entry.item;
     }
     // The printer usage is found again.
@@ -728,7 +728,7 @@ TEST_F(MainFormTest, CtrlF4ClosesTheActiveChildWindow)
         QAction *action = form.ActionNamed(item);
         ASSERT_NE(action, nullptr);
         action->trigger();
-        Flush();
+        MainFormFlush();
         const qsizetype before = form.MdiArea()->subWindowList().size();
         ASSERT_GT(before, 0);
         QMdiSubWindow *active = form.MdiArea()->activeSubWindow();
@@ -737,12 +737,12 @@ TEST_F(MainFormTest, CtrlF4ClosesTheActiveChildWindow)
         QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, Qt::Key_F4, Qt::ControlModifier);
-        Flush();
+        MainFormFlush();
         EXPECT_LT(form.MdiArea()->subWindowList().size(), before);
         // What else the item opened (a chooser) goes too.
         while (QMdiSubWindow *left = form.MdiArea()->activeSubWindow()) {
             left->close();
-            Flush();
+            MainFormFlush();
             if (form.MdiArea()->subWindowList().contains(left))
                 break;
         }
@@ -764,7 +764,7 @@ TEST_F(MainFormTest, TheDirectoryOfTheCommandLineOpensWithItsCapitals)
     EXPECT_EQ(form.windowTitle(), u"Kalvor32  -  "_s + Data(u"A"_s));
     EXPECT_TRUE(Data(u"A"_s).contains(u"/Bedrijf/Data/"_s));
     m_form.reset();
-    Flush();
+    MainFormFlush();
     TheDictionaryTable.reset();
     DataDirectory.clear();
 
