@@ -14,6 +14,7 @@
 #include "core/tables/dictionary_builder.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "platform/os/system_info.h"
 #include "testing/data_directory.h"
 #include "windows/ui/choice_list.h"
 #include "windows/ui/tests/worker_test_support.h"
@@ -150,7 +151,13 @@ protected:
         };
     }
 
-    QStringList TempFiles() const { return QDir(m_tempFolder).entryList(QDir::Files); }
+    // The files in the temporary folder and in the user's own folder in it,
+    // where the work files are made.
+    QStringList TempFiles() const
+    {
+        return QDir(m_tempFolder).entryList(QDir::Files) +
+               QDir(plonix::os::PrivateTempDirectory()).entryList(QDir::Files);
+    }
 
     plonix::testing::TempDataDirectory m_dir;
     QString m_tempFolder;
