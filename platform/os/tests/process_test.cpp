@@ -139,7 +139,8 @@ TEST(ProcessStillRuns, EndedOrReusedIdsAreGoneTheLivingOneRuns)
     const qint64 pid = child.processId();
     const QString childMark = plonix::os::ProcessStartMark(pid);
     EXPECT_FALSE(childMark.isEmpty());
-    EXPECT_NE(childMark, mark);
+    // Two processes started in one clock tick have one mark: a holder is
+    // known by its id and its mark together.
     EXPECT_TRUE(plonix::os::ProcessStillRuns(pid, childMark));
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
