@@ -410,9 +410,10 @@ QString LeftWorkFile(const QString &directory, const QString &fileName)
     if (directory.trimmed().isEmpty() || fileName.isEmpty())
         return QString();
     const QString folder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(directory));
-    const QString ownName = kReaderWorkPrefix + QStringLiteral("%1").arg(WorkstationNumber, 3, 10, QLatin1Char('0'));
-    if (QFileInfo(folder + ownName + QLatin1Char('/') + fileName).isFile())
-        return folder + ownName + QLatin1Char('/') + fileName;
+    const QString own = ReaderWorkFolderPath(folder);
+    const QString ownName = QFileInfo(own.chopped(1)).fileName();
+    if (QFileInfo(own + fileName).isFile())
+        return own + fileName;
     // Without a usable lock folder no live workstation can be told from a
     // gone one: the files of the others then stay where they are.
     if (plonix::os::LockDirectory(WorkFolderPresenceName(WorkstationNumber)).isEmpty())
@@ -467,9 +468,14 @@ QString ReaderWorkFolder(const QString &directory)
     // Before any file goes in: from now on a workstation that looks for
     // files left by others sees that this one runs (LeftWorkFile).
     plonix::os::HoldPresenceMutex(WorkFolderPresenceName(WorkstationNumber));
-    const QString work = IncludeTrailingPathDelimiter(directory) + kReaderWorkPrefix +
-                         QStringLiteral("%1").arg(WorkstationNumber, 3, 10, QLatin1Char('0')) + QLatin1Char('/');
+    const QString work = ReaderWorkFolderPath(directory);
     return QDir().mkpath(work) ? work : QString();
+}
+
+QString ReaderWorkFolderPath(const QString &directory)
+{
+    return IncludeTrailingPathDelimiter(directory) + kReaderWorkPrefix +
+           QStringLiteral("%1").arg(WorkstationNumber, 3, 10, QLatin1Char('0')) + QLatin1Char('/');
 }
 
 int ReturnStrandedWorkFiles(const QString &directory, const std::function<void(const QString &)> &report)

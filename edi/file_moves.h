@@ -66,6 +66,8 @@ QString FreeNameIn(const QString &folder, const QString &name);
 // The work folder of this workstation for `directory`, with a trailing "/";
 // made when missing; empty when it cannot be made.
 QString ReaderWorkFolder(const QString &directory);
+// Where that folder is, with a trailing "/", without making it.
+QString ReaderWorkFolderPath(const QString &directory);
 // The file `fileName` that a stopped reader left in a work folder of
 // `directory`: this workstation's own first; else one in the work folder of
 // another workstation number that no program of this machine runs under now

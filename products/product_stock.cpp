@@ -347,8 +347,7 @@ QString WriteLinesToWorkFile(const QString &folder, const QStringList &lines)
 QString StockWorkPath(const QString &path)
 {
     const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.werk-%1/").arg(WorkstationNumber, 3, 10, QLatin1Char('0')) +
-           info.fileName();
+    return ReaderWorkFolderPath(info.absolutePath()) + info.fileName();
 }
 
 // Puts a file that was not read to its end back under the stock file's

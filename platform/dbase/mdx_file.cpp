@@ -651,6 +651,16 @@ void MdxFile::RequireWritable() const
         throw MdxError(MdxError::Code::kReadOnly, m_path, QStringLiteral("the index is open read-only"));
 }
 
+void MdxFile::RequireValidExpressions() const
+{
+    for (const auto &tag : m_tags) {
+        if (!tag->expr.IsValid())
+            throw MdxError(MdxError::Code::kBadExpression, m_path,
+                           QStringLiteral("tag %1: key expression \"%2\" does not fit the table")
+                               .arg(tag->def.name, tag->def.expression));
+    }
+}
+
 void MdxFile::BeginUpdate()
 {
     RequireWritable();

@@ -328,6 +328,8 @@ private:
     void EnsureMarkedInUpdate();
     void Commit();
     void RequireWritable() const;
+    // Every tag's key expression fits the table's fields (or it throws).
+    void RequireValidExpressions() const;
 
     // The B-tree.
     int Compare(const TagInfo &tag, const std::uint8_t *a, const std::uint8_t *b, int length) const;

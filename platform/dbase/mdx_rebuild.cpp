@@ -12,12 +12,7 @@ void MdxFile::Rebuild(const std::function<bool(quint32 &recno, const char *&reco
                       int recordLength)
 {
     RequireWritable();
-    for (const auto &tag : m_tags) {
-        if (!tag->expr.IsValid())
-            throw MdxError(MdxError::Code::kBadExpression, m_path,
-                           QStringLiteral("tag %1: key expression \"%2\" does not fit the table")
-                               .arg(tag->def.name, tag->def.expression));
-    }
+    RequireValidExpressions();
     UpdateScope scope(this);
 
     const std::size_t tagCount = m_tags.size();

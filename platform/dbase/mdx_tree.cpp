@@ -600,12 +600,7 @@ void MdxFile::UpdateRecord(quint32 recno, const char *oldRecord, const char *new
 {
     if (recno == 0)
         throw MdxError(MdxError::Code::kInvalidArgument, m_path, QStringLiteral("record number 0"));
-    for (const auto &tag : m_tags) {
-        if (!tag->expr.IsValid())
-            throw MdxError(MdxError::Code::kBadExpression, m_path,
-                           QStringLiteral("tag %1: key expression \"%2\" does not fit the table")
-                               .arg(tag->def.name, tag->def.expression));
-    }
+    RequireValidExpressions();
     UpdateScope scope(this);
     QByteArray oldKey, newKey;
     for (const auto &tag : m_tags) {
