@@ -8,7 +8,7 @@
 # each, at the same load.
 #
 #   tools/cold-build.sh [--jobs N] [--target T] [--cpus LIST] [--test]
-#                       [--no-cache | --cache-dir DIR] [--keep]
+#                       [--no-cache | --cache-dir DIR] [--keep] [-DNAME=VALUE ...]
 #     --jobs       parallel jobs (default: nproc, or the number of --cpus)
 #     --target     what to build (default: all; `programs` is what `make run` builds)
 #     --cpus       run on these processors only (taskset -c LIST, e.g. 0,1)
@@ -19,6 +19,8 @@
 #                  another folder from the first one's cache and prints the
 #                  cache's hits
 #     --keep       leave the temporary folder (its path is printed)
+#     -DNAME=VALUE passed to cmake when configuring (compare a setting, e.g.
+#                  -DPLONIX_UNITY_BATCH_TEST=16, against the default)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 jobs=""
@@ -28,6 +30,7 @@ run_tests=0
 cache=fresh
 cache_dir=""
 keep=0
+cmake_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --jobs) jobs="$2"; shift ;;
@@ -37,6 +40,7 @@ while [ $# -gt 0 ]; do
     --no-cache) cache=off ;;
     --cache-dir) cache=dir; cache_dir="$2"; shift ;;
     --keep) keep=1 ;;
+    -D*) cmake_args+=("$1") ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -73,7 +77,7 @@ if [ "$cache" != off ] && command -v ccache >/dev/null 2>&1; then
 fi
 load_before="$(uptime | sed 's/.*load average: //')"
 start=$(date +%s)
-if ! "${pin[@]}" cmake -S "$work/clone" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log" 2>&1; then
+if ! "${pin[@]}" cmake -S "$work/clone" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}" >"$log" 2>&1; then
   echo "configuring failed, see the end of $log:" >&2
   tail -20 "$log" >&2
   keep=1
@@ -110,7 +114,7 @@ case "$cache" in
   fresh) cache_text="empty compiler cache" ;;
   dir) cache_text="compiler cache $CCACHE_DIR" ;;
 esac
-echo "commit $commit, target $target, $jobs jobs${cpus:+ on processors $cpus}, $cache_text"
+echo "commit $commit, target $target, $jobs jobs${cpus:+ on processors $cpus}, $cache_text${cmake_args[*]:+, ${cmake_args[*]}}"
 echo "configure: $((configured - start)) s"
 echo "build: $((built - configured)) s, processor time $(awk '{printf "%d", $1 + $2}' "$work/build.cpu") s"
 echo "load (1, 5, 15 min) before: $load_before; after: $load_after"
@@ -126,7 +130,10 @@ if [ "$cache" != off ]; then
   echo "compiler cache: $hits hits of $((hits + misses)) compilations"
 fi
 echo "slowest ten:"
-awk -F '\t' 'NR > 1 { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$build/.ninja_log" | sort -rn | head -10
+# Sorted whole before the first ten are taken: head closing the pipe early
+# must not end the script (pipefail) before the tests' line is printed.
+awk -F '\t' 'NR > 1 { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$build/.ninja_log" | sort -rn >"$work/slowest.txt"
+head -10 "$work/slowest.txt"
 if [ -n "$tests_line" ]; then
   echo "$tests_line"
   echo "build and tests: $((tests_end - start)) s"

@@ -151,6 +151,12 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
 TfrmMainPlonixKweker::~TfrmMainPlonixKweker()
 {
     qApp->removeEventFilter(this);
+    // ~QWidget closes the window once this class's members are gone, which
+    // hides the message pane: its visibility handler reads the actions and
+    // must not run then.
+    if (pnlMeldingen != nullptr) {
+        disconnect(pnlMeldingen, nullptr, this, nullptr);
+    }
     SetMessageMainWindow(nullptr);
     // The work windows go first: their workers close their tables before
     // the dictionary and the logger are freed.

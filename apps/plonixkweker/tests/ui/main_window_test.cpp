@@ -988,6 +988,23 @@ TEST_F(MainWindowTest, TheMessagePaneOpensWithRoomAndClosesByItsButton)
     EXPECT_TRUE(pane->isChecked());
 }
 
+// Ending the program with the message pane open: the window closes itself
+// after its own members are gone, which hides the pane; the pane's handler
+// must not reach the actions then (under the sanitizer build a use after
+// free; here it crashed now and then).
+TEST_F(MainWindowTest, EndingWithTheMessagePaneOpenLeavesItsHandlerAlone)
+{
+    StartWindow();
+    QAction *pane = Action("aLaatsteMeldingen");
+    pane->trigger();
+    plonix::testing::FlushWindowEvents();
+    ASSERT_TRUE(m_window->pnlMeldingen->isVisible());
+    ASSERT_TRUE(pane->isChecked());
+    QPointer<QWidget> panel = m_window->pnlMeldingen;
+    m_window.reset();
+    EXPECT_TRUE(panel.isNull());
+}
+
 // Counts the arrow keys that reach it.
 class KeyCounter : public QWidget {
 public:
