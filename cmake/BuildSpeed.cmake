@@ -52,13 +52,26 @@ if(PLONIX_SPLIT_DWARF AND NOT PLONIX_SANITIZE)
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
 endif()
 
-# Test programs are compiled with less optimisation and line tables only:
-# they make up more than half of the compilations, code generation is most
-# of a compilation's time, and a test gains nothing from -O2. The libraries
-# under test keep the build type's own flags, so the tests run the code as
-# it ships. The test donors of the precompiled headers get the same options
-# (a header is only reused with the options it was made with).
-set(PLONIX_TEST_COMPILE_OPTIONS "-O1;-g1" CACHE STRING
+# Debug information of a RelWithDebInfo build: line tables and function
+# names (-g1), enough for a backtrace with file and line of every frame. Full
+# debug information (local variables and types, -g) made every compilation of
+# the libraries about a quarter slower; -DPLONIX_DEBUG_INFO=-g gives it back,
+# and a Debug build has it anyway.
+set(PLONIX_DEBUG_INFO "-g1" CACHE STRING
+  "Debug information option of RelWithDebInfo builds (-g1: line tables, -g: full)")
+if(PLONIX_DEBUG_INFO)
+  add_compile_options("$<$<CONFIG:RelWithDebInfo>:${PLONIX_DEBUG_INFO}>")
+endif()
+
+# Test programs are compiled without optimisation and with line tables only:
+# they make up more than half of the compilations, and code generation is
+# most of a compilation's time (-O0 compiles a test batch in about two thirds
+# of the time -O1 takes, while the suite runs only a few percent longer: the
+# tests spend their time in the libraries and on files). The libraries under test keep the
+# build type's own flags, so the tests run the code as it ships. The test
+# donors of the precompiled headers get the same options (a header is only
+# reused with the options it was made with).
+set(PLONIX_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING
   "Compile options of test programs in RelWithDebInfo builds (empty: the build type's own)")
 
 function(plonix_test_compile_options target)

@@ -847,7 +847,9 @@ TEST(CounterChild, DISABLED_TakeNumbers)
 // the while gets them during the pass, and never waits long for one.
 TEST_F(DayStatementsTest, AnotherWorkstationGetsItsNumbersWhileAPassBooksManyStatements)
 {
-    constexpr int kStatements = 2500;
+    // Enough statements for a pass of several turns on a fast machine too
+    // (2,500 took about 0.8 s, four turns, on a quick one).
+    constexpr int kStatements = 6000;
     for (int i = 0; i < kStatements; ++i) {
         QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}});
         statement.replace(":::123456'", QByteArray(":::" + QByteArray::number(200000 + i) + "'"));
