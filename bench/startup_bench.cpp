@@ -13,11 +13,18 @@
 // FAIL and the program exits with 2; with --smoke (the test run on a busy
 // machine) it only reports.
 //
+// Also not judged, the processor time of each up to its painted window (all
+// its threads), as a median and the median of the pairs' ratios, and the
+// load average of the machine before and after: on a machine whose
+// processors are all busy a start takes about its processor time, and the
+// ratio of the windows' times moves towards that of their processor times.
+//
 // Beside them, and not judged, an empty Qt main window (the floor without
 // --menus): what starting a Qt widgets program at all costs; both ratios to
 // it are printed.
 //
 //   startup_bench [--runs N] [--root FOLDER] [--smoke]
+//       N pairs (15 unless given)
 //       FOLDER keeps the demo directory and the program copy between calls
 //       (made when missing); without it a temporary folder is used.
 //   startup_bench --child program FOLDER | --child empty | --child menus
@@ -39,6 +46,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -55,6 +64,16 @@ long long MonotonicNanoseconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The system's load averages over 1, 5 and 15 minutes (zeros when unknown).
+std::array<double, 3> LoadAverage()
+{
+    std::array<double, 3> load{};
+    if (getloadavg(load.data(), 3) != 3) {
+        load = {};
+    }
+    return load;
 }
 
 double Median(std::vector<double> values)
@@ -184,6 +203,7 @@ int ExecChild(const QString &kind, const QString &root)
 
 struct TStart {
     double window = 0;       // seconds from the start to the painted window
+    double processor = 0;    // processor seconds of all its threads until then
     double application = 0;  // of which before the application object
     double exit = 0;         // to the end of the process, its close included
 };
@@ -215,6 +235,9 @@ std::optional<TStart> TimeStart(const QString &kind, const QString &root, QStrin
         }
         if (line.startsWith("startup_bench: shown ")) {
             times.window = (line.mid(21).trimmed().toLongLong() - start) / 1e9;
+        }
+        if (line.startsWith("startup_bench: processor ") && times.window > 0) {
+            times.processor = line.mid(25).trimmed().toLongLong() / 1e9;
             return times;
         }
         if (line.startsWith("startup_bench: dialog ")) {
@@ -236,7 +259,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     const bool smoke = arguments.removeAll(QStringLiteral("--smoke")) > 0;
-    int runs = 5;
+    int runs = 15;
     QString root;
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == QLatin1String("--runs")) {
@@ -256,6 +279,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
         return 1;
     }
+    const std::array<double, 3> loadBefore = LoadAverage();
     // One start of each first, not counted: the files come into the cache.
     for (const QString &kind : {QStringLiteral("program"), QStringLiteral("empty"), QStringLiteral("menus")}) {
         if (!TimeStart(kind, root, &error)) {
@@ -270,6 +294,9 @@ int main(int argc, char **argv)
     std::vector<double> emptyLoad;
     std::vector<double> emptyExit;
     std::vector<double> menus;
+    std::vector<double> programProcessor;
+    std::vector<double> menusProcessor;
+    std::vector<double> processorRatios;  // not judged
     std::vector<double> ratios;      // program / window with menus: judged
     std::vector<double> emptyRatios; // program / empty window
     std::vector<double> menuRatios;  // window with menus / empty window
@@ -289,6 +316,9 @@ int main(int argc, char **argv)
         emptyLoad.push_back(e->application);
         emptyExit.push_back(e->exit);
         menus.push_back(m->window);
+        programProcessor.push_back(p->processor);
+        menusProcessor.push_back(m->processor);
+        processorRatios.push_back(p->processor / std::max(m->processor, 1e-6));
         ratios.push_back(p->window / std::max(m->window, 1e-6));
         emptyRatios.push_back(p->window / std::max(e->window, 1e-6));
         menuRatios.push_back(m->window / std::max(e->window, 1e-6));
@@ -306,5 +336,11 @@ int main(int argc, char **argv)
     std::printf("  not judged: an empty Qt main window %.3f s (%.3f s, %.3f s); the program %.2f times it,"
                 " the window with menus %.2f times it\n",
                 Median(empty), Median(emptyLoad), Median(emptyExit), Median(emptyRatios), Median(menuRatios));
+    const std::array<double, 3> loadAfter = LoadAverage();
+    std::printf("  not judged: processor time to the window %.3f s, the window with menus %.3f s; ratio %.2f"
+                " (median of the pairs)\n",
+                Median(programProcessor), Median(menusProcessor), Median(processorRatios));
+    std::printf("  load average before %.2f %.2f %.2f, after %.2f %.2f %.2f\n", loadBefore[0], loadBefore[1],
+                loadBefore[2], loadAfter[0], loadAfter[1], loadAfter[2]);
     return holds || smoke ? 0 : 2;
 }

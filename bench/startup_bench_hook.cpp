@@ -5,8 +5,10 @@
 // and watches the windows from then on: the first time a
 // main window has been painted it writes
 //     startup_bench: shown <CLOCK_MONOTONIC nanoseconds>
-// to standard output and ends the event loop, so the program closes as it
-// would after its main loop. A dialog that comes up before the main window
+// to standard output, followed by
+//     startup_bench: processor <nanoseconds>
+// (the processor time all threads of the process have used so far), and ends
+// the event loop, so the program closes as it would after its main loop. A dialog that comes up before the main window
 // (a question, an error) would wait for an answer nobody gives: it is
 // written as
 //     startup_bench: dialog <title>: <text>
@@ -32,6 +34,14 @@ long long MonotonicNanoseconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// What every thread of the process has run so far.
+long long ProcessorNanoseconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
 }
 
 QString DialogText(QWidget *dialog)
@@ -70,6 +80,7 @@ public:
         if (event->type() == QEvent::Paint && qobject_cast<QMainWindow *>(widget) != nullptr) {
             m_done = true;
             std::printf("startup_bench: shown %lld\n", MonotonicNanoseconds());
+            std::printf("startup_bench: processor %lld\n", ProcessorNanoseconds());
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         }

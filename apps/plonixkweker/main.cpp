@@ -1,5 +1,6 @@
-// PlonixKweker, the main program. Its code lies in libplonixkweker.so, which
-// a host program can load as well.
+// PlonixKweker, the main program. Its code is that of libplonixkweker.so,
+// which a host program loads; the program carries it itself (linked in, not
+// loaded), so that its start binds no symbol of its own.
 
 #include "apps/plonixkweker/program.h"
 #include "apps/shell/program_help.h"
