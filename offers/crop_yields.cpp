@@ -29,7 +29,7 @@ constexpr int kCropPieces = 3;
 constexpr int kCropAmount = 4;
 constexpr int kCropCompany = 5;
 const TKeyFields kCropLotKey{2, kCropCompany, kCropLot};
-const TKeyFields kYieldCropKey{3, kCropCompany, kCropLot, kCropCode};
+const TKeyFields kCropLotCodeKey{3, kCropCompany, kCropLot, kCropCode};
 
 // DAGPTY
 constexpr int kYieldLotNumber = 1;
@@ -101,7 +101,7 @@ bool DistributeLotOverCrops(TDbfTb *crops, const QString &company, const QString
         const QString code = PadIn(table, kCropCode, piecesPerCultivation.Get(i));
         const double p = piecesPerCultivation.GetNumber(i);
         const std::array<QString, 3> key{paddedCompany, paddedLot, code};
-        if (table.FindOrPrepareRecordFields(key, kYieldCropKey)) {
+        if (table.FindOrPrepareRecordFields(key, kCropLotCodeKey)) {
             table.EditWithRetry(kEditRetryMs);
         } else {
             table.SetFieldText(kCropLot, paddedLot);
@@ -171,10 +171,10 @@ bool RecalculateCropYields(bool *abort, TCropYieldRun *result)
                 if (!orderKey.isEmpty()) {
                     TStrNumList list;
                     SumLetterPiecesPerCultivation(nullptr, lines, orderKey, list, version, letter);
-                    if (!DistributeLotOverCrops(crops, lots.GetFieldText(kYieldCompany), lots.GetFieldText(kYieldLotNumber),
-                                                list, lots.GetFieldText(kYieldFinal).trimmed() == u"J"_s,
-                                                Value(lots.GetFieldText(kYieldTurnover)),
-                                                Value(lots.GetFieldText(kYieldPieces)))) {
+                    if (!DistributeLotOverCrops(crops, lots.GetFieldText(kYieldCompany),
+                            lots.GetFieldText(kYieldLotNumber), list,
+                            lots.GetFieldText(kYieldFinal).trimmed() == u"J"_s,
+                            Value(lots.GetFieldText(kYieldTurnover)), Value(lots.GetFieldText(kYieldPieces)))) {
                         Log(u"Stuksverschil teelt(en) bij dagafschrift met briefnummer: "_s + letter + u' ' + version,
                             false);
                         ++run.warnings;

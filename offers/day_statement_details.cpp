@@ -15,19 +15,19 @@ namespace {
 
 // DAGBUY
 constexpr int kBuyBatch = 1;
-constexpr int kDetailBuyRelation = 3;
-constexpr int kDetailBuyAdmin = 6;
+constexpr int kBuyRelation = 3;
+constexpr int kBuyAdmin = 6;
 constexpr int kBuyLine = 10;
 constexpr int kBuySaleYmd = 11;
-constexpr int kDetailBuyCompany = 12;
+constexpr int kBuyCompany = 12;
 constexpr int kBuyLocation = 13;
-constexpr int kDetailBuyReference = 14;
-constexpr int kDetailBuySequence = 15;
-const TKeyFields kDetailBuyerKey{4, kDetailBuyCompany, kBuyBatch, kDetailBuyReference, kDetailBuySequence};
-const TKeyFields kDetailBuyerBatch{2, kDetailBuyCompany, kBuyBatch};
+constexpr int kBuyReference = 14;
+constexpr int kBuySequence = 15;
+const TKeyFields kBuyerKey{4, kBuyCompany, kBuyBatch, kBuyReference, kBuySequence};
+const TKeyFields kBuyersOfBatch{2, kBuyCompany, kBuyBatch};
 // DAGSCD
 constexpr int kScdBatch = 1;
-constexpr int kDetailScdCode = 2;
+constexpr int kScdCode = 2;
 constexpr int kScdLine = 4;
 const TKeyFields kSortingLine{2, kScdBatch, kScdLine};
 // DAGTLT
@@ -36,10 +36,10 @@ constexpr int kTltCrop = 2;
 constexpr int kTltPieces = 3;
 constexpr int kTltAmount = 4;
 constexpr int kTltCompany = 5;
-const TKeyFields kDetailCropKey{3, kTltCompany, kTltBatch, kTltCrop};
+const TKeyFields kCropKey{3, kTltCompany, kTltBatch, kTltCrop};
 const TKeyFields kCropBatch{2, kTltCompany, kTltBatch};
 // DAGPTY
-const TKeyFields kDetailLotsByDate{2, 43, 12};
+const TKeyFields kLotsByDate{2, 43, 12};
 
 QString DetailPadded(const TDbfTb &table, int field, const QString &value)
 {
@@ -60,8 +60,9 @@ QString KeyNumber(const TDbfTb &table, int field, const QString &value)
 
 QString BuyerKey(const TDbfTb &buyers, const TStrList &row)
 {
-    return DetailPadded(buyers, kDetailBuyCompany, row.Get(kDetailBuyCompany)) + DetailPadded(buyers, kBuyBatch, row.Get(kBuyBatch)) +
-           DetailPadded(buyers, kDetailBuyReference, row.Get(kDetailBuyReference)) + KeyNumber(buyers, kDetailBuySequence, row.Get(kDetailBuySequence));
+    return DetailPadded(buyers, kBuyCompany, row.Get(kBuyCompany)) + DetailPadded(buyers, kBuyBatch, row.Get(kBuyBatch))
+        + DetailPadded(buyers, kBuyReference, row.Get(kBuyReference))
+        + KeyNumber(buyers, kBuySequence, row.Get(kBuySequence));
 }
 
 bool Fail(QString *failure, const std::exception &error)
@@ -124,13 +125,13 @@ bool LoadDayStatementBuyerRows(TDbfTb &buyers, TDbfTb *relations, const TDayStat
     loadedKeys.clear();
     try {
         TIndexScope scope(buyers, 1);
-        const std::array<QString, 2> key{DetailPadded(buyers, kDetailBuyCompany, lot.company), DetailPadded(buyers, kBuyBatch, lot.batchNumber)};
-        buyers.FindKeyFields(key, kDetailBuyerBatch);
-        for (; !buyers.Eof() && buyers.GetFieldPadded(kDetailBuyCompany) == key[0] && buyers.GetFieldPadded(kBuyBatch) == key[1];
+        const std::array<QString, 2> key{DetailPadded(buyers, kBuyCompany, lot.company), DetailPadded(buyers, kBuyBatch, lot.batchNumber)};
+        buyers.FindKeyFields(key, kBuyersOfBatch);
+        for (; !buyers.Eof() && buyers.GetFieldPadded(kBuyCompany) == key[0] && buyers.GetFieldPadded(kBuyBatch) == key[1];
              buyers.Next()) {
             TStrList row;
             buyers.ReadRecordToList(row, buyers.FieldCount());
-            row.Put(buyers.FieldCount() + 1, GetRelationName(relations, buyers.GetFieldText(kDetailBuyRelation)));
+            row.Put(buyers.FieldCount() + 1, GetRelationName(relations, buyers.GetFieldText(kBuyRelation)));
             loadedKeys << BuyerKey(buyers, row);
             rows.push_back(std::move(row));
         }
@@ -149,34 +150,34 @@ bool SaveDayStatementBuyerRows(TDbfTb &buyers, const TDayStatementLot &lot, std:
         // The highest reference sequence of the batch, in the table and in
         // the rows: a hand-added row takes the next.
         long sequence = 0;
-        const std::array<QString, 2> batchKey{DetailPadded(buyers, kDetailBuyCompany, lot.company),
+        const std::array<QString, 2> batchKey{DetailPadded(buyers, kBuyCompany, lot.company),
                                               DetailPadded(buyers, kBuyBatch, lot.batchNumber)};
-        buyers.FindKeyFields(batchKey, kDetailBuyerBatch);
-        for (; !buyers.Eof() && buyers.GetFieldPadded(kDetailBuyCompany) == batchKey[0] &&
+        buyers.FindKeyFields(batchKey, kBuyersOfBatch);
+        for (; !buyers.Eof() && buyers.GetFieldPadded(kBuyCompany) == batchKey[0] &&
                buyers.GetFieldPadded(kBuyBatch) == batchKey[1];
              buyers.Next())
-            sequence = std::max(sequence, std::lround(TextToFloat(buyers.GetFieldText(kDetailBuySequence))));
+            sequence = std::max(sequence, std::lround(TextToFloat(buyers.GetFieldText(kBuySequence))));
         for (const TStrList &row : rows)
-            sequence = std::max(sequence, std::lround(TextToFloat(row.Get(kDetailBuySequence))));
+            sequence = std::max(sequence, std::lround(TextToFloat(row.Get(kBuySequence))));
 
         QStringList written;
         int line = 0;
         for (TStrList &row : rows) {
-            if (IsBlank(row.Get(kDetailBuyRelation)) && IsBlank(row.Get(kDetailBuyAdmin)))
+            if (IsBlank(row.Get(kBuyRelation)) && IsBlank(row.Get(kBuyAdmin)))
                 continue;
             ++line;
             row.Put(kBuyBatch, batchKey[1]);
-            row.Put(kDetailBuyCompany, batchKey[0]);
+            row.Put(kBuyCompany, batchKey[0]);
             row.Put(kBuySaleYmd, lot.saleYmd);
             if (IsBlank(row.Get(kBuyLocation)))
                 row.Put(kBuyLocation, lot.location);
             if (IsBlank(row.Get(kBuyLine)))
                 row.Put(kBuyLine, DetailWhole(buyers, kBuyLine, line));
-            if (IsBlank(row.Get(kDetailBuyReference)) && IsBlank(row.Get(kDetailBuySequence)))
-                row.Put(kDetailBuySequence, DetailWhole(buyers, kDetailBuySequence, double(++sequence)));
-            row.Put(kDetailBuyReference, DetailPadded(buyers, kDetailBuyReference, row.Get(kDetailBuyReference)));
-            row.Put(kDetailBuySequence, KeyNumber(buyers, kDetailBuySequence, row.Get(kDetailBuySequence)));
-            buyers.SaveListByKey(row, count, kDetailBuyerKey);
+            if (IsBlank(row.Get(kBuyReference)) && IsBlank(row.Get(kBuySequence)))
+                row.Put(kBuySequence, DetailWhole(buyers, kBuySequence, double(++sequence)));
+            row.Put(kBuyReference, DetailPadded(buyers, kBuyReference, row.Get(kBuyReference)));
+            row.Put(kBuySequence, KeyNumber(buyers, kBuySequence, row.Get(kBuySequence)));
+            buyers.SaveListByKey(row, count, kBuyerKey);
             const QString key = BuyerKey(buyers, row);
             written << key;
             loadedKeys.removeAll(key);
@@ -186,11 +187,11 @@ bool SaveDayStatementBuyerRows(TDbfTb &buyers, const TDayStatementLot &lot, std:
             int at = 0;
             std::array<QString, 4> values;
             for (int i = 0; i < 4; ++i) {
-                const int width = buyers.FieldWidth(kDetailBuyerKey[i + 1]);
+                const int width = buyers.FieldWidth(kBuyerKey[i + 1]);
                 values[std::size_t(i)] = key.mid(at, width);
                 at += width;
             }
-            if (buyers.FindKeyFields(values, kDetailBuyerKey) && BuyerKey(buyers, [&] {
+            if (buyers.FindKeyFields(values, kBuyerKey) && BuyerKey(buyers, [&] {
                     TStrList current;
                     buyers.ReadRecordToList(current, count);
                     return current;
@@ -233,7 +234,7 @@ bool SaveDayStatementSortingRows(TDbfTb &sortings, const QString &batchNumber, s
         const QString batch = DetailPadded(sortings, kScdBatch, batchNumber);
         int line = 0;
         for (TStrList &row : rows) {
-            if (IsBlank(row.Get(kDetailScdCode)))
+            if (IsBlank(row.Get(kScdCode)))
                 continue;
             ++line;
             row.Put(kScdBatch, batch);
@@ -298,14 +299,14 @@ bool SaveDayStatementCropRows(TDbfTb &crops, const TDayStatementLot &lot, std::v
             row.Put(kTltBatch, batch);
             row.Put(kTltCompany, company);
             row.Put(kTltCrop, DetailPadded(crops, kTltCrop, row.Get(kTltCrop)));
-            crops.SaveListByKey(row, crops.FieldCount(), kDetailCropKey);
+            crops.SaveListByKey(row, crops.FieldCount(), kCropKey);
             saved << row.Get(kTltCrop);
         }
         for (const QString &code : loadedCodes) {
             if (saved.contains(code))
                 continue;
             const std::array<QString, 3> key{company, batch, code};
-            if (crops.FindKeyFields(key, kDetailCropKey) && crops.GetFieldPadded(kTltCrop) == code &&
+            if (crops.FindKeyFields(key, kCropKey) && crops.GetFieldPadded(kTltCrop) == code &&
                 crops.GetFieldPadded(kTltBatch) == batch && crops.GetFieldPadded(kTltCompany) == company)
                 crops.BlankRecord();
         }
@@ -319,8 +320,8 @@ bool SaveDayStatementCropRows(TDbfTb &crops, const TDayStatementLot &lot, std::v
 void BlankDayStatementDetails(TDbfTb *buyers, TDbfTb *sortings, TDbfTb *crops, const TDayStatementLot &lot)
 {
     if (buyers) {
-        const std::array<QString, 2> key{DetailPadded(*buyers, kDetailBuyCompany, lot.company), DetailPadded(*buyers, kBuyBatch, lot.batchNumber)};
-        buyers->BlankRecordsWithKey(key, kDetailBuyerBatch);
+        const std::array<QString, 2> key{DetailPadded(*buyers, kBuyCompany, lot.company), DetailPadded(*buyers, kBuyBatch, lot.batchNumber)};
+        buyers->BlankRecordsWithKey(key, kBuyersOfBatch);
     }
     if (sortings) {
         const std::array<QString, 1> key{DetailPadded(*sortings, kScdBatch, lot.batchNumber)};
@@ -344,13 +345,14 @@ int LinkDayStatementLotsToCrop(TDbfTb &batches, TDbfTb &crops, const QString &co
     const QString companyKey = DetailPadded(batches, 43, company);
     const std::array<QString, 2> from{companyKey, fromYmd};
     int written = 0;
-    batches.FindKeyFields(from, kDetailLotsByDate);
+    batches.FindKeyFields(from, kLotsByDate);
     for (; !batches.Eof() && batches.GetFieldPadded(43) == companyKey && batches.GetFieldText(12) <= toYmd;
          batches.Next()) {
         if (batches.GetFieldText(12) < fromYmd || batches.GetFieldText(25).trimmed() != product.trimmed())
             continue;
         const QString batch = batches.GetFieldPadded(1);
-        const std::array<QString, 2> cropKey{DetailPadded(crops, kTltCompany, company), DetailPadded(crops, kTltBatch, batch)};
+        const std::array<QString, 2> cropKey { DetailPadded(crops, kTltCompany, company),
+            DetailPadded(crops, kTltBatch, batch) };
         crops.FindKeyFields(cropKey, kCropBatch);
         if (!crops.Eof() && crops.GetFieldPadded(kTltCompany) == cropKey[0] && crops.GetFieldPadded(kTltBatch) == cropKey[1])
             continue;
@@ -360,7 +362,7 @@ int LinkDayStatementLotsToCrop(TDbfTb &batches, TDbfTb &crops, const QString &co
         record.Put(kTltPieces, DetailWhole(crops, kTltPieces, TextToFloat(batches.GetFieldText(11))));
         record.Put(kTltAmount, FormatFixed(TextToFloat(batches.GetFieldText(15)), crops.FieldWidth(kTltAmount), 2));
         record.Put(kTltCompany, cropKey[0]);
-        crops.SaveListByKey(record, crops.FieldCount(), kDetailCropKey);
+        crops.SaveListByKey(record, crops.FieldCount(), kCropKey);
         ++written;
     }
     return written;

@@ -34,57 +34,57 @@ namespace {
 constexpr int kExportLotNumber = 1;
 constexpr int kExportLetter = 2;
 constexpr int kExportVersion = 3;
-constexpr int kSaleTime = 5;
+constexpr int kExportSaleTime = 5;
 constexpr int kExportAuction = 6;
-constexpr int kGrowerAdmin = 8;
-constexpr int kVbn = 10;
+constexpr int kExportGrowerAdmin = 8;
+constexpr int kExportVbn = 10;
 constexpr int kExportSaleYmd = 12;
-constexpr int kAuctionPrice = 14;
+constexpr int kExportAuctionPrice = 14;
 constexpr int kExportPackaging = 17;
 constexpr int kExportFinal = 19;
 constexpr int kExportLocation = 20;
 constexpr int kExportQuality = 21;
-constexpr int kGrowerRelation = 24;
-constexpr int kMark = 26;
-constexpr int kDifference = 27;
+constexpr int kExportGrowerRelation = 24;
+constexpr int kExportMark = 26;
+constexpr int kExportDifference = 27;
 constexpr int kExportFirstSortCode = 28;
 constexpr int kExportFirstSortValue = 32;
 constexpr int kExportRegistration = 36;
-constexpr int kOwnPrice = 42;
+constexpr int kExportOwnPrice = 42;
 constexpr int kExportCompany = 43;
 constexpr int kExportCartType = 45;
 constexpr int kExportCarts = 47;
-constexpr int kShelves = 48;
-constexpr int kTransactionDate = 49;
+constexpr int kExportShelves = 48;
+constexpr int kExportTransactionDate = 49;
 constexpr int kExportLotsByDate = 3;      // company, sale date, auction
-constexpr int kLotsByProduct = 6;   // company, sale date, own product, batch
-constexpr int kLotsByLetter = 7;    // company, letter, version, sale date, VBN, batch
-const TKeyFields kCompanyKey{1, kExportCompany};
+constexpr int kExportLotsByProduct = 6;   // company, sale date, own product, batch
+constexpr int kExportLotsByLetter = 7;    // company, letter, version, sale date, VBN, batch
+const TKeyFields kExportCompanyKey{1, kExportCompany};
 const TKeyFields kExportCompanyDateKey{2, kExportCompany, kExportSaleYmd};
-const TKeyFields kLetterKey{2, kExportCompany, kExportLetter};
-const TKeyFields kLetterVersionKey{3, kExportCompany, kExportLetter, kExportVersion};
+const TKeyFields kExportLetterKey{2, kExportCompany, kExportLetter};
+const TKeyFields kExportLetterVersionKey{3, kExportCompany, kExportLetter, kExportVersion};
 const TKeyFields kExportLotKey{2, kExportCompany, kExportLotNumber};
 
 // DAGBUY
-constexpr int kBuyLot = 1;
-constexpr int kBuyTransaction = 2;
+constexpr int kExportBuyLot = 1;
+constexpr int kExportBuyTransaction = 2;
 constexpr int kExportBuyRelation = 3;
-constexpr int kBuyTurnover = 5;
+constexpr int kExportBuyTurnover = 5;
 constexpr int kExportBuyAdmin = 6;
-constexpr int kBuyPackages = 8;
-constexpr int kBuyPerPackage = 9;
+constexpr int kExportBuyPackages = 8;
+constexpr int kExportBuyPerPackage = 9;
 constexpr int kExportBuyCompany = 12;
 constexpr int kExportBuyReference = 14;
 constexpr int kExportBuySequence = 15;
-const TKeyFields kBuyLotKey{2, kExportBuyCompany, kBuyLot};
+const TKeyFields kExportBuyLotKey{2, kExportBuyCompany, kExportBuyLot};
 
 // DAGSCD
-constexpr int kScdLot = 1;
+constexpr int kExportScdLot = 1;
 constexpr int kExportScdCode = 2;
-constexpr int kScdValue = 3;
+constexpr int kExportScdValue = 3;
 
 constexpr int kExportSortPairs = 10;
-constexpr int kSortTextWidth = 60;
+constexpr int kExportSortTextWidth = 60;
 
 TExportFileRetry &Retry()
 {
@@ -187,17 +187,17 @@ bool ForEachDayStatementLotOfLetter(TDbfTb *callerLots, const QString &company, 
     if (!use)
         return false;
     TDbfTb &lots = *use.Table();
-    lots.SetIndexNr(kLotsByLetter);
+    lots.SetIndexNr(kExportLotsByLetter);
     const QString paddedCompany = ExportRightIn(company, lots.FieldSize(kExportCompany));
     const QString paddedLetter = StoredLetter(lots, letter);
     const QString paddedVersion = version ? StoredVersion(lots, *version) : QString();
     bool found = false;
     if (version) {
         const QString key[3] = {paddedCompany, paddedLetter, paddedVersion};
-        found = lots.FindKeyFields(key, kLetterVersionKey);
+        found = lots.FindKeyFields(key, kExportLetterVersionKey);
     } else {
         const QString key[2] = {paddedCompany, paddedLetter};
-        found = lots.FindKeyFields(key, kLetterKey);
+        found = lots.FindKeyFields(key, kExportLetterKey);
     }
     for (; found && !lots.Eof(); lots.Next()) {
         if (lots.GetFieldPadded(kExportCompany) != paddedCompany || lots.GetFieldPadded(kExportLetter) != paddedLetter)
@@ -240,10 +240,10 @@ QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringLis
     const QString lot = batch.Get(kExportLotNumber);
     if (!IsBlank(lot)) {
         TIndexScope scope(sortings, 1);
-        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(sortings.FieldSize(kScdLot)), u' ');
+        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(sortings.FieldSize(kExportScdLot)), u' ');
         const QString key[1] = {paddedLot};
-        bool found = sortings.FindKeyFields(key, TKeyFields{1, kScdLot});
-        for (; found && !sortings.Eof() && sortings.GetFieldPadded(kScdLot) == paddedLot; sortings.Next()) {
+        bool found = sortings.FindKeyFields(key, TKeyFields{1, kExportScdLot});
+        for (; found && !sortings.Eof() && sortings.GetFieldPadded(kExportScdLot) == paddedLot; sortings.Next()) {
             const QString code = sortings.GetFieldText(kExportScdCode).trimmed();
             if (code.isEmpty())
                 continue;
@@ -253,7 +253,7 @@ QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringLis
             if (listed)
                 continue;
             codes << code;
-            values << sortings.GetFieldText(kScdValue);
+            values << sortings.GetFieldText(kExportScdValue);
         }
     }
     QString text;
@@ -268,38 +268,39 @@ QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringLis
             problems->append(u"de sorteerwaarde %1 past niet in 3 posities"_s.arg(value));
         text += code.leftJustified(3, u' ', true) + value.rightJustified(3, u' ', true);
     }
-    return text.leftJustified(kSortTextWidth, u' ', true);
+    return text.leftJustified(kExportSortTextWidth, u' ', true);
 }
 
 QString DayStatementBatchLine(const TStrList &batch, const QString &sortText, QStringList *problems)
 {
-    const QString transaction = batch.Get(kTransactionDate).trimmed();
+    const QString transaction = batch.Get(kExportTransactionDate).trimmed();
     const QString transactionYmd =
         transaction.isEmpty() || IsNoDate(TextToDate(transaction)) ? QString(8, u' ') : DateTextToYmd(transaction);
-    return batch.Get(kExportLetter) + batch.Get(kExportVersion) + batch.Get(kExportAuction) + batch.Get(kExportLocation) +
-           batch.Get(kExportSaleYmd) + batch.Get(kSaleTime) + batch.Get(kVbn) + batch.Get(kExportPackaging) +
-           batch.Get(kExportCarts) + batch.Get(kShelves) +
-           Fitted(ExportValue(batch.Get(kOwnPrice)), 8, 3, "de eigen gemiddelde prijs", problems) +
-           Fitted(ExportValue(batch.Get(kAuctionPrice)), 8, 3, "de gemiddelde prijs", problems) + batch.Get(kExportFinal) +
-           batch.Get(kDifference) + transactionYmd +
-           Fitted(ExportValue(batch.Get(kExportRegistration)), 4, 0, "de registratiecode", problems) + sortText +
-           batch.Get(kGrowerAdmin) + batch.Get(kGrowerRelation) + batch.Get(kExportLotNumber);
+    return batch.Get(kExportLetter) + batch.Get(kExportVersion) + batch.Get(kExportAuction) + batch.Get(kExportLocation)
+        + batch.Get(kExportSaleYmd) + batch.Get(kExportSaleTime) + batch.Get(kExportVbn) + batch.Get(kExportPackaging)
+        + batch.Get(kExportCarts) + batch.Get(kExportShelves)
+        + Fitted(ExportValue(batch.Get(kExportOwnPrice)), 8, 3, "de eigen gemiddelde prijs", problems)
+        + Fitted(ExportValue(batch.Get(kExportAuctionPrice)), 8, 3, "de gemiddelde prijs", problems)
+        + batch.Get(kExportFinal) + batch.Get(kExportDifference) + transactionYmd
+        + Fitted(ExportValue(batch.Get(kExportRegistration)), 4, 0, "de registratiecode", problems) + sortText
+        + batch.Get(kExportGrowerAdmin) + batch.Get(kExportGrowerRelation) + batch.Get(kExportLotNumber);
 }
 
 QString DayStatementBuyerLine(const TStrList &batch, const TDbfTb &buyers, QStringList *problems)
 {
-    const double packages = ExportValue(buyers.GetFieldText(kBuyPackages));
-    const double perPackage = ExportValue(buyers.GetFieldText(kBuyPerPackage));
+    const double packages = ExportValue(buyers.GetFieldText(kExportBuyPackages));
+    const double perPackage = ExportValue(buyers.GetFieldText(kExportBuyPerPackage));
     const double pieces = packages * perPackage;
-    const double price = IsZeroValue(pieces) ? 0.0 : ExportValue(buyers.GetFieldText(kBuyTurnover)) / pieces;
-    QString line = batch.Get(kExportLetter) + batch.Get(kExportVersion) + batch.Get(kExportAuction) + batch.Get(kExportLocation) +
-                   buyers.GetFieldPadded(kExportBuyAdmin) + Fitted(perPackage, 4, 0, "het aantal stuks per fust", problems) +
-                   Fitted(packages, 6, 0, "het aantal fust", problems) +
-                   Fitted(price, 8, 3, "de prijs per stuk", problems) + batch.Get(kExportFinal) +
-                   Fitted(ExportValue(buyers.GetFieldText(kBuyTransaction)), 6, 0, "het transactienummer", problems) +
-                   buyers.GetFieldPadded(kExportBuyReference) +
-                   Fitted(ExportValue(buyers.GetFieldText(kExportBuySequence)), 4, 0, "de regel bij de EDI-referentie",
-                          problems);
+    const double price = IsZeroValue(pieces) ? 0.0 : ExportValue(buyers.GetFieldText(kExportBuyTurnover)) / pieces;
+    QString line = batch.Get(kExportLetter) + batch.Get(kExportVersion) + batch.Get(kExportAuction)
+        + batch.Get(kExportLocation) + buyers.GetFieldPadded(kExportBuyAdmin)
+        + Fitted(perPackage, 4, 0, "het aantal stuks per fust", problems)
+        + Fitted(packages, 6, 0, "het aantal fust", problems) + Fitted(price, 8, 3, "de prijs per stuk", problems)
+        + batch.Get(kExportFinal)
+        + Fitted(ExportValue(buyers.GetFieldText(kExportBuyTransaction)), 6, 0, "het transactienummer", problems)
+        + buyers.GetFieldPadded(kExportBuyReference)
+        + Fitted(
+            ExportValue(buyers.GetFieldText(kExportBuySequence)), 4, 0, "de regel bij de EDI-referentie", problems);
     for (int n = 16; n <= 22; ++n)
         line += buyers.GetFieldPadded(n);
     return line + batch.Get(kExportLotNumber);
@@ -318,11 +319,11 @@ bool WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &
         TIndexScope scope(buyers, 1);
         const QString company = ExportRightIn(batch.Get(kExportCompany), buyers.FieldSize(kExportBuyCompany));
         const QString lot =
-            PadRight(batch.Get(kExportLotNumber).trimmed(), std::uint16_t(buyers.FieldSize(kBuyLot)), u' ');
+            PadRight(batch.Get(kExportLotNumber).trimmed(), std::uint16_t(buyers.FieldSize(kExportBuyLot)), u' ');
         const QString key[2] = {company, lot};
-        bool found = buyers.FindKeyFields(key, kBuyLotKey);
+        bool found = buyers.FindKeyFields(key, kExportBuyLotKey);
         for (; found && !buyers.Eof(); buyers.Next()) {
-            if (buyers.GetFieldPadded(kExportBuyCompany) != company || buyers.GetFieldPadded(kBuyLot) != lot)
+            if (buyers.GetFieldPadded(kExportBuyCompany) != company || buyers.GetFieldPadded(kExportBuyLot) != lot)
                 break;
             buyerLines << DayStatementBuyerLine(batch, buyers, &problems);
         }
@@ -344,7 +345,7 @@ int CollectDayStatementLotsOfPeriod(TDbfTb &lots, const QString &company, QStrin
                                     QStringList &companies, const QString &fromYmd, const QString &toYmd,
                                     const bool *abort)
 {
-    TIndexScope scope(lots, kLotsByProduct);
+    TIndexScope scope(lots, kExportLotsByProduct);
     const QString paddedCompany = ExportRightIn(company, lots.FieldSize(kExportCompany));
     const QString key[2] = {paddedCompany, fromYmd.trimmed()};
     lots.FindKeyFields(key, kExportCompanyDateKey);
@@ -432,7 +433,7 @@ int MarkDayStatementLots(TDbfTb *lots, const QString &company, const QString &le
     int marked = 0;
     // The mark is not part of the index, so the walk stays in place.
     ForEachDayStatementLotOfLetter(lots, company, letterNumber, nullptr, [&](TDbfTb &table) {
-        table.SetFieldAndPost(kMark, mark);
+        table.SetFieldAndPost(kExportMark, mark);
         ++marked;
         return true;
     });
@@ -453,7 +454,7 @@ bool AllDayStatementLotsApproved(TDbfTb *lots, const QString &company, int a, in
         bool allApproved = true;
         ForEachDayStatementLotOfLetter(use.Table(), company, letter, nullptr, [&](TDbfTb &table) {
             any = true;
-            allApproved = table.GetFieldText(kMark).trimmed() == u"J"_s;
+            allApproved = table.GetFieldText(kExportMark).trimmed() == u"J"_s;
             return allApproved;
         });
         if (!any || !allApproved)
@@ -476,9 +477,9 @@ bool FindDayStatementLot(TDbfTb *lots, const QString &company, const QString &le
         facts.registrationCode = table.GetFieldPadded(kExportRegistration);
         facts.quality = table.GetFieldPadded(kExportQuality);
         facts.packaging = table.GetFieldPadded(kExportPackaging);
-        facts.vbnProduct = table.GetFieldPadded(kVbn);
+        facts.vbnProduct = table.GetFieldPadded(kExportVbn);
         facts.carts = table.GetFieldPadded(kExportCarts);
-        facts.looseShelves = table.GetFieldPadded(kShelves);
+        facts.looseShelves = table.GetFieldPadded(kExportShelves);
         facts.cartType = table.GetFieldPadded(kExportCartType);
         return true;
     });
@@ -509,16 +510,18 @@ void CollectDayStatementBuyers(TDbfTb *buyers, const QStringList &keys, QStringL
     for (const QString &item : keys) {
         const QString lot = item.left(batchWidth);
         const QString company = item.mid(batchWidth, companyWidth);
-        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(table.FieldSize(kBuyLot)), u' ');
+        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(table.FieldSize(kExportBuyLot)), u' ');
         const QString paddedCompany = ExportRightIn(company, table.FieldSize(kExportBuyCompany));
         const QString key[2] = {paddedCompany, paddedLot};
-        bool found = table.FindKeyFields(key, kBuyLotKey);
+        bool found = table.FindKeyFields(key, kExportBuyLotKey);
         for (; found && !table.Eof(); table.Next()) {
-            if (table.GetFieldPadded(kExportBuyCompany) != paddedCompany || table.GetFieldPadded(kBuyLot) != paddedLot)
+            if (table.GetFieldPadded(kExportBuyCompany) != paddedCompany
+                || table.GetFieldPadded(kExportBuyLot) != paddedLot)
                 break;
-            const double pieces = ExportValue(table.GetFieldText(kBuyPackages)) * ExportValue(table.GetFieldText(kBuyPerPackage));
+            const double pieces = ExportValue(table.GetFieldText(kExportBuyPackages))
+                * ExportValue(table.GetFieldText(kExportBuyPerPackage));
             items << table.GetFieldPadded(kExportBuyRelation) + FormatFixed(pieces, 8, 1) +
-                         table.GetFieldPadded(kBuyTurnover);
+                         table.GetFieldPadded(kExportBuyTurnover);
         }
     }
 }
@@ -549,7 +552,7 @@ int DeleteDayStatementsUpToDate(const QString &dateText, bool *abort)
                                 qint64(lots.Engine().RecordCount()));
         // A removed batch is blank and sorts before every company, so the
         // company's first batch is always the next one to go.
-        while (!(abort && *abort) && !progress.Cancelled() && lots.FindKeyFields(key, kCompanyKey) &&
+        while (!(abort && *abort) && !progress.Cancelled() && lots.FindKeyFields(key, kExportCompanyKey) &&
                !lots.Eof() && lots.GetFieldPadded(kExportCompany) == company &&
                lots.GetFieldText(kExportSaleYmd).trimmed() <= untilYmd) {
             TDayStatementLot lot;

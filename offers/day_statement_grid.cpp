@@ -110,7 +110,8 @@ bool LoadDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDbfTb *relations, co
             for (int field : kBuyerRowLotFields)
                 carried.Put(field, lotRow.lot.Get(field));
             ++grid.batchCount;
-            const std::array<QString, 2> buyerKey{GridPadded(buyers, 12, key.company), GridPadded(buyers, 1, key.batch)};
+            const std::array<QString, 2> buyerKey { GridPadded(buyers, 12, key.company),
+                GridPadded(buyers, 1, key.batch) };
             buyers.FindKeyFields(buyerKey, kBuyersOfLot);
             for (; !buyers.Eof() && buyers.GetFieldPadded(12) == buyerKey[0] && buyers.GetFieldPadded(1) == buyerKey[1];
                  buyers.Next()) {

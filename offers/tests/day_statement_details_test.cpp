@@ -132,7 +132,8 @@ TEST_F(DayStatementDetailsTest, RemovingTheSecondOfThreeSortingsRenumbersTheRest
     ASSERT_EQ(rows.size(), 3u);
     rows.erase(rows.begin() + 1);
     QString failure;
-    ASSERT_TRUE(SaveDayStatementSortingRows(*sortings, kDetailsLot.batchNumber, rows, &failure)) << failure.toStdString();
+    ASSERT_TRUE(SaveDayStatementSortingRows(*sortings, kDetailsLot.batchNumber, rows, &failure))
+        << failure.toStdString();
     sortings.reset();
 
     EXPECT_EQ(Column(u"DAGSCD"_s, 2, 1, kDetailsLot.batchNumber), (QStringList{u"S20"_s, u"K02"_s}));
