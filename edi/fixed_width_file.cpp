@@ -94,7 +94,8 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
             return false;
         } else if (!MoveToFreeName(source, left, &m_tempPath)) {
             m_tempPath.clear();
-            LogFileMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
+            LogFileMessage(
+                QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
             return false;
         }
         stream->setFileName(m_tempPath);

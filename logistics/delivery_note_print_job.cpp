@@ -362,7 +362,8 @@ void TAvbrfDruk::DoeAfdruk(int kind)
             }
             const QString values[2] = { key.left(of::kCompanyWidth),
                                         key.mid(of::kCompanyWidth, of::kOrderNumberWidth) };
-            if (IsBlankTrimmed(key) || !orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+            if (IsBlankTrimmed(key)
+                || !orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
                 NoteReason(key, u"de order is niet gevonden."_s);
                 continue;
             }

@@ -310,8 +310,9 @@ bool StartReceivedOrderPrint(QWidget *owner, const QString &company, const QStri
     if (!ok) {
         return false;
     }
-    const QString key[3] = {PrintPadded(company, selection->FieldWidth(1)), PrintPadded(orderId, selection->FieldWidth(2)),
-                            PrintPadded(TrimRightSpaces(buyerGln), selection->FieldWidth(3))};
+    const QString key[3]
+        = { PrintPadded(company, selection->FieldWidth(1)), PrintPadded(orderId, selection->FieldWidth(2)),
+              PrintPadded(TrimRightSpaces(buyerGln), selection->FieldWidth(3)) };
     selection->ToggleSelection(key);
     QStringList answers;
     for (int i = 0; i <= 130; ++i) {

@@ -160,7 +160,8 @@ TEST_F(ZunoCommSendTest, PayloadNamedAsAnotherWaitingOutboxFileLeavesThatFile)
 {
     // A.EDI's payload is called A.TXT, the name of an outbox file that waits
     // to be sent itself; it used to be deleted to make room.
-    WriteOutboxFile(Out(QStringLiteral("A.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]eerste\n[ATTEXTENSION]TXT\nEERSTE");
+    WriteOutboxFile(
+        Out(QStringLiteral("A.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]eerste\n[ATTEXTENSION]TXT\nEERSTE");
     WriteOutboxFile(Out(QStringLiteral("A.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]tweede\nTWEEDE");
     const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, {});
     EXPECT_EQ(counts.sent, 2);
@@ -217,7 +218,8 @@ TEST_F(ZunoCommSendTest, AOneLineFileOf34kBIsSentWholeAndTheFilesAfterItGoToo)
     QByteArray edifact = "UNB+UNOA:2+8712345000001:14+8798765000002:14'";
     while (edifact.size() < 34 * 1024)
         edifact += "LIN+1++8712345678906:SRV'QTY+21:100'PRI+AAA:1.25'";
-    WriteOutboxFile(Out(QStringLiteral("LANG.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]lang\n[ATTEXTENSION]txt\n" + edifact);
+    WriteOutboxFile(
+        Out(QStringLiteral("LANG.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]lang\n[ATTEXTENSION]txt\n" + edifact);
     WriteOutboxFile(Out(QStringLiteral("KORT.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]kort\nKORT");
     WriteOutboxFile(Out(QStringLiteral("NOG.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]nog\n[ATTEXTENSION]edi\nNOG");
     const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; });

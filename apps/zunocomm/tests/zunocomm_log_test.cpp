@@ -62,7 +62,8 @@ TEST_F(ZunoCommLogTest, NothingIsWrittenWhileLoggingIsOff)
     m_log.AddLine(QStringLiteral("Aantal verzonden berichten: 2"));
     m_log.Flush();
     m_log.Flush();
-    EXPECT_EQ(ReadLogFile(m_logDir + QStringLiteral("20271213.LOG")), QByteArray("\r\nAantal verzonden berichten: 2\r\n"));
+    EXPECT_EQ(
+        ReadLogFile(m_logDir + QStringLiteral("20271213.LOG")), QByteArray("\r\nAantal verzonden berichten: 2\r\n"));
 }
 
 TEST_F(ZunoCommLogTest, LogsOf31DaysAndOlderAreDeleted)

@@ -92,10 +92,13 @@ TEST_F(OrderLinesNavigationTest, EnterThroughALineKeepsTheEditorOnACellInView)
             << " Enters is out of view: editor "
             << RectText(QRect(editor->mapTo(editor->window(), QPoint(0, 0)), editor->size())) << " viewport "
             << RectText(QRect(lines->Scroller->viewport()->mapTo(editor->window(), QPoint(0, 0)),
-                          lines->Scroller->viewport()->size()))
-            << " window " << RectText(QRect(lines->Venster->mapTo(editor->window(), QPoint(0, 0)), lines->Venster->size()))
-            << " panel " << RectText(QRect(lines->MainPanel()->mapTo(editor->window(), QPoint(0, 0)), lines->MainPanel()->size()))
-            << " area " << RectText(QRect(m_main.viewport()->mapTo(editor->window(), QPoint(0, 0)), m_main.viewport()->size()));
+                   lines->Scroller->viewport()->size()))
+            << " window "
+            << RectText(QRect(lines->Venster->mapTo(editor->window(), QPoint(0, 0)), lines->Venster->size()))
+            << " panel "
+            << RectText(QRect(lines->MainPanel()->mapTo(editor->window(), QPoint(0, 0)), lines->MainPanel()->size()))
+            << " area "
+            << RectText(QRect(m_main.viewport()->mapTo(editor->window(), QPoint(0, 0)), m_main.viewport()->size()));
         EXPECT_TRUE(editor->hasFocus());
         trail << QString::number(lines->CurrentColumn) + QLatin1Char(':') + QString::number(lines->ColumnField.Get(lines->CurrentColumn)) + QLatin1Char('/') + QString::number(lines->CurrentRow);
     }
