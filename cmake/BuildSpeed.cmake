@@ -111,9 +111,12 @@ endforeach()
 # SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt, with the reason.
 # -DPLONIX_UNITY_BUILD=OFF compiles every source on its own.
 #
-# Batches of 16 in the test programs were tried: their cold build took about
-# a tenth less compile time, but the rebuild after an edit of one test took
-# twice as long, so they stay at 8.
+# Larger batches in the test programs were measured with every test source
+# batched (no compiler cache, six jobs on a loaded machine): 16 cut the
+# processor time of compiling and linking all test programs from 814-991 s
+# to 729-864 s (a tenth to an eighth), 12 lay in between, but the rebuild
+# after an edit of one test of orders or offers took 20-25 s with 16 and
+# 15-18 s with 12 instead of 10-16 s, so they stay at 8.
 #
 # The batch files CMake writes include the sources by absolute path. The
 # compiler cache keeps sharing objects between clones: the batch files lie in

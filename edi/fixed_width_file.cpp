@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr qint64 kBlockSize = 8192;
+constexpr qint64 kCopyBlockSize = 8192;
 
-void LogMessage(const QString &text)
+void LogFileMessage(const QString &text)
 {
     ReportFileMessage(text, 30);
 }
@@ -79,22 +79,23 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
         // work name elsewhere.
         const QString work = ReaderWorkFolder(QFileInfo(source).absolutePath());
         if (work.isEmpty()) {
-            LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+            LogFileMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
             return false;
         }
         const QString left = work + QFileInfo(source).fileName();
         if (TakeOverLeftWorkFile(QFileInfo(source).absolutePath(), QFileInfo(source).fileName(), left)) {
             // A job that was stopped while it read this file left it here:
             // it came before the one in the folder, so it is read first.
-            LogMessage(QStringLiteral("Bestand %1 van een afgebroken verwerking wordt nu ingelezen").arg(left));
+            LogFileMessage(QStringLiteral("Bestand %1 van een afgebroken verwerking wordt nu ingelezen").arg(left));
             m_tempPath = left;
             m_existed = true;
         } else if (!m_existed) {
-            LogMessage(QStringLiteral("Bestand %1 is niet aangetroffen").arg(source));
+            LogFileMessage(QStringLiteral("Bestand %1 is niet aangetroffen").arg(source));
             return false;
         } else if (!MoveToFreeName(source, left, &m_tempPath)) {
             m_tempPath.clear();
-            LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
+            LogFileMessage(
+                QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
             return false;
         }
         stream->setFileName(m_tempPath);
@@ -103,7 +104,7 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
             stream.reset();
             MoveToFreeName(m_tempPath, source);
             m_tempPath.clear();
-            LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+            LogFileMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
             return false;
         }
     } else {
@@ -115,7 +116,7 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
             if (!m_tempPath.isEmpty())
                 QFile::remove(m_tempPath);
             m_tempPath.clear();
-            LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+            LogFileMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
             return false;
         }
         stream->setFileName(m_tempPath);
@@ -124,7 +125,7 @@ bool TFileVVLen::Open(const QString &directory, const QString &fileName)
             stream.reset();
             QFile::remove(m_tempPath);
             m_tempPath.clear();
-            LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+            LogFileMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
             return false;
         }
     }
@@ -142,11 +143,11 @@ bool TFileVVLen::ReadRecord(QStringList &fields, QString &line)
     QByteArray bytes;
     const qint64 start = m_stream->pos();
     qint64 consumed = 0;
-    char block[kBlockSize];
+    char block[kCopyBlockSize];
     bool ended = false;
     bool anyRead = false;
     while (!ended) {
-        const qint64 got = m_stream->read(block, kBlockSize);
+        const qint64 got = m_stream->read(block, kCopyBlockSize);
         if (got <= 0)
             break;
         anyRead = true;
@@ -233,7 +234,7 @@ bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
     if (discardWrites && QFileInfo::exists(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(folder) + m_fileName))) {
         // Back, but a newer file of its name came in meanwhile: it waits in
         // the work folder, where the next import of the name reads it first.
-        LogMessage(QStringLiteral("Bestand %1 blijft in %2 en wordt bij de volgende import als eerste ingelezen")
+        LogFileMessage(QStringLiteral("Bestand %1 blijft in %2 en wordt bij de volgende import als eerste ingelezen")
                        .arg(m_fileName, m_tempPath));
         m_stream.reset();
         m_tempPath.clear();
@@ -243,7 +244,7 @@ bool TFileVVLen::CloseTo(const QString &folder, bool discardWrites)
     QString movedTo;
     // Into "Verwerkt" (beside a file of its name there, never over it) or back.
     if (!MoveFileIntoFolder(m_tempPath, folder, m_fileName, &error, &movedTo)) {
-        LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
+        LogFileMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
                        .arg(m_fileName, folder + QLatin1Char('/') + m_fileName, m_tempPath));
         return false;
     }
@@ -257,14 +258,14 @@ bool TFileVVLen::PlaceExport(const QString &folder, bool discardWrites)
     if (discardWrites) {
         // The file was never touched: the work copy goes.
         if (!QFile::remove(m_tempPath)) {
-            LogMessage(QStringLiteral("Bestand %1 kan niet verwijderd worden").arg(m_tempPath));
+            LogFileMessage(QStringLiteral("Bestand %1 kan niet verwijderd worden").arg(m_tempPath));
             return false;
         }
         m_tempPath.clear();
         return true;
     }
     if (!QDir().mkpath(folder)) {
-        LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
+        LogFileMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
                        .arg(m_fileName, folder, m_tempPath));
         return false;
     }
@@ -301,7 +302,7 @@ bool TFileVVLen::PlaceExport(const QString &folder, bool discardWrites)
         placed = MoveToFreeName(m_tempPath, target, nullptr, &error);
     }
     if (!placed) {
-        LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
+        LogFileMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
                        .arg(m_fileName, target, m_tempPath));
         return false;
     }

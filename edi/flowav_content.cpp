@@ -18,7 +18,7 @@ using table_use::TrimBoth;
 
 namespace {
 
-bool Is(const QString &text, const char *value) { return text == QLatin1String(value); }
+bool IsText(const QString &text, const char *value) { return text == QLatin1String(value); }
 
 QString Clean(const QString &text) { return TFlowavEdiMkr::CleanText(text); }
 
@@ -29,7 +29,7 @@ QString ZeroPadLeft(const QString &text, int width)
 
 // Whole number without leading blanks; a text that is no number as it
 // stands, cleaned.
-QString WholeNumber(const QString &text)
+QString WholeNumberText(const QString &text)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
@@ -44,7 +44,7 @@ QString WithoutLeadingZeros(const QString &text)
     return text.mid(i);
 }
 
-bool IsFhOrVrm(const QString &auction) { return Is(auction, "FH    ") || Is(auction, "VRM   "); }
+bool IsFhOrVrm(const QString &auction) { return IsText(auction, "FH    ") || IsText(auction, "VRM   "); }
 
 // "yyyymmdd" of a stored date; today when blank.
 QString YmdOrToday(const QString &date)
@@ -89,21 +89,21 @@ TFlowavCodes DeriveFlowavCodes(const TFlowavContext &c)
     const bool direct = IsDirectSalesMethod(m);
     const bool mediation = IsMediationSalesMethod(m);
     const bool box = mediation && c.agpPlusLocation ? true : IsBoxSalesMethod(m);
-    const bool directVbaL = direct && Is(c.auctionCode, "VBA   ") && c.lineKindL;
-    const bool pdmVon = IsPdmSalesMethod(m) && Is(c.auctionCode, "VON   ");
+    const bool directVbaL = direct && IsText(c.auctionCode, "VBA   ") && c.lineKindL;
+    const bool pdmVon = IsPdmSalesMethod(m) && IsText(c.auctionCode, "VON   ");
     const bool group25 = IsSalesMethodGroup25(m);
     const bool cutFlowers = c.productKind.trimmed() == QLatin1String("S");
-    codes.largeBatch = Is(c.largeBatchMark, "J") || Is(c.largeBatchMark, "+");
+    codes.largeBatch = IsText(c.largeBatchMark, "J") || IsText(c.largeBatchMark, "+");
     codes.functionCode = FlowavFunctionCode(c.mutationKind);
 
-    if (Is(c.auctionCode, "FH    ") || Is(c.auctionCode, "VON   ") || Is(c.auctionCode, "VRM   ")) {
+    if (IsText(c.auctionCode, "FH    ") || IsText(c.auctionCode, "VON   ") || IsText(c.auctionCode, "VRM   ")) {
         if (cutFlowers)
             codes.abmCode = codes.largeBatch ? u"2"_s : u"1"_s;
         else
             codes.abmCode = codes.largeBatch ? u"4"_s : u"3"_s;
         if ((clock || direct) && !group25) {
             codes.documentCode = u"102"_s;
-            if (Is(c.largeBatchMark, "+"))
+            if (IsText(c.largeBatchMark, "+"))
                 codes.abmCode = cutFlowers ? u"8"_s : u"9"_s;
         } else {
             if (IsSalesMethodGroup36(m))
@@ -125,7 +125,7 @@ TFlowavCodes DeriveFlowavCodes(const TFlowavContext &c)
             else if (mediation || box)
                 codes.documentCode = u"103"_s;
         }
-    } else if (Is(c.auctionCode, "VBA   ")) {
+    } else if (IsText(c.auctionCode, "VBA   ")) {
         if (clock || (direct && !directVbaL))
             codes.documentCode = u"102"_s;
         else if (IsKwkSalesMethod(m))
@@ -140,7 +140,7 @@ TFlowavCodes DeriveFlowavCodes(const TFlowavContext &c)
             codes.abmCode = u"6"_s;
         else if (mediation)
             codes.abmCode = u"5"_s;
-        else if (!Is(c.largeBatchMark, "N") && !IsBlank(c.largeBatchMark))
+        else if (!IsText(c.largeBatchMark, "N") && !IsBlank(c.largeBatchMark))
             codes.abmCode = cutFlowers ? u"2"_s : u"4"_s;
         else
             codes.abmCode = cutFlowers ? u"1"_s : u"3"_s;
@@ -227,7 +227,7 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
     TFlowavEdiMkr::WriteLetter(letter);
     const QString &a = AuctionCode;
     const QString &c = LocationLetter;
-    const bool vba = Is(a, "VBA   ");
+    const bool vba = IsText(a, "VBA   ");
     const bool fhVrm = IsFhOrVrm(a);
 
     // 1. PTY with the short and the full letter number.
@@ -243,29 +243,29 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
     // 2. The receiving location; it stays for the notes after this one.
     QString code = RecipientCode;
     if (vba) {
-        if (Is(c, "A"))
+        if (IsText(c, "A"))
             code = u"01"_s;
-        else if (Is(c, "V"))
+        else if (IsText(c, "V"))
             code = u"08"_s;
-    } else if (Is(a, "VRM   ") && Is(c, "M")) {
+    } else if (IsText(a, "VRM   ") && IsText(c, "M")) {
         code = u"24"_s;
-    } else if (Is(a, "FH    ")) {
-        if (!Is(DocumentCode, "103") && !Is(DocumentCode, "106")) {
-            if (Is(c, "N"))
+    } else if (IsText(a, "FH    ")) {
+        if (!IsText(DocumentCode, "103") && !IsText(DocumentCode, "106")) {
+            if (IsText(c, "N"))
                 code = u"02"_s;
-            else if (Is(c, "B"))
+            else if (IsText(c, "B"))
                 code = YmdOrToday(DeliveryDate) < QLatin1String("20140630") ? u"04"_s : u"02"_s;
-            else if (Is(c, "R"))
+            else if (IsText(c, "R"))
                 code = u"03"_s;
-            else if (Is(c, "E"))
+            else if (IsText(c, "E"))
                 code = u"07"_s;
-            else if (Is(c, "Z"))
+            else if (IsText(c, "Z"))
                 code = u"05"_s;
-            else if (Is(c, "O"))
+            else if (IsText(c, "O"))
                 code = u"06"_s;
-        } else if (Is(c, "E") && Is(AbmCode, "10")) {
+        } else if (IsText(c, "E") && IsText(AbmCode, "10")) {
             code = u"07"_s;
-        } else if (Is(c, "Z") && Is(AbmCode, "10")) {
+        } else if (IsText(c, "Z") && IsText(AbmCode, "10")) {
             code = u"05"_s;
         } else {
             code = u"10"_s;
@@ -286,7 +286,7 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
     const QString buyer = Clean(TrimLeftSpaces(letter.buyerAdminNumber));
     if (!IsBlank(buyer) && (!StartsLikeNumber(buyer) || IsNonZero(TextToFloat(buyer))))
         AddSegment(u"NAD+BY+"_s + buyer + QLatin1Char('\''));
-    if (fhVrm && (Is(DocumentCode, "103") || Is(DocumentCode, "106") || Is(DocumentCode, "108"))) {
+    if (fhVrm && (IsText(DocumentCode, "103") || IsText(DocumentCode, "106") || IsText(DocumentCode, "108"))) {
         const std::pair<const char *, const QString *> parties[] = {
             {"CA", &letter.carrierEan}, {"HC", &letter.transshipmentEan}, {"CH", &letter.secondCarrierEan}};
         for (const auto &[qualifier, ean] : parties) {
@@ -322,7 +322,7 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
     }
 
     // 10.-14. Free texts.
-    if (fhVrm && Is(DocumentCode, "102") && (Is(c, "R") || Is(c, "E") || Is(c, "Z"))) {
+    if (fhVrm && IsText(DocumentCode, "102") && (IsText(c, "R") || IsText(c, "E") || IsText(c, "Z"))) {
         if (letter.aayBSwitch.trimmed() == QLatin1String("J"))
             AddSegment(u"FTX+AAY++B'"_s);
         else if (!IsBlank(letter.aayMark))
@@ -332,7 +332,7 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
     const QString remarkCode = Clean(TrimLeftSpaces(letter.productRemarkCode));
     if (!IsBlank(remarkCode))
         AddSegment(u"FTX+PRD++"_s + remarkCode + QLatin1Char('\''));
-    if (Is(DocumentCode, "103") && vba) {
+    if (IsText(DocumentCode, "103") && vba) {
         if (letter.coiMark.trimmed() == QLatin1String("J"))
             AddSegment(u"FTX+COI++J'"_s);
         else if (letter.coiMark.trimmed() == QLatin1String("N"))
@@ -352,7 +352,7 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
 
     // 18.-21. The product.
     if (!IsBlank(letter.vbnCode))
-        AddSegment(u"GDS+"_s + WholeNumber(letter.vbnCode) + QLatin1Char('\''));
+        AddSegment(u"GDS+"_s + WholeNumberText(letter.vbnCode) + QLatin1Char('\''));
     const std::pair<const QString *, const char *> productCodes[] = {
         {&letter.productCodeCc9, ":CC:57:9"},
         {&letter.productCodeCcDpd, ":CC:57:DPD"},
@@ -427,7 +427,7 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
 
     // 30. The batch group.
     const QString packageCount = Clean(letter.packageCount).trimmed();
-    if (fhVrm || Is(a, "VON   ")) {
+    if (fhVrm || IsText(a, "VON   ")) {
         const QString ace = Clean(letter.aceReference.trimmed());
         if (fhVrm && !ace.isEmpty())
             AddSegment(u"RFF+ACE:"_s + ace + QLatin1Char('\''));
@@ -506,7 +506,7 @@ void TFlowavEdiMkr212::WriteBatches(const TKarVerzendInfoList &carts, const QStr
     const QString wanted = letterNumber.trimmed();
     auto matches = [&wanted](const TKarVerzendInfo &cart) { return cart.letterNumber.trimmed() == wanted; };
 
-    if ((Is(DocumentCode, "103") || Is(DocumentCode, "106")) && intermediaryGiven && IsFhOrVrm(a)) {
+    if ((IsText(DocumentCode, "103") || IsText(DocumentCode, "106")) && intermediaryGiven && IsFhOrVrm(a)) {
         AddSegment(u"EQD+BX++0'"_s);
         writeReference();
         int count = 0;
@@ -561,7 +561,7 @@ void TFlowavEdiMkr212::WriteBatches(const TKarVerzendInfoList &carts, const QStr
                 toWrite.push_back(&carts[size_t(i)]);
         }
     }
-    const bool vba = Is(a, "VBA   ");
+    const bool vba = IsText(a, "VBA   ");
     const QString supplier6 = ZeroPadLeft(Clean(SupplierNumber).trimmed(), 6);
     for (const TKarVerzendInfo *cart : toWrite) {
         QString id;
@@ -570,7 +570,7 @@ void TFlowavEdiMkr212::WriteBatches(const TKarVerzendInfoList &carts, const QStr
             id = supplier6 + (ref.size() < 6 ? ref : ref.mid(1, 5));
         } else {
             id = Clean(TrimLeftSpaces(cart->cartId));
-            if (IsBlank(id) && Is(a, "VON   "))
+            if (IsBlank(id) && IsText(a, "VON   "))
                 id = u"0"_s;
         }
         const QString originalType = cart->cartType.trimmed();
@@ -587,7 +587,7 @@ void TFlowavEdiMkr212::WriteBatches(const TKarVerzendInfoList &carts, const QStr
             continue;
         type = WithoutLeadingZeros(Clean(type));
         if (intermediaryGiven)
-            type = Is(a, "VON   ") ? u"999"_s : u"0"_s;
+            type = IsText(a, "VON   ") ? u"999"_s : u"0"_s;
         AddSegment(u"EQD+BX+"_s + id + QLatin1Char('+') + type + QLatin1Char('\''));
         if (shelves != 0)
             AddSegment(u"EQN+"_s + QString::number(shelves) + QLatin1Char(':')

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void LogMessage(const QString &text, double seconds)
+void LogWriterMessage(const QString &text, double seconds)
 {
     if (TheMessageLogger)
         TheMessageLogger->AddMessage(text, {}, true, seconds);
@@ -126,8 +126,8 @@ void TFlowavEdiMkr::BeginInterchange(const QString &auctionCode, const QString &
     // the segment.
     const QString reference = CleanText(FlowavApplicationReference());
     if (reference.size() > 14)
-        LogMessage(u"Waarschuwing: applicatie-referentie is te lang. Hierdoor kan het bericht afgekeurd worden."_s,
-                   10);
+        LogWriterMessage(
+            u"Waarschuwing: applicatie-referentie is te lang. Hierdoor kan het bericht afgekeurd worden."_s, 10);
     AddLine(u"UNB+"_s + QLatin1String(kEdifactSyntaxIdentifier) + u":2+"_s + CleanText(SupplierNumber) + u":ZZ+"_s + RecipientCode + u":ZZ+"_s
             + now.toString(u"yyMMdd"_s) + QLatin1Char(':') + now.toString(u"HHmm"_s) + QLatin1Char('+')
             + QString::fromLatin1(kFlowavPlaceholder) + u"++"_s + reference + u"++"_s

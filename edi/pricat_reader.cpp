@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsEndTag(const QString &tag)
+bool IsPricatEndTag(const QString &tag)
 {
     return tag == QLatin1String("UNT") || tag == QLatin1String("UNZ");
 }
@@ -479,7 +479,7 @@ bool TEdiPricat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
         if (file.Eof())
             break;
         const QString tag = file.Tag();
-        if (IsEndTag(tag))
+        if (IsPricatEndTag(tag))
             break;
         if (tag == QLatin1String("PGI")) {
             const bool hasLetter = file.ElementCount() - 1 >= 2;

@@ -45,7 +45,10 @@ namespace sf = order_sort_fields;
 
 namespace {
 
-QString Padded(const QString &text, int width) { return PadRight(text, std::uint16_t(width), QLatin1Char(' ')); }
+QString ConversionPadded(const QString &text, int width)
+{
+    return PadRight(text, std::uint16_t(width), QLatin1Char(' '));
+}
 
 bool IsYes(const QString &text) { return TrimBoth(text).toUpper() == "J"_L1; }
 
@@ -76,8 +79,9 @@ QString YmdOrBlank(const QString &dateText) { return IsBlank(dateText) ? QString
 
 QString DateTimeKeyOf(const QString &ymd, const QString &time)
 {
-    const QString date = IsBlank(ymd) ? u"00000000"_s : Padded(ymd, 8).left(8);
-    const QString hhmm = IsBlank(time) ? u"0000"_s : Padded(time, 5).mid(0, 2) + Padded(time, 5).mid(3, 2);
+    const QString date = IsBlank(ymd) ? u"00000000"_s : ConversionPadded(ymd, 8).left(8);
+    const QString hhmm =
+        IsBlank(time) ? u"0000"_s : ConversionPadded(time, 5).mid(0, 2) + ConversionPadded(time, 5).mid(3, 2);
     return date + hhmm;
 }
 
@@ -304,9 +308,9 @@ TFEOrderExporter::TOrderOutcome TFEOrderExporter::ConvertOrder(const QString &co
 
         TOrdSamenvoegInfo values;
         values.cartType = line.Get(20);
-        values.departureDate = Padded(DateTextToYmd(line.Get(80)), 8);
+        values.departureDate = ConversionPadded(DateTextToYmd(line.Get(80)), 8);
         // "hh:mm" of a stored "hh:mm:ss", as the sales order keeps it.
-        values.departureTime = Padded(TrimRightSpaces(line.Get(81)), 5).left(5);
+        values.departureTime = ConversionPadded(TrimRightSpaces(line.Get(81)), 5).left(5);
         values.dpId = parties[1].gln;
         values.hcId = parties[5].gln;
         values.seRelation = FindRelationByEan(Table(TableIdRELATIE), parties[2].gln);
@@ -365,7 +369,7 @@ bool TFEOrderExporter::AskEarlierSalesOrder(const QString &buyer, TOrdSamenvoegI
     std::vector<TCandidate> candidates;
     {
         TIndexScope scope(orders, order_indexes::kByBuyer);
-        const QString company = Padded(CurrentCompanyNumber, orders.FieldWidth(of::kCompany));
+        const QString company = ConversionPadded(CurrentCompanyNumber, orders.FieldWidth(of::kCompany));
         const QString key[4] = {company, buyer, values.departureDate, QString()};
         orders.FindKeyFields(key, TKeyFields{4, of::kCompany, of::kBuyer, of::kDeliveryDateYmd, of::kDeliveryTime});
         for (; !orders.Eof(); orders.Next()) {
@@ -423,7 +427,7 @@ bool TFEOrderExporter::CreateSalesOrderHeader(const TStrList &header, const TStr
         }
         const QString padded = FormatFixedBlankZero(TextToFloat(taken), width(of::kOrderNumber), 0);
         TIndexScope scope(orders, order_indexes::kKey);
-        const QString key[2] = {Padded(company, width(of::kCompany)), padded};
+        const QString key[2] = {ConversionPadded(company, width(of::kCompany)), padded};
         if (!orders.FindKeyFields(key, TKeyFields{2, of::kCompany, of::kOrderNumber}) ||
             orders.GetFieldPadded(of::kCompany) != key[0] || orders.GetFieldPadded(of::kOrderNumber) != padded) {
             number = padded;
@@ -470,11 +474,11 @@ bool TFEOrderExporter::CreateSalesOrderHeader(const TStrList &header, const TStr
     }
     const QString orderCode = TrimBoth(header.Get(14)).toUpper();
     if (orderCode == "BVH"_L1 || orderCode == "FLA"_L1) {
-        if (Padded(centre, 7).left(6) != "FH    "_L1) {
+        if (ConversionPadded(centre, 7).left(6) != "FH    "_L1) {
             centre = u"FH    N"_s;
         }
     } else if (orderCode == "VBA"_L1) {
-        if (Padded(centre, 7).left(6) != "VBA   "_L1) {
+        if (ConversionPadded(centre, 7).left(6) != "VBA   "_L1) {
             centre = u"VBA   A"_s;
         }
     } else {
@@ -486,7 +490,7 @@ bool TFEOrderExporter::CreateSalesOrderHeader(const TStrList &header, const TStr
             centre = u"FH    N"_s;
         }
     }
-    centre = Padded(centre, width(of::kAuctionCentre));
+    centre = ConversionPadded(centre, width(of::kAuctionCentre));
     QString auctionCode;
     QString location;
     SplitAuctionKey(*Table(TableIdLOCATIE), centre, auctionCode, location);
@@ -518,7 +522,7 @@ bool TFEOrderExporter::CreateSalesOrderHeader(const TStrList &header, const TStr
     const QString seRelation = values.seRelation;
     TStrList f;
     f.Put(orders.FieldCount(), QString());
-    f.Put(of::kCompany, Padded(company, width(of::kCompany)));
+    f.Put(of::kCompany, ConversionPadded(company, width(of::kCompany)));
     f.Put(of::kOrderNumber, number);
     f.Put(of::kBuyer, buyer);
     f.Put(of::kTransporter1, header.Get(23));
@@ -549,14 +553,15 @@ bool TFEOrderExporter::CreateSalesOrderHeader(const TStrList &header, const TStr
     f.Put(of::kCartType, line.Get(20));
     f.Put(of::kRecordStatus, u"N"_s);
     f.Put(of::kSendStatus, u" "_s);
-    f.Put(of::kCompanyBuyer, Padded(company, width(of::kCompany)) + PadLeft(TrimBoth(buyer), 6, QLatin1Char(' ')));
+    f.Put(of::kCompanyBuyer,
+          ConversionPadded(company, width(of::kCompany)) + PadLeft(TrimBoth(buyer), 6, QLatin1Char(' ')));
     f.Put(of::kBuyerSearchCode, GetRelationSearchCode(relations, buyer));
     f.Put(of::kCartExchange, u"N"_s);
     f.Put(of::kConsignor, seRelation);
     f.Put(of::kConsignorAdmin, GetRelationAdminNumber(relations, seRelation, auctionCode, false));
     // The combined key of company and sales method, as every stored header
     // has it, so the order is found by its sales method too.
-    f.Put(of::kCompanySalesMethod, Padded(company, width(of::kCompany)) + salesMethod);
+    f.Put(of::kCompanySalesMethod, ConversionPadded(company, width(of::kCompany)) + salesMethod);
     QString oneLetter = GetRelationField85(relations, buyer);
     if (IsBlank(oneLetter)) {
         QString flag69;
@@ -773,7 +778,7 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
     const QString fixedPlace = [&] {
         TDbfTb &places = *Table(TableIdVSTLOC);
         TIndexScope scope(places, 3);
-        const QString ean = Padded(TrimRightSpaces(header.Get(17)), places.FieldWidth(3));
+        const QString ean = ConversionPadded(TrimRightSpaces(header.Get(17)), places.FieldWidth(3));
         const QString key[1] = {ean};
         return !IsBlank(ean) && places.FindKeyFields(key, TKeyFields{1, 3}) && places.GetFieldPadded(3) == ean
                    ? u"N"_s

@@ -14,7 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Padded(const QString &text, int width) { return PadRight(text, std::uint16_t(width), QLatin1Char(' ')); }
+QString LineDetailPadded(const QString &text, int width)
+{
+    return PadRight(text, std::uint16_t(width), QLatin1Char(' '));
+}
 
 // The records of the key in number order (index 1: key and number), each
 // read by the callback.
@@ -22,7 +25,7 @@ template <class Read>
 void ForEachOfKey(TDbfTb &table, const QString &keyText, Read read)
 {
     TIndexScope scope(table, 1);
-    const QString key = Padded(keyText, table.FieldWidth(1));
+    const QString key = LineDetailPadded(keyText, table.FieldWidth(1));
     const QString search[2] = {key, QString()};
     table.FindKeyFields(search, TKeyFields{2, 1, 2});
     for (; !table.Eof() && table.GetFieldPadded(1) == key; table.Next()) {
@@ -155,7 +158,7 @@ TFeLineCharacteristics::TSaved TFeLineCharacteristics::SaveAll(std::vector<TFeCh
         return saved;
     }
     TDbfTb &records = *table;
-    const QString key = Padded(m_lineKey, records.FieldWidth(1));
+    const QString key = LineDetailPadded(m_lineKey, records.FieldWidth(1));
     const int numberWidth = records.FieldWidth(2);
     for (TFeCharacteristicRow &row : rows) {
         if (IsBlank(row.code) || IsBlank(row.value)) {
@@ -254,7 +257,7 @@ QString FieldOfRecordOnIndex(TDbfTb *table, int index, const std::vector<QString
     fields[0] = std::uint16_t(key.size());
     std::vector<QString> values;
     for (std::size_t i = 0; i < key.size(); ++i) {
-        values.push_back(Padded(key[i], table->FieldWidth(fields[i + 1])));
+        values.push_back(LineDetailPadded(key[i], table->FieldWidth(fields[i + 1])));
     }
     if (!table->FindKeyFields(values, fields)) {
         return QString();
@@ -276,7 +279,7 @@ std::vector<TFePartyRow> LoadFeLineParties(TDbList &tables, const QString &lineK
     if (records == nullptr) {
         return parties;
     }
-    const QString key = Padded(lineKey, records->FieldWidth(1));
+    const QString key = LineDetailPadded(lineKey, records->FieldWidth(1));
     const int slotWidth = records->FieldWidth(2);
     for (int slot = 0; slot < 9; ++slot) {
         TFePartyRow row;
@@ -316,7 +319,7 @@ std::vector<TFePartyRow> LoadFeLineParties(TDbList &tables, const QString &lineK
     if (lines != nullptr) {
         TIndexScope scope(*lines, 1);
         const int orderWidth = lines->FieldWidth(1);
-        const QString search[2] = {Padded(lineKey.left(orderWidth), orderWidth), lineKey.mid(orderWidth)};
+        const QString search[2] = {LineDetailPadded(lineKey.left(orderWidth), orderWidth), lineKey.mid(orderWidth)};
         if (lines->FindKeyFields(search, TKeyFields{2, 1, 2}) && lines->GetFieldPadded(1) == search[0] &&
             lines->GetFieldPadded(2).trimmed() == search[1].trimmed()) {
             const int width1 = records->FieldWidth(1);

@@ -18,7 +18,6 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
-using namespace fe_header;
 
 namespace {
 
@@ -131,7 +130,7 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
         throw std::runtime_error("de voorraad van de order is niet bijgewerkt: tabel FEORD kan niet worden geopend");
     }
     TDbfTb &header = *orders.Table();
-    if (header.FieldCount() < kStockBooked) {
+    if (header.FieldCount() < fe_header::kStockBooked) {
         // A data directory whose FEORD has no stamp yet cannot tell a booked
         // order from one that is not: nothing is booked twice.
         throw std::runtime_error("FEORD mist het veld voor de voorraadboeking (veld 54)");
@@ -139,12 +138,13 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
     const QString orderKey = FeOrderKeyOf(header, company, orderId, buyerGln);
     {
         TIndexScope scope(header, 1);
-        const int w1 = header.FieldWidth(kCompany);
-        const int w2 = header.FieldWidth(kOrderId);
+        const int w1 = header.FieldWidth(fe_header::kCompany);
+        const int w2 = header.FieldWidth(fe_header::kOrderId);
         const QString key[3] = {orderKey.left(w1), orderKey.mid(w1, w2), orderKey.mid(w1 + w2)};
-        if (!header.FindKeyFields(key, TKeyFields{3, kCompany, kOrderId, kBuyer}) ||
-            header.GetFieldPadded(kCompany) != key[0] || header.GetFieldPadded(kOrderId) != key[1] ||
-            header.GetFieldPadded(kBuyer) != key[2]) {
+        if (!header.FindKeyFields(key, TKeyFields{3, fe_header::kCompany, fe_header::kOrderId, fe_header::kBuyer}) ||
+            header.GetFieldPadded(fe_header::kCompany) != key[0] ||
+            header.GetFieldPadded(fe_header::kOrderId) != key[1] ||
+            header.GetFieldPadded(fe_header::kBuyer) != key[2]) {
             return 0;
         }
     }
@@ -166,8 +166,8 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
         }
     } held{header};
     // Only a reviewed order has accepted lines; one booked before is done.
-    if (header.GetFieldPadded(kHandled).trimmed() != QLatin1String("J") ||
-        header.GetFieldPadded(kStockBooked).trimmed() == QLatin1String("J")) {
+    if (header.GetFieldPadded(fe_header::kHandled).trimmed() != QLatin1String("J") ||
+        header.GetFieldPadded(fe_header::kStockBooked).trimmed() == QLatin1String("J")) {
         return 0;
     }
 
@@ -245,7 +245,7 @@ int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, c
         return bookings[i].line;
     }
     // The header table's cursor still stands on the order, held.
-    header.SetFieldText(kStockBooked, u"J"_s);
+    header.SetFieldText(fe_header::kStockBooked, u"J"_s);
     header.Post();
     held.done = true;
     return 0;

@@ -53,7 +53,7 @@ namespace of = order_fields;
 
 namespace {
 
-bool IsBlank(const QString &text) { return text.trimmed().isEmpty(); }
+bool IsBlankTrimmed(const QString &text) { return text.trimmed().isEmpty(); }
 
 // An order key with its parts trimmed, so that keys of the selection and of
 // the order record compare however they were padded.
@@ -257,7 +257,7 @@ QStringList TAvbrfDruk::NotPrinted() const
     QStringList lines;
     for (const QString &key : m_orderKeys) {
         const QString plain = PlainOrderKey(key);
-        if (IsBlank(key) || m_ordersWithLetters.contains(plain)) {
+        if (IsBlankTrimmed(key) || m_ordersWithLetters.contains(plain)) {
             continue;
         }
         const QString line = u"Order "_s + key.mid(of::kCompanyWidth).trimmed() + u": "_s
@@ -362,7 +362,8 @@ void TAvbrfDruk::DoeAfdruk(int kind)
             }
             const QString values[2] = { key.left(of::kCompanyWidth),
                                         key.mid(of::kCompanyWidth, of::kOrderNumberWidth) };
-            if (IsBlank(key) || !orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+            if (IsBlankTrimmed(key)
+                || !orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
                 NoteReason(key, u"de order is niet gevonden."_s);
                 continue;
             }
@@ -422,11 +423,11 @@ void TAvbrfDruk::ReadOrderHeader(const QStringList &order, const QString &locati
     QString destCode;
     QString destLetter;
     const QString centre = GetDeliveryLocationAuctionCentre(Table(TableIdAFLOC), l.Buyer, l.DeliveryLocation);
-    if (!IsBlank(centre)) {
+    if (!IsBlankTrimmed(centre)) {
         SplitAuctionKey(*Table(TableIdLOCATIE), centre, destCode, destLetter);
     }
-    l.DestAuction = IsBlank(destCode) ? auctionCode : destCode;
-    l.DestLocation = IsBlank(destLetter) ? locationLetter : destLetter;
+    l.DestAuction = IsBlankTrimmed(destCode) ? auctionCode : destCode;
+    l.DestLocation = IsBlankTrimmed(destLetter) ? locationLetter : destLetter;
 
     if (l.IsMediation || l.IsClock || l.IsDirect) {
         l.Grouped = true;
@@ -523,31 +524,31 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     m_locationLetter = locationLetter;
 
     const QString displayName = GetAuctionCentreDisplayName(Table(TableIdLOCATIE), auctionCode, locationLetter);
-    if (!IsBlank(Item(order, of::kConsignorAdmin))) {
+    if (!IsBlankTrimmed(Item(order, of::kConsignorAdmin))) {
         m_supplierRelation = Item(order, of::kConsignor);
         m_adminNumber = Item(order, of::kConsignorAdmin);
     } else {
         m_supplierRelation.clear();
         m_adminNumber = GetCompanySupplierNumber(Table(TableIdBEDRF), company, auctionCode);
-        if (IsBlank(m_adminNumber)) {
+        if (IsBlankTrimmed(m_adminNumber)) {
             LookupAdministrationNumber(Table(TableIdLOCBLOC), auctionCode, locationLetter, company,
                                        Item(order, of::kCompanyLocation), m_adminNumber);
             m_adminNumber = m_adminNumber.trimmed();
         }
     }
-    if (IsBlank(m_adminNumber)) {
+    if (IsBlankTrimmed(m_adminNumber)) {
         RefuseOrder(firstPass, orderKey, u"Administratienummer niet gevuld bij veiling: "_s + displayName);
         m_runFlag = false;
         return;
     }
     m_letterTypeCode = GetLetterTypeCode(m_window, Table(TableIdLOCBDRBR), false, auctionCode, locationLetter, company);
-    if (IsBlank(m_letterTypeCode)) {
+    if (IsBlankTrimmed(m_letterTypeCode)) {
         RefuseOrder(firstPass, orderKey, u"Geen briefcode bij locatie: "_s + displayName + u" opgegeven."_s);
         m_runFlag = false;
         return;
     }
     m_layoutCode = GetLetterTypeLayoutCode(Table(TableIdBRFTYPE), auctionCode, m_letterTypeCode);
-    if (IsBlank(m_layoutCode)) {
+    if (IsBlankTrimmed(m_layoutCode)) {
         RefuseOrder(firstPass, orderKey,
             u"Aanvoerbrief lay-out: '"_s + m_letterTypeCode + u"'niet opgegeven bij veiling: "_s + displayName);
         m_runFlag = false;
@@ -558,7 +559,7 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         TDbfTb &companyLocations = *Table(TableIdBEDRFLOC);
         TIndexScope scope(companyLocations, 1);
         const QString key[2] = { CurrentCompanyNumber, passLocation };
-        if (!IsBlank(passLocation) && companyLocations.FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
+        if (!IsBlankTrimmed(passLocation) && companyLocations.FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
             m_printerNumber = GetLocationAuctionPrinter(&companyLocations, auctionCode);
         }
     }
@@ -723,7 +724,7 @@ void TAvbrfDruk::BuildLettersOfOrder(const QStringList &order, bool copyRun, boo
     m_assembly.auctionCode = auctionCode;
     m_assembly.locationLetter = locationLetter;
     m_assembly.orderCartType = Item(order, of::kCartType);
-    m_assembly.hasLdcRelation = !IsBlank(Item(order, of::kDistributionCentre));
+    m_assembly.hasLdcRelation = !IsBlankTrimmed(Item(order, of::kDistributionCentre));
     m_assembly.grouping = m_letter.Grouped;
     m_assembly.destinationSwitch25
         = IsAuctionCentreSwitch25(Table(TableIdLOCATIE), m_letter.DestAuction, m_letter.DestLocation);
@@ -784,11 +785,11 @@ void TAvbrfDruk::BuildLettersOfOrder(const QStringList &order, bool copyRun, boo
         const bool takesPart = selected
             && (m_printNotLocal || cultivation.trimmed() == CurrentLocationCode.trimmed())
             && kind != QLatin1String("D") && kind != QLatin1String("T")
-            && (cultivation.trimmed() == passLocation.trimmed() || (IsBlank(cultivation) && firstPass))
+            && (cultivation.trimmed() == passLocation.trimmed() || (IsBlankTrimmed(cultivation) && firstPass))
             && (lines.GetFieldPadded(45).trimmed() != QLatin1String("A") || m_mode == 1 || m_mode == 15
                 || m_mode == 16)
             && ((printedOnPreview == QLatin1String("J") && m_outputKind != kAvbrfPrinter) || m_copyPrint
-                || IsBlank(carts.GetFieldPadded(cf::kPrinted)));
+                || IsBlankTrimmed(carts.GetFieldPadded(cf::kPrinted)));
         if (!takesPart) {
             continue;
         }
@@ -821,11 +822,11 @@ void TAvbrfDruk::CommitCartLine(TDbfTb &carts, const QString &line)
     if (!m_cartFilter.isEmpty()) {
         const QString lineNumber = GetCartOrderLineNumber(&carts, orderKey, cartSequence);
         const QString first = GetLineMainLetterNumber(&carts, orderKey, lineNumber);
-        if (!IsBlank(first)) {
+        if (!IsBlankTrimmed(first)) {
             mainLetter = first;
         }
     }
-    if (IsBlank(mainLetter)) {
+    if (IsBlankTrimmed(mainLetter)) {
         mainLetter = number;
     }
     StampCartLetter(&carts, orderKey, cartSequence, mainLetter, u"A"_s, sequence, number);
@@ -865,7 +866,7 @@ bool TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
                             lineNumber.trimmed(), orderKey.mid(of::kCompanyWidth).trimmed(), number.trimmed(), reason));
         return false;
     }
-    if (!IsBlank(mainLetter) && mainLetter.trimmed() == lines.GetFieldPadded(lf::kLetterNumber).trimmed()) {
+    if (!IsBlankTrimmed(mainLetter) && mainLetter.trimmed() == lines.GetFieldPadded(lf::kLetterNumber).trimmed()) {
         const int further = int(lines.GetFieldNumber(lf::kLetterField)) + 1;
         lines.SetFieldText(lf::kLetterField, QString::number(further));
     } else {
@@ -922,7 +923,7 @@ void TAvbrfDruk::Commit()
             done = SendLetters() && done;
         }
         const bool exported = ExportDeliveryNotesFile(m_window, m_orderKeys);
-        if (!exported && !IsBlank(GetCompanyImportExportDir(Table(TableIdBEDRF), CurrentCompanyNumber))) {
+        if (!exported && !IsBlankTrimmed(GetCompanyImportExportDir(Table(TableIdBEDRF), CurrentCompanyNumber))) {
             done = false;
         }
     }
@@ -959,7 +960,7 @@ void TAvbrfDruk::BuildSendList(TAvbrfVerzendInfoList &list)
         }
     } else if (m_mode == 13) {
         for (int i = 0; i < m_answers.Count(); ++i) {
-            if (!IsBlank(m_answers.Get(i))) {
+            if (!IsBlankTrimmed(m_answers.Get(i))) {
                 list.push_back(entryOf(QString(), m_answers.Get(i), QString()));
             }
         }
@@ -982,7 +983,7 @@ void TAvbrfDruk::BuildSendList(TAvbrfVerzendInfoList &list)
         }
     }
     for (const QString &entry : entries) {
-        if (!IsBlank(entry)) {
+        if (!IsBlankTrimmed(entry)) {
             list.push_back(entryOf(entry.left(letterWidth), entry.mid(letterWidth), QString()));
         }
     }
@@ -1023,7 +1024,7 @@ bool TAvbrfDruk::SendLetters()
     }
     QStringList done;
     for (const TAvbrfVerzendInfo &info : list) {
-        if (IsBlank(info.orderNumber) || done.contains(info.OrderKey())) {
+        if (IsBlankTrimmed(info.orderNumber) || done.contains(info.OrderKey())) {
             continue;
         }
         done << info.OrderKey();

@@ -52,25 +52,25 @@ void LogMessage(const QString &text, double seconds)
         TheMessageLogger->AddMessage(text, {}, true, seconds);
 }
 
-namespace of { // ORDER
+namespace sent_order { // ORDER
 constexpr int kCompany = 1, kNumber = 2, kBuyer = 4, kTransporter1 = 5, kTransporter2 = 6, kIntermediary = 7,
               kBuyerAdmin = 8, kDeliveryLocation = 11, kSalesMethod = 14, kDispatchDate = 18, kDeliveryDate = 19,
               kDispatchTime = 24, kCartType = 35, kStatus = 40, kTransshipment = 43, kSupplier = 72,
               kSupplierNumber = 73, kCultivation = 75;
-} // namespace of
-namespace lf { // ORDREG
+} // namespace sent_order
+namespace sent_line { // ORDREG
 constexpr int kOrderKey = 1, kLine = 3, kProduct = 6, kReference = 8, kPackaging = 10, kPieces = 11,
               kRegistration = 14, kPrice = 15, kKind = 26, kRemarkCode = 34, kLargeBatch = 35, kQuality = 36,
               kIlReference = 37, kCarts = 39, kCoi = 58, kPhoto = 70, kAag = 82, kAir = 84, kRemark1 = 86, kRemark2 = 87,
               kLcRelation = 88, kIncoterm = 89, kPriceAp = 91, kPriceNe = 92, kPricePro = 93;
-} // namespace lf
-namespace cf { // KARBEL
+} // namespace sent_line
+namespace sent_cart { // KARBEL
 constexpr int kOrderKey = 1, kLine = 3, kCartNumber = 5, kCartId = 6, kPackages = 7, kLayers = 8, kLetter = 9,
               kSequence = 10, kCompany = 11, kPrinted = 12, kStatus = 13, kMainLetter = 14, kRemoved = 19,
               kReference1 = 20, kReference2 = 21, kVirtualLetter = 22;
 constexpr int kIndexByLetter = 5;     // KBBNR + KBAVBRFNR + KBAVBVN
 constexpr int kIndexByMainLetter = 7; // KBBNR + KBBRHBBRF + KBAVBRFNR + KBAVBVN
-} // namespace cf
+} // namespace sent_cart
 
 bool FindBy(TDbfTb &table, int index, const std::vector<QString> &values, const TKeyFields &fields)
 {
@@ -274,11 +274,12 @@ bool TAvbrfVerzender::GetAuctionAddressAndSubject(const QString &salesMethod, co
 
 bool TAvbrfVerzender::IsCartToSend(TDbfTb &carts, const TAvbrfVerzendInfo &request) const
 {
-    if (PaddedField(carts, cf::kOrderKey) != request.OrderKey()
-        || PaddedField(carts, cf::kCompany) != request.companyNumber || PaddedField(carts, cf::kRemoved) == u"J"_s
-        || PaddedField(carts, cf::kPrinted) != u"A"_s)
+    if (PaddedField(carts, sent_cart::kOrderKey) != request.OrderKey()
+        || PaddedField(carts, sent_cart::kCompany) != request.companyNumber
+        || PaddedField(carts, sent_cart::kRemoved) == u"J"_s
+        || PaddedField(carts, sent_cart::kPrinted) != u"A"_s)
         return false;
-    const QString status = PaddedField(carts, cf::kStatus);
+    const QString status = PaddedField(carts, sent_cart::kStatus);
     if (IsDeleteMode(m_mode))
         return QStringList({u"K"_s, u"V"_s, u"B"_s, u"*"_s, u"X"_s, u"Z"_s}).contains(status);
     return status == u" "_s || status.isEmpty() || status == u"Z"_s;
@@ -300,21 +301,21 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
 
     // 1. The order.
     if (!FindBy(orders, 1, {request.companyNumber, RightIn(request.orderNumber, 6)},
-                TKeyFields{2, of::kCompany, of::kNumber}))
+                TKeyFields{2, sent_order::kCompany, sent_order::kNumber}))
         return;
     auto order = [&orders](int field) { return PaddedField(orders, field); };
-    const QString salesMethod = order(of::kSalesMethod);
+    const QString salesMethod = order(sent_order::kSalesMethod);
     const bool direct = IsDirectSalesMethod(salesMethod);
     // 2. The supplying relation's delivery-note address.
-    const QString notedRecipient = TrimBoth(GetRelationEabEmail(relations, order(of::kSupplier)));
+    const QString notedRecipient = TrimBoth(GetRelationEabEmail(relations, order(sent_order::kSupplier)));
     // 3. The supplier number.
-    QString supplier = TrimLeftSpaces(order(of::kSupplierNumber));
+    QString supplier = TrimLeftSpaces(order(sent_order::kSupplierNumber));
     if (IsBlank(supplier))
         supplier = TrimLeftSpaces(GetCompanySupplierNumber(companies, request.companyNumber, a));
     if (IsBlank(supplier)) {
         QString number;
         LookupAdministrationNumber(m_tables->GetTable(TableIdLOCBLOC), a, c, request.companyNumber,
-                                   order(of::kCultivation), number);
+                                   order(sent_order::kCultivation), number);
         supplier = TrimLeftSpaces(number);
     }
     if (IsBlank(supplier)) {
@@ -329,39 +330,39 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
     std::vector<TCartRecord> records;
     {
         if (byMainLetter)
-            FindBy(carts, cf::kIndexByMainLetter, {request.companyNumber, requestedLetter},
-                   TKeyFields{2, cf::kCompany, cf::kMainLetter});
+            FindBy(carts, sent_cart::kIndexByMainLetter, {request.companyNumber, requestedLetter},
+                   TKeyFields{2, sent_cart::kCompany, sent_cart::kMainLetter});
         else
-            FindBy(carts, cf::kIndexByLetter, {request.companyNumber, requestedLetter, requestedSequence},
-                   TKeyFields{3, cf::kCompany, cf::kLetter, cf::kSequence});
+            FindBy(carts, sent_cart::kIndexByLetter, {request.companyNumber, requestedLetter, requestedSequence},
+                   TKeyFields{3, sent_cart::kCompany, sent_cart::kLetter, sent_cart::kSequence});
         for (; !carts.Eof(); carts.Next()) {
-            if (PaddedField(carts, cf::kCompany) != request.companyNumber)
+            if (PaddedField(carts, sent_cart::kCompany) != request.companyNumber)
                 break;
-            if (byMainLetter ? PaddedField(carts, cf::kMainLetter) != requestedLetter
-                             : (PaddedField(carts, cf::kLetter) != requestedLetter
-                                || PaddedField(carts, cf::kSequence) != requestedSequence))
+            if (byMainLetter ? PaddedField(carts, sent_cart::kMainLetter) != requestedLetter
+                             : (PaddedField(carts, sent_cart::kLetter) != requestedLetter
+                                || PaddedField(carts, sent_cart::kSequence) != requestedSequence))
                 break;
             if (!IsCartToSend(carts, request))
                 continue;
             TCartRecord r;
             r.recno = carts.RecNo();
-            r.line = PaddedField(carts, cf::kLine);
-            r.cartNumber = PaddedField(carts, cf::kCartNumber);
-            r.cartId = PaddedField(carts, cf::kCartId);
-            r.packages = int(std::llround(TextToFloat(PaddedField(carts, cf::kPackages))));
-            r.layers = int(std::llround(TextToFloat(PaddedField(carts, cf::kLayers))));
-            r.letter = PaddedField(carts, cf::kLetter);
-            r.sequence = PaddedField(carts, cf::kSequence);
-            r.mainLetter = PaddedField(carts, cf::kMainLetter);
-            r.status = PaddedField(carts, cf::kStatus);
-            r.reference1 = TrimBoth(PaddedField(carts, cf::kReference1));
-            r.reference2 = TrimBoth(PaddedField(carts, cf::kReference2));
-            r.virtualLetter = PaddedField(carts, cf::kVirtualLetter);
+            r.line = PaddedField(carts, sent_cart::kLine);
+            r.cartNumber = PaddedField(carts, sent_cart::kCartNumber);
+            r.cartId = PaddedField(carts, sent_cart::kCartId);
+            r.packages = int(std::llround(TextToFloat(PaddedField(carts, sent_cart::kPackages))));
+            r.layers = int(std::llround(TextToFloat(PaddedField(carts, sent_cart::kLayers))));
+            r.letter = PaddedField(carts, sent_cart::kLetter);
+            r.sequence = PaddedField(carts, sent_cart::kSequence);
+            r.mainLetter = PaddedField(carts, sent_cart::kMainLetter);
+            r.status = PaddedField(carts, sent_cart::kStatus);
+            r.reference1 = TrimBoth(PaddedField(carts, sent_cart::kReference1));
+            r.reference2 = TrimBoth(PaddedField(carts, sent_cart::kReference2));
+            r.virtualLetter = PaddedField(carts, sent_cart::kVirtualLetter);
             records.push_back(r);
         }
     }
     auto positionLine = [&](const QString &line) {
-        return FindBy(lines, 1, {request.OrderKey(), line}, TKeyFields{2, lf::kOrderKey, lf::kLine});
+        return FindBy(lines, 1, {request.OrderKey(), line}, TKeyFields{2, sent_line::kOrderKey, sent_line::kLine});
     };
     auto line = [&lines](int field) { return PaddedField(lines, field); };
 
@@ -398,11 +399,11 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             if (i == 0)
                 currentLetter = r.letter;
             positionLine(r.line);
-            const QString kind = line(lf::kKind);
+            const QString kind = line(sent_line::kKind);
             packageSum += r.packages;
             shelfSum += r.layers;
-            cartSum += TextToFloat(line(lf::kCarts));
-            const QString large = line(lf::kLargeBatch);
+            cartSum += TextToFloat(line(sent_line::kCarts));
+            const QString large = line(sent_line::kLargeBatch);
             const bool skipLetter = a == u"VBA   "_s && r.letter != r.mainLetter && !IsBlank(large) && large != u"N"_s
                 && (!m_letters.empty() || kind != u"L"_s);
             if (!skipLetter) {
@@ -424,7 +425,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             if (!cartEnds)
                 continue;
             // The cart is complete.
-            QString type = kind == u"L"_s ? u"002"_s : order(of::kCartType);
+            QString type = kind == u"L"_s ? u"002"_s : order(sent_order::kCartType);
             if (std::abs(cartSum) < 0.0001) {
                 type = u"001"_s;
                 shelfSum = 0;
@@ -457,7 +458,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
                 carts.SetIndexNr(0);
                 if (carts.Engine().GoTo(next.recno)) {
                     carts.EditWithRetry(2000);
-                    carts.SetFieldText(cf::kVirtualLetter, currentLetter);
+                    carts.SetFieldText(sent_cart::kVirtualLetter, currentLetter);
                     carts.Post();
                 }
             } else {
@@ -479,18 +480,18 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
         return;
 
     // 5. The order data of the letter records.
-    const QString deliveryBuyer = order(of::kBuyer);
-    const QString deliveryLocation = order(of::kDeliveryLocation);
+    const QString deliveryBuyer = order(sent_order::kBuyer);
+    const QString deliveryLocation = order(sent_order::kDeliveryLocation);
     TFlowavPartij base;
     base.packagingSettlementNumber = TrimLeftSpaces(GetAuctionCentrePackagingAdminNumber(centres, a, c));
-    base.buyerAdminNumber = TrimLeftSpaces(order(of::kBuyerAdmin));
-    base.intermediary = order(of::kIntermediary);
+    base.buyerAdminNumber = TrimLeftSpaces(order(sent_order::kBuyerAdmin));
+    base.intermediary = order(sent_order::kIntermediary);
     base.aayMark = (c == u"R"_s || c == u"E"_s || c == u"Z"_s) ? TrimBoth(GetAuctionCentreLayoutText(centres, a, c))
                                                                : QString();
     base.deliveryLocationEan = GetDeliveryLocationEan(deliveryLocations, deliveryBuyer, deliveryLocation);
-    base.carrierEan = TrimBoth(GetRelationEan(relations, order(of::kTransporter1)));
-    base.transshipmentEan = TrimBoth(GetRelationEan(relations, order(of::kTransshipment)));
-    base.secondCarrierEan = TrimBoth(GetRelationEan(relations, order(of::kTransporter2)));
+    base.carrierEan = TrimBoth(GetRelationEan(relations, order(sent_order::kTransporter1)));
+    base.transshipmentEan = TrimBoth(GetRelationEan(relations, order(sent_order::kTransshipment)));
+    base.secondCarrierEan = TrimBoth(GetRelationEan(relations, order(sent_order::kTransporter2)));
     {
         QString centre = GetDeliveryLocationAuctionCentre(deliveryLocations, deliveryBuyer, deliveryLocation);
         QString code = centre.left(6);
@@ -521,7 +522,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
     base.carts = &m_carts;
     base.cartRows = &m_cartRows;
     base.oneLetterOnSeveralCarts = firstSequences == 1 && m_carts.size() > 1;
-    const bool intermediaryGiven = !IsBlank(order(of::kIntermediary));
+    const bool intermediaryGiven = !IsBlank(order(sent_order::kIntermediary));
     const bool endsPerLetter =
         (a == u"FH    "_s || a == u"VRM   "_s || a == u"VON   "_s) && firstSequences > 1 && m_carts.size() > 1;
     auto firstRecordOf = [&records](const QString &letter, const QString &sequence) -> const TCartRecord * {
@@ -553,7 +554,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             lineFound = positionLine(first->line);
         }
         auto lineValue = [&](int field) { return lineFound ? line(field) : QString(); };
-        lineKind = lineValue(lf::kKind);
+        lineKind = lineValue(sent_line::kKind);
         if (a == u"VBA   "_s && lineKind == u"L"_s)
             letterNumber = requestedLetter;
         if (!m_interchangeOpen) {
@@ -566,19 +567,19 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
                                     salesMethod, subject, address);
             m_interchangeOpen = true;
         }
-        const QString product = StoredProductNumber(lineValue(lf::kProduct));
+        const QString product = StoredProductNumber(lineValue(sent_line::kProduct));
         const QString productKind = GetProductField4(m_tables->GetTable(TableIdPROD), product);
         if (!m_contextSet) {
             TFlowavContext context;
             context.salesMethod = salesMethod;
             context.auctionCode = a;
-            context.dispatchTime = order(of::kDispatchTime);
-            context.deliveryDate = order(of::kDeliveryDate);
-            context.dispatchDate = order(of::kDispatchDate);
-            context.largeBatchMark = lineValue(lf::kLargeBatch);
+            context.dispatchTime = order(sent_order::kDispatchTime);
+            context.deliveryDate = order(sent_order::kDeliveryDate);
+            context.dispatchDate = order(sent_order::kDispatchDate);
+            context.largeBatchMark = lineValue(sent_line::kLargeBatch);
             context.productKind = productKind;
             context.mutationKind =
-                (order(of::kStatus) == u"Z"_s || (first != nullptr && first->status == u"Z"_s)) ? u"A"_s
+                (order(sent_order::kStatus) == u"Z"_s || (first != nullptr && first->status == u"Z"_s)) ? u"A"_s
                                                                                                   : m_mutationKind;
             context.locationLetter = c;
             context.agpPlusLocation = IsAgpPlusLocation(deliveryLocations, deliveryBuyer, deliveryLocation);
@@ -607,11 +608,11 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             sources.relationGlnSwitch = IsPackageSwitchOn(packages, 14);
             sources.numberAsIsSwitch = IsPackageSwitchOn(packages, 52);
             sources.prefixSwitch = IsPackageSwitchOn(packages, 42);
-            sources.relationGln = GetRelationEan(relations, order(of::kSupplier));
+            sources.relationGln = GetRelationEan(relations, order(sent_order::kSupplier));
             sources.companyGln = GetCompanyEan(companies, request.companyNumber);
             QString gln;
-            ComposeGlnNumber(sources, order(of::kSupplier), lineValue(lf::kPhoto), letterNumber,
-                             lines.FieldSize(lf::kPhoto), gln, imageReference);
+            ComposeGlnNumber(sources, order(sent_order::kSupplier), lineValue(sent_line::kPhoto), letterNumber,
+                             lines.FieldSize(sent_line::kPhoto), gln, imageReference);
             // The letter names its photo only when the image service has it:
             // a reference to a photo that never went out would leave the
             // auction looking for it. Without references in the letters
@@ -625,7 +626,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
                     photo.locationLetter = c;
                     photo.vbnCode = TrimLeftSpaces(GetProductVbnCode(m_tables->GetTable(TableIdPROD), product));
                     photo.letterNumber = letterNumber;
-                    photo.photoNumber = lineValue(lf::kPhoto);
+                    photo.photoNumber = lineValue(sent_line::kPhoto);
                     photo.imageReference = imageReference;
                     photo.gln = gln;
                     sent = m_services.sendPhoto(photo);
@@ -635,8 +636,8 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             }
         }
         writer.AddRecipient(TrimBoth(GetRelationRegistrationCodeEmail(m_tables->GetTable(TableIdRELREGCD),
-                                                                      order(of::kSupplier),
-                                                                      lineValue(lf::kRegistration))));
+                                                                      order(sent_order::kSupplier),
+                                                                      lineValue(sent_line::kRegistration))));
         if (!recipientHanded) {
             writer.AddRecipient(notedRecipient);
             recipientHanded = true;
@@ -645,8 +646,8 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
         // 9. The letter record.
         TFlowavPartij letter = base;
         TDbfTb *products = m_tables->GetTable(TableIdPROD);
-        letter.quality = lineValue(lf::kQuality);
-        letter.productRemarkCode = lineValue(lf::kRemarkCode);
+        letter.quality = lineValue(sent_line::kQuality);
+        letter.productRemarkCode = lineValue(sent_line::kRemarkCode);
         letter.vbnCode = TrimLeftSpaces(GetProductVbnCode(products, product));
         TVbnSortCodes sortCodes;
         if (!IsBlank(letter.vbnCode))
@@ -654,17 +655,17 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
                                     sortCodes);
         for (int k = 0; k < 4; ++k)
             letter.vbnSortCodes[size_t(k)] = sortCodes.codes[size_t(k)];
-        letter.packagingCode = TrimLeftSpaces(lineValue(lf::kPackaging));
+        letter.packagingCode = TrimLeftSpaces(lineValue(sent_line::kPackaging));
         letter.packageCount = brief.packageCount == 0 ? QString() : QString::number(brief.packageCount);
-        letter.piecesPerPackage = TrimLeftSpaces(lineValue(lf::kPieces));
-        letter.registrationCode = lineValue(lf::kRegistration);
-        letter.ilReference = lineValue(lf::kIlReference);
+        letter.piecesPerPackage = TrimLeftSpaces(lineValue(sent_line::kPieces));
+        letter.registrationCode = lineValue(sent_line::kRegistration);
+        letter.ilReference = lineValue(sent_line::kIlReference);
         if (!IsClockOrDirectSalesMethod(salesMethod) || (a == u"VRM   "_s && IsSalesMethodGroup25(salesMethod)))
-            letter.price = TrimLeftSpaces(lineValue(lf::kPrice));
+            letter.price = TrimLeftSpaces(lineValue(sent_line::kPrice));
         letter.productKind = productKind;
         letter.imageReference = imageReference;
-        letter.coiMark = lineValue(lf::kCoi);
-        letter.orderReference = lineValue(lf::kReference);
+        letter.coiMark = lineValue(sent_line::kCoi);
+        letter.orderReference = lineValue(sent_line::kReference);
         letter.productCodeCc9 = TrimBoth(GetProductField(products, product, 120));
         letter.productCodeCcDpd = TrimBoth(GetProductField(products, product, 121));
         letter.productCodeSa91 = TrimBoth(GetProductField(products, product, 122));
@@ -675,17 +676,17 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
                 letter.relationProductCodeUa92 = TrimBoth(relationProduct.Get(14));
             }
         }
-        letter.lcEan = TrimBoth(GetRelationEan(relations, lineValue(lf::kLcRelation)));
+        letter.lcEan = TrimBoth(GetRelationEan(relations, lineValue(sent_line::kLcRelation)));
         letter.requestedLetterNumber = requestedLetter;
         letter.letterNumber = letterNumber;
         letter.aceReference = m_aceReference;
-        letter.aagReference = lineValue(lf::kAag);
-        letter.airReference = lineValue(lf::kAir);
-        letter.remark1 = lineValue(lf::kRemark1);
-        letter.remark2 = lineValue(lf::kRemark2);
+        letter.aagReference = lineValue(sent_line::kAag);
+        letter.airReference = lineValue(sent_line::kAir);
+        letter.remark1 = lineValue(sent_line::kRemark1);
+        letter.remark2 = lineValue(sent_line::kRemark2);
         {
             TDbfTb &terms = *m_tables->GetTable(TableIdINCOTERM);
-            const QString code = TrimBoth(lineValue(lf::kIncoterm));
+            const QString code = TrimBoth(lineValue(sent_line::kIncoterm));
             if (!code.isEmpty()) {
                 terms.SetIndexNr(1);
                 const QString key[1] = {table_use::KeyValueFor(terms, 1, code)};
@@ -697,16 +698,16 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
                 }
             }
         }
-        letter.lineKey = request.OrderKey() + lineValue(lf::kLine);
-        letter.priceAp = TrimLeftSpaces(lineValue(lf::kPriceAp));
-        letter.priceNe = TrimLeftSpaces(lineValue(lf::kPriceNe));
-        letter.pricePro = TrimLeftSpaces(lineValue(lf::kPricePro));
+        letter.lineKey = request.OrderKey() + lineValue(sent_line::kLine);
+        letter.priceAp = TrimLeftSpaces(lineValue(sent_line::kPriceAp));
+        letter.priceNe = TrimLeftSpaces(lineValue(sent_line::kPriceNe));
+        letter.pricePro = TrimLeftSpaces(lineValue(sent_line::kPricePro));
         letter.letterSequence = brief.letterSequence.trimmed().toInt();
-        const QString large = lineValue(lf::kLargeBatch);
+        const QString large = lineValue(sent_line::kLargeBatch);
         letter.largeBatch = large == u"J"_s || large == u"+"_s;
         if (lineFound)
             ListOrderLineSortCharacteristics(m_tables->GetTable(TableIdORDSORT), request.OrderKey(),
-                                             lineValue(lf::kLine), &letter.sortingValues, &letter.sortingCodes);
+                                             lineValue(sent_line::kLine), &letter.sortingValues, &letter.sortingCodes);
         writer.WriteLetter(letter);
         m_notePending = true;
         writtenLetters.append(brief.letterNumber);
@@ -787,7 +788,8 @@ void TAvbrfVerzender::StampLetters(const TPendingStamp &stamp, const QString &fi
     const bool deleting = IsDeleteMode(m_mode);
     const QString timeStamp = deleting ? QString() : ProgramNow().toString(u"yyyyMMddHHmm"_s);
     for (const QString &letter : stamp.letters) {
-        if (!FindBy(orders, 1, {stamp.companyNumber, stamp.orderNumber}, TKeyFields{2, of::kCompany, of::kNumber}))
+        if (!FindBy(orders, 1, {stamp.companyNumber, stamp.orderNumber},
+                    TKeyFields{2, sent_order::kCompany, sent_order::kNumber}))
             return;
         SetDeliveryNoteStatus(orders, lines, carts, letter, deleting ? u" "_s : u"K"_s,
                               deleting ? QString() : fileName, timeStamp, QString());

@@ -22,7 +22,7 @@ using masters_internal::TTableUse;
 
 namespace {
 
-constexpr int kFieldCount = 13;
+constexpr int kLocationFieldCount = 13;
 
 bool Locate(TDbfTb &table, const QString &relation, const QString &location)
 {
@@ -155,7 +155,7 @@ QString FindOrAddDeliveryLocationByEan(QObject *owner, TDbfTb *table, const QStr
     list.Put(12, agpPlus);
     list.Put(13, QString());
     t.SetIndexNr(1);
-    t.SaveListByKey(list, std::min(kFieldCount, t.FieldCount()), TKeyFields{2, 1, 2});
+    t.SaveListByKey(list, std::min(kLocationFieldCount, t.FieldCount()), TKeyFields{2, 1, 2});
     return number;
 }
 
@@ -225,7 +225,7 @@ bool LoadDeliveryLocationRows(TDbfTb &table, const QString &relation, TDeliveryL
     table.FindKeyValues(values);
     for (; !table.Eof() && table.GetFieldPadded(1) == r; table.Next()) {
         TStrList row;
-        for (int f = 1; f <= std::min(kFieldCount, table.FieldCount()); ++f) {
+        for (int f = 1; f <= std::min(kLocationFieldCount, table.FieldCount()); ++f) {
             row.Put(f, table.GetFieldPadded(f));
         }
         loadedNumbers.append(table.GetFieldPadded(2));
@@ -245,7 +245,7 @@ bool SaveDeliveryLocationRows(QObject *owner, TDbfTb &table, const QString &rela
         TIndexScope scope(table, 1);
         std::set<QString> written;
         bool standardKept = false;
-        const int count = std::min(kFieldCount, table.FieldCount());
+        const int count = std::min(kLocationFieldCount, table.FieldCount());
         for (TStrList &row : rows.rows) {
             if (IsBlank(row.Get(4))) {
                 continue;

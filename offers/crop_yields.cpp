@@ -29,21 +29,21 @@ constexpr int kCropPieces = 3;
 constexpr int kCropAmount = 4;
 constexpr int kCropCompany = 5;
 const TKeyFields kCropLotKey{2, kCropCompany, kCropLot};
-const TKeyFields kCropKey{3, kCropCompany, kCropLot, kCropCode};
+const TKeyFields kCropLotCodeKey{3, kCropCompany, kCropLot, kCropCode};
 
 // DAGPTY
-constexpr int kLotNumber = 1;
-constexpr int kLetter = 2;
-constexpr int kVersion = 3;
-constexpr int kAuction = 6;
-constexpr int kPieces = 11;
-constexpr int kSaleYmd = 12;
-constexpr int kTurnover = 15;
-constexpr int kFinal = 19;
-constexpr int kLocation = 20;
-constexpr int kCompany = 43;
-constexpr int kLotsByDate = 3;  // company, sale date, auction
-const TKeyFields kCompanyDateKey{2, kCompany, kSaleYmd};
+constexpr int kYieldLotNumber = 1;
+constexpr int kYieldLetter = 2;
+constexpr int kYieldVersion = 3;
+constexpr int kYieldAuction = 6;
+constexpr int kYieldPieces = 11;
+constexpr int kYieldSaleYmd = 12;
+constexpr int kYieldTurnover = 15;
+constexpr int kYieldFinal = 19;
+constexpr int kYieldLocation = 20;
+constexpr int kYieldCompany = 43;
+constexpr int kYieldLotsByDate = 3;  // company, sale date, auction
+const TKeyFields kYieldCompanyDateKey{2, kYieldCompany, kYieldSaleYmd};
 
 constexpr int kEditRetryMs = 5000;
 
@@ -101,7 +101,7 @@ bool DistributeLotOverCrops(TDbfTb *crops, const QString &company, const QString
         const QString code = PadIn(table, kCropCode, piecesPerCultivation.Get(i));
         const double p = piecesPerCultivation.GetNumber(i);
         const std::array<QString, 3> key{paddedCompany, paddedLot, code};
-        if (table.FindOrPrepareRecordFields(key, kCropKey)) {
+        if (table.FindOrPrepareRecordFields(key, kCropLotCodeKey)) {
             table.EditWithRetry(kEditRetryMs);
         } else {
             table.SetFieldText(kCropLot, paddedLot);
@@ -132,18 +132,18 @@ bool RecalculateCropYields(bool *abort, TCropYieldRun *result)
         if (run.days == 0)
             Log(u"De systeeminstelling 'Aantal dagen dagafs teeltopb berekenen' staat niet ingesteld of op 0."_s, true);
         const QString fromYmd = ProgramToday().addDays(-run.days).toString(u"yyyyMMdd"_s);
-        const QString company = RightIn(CurrentCompanyNumber, lots.FieldSize(kCompany));
-        TIndexScope scope(lots, kLotsByDate);
+        const QString company = RightIn(CurrentCompanyNumber, lots.FieldSize(kYieldCompany));
+        TIndexScope scope(lots, kYieldLotsByDate);
         const QString key[2] = {company, fromYmd};
         // Both passes walk the same batches: the company's, from the start date on.
         const auto walk = [&](auto &&visit) {
-            lots.FindKeyFields(key, kCompanyDateKey);
+            lots.FindKeyFields(key, kYieldCompanyDateKey);
             for (; !lots.Eof() && !(abort && *abort); lots.Next()) {
-                if (lots.GetFieldPadded(kCompany) != company)
+                if (lots.GetFieldPadded(kYieldCompany) != company)
                     break;
-                if (lots.GetFieldText(kSaleYmd).trimmed() < fromYmd)
+                if (lots.GetFieldText(kYieldSaleYmd).trimmed() < fromYmd)
                     continue;
-                if (IsBlank(lots.GetFieldText(kLetter)) || IsBlank(lots.GetFieldText(kVersion)))
+                if (IsBlank(lots.GetFieldText(kYieldLetter)) || IsBlank(lots.GetFieldText(kYieldVersion)))
                     continue;
                 if (!visit())
                     break;
@@ -163,18 +163,18 @@ bool RecalculateCropYields(bool *abort, TCropYieldRun *result)
             TDbfTb *crops = tables.GetTable(TableIdDAGTLT);
             int done = 0;
             walk([&] {
-                const QString letter = lots.GetFieldText(kLetter);
-                const QString version = lots.GetFieldText(kVersion);
+                const QString letter = lots.GetFieldText(kYieldLetter);
+                const QString version = lots.GetFieldText(kYieldVersion);
                 const QString orderKey =
-                    FindOrderByLetter(nullptr, lines, orders, lots.GetFieldText(kLocation),
-                                      lots.GetFieldText(kAuction), version, letter, nullptr);
+                    FindOrderByLetter(nullptr, lines, orders, lots.GetFieldText(kYieldLocation),
+                                      lots.GetFieldText(kYieldAuction), version, letter, nullptr);
                 if (!orderKey.isEmpty()) {
                     TStrNumList list;
                     SumLetterPiecesPerCultivation(nullptr, lines, orderKey, list, version, letter);
-                    if (!DistributeLotOverCrops(crops, lots.GetFieldText(kCompany), lots.GetFieldText(kLotNumber),
-                                                list, lots.GetFieldText(kFinal).trimmed() == u"J"_s,
-                                                Value(lots.GetFieldText(kTurnover)),
-                                                Value(lots.GetFieldText(kPieces)))) {
+                    if (!DistributeLotOverCrops(crops, lots.GetFieldText(kYieldCompany),
+                            lots.GetFieldText(kYieldLotNumber), list,
+                            lots.GetFieldText(kYieldFinal).trimmed() == u"J"_s,
+                            Value(lots.GetFieldText(kYieldTurnover)), Value(lots.GetFieldText(kYieldPieces)))) {
                         Log(u"Stuksverschil teelt(en) bij dagafschrift met briefnummer: "_s + letter + u' ' + version,
                             false);
                         ++run.warnings;

@@ -24,7 +24,7 @@ constexpr int kBuyLocation = 13;
 constexpr int kBuyReference = 14;
 constexpr int kBuySequence = 15;
 const TKeyFields kBuyerKey{4, kBuyCompany, kBuyBatch, kBuyReference, kBuySequence};
-const TKeyFields kBuyerBatch{2, kBuyCompany, kBuyBatch};
+const TKeyFields kBuyersOfBatch{2, kBuyCompany, kBuyBatch};
 // DAGSCD
 constexpr int kScdBatch = 1;
 constexpr int kScdCode = 2;
@@ -41,13 +41,13 @@ const TKeyFields kCropBatch{2, kTltCompany, kTltBatch};
 // DAGPTY
 const TKeyFields kLotsByDate{2, 43, 12};
 
-QString Padded(const TDbfTb &table, int field, const QString &value)
+QString DetailPadded(const TDbfTb &table, int field, const QString &value)
 {
     const int width = table.FieldWidth(field);
     return PadRight(value.left(width), std::uint16_t(width), QLatin1Char(' '));
 }
 
-QString Whole(const TDbfTb &table, int field, double value)
+QString DetailWhole(const TDbfTb &table, int field, double value)
 {
     return FormatFixed(std::round(value), table.FieldWidth(field), 0);
 }
@@ -55,13 +55,14 @@ QString Whole(const TDbfTb &table, int field, double value)
 // A number field of a key: right-aligned, blank stays blank.
 QString KeyNumber(const TDbfTb &table, int field, const QString &value)
 {
-    return IsBlank(value) ? QString(table.FieldWidth(field), QLatin1Char(' ')) : Whole(table, field, TextToFloat(value));
+    return IsBlank(value) ? QString(table.FieldWidth(field), QLatin1Char(' ')) : DetailWhole(table, field, TextToFloat(value));
 }
 
 QString BuyerKey(const TDbfTb &buyers, const TStrList &row)
 {
-    return Padded(buyers, kBuyCompany, row.Get(kBuyCompany)) + Padded(buyers, kBuyBatch, row.Get(kBuyBatch)) +
-           Padded(buyers, kBuyReference, row.Get(kBuyReference)) + KeyNumber(buyers, kBuySequence, row.Get(kBuySequence));
+    return DetailPadded(buyers, kBuyCompany, row.Get(kBuyCompany)) + DetailPadded(buyers, kBuyBatch, row.Get(kBuyBatch))
+        + DetailPadded(buyers, kBuyReference, row.Get(kBuyReference))
+        + KeyNumber(buyers, kBuySequence, row.Get(kBuySequence));
 }
 
 bool Fail(QString *failure, const std::exception &error)
@@ -124,8 +125,8 @@ bool LoadDayStatementBuyerRows(TDbfTb &buyers, TDbfTb *relations, const TDayStat
     loadedKeys.clear();
     try {
         TIndexScope scope(buyers, 1);
-        const std::array<QString, 2> key{Padded(buyers, kBuyCompany, lot.company), Padded(buyers, kBuyBatch, lot.batchNumber)};
-        buyers.FindKeyFields(key, kBuyerBatch);
+        const std::array<QString, 2> key{DetailPadded(buyers, kBuyCompany, lot.company), DetailPadded(buyers, kBuyBatch, lot.batchNumber)};
+        buyers.FindKeyFields(key, kBuyersOfBatch);
         for (; !buyers.Eof() && buyers.GetFieldPadded(kBuyCompany) == key[0] && buyers.GetFieldPadded(kBuyBatch) == key[1];
              buyers.Next()) {
             TStrList row;
@@ -149,9 +150,9 @@ bool SaveDayStatementBuyerRows(TDbfTb &buyers, const TDayStatementLot &lot, std:
         // The highest reference sequence of the batch, in the table and in
         // the rows: a hand-added row takes the next.
         long sequence = 0;
-        const std::array<QString, 2> batchKey{Padded(buyers, kBuyCompany, lot.company),
-                                              Padded(buyers, kBuyBatch, lot.batchNumber)};
-        buyers.FindKeyFields(batchKey, kBuyerBatch);
+        const std::array<QString, 2> batchKey{DetailPadded(buyers, kBuyCompany, lot.company),
+                                              DetailPadded(buyers, kBuyBatch, lot.batchNumber)};
+        buyers.FindKeyFields(batchKey, kBuyersOfBatch);
         for (; !buyers.Eof() && buyers.GetFieldPadded(kBuyCompany) == batchKey[0] &&
                buyers.GetFieldPadded(kBuyBatch) == batchKey[1];
              buyers.Next())
@@ -171,10 +172,10 @@ bool SaveDayStatementBuyerRows(TDbfTb &buyers, const TDayStatementLot &lot, std:
             if (IsBlank(row.Get(kBuyLocation)))
                 row.Put(kBuyLocation, lot.location);
             if (IsBlank(row.Get(kBuyLine)))
-                row.Put(kBuyLine, Whole(buyers, kBuyLine, line));
+                row.Put(kBuyLine, DetailWhole(buyers, kBuyLine, line));
             if (IsBlank(row.Get(kBuyReference)) && IsBlank(row.Get(kBuySequence)))
-                row.Put(kBuySequence, Whole(buyers, kBuySequence, double(++sequence)));
-            row.Put(kBuyReference, Padded(buyers, kBuyReference, row.Get(kBuyReference)));
+                row.Put(kBuySequence, DetailWhole(buyers, kBuySequence, double(++sequence)));
+            row.Put(kBuyReference, DetailPadded(buyers, kBuyReference, row.Get(kBuyReference)));
             row.Put(kBuySequence, KeyNumber(buyers, kBuySequence, row.Get(kBuySequence)));
             buyers.SaveListByKey(row, count, kBuyerKey);
             const QString key = BuyerKey(buyers, row);
@@ -211,7 +212,7 @@ bool LoadDayStatementSortingRows(TDbfTb &sortings, const QString &batchNumber, s
     rows.clear();
     try {
         TIndexScope scope(sortings, 2);
-        const std::array<QString, 1> key{Padded(sortings, kScdBatch, batchNumber)};
+        const std::array<QString, 1> key{DetailPadded(sortings, kScdBatch, batchNumber)};
         sortings.FindKeyFields(key, TKeyFields{1, kScdBatch});
         for (; !sortings.Eof() && sortings.GetFieldPadded(kScdBatch) == key[0]; sortings.Next()) {
             TStrList row;
@@ -230,14 +231,14 @@ bool SaveDayStatementSortingRows(TDbfTb &sortings, const QString &batchNumber, s
     try {
         TIndexScope scope(sortings, 2);
         const int count = sortings.FieldCount();
-        const QString batch = Padded(sortings, kScdBatch, batchNumber);
+        const QString batch = DetailPadded(sortings, kScdBatch, batchNumber);
         int line = 0;
         for (TStrList &row : rows) {
             if (IsBlank(row.Get(kScdCode)))
                 continue;
             ++line;
             row.Put(kScdBatch, batch);
-            row.Put(kScdLine, Whole(sortings, kScdLine, line));
+            row.Put(kScdLine, DetailWhole(sortings, kScdLine, line));
             const std::array<QString, 2> key{batch, row.Get(kScdLine)};
             if (sortings.FindKeyFields(key, kSortingLine) && sortings.GetFieldPadded(kScdBatch) == key[0] &&
                 sortings.GetFieldPadded(kScdLine) == key[1]) {
@@ -248,7 +249,7 @@ bool SaveDayStatementSortingRows(TDbfTb &sortings, const QString &batchNumber, s
             }
         }
         // The lines beyond the last one written.
-        const std::array<QString, 2> beyond{batch, Whole(sortings, kScdLine, line + 1)};
+        const std::array<QString, 2> beyond{batch, DetailWhole(sortings, kScdLine, line + 1)};
         for (sortings.FindKeyFields(beyond, kSortingLine);
              !sortings.Eof() && sortings.GetFieldPadded(kScdBatch) == batch &&
              TextToFloat(sortings.GetFieldText(kScdLine)) > line;
@@ -269,7 +270,7 @@ bool LoadDayStatementCropRows(TDbfTb &crops, const TDayStatementLot &lot, std::v
     loadedCodes.clear();
     try {
         TIndexScope scope(crops, 1);
-        const std::array<QString, 2> key{Padded(crops, kTltCompany, lot.company), Padded(crops, kTltBatch, lot.batchNumber)};
+        const std::array<QString, 2> key{DetailPadded(crops, kTltCompany, lot.company), DetailPadded(crops, kTltBatch, lot.batchNumber)};
         crops.FindKeyFields(key, kCropBatch);
         for (; !crops.Eof() && crops.GetFieldPadded(kTltCompany) == key[0] && crops.GetFieldPadded(kTltBatch) == key[1];
              crops.Next()) {
@@ -289,15 +290,15 @@ bool SaveDayStatementCropRows(TDbfTb &crops, const TDayStatementLot &lot, std::v
 {
     try {
         TIndexScope scope(crops, 1);
-        const QString company = Padded(crops, kTltCompany, lot.company);
-        const QString batch = Padded(crops, kTltBatch, lot.batchNumber);
+        const QString company = DetailPadded(crops, kTltCompany, lot.company);
+        const QString batch = DetailPadded(crops, kTltBatch, lot.batchNumber);
         QStringList saved;
         for (TStrList &row : rows) {
             if (IsBlank(row.Get(kTltCrop)))
                 continue;
             row.Put(kTltBatch, batch);
             row.Put(kTltCompany, company);
-            row.Put(kTltCrop, Padded(crops, kTltCrop, row.Get(kTltCrop)));
+            row.Put(kTltCrop, DetailPadded(crops, kTltCrop, row.Get(kTltCrop)));
             crops.SaveListByKey(row, crops.FieldCount(), kCropKey);
             saved << row.Get(kTltCrop);
         }
@@ -319,15 +320,15 @@ bool SaveDayStatementCropRows(TDbfTb &crops, const TDayStatementLot &lot, std::v
 void BlankDayStatementDetails(TDbfTb *buyers, TDbfTb *sortings, TDbfTb *crops, const TDayStatementLot &lot)
 {
     if (buyers) {
-        const std::array<QString, 2> key{Padded(*buyers, kBuyCompany, lot.company), Padded(*buyers, kBuyBatch, lot.batchNumber)};
-        buyers->BlankRecordsWithKey(key, kBuyerBatch);
+        const std::array<QString, 2> key{DetailPadded(*buyers, kBuyCompany, lot.company), DetailPadded(*buyers, kBuyBatch, lot.batchNumber)};
+        buyers->BlankRecordsWithKey(key, kBuyersOfBatch);
     }
     if (sortings) {
-        const std::array<QString, 1> key{Padded(*sortings, kScdBatch, lot.batchNumber)};
+        const std::array<QString, 1> key{DetailPadded(*sortings, kScdBatch, lot.batchNumber)};
         sortings->BlankRecordsWithKey(key, TKeyFields{1, kScdBatch});
     }
     if (crops) {
-        const std::array<QString, 2> key{Padded(*crops, kTltCompany, lot.company), Padded(*crops, kTltBatch, lot.batchNumber)};
+        const std::array<QString, 2> key{DetailPadded(*crops, kTltCompany, lot.company), DetailPadded(*crops, kTltBatch, lot.batchNumber)};
         crops->BlankRecordsWithKey(key, kCropBatch);
     }
 }
@@ -341,7 +342,7 @@ int LinkDayStatementLotsToCrop(TDbfTb &batches, TDbfTb &crops, const QString &co
         return 0;
     TIndexScope batchScope(batches, 6);
     TIndexScope cropScope(crops, 1);
-    const QString companyKey = Padded(batches, 43, company);
+    const QString companyKey = DetailPadded(batches, 43, company);
     const std::array<QString, 2> from{companyKey, fromYmd};
     int written = 0;
     batches.FindKeyFields(from, kLotsByDate);
@@ -350,14 +351,15 @@ int LinkDayStatementLotsToCrop(TDbfTb &batches, TDbfTb &crops, const QString &co
         if (batches.GetFieldText(12) < fromYmd || batches.GetFieldText(25).trimmed() != product.trimmed())
             continue;
         const QString batch = batches.GetFieldPadded(1);
-        const std::array<QString, 2> cropKey{Padded(crops, kTltCompany, company), Padded(crops, kTltBatch, batch)};
+        const std::array<QString, 2> cropKey { DetailPadded(crops, kTltCompany, company),
+            DetailPadded(crops, kTltBatch, batch) };
         crops.FindKeyFields(cropKey, kCropBatch);
         if (!crops.Eof() && crops.GetFieldPadded(kTltCompany) == cropKey[0] && crops.GetFieldPadded(kTltBatch) == cropKey[1])
             continue;
         TStrList record;
         record.Put(kTltBatch, batch);
-        record.Put(kTltCrop, Padded(crops, kTltCrop, crop));
-        record.Put(kTltPieces, Whole(crops, kTltPieces, TextToFloat(batches.GetFieldText(11))));
+        record.Put(kTltCrop, DetailPadded(crops, kTltCrop, crop));
+        record.Put(kTltPieces, DetailWhole(crops, kTltPieces, TextToFloat(batches.GetFieldText(11))));
         record.Put(kTltAmount, FormatFixed(TextToFloat(batches.GetFieldText(15)), crops.FieldWidth(kTltAmount), 2));
         record.Put(kTltCompany, cropKey[0]);
         crops.SaveListByKey(record, crops.FieldCount(), kCropKey);

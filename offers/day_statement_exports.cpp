@@ -31,60 +31,60 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // DAGPTY
-constexpr int kLotNumber = 1;
-constexpr int kLetter = 2;
-constexpr int kVersion = 3;
-constexpr int kSaleTime = 5;
-constexpr int kAuction = 6;
-constexpr int kGrowerAdmin = 8;
-constexpr int kVbn = 10;
-constexpr int kSaleYmd = 12;
-constexpr int kAuctionPrice = 14;
-constexpr int kPackaging = 17;
-constexpr int kFinal = 19;
-constexpr int kLocation = 20;
-constexpr int kQuality = 21;
-constexpr int kGrowerRelation = 24;
-constexpr int kMark = 26;
-constexpr int kDifference = 27;
-constexpr int kFirstSortCode = 28;
-constexpr int kFirstSortValue = 32;
-constexpr int kRegistration = 36;
-constexpr int kOwnPrice = 42;
-constexpr int kCompany = 43;
-constexpr int kCartType = 45;
-constexpr int kCarts = 47;
-constexpr int kShelves = 48;
-constexpr int kTransactionDate = 49;
-constexpr int kLotsByDate = 3;      // company, sale date, auction
-constexpr int kLotsByProduct = 6;   // company, sale date, own product, batch
-constexpr int kLotsByLetter = 7;    // company, letter, version, sale date, VBN, batch
-const TKeyFields kCompanyKey{1, kCompany};
-const TKeyFields kCompanyDateKey{2, kCompany, kSaleYmd};
-const TKeyFields kLetterKey{2, kCompany, kLetter};
-const TKeyFields kLetterVersionKey{3, kCompany, kLetter, kVersion};
-const TKeyFields kLotKey{2, kCompany, kLotNumber};
+constexpr int kExportLotNumber = 1;
+constexpr int kExportLetter = 2;
+constexpr int kExportVersion = 3;
+constexpr int kExportSaleTime = 5;
+constexpr int kExportAuction = 6;
+constexpr int kExportGrowerAdmin = 8;
+constexpr int kExportVbn = 10;
+constexpr int kExportSaleYmd = 12;
+constexpr int kExportAuctionPrice = 14;
+constexpr int kExportPackaging = 17;
+constexpr int kExportFinal = 19;
+constexpr int kExportLocation = 20;
+constexpr int kExportQuality = 21;
+constexpr int kExportGrowerRelation = 24;
+constexpr int kExportMark = 26;
+constexpr int kExportDifference = 27;
+constexpr int kExportFirstSortCode = 28;
+constexpr int kExportFirstSortValue = 32;
+constexpr int kExportRegistration = 36;
+constexpr int kExportOwnPrice = 42;
+constexpr int kExportCompany = 43;
+constexpr int kExportCartType = 45;
+constexpr int kExportCarts = 47;
+constexpr int kExportShelves = 48;
+constexpr int kExportTransactionDate = 49;
+constexpr int kExportLotsByDate = 3;      // company, sale date, auction
+constexpr int kExportLotsByProduct = 6;   // company, sale date, own product, batch
+constexpr int kExportLotsByLetter = 7;    // company, letter, version, sale date, VBN, batch
+const TKeyFields kExportCompanyKey{1, kExportCompany};
+const TKeyFields kExportCompanyDateKey{2, kExportCompany, kExportSaleYmd};
+const TKeyFields kExportLetterKey{2, kExportCompany, kExportLetter};
+const TKeyFields kExportLetterVersionKey{3, kExportCompany, kExportLetter, kExportVersion};
+const TKeyFields kExportLotKey{2, kExportCompany, kExportLotNumber};
 
 // DAGBUY
-constexpr int kBuyLot = 1;
-constexpr int kBuyTransaction = 2;
-constexpr int kBuyRelation = 3;
-constexpr int kBuyTurnover = 5;
-constexpr int kBuyAdmin = 6;
-constexpr int kBuyPackages = 8;
-constexpr int kBuyPerPackage = 9;
-constexpr int kBuyCompany = 12;
-constexpr int kBuyReference = 14;
-constexpr int kBuySequence = 15;
-const TKeyFields kBuyLotKey{2, kBuyCompany, kBuyLot};
+constexpr int kExportBuyLot = 1;
+constexpr int kExportBuyTransaction = 2;
+constexpr int kExportBuyRelation = 3;
+constexpr int kExportBuyTurnover = 5;
+constexpr int kExportBuyAdmin = 6;
+constexpr int kExportBuyPackages = 8;
+constexpr int kExportBuyPerPackage = 9;
+constexpr int kExportBuyCompany = 12;
+constexpr int kExportBuyReference = 14;
+constexpr int kExportBuySequence = 15;
+const TKeyFields kExportBuyLotKey{2, kExportBuyCompany, kExportBuyLot};
 
 // DAGSCD
-constexpr int kScdLot = 1;
-constexpr int kScdCode = 2;
-constexpr int kScdValue = 3;
+constexpr int kExportScdLot = 1;
+constexpr int kExportScdCode = 2;
+constexpr int kExportScdValue = 3;
 
-constexpr int kSortPairs = 10;
-constexpr int kSortTextWidth = 60;
+constexpr int kExportSortPairs = 10;
+constexpr int kExportSortTextWidth = 60;
 
 TExportFileRetry &Retry()
 {
@@ -92,7 +92,7 @@ TExportFileRetry &Retry()
     return retry;
 }
 
-QString RightIn(const QString &text, int width)
+QString ExportRightIn(const QString &text, int width)
 {
     const QString trimmed = text.trimmed();
     return trimmed.size() >= width ? trimmed : trimmed.rightJustified(width, QLatin1Char(' '));
@@ -101,15 +101,15 @@ QString RightIn(const QString &text, int width)
 // The letter as DAGPTY stores it: zero-padded in its width.
 QString StoredLetter(const TDbfTb &lots, const QString &letter)
 {
-    return letter.trimmed().rightJustified(lots.FieldSize(kLetter), QLatin1Char('0'));
+    return letter.trimmed().rightJustified(lots.FieldSize(kExportLetter), QLatin1Char('0'));
 }
 
 QString StoredVersion(const TDbfTb &lots, const QString &version)
 {
-    return RightIn(version, lots.FieldSize(kVersion));
+    return ExportRightIn(version, lots.FieldSize(kExportVersion));
 }
 
-QString Number(double value, int width, int decimals)
+QString ExportNumber(double value, int width, int decimals)
 {
     return FormatFixed(value, width, decimals);
 }
@@ -119,17 +119,17 @@ QString Number(double value, int width, int decimals)
 // later column of the fixed-width line out of place.
 QString Fitted(double value, int width, int decimals, const char *name, QStringList *problems)
 {
-    const QString text = Number(value, width, decimals);
+    const QString text = ExportNumber(value, width, decimals);
     if (text.size() > width && problems != nullptr)
         problems->append(u"%1 %2 past niet in %3 posities"_s.arg(QString::fromUtf8(name), text.trimmed()).arg(width));
     return text;
 }
 
-double Value(const QString &text) { return IsBlank(text) ? 0.0 : TextToFloat(text); }
+double ExportValue(const QString &text) { return IsBlank(text) ? 0.0 : TextToFloat(text); }
 
 QDate YmdDate(const QString &ymd) { return QDate::fromString(ymd.trimmed(), u"yyyyMMdd"_s); }
 
-void Log(const QString &text, bool show = false)
+void ExportLog(const QString &text, bool show = false)
 {
     if (TheMessageLogger)
         TheMessageLogger->AddMessage(text, QStringList(), show, show ? 10 : 0);
@@ -159,7 +159,7 @@ bool OpenWithRetry(TFileVVLen &file, const QString &folder, const QString &name)
 
 QString LotKeyItem(const TDbfTb &lots)
 {
-    return lots.GetFieldPadded(kLotNumber) + lots.GetFieldPadded(kCompany);
+    return lots.GetFieldPadded(kExportLotNumber) + lots.GetFieldPadded(kExportCompany);
 }
 
 }  // namespace
@@ -187,22 +187,22 @@ bool ForEachDayStatementLotOfLetter(TDbfTb *callerLots, const QString &company, 
     if (!use)
         return false;
     TDbfTb &lots = *use.Table();
-    lots.SetIndexNr(kLotsByLetter);
-    const QString paddedCompany = RightIn(company, lots.FieldSize(kCompany));
+    lots.SetIndexNr(kExportLotsByLetter);
+    const QString paddedCompany = ExportRightIn(company, lots.FieldSize(kExportCompany));
     const QString paddedLetter = StoredLetter(lots, letter);
     const QString paddedVersion = version ? StoredVersion(lots, *version) : QString();
     bool found = false;
     if (version) {
         const QString key[3] = {paddedCompany, paddedLetter, paddedVersion};
-        found = lots.FindKeyFields(key, kLetterVersionKey);
+        found = lots.FindKeyFields(key, kExportLetterVersionKey);
     } else {
         const QString key[2] = {paddedCompany, paddedLetter};
-        found = lots.FindKeyFields(key, kLetterKey);
+        found = lots.FindKeyFields(key, kExportLetterKey);
     }
     for (; found && !lots.Eof(); lots.Next()) {
-        if (lots.GetFieldPadded(kCompany) != paddedCompany || lots.GetFieldPadded(kLetter) != paddedLetter)
+        if (lots.GetFieldPadded(kExportCompany) != paddedCompany || lots.GetFieldPadded(kExportLetter) != paddedLetter)
             break;
-        if (version && lots.GetFieldPadded(kVersion) != paddedVersion)
+        if (version && lots.GetFieldPadded(kExportVersion) != paddedVersion)
             break;
         if (!visit(lots))
             break;
@@ -234,17 +234,17 @@ QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringLis
     QStringList codes;
     QStringList values;
     for (int k = 0; k < 4; ++k) {
-        codes << batch.Get(kFirstSortCode + k);
-        values << batch.Get(kFirstSortValue + k);
+        codes << batch.Get(kExportFirstSortCode + k);
+        values << batch.Get(kExportFirstSortValue + k);
     }
-    const QString lot = batch.Get(kLotNumber);
+    const QString lot = batch.Get(kExportLotNumber);
     if (!IsBlank(lot)) {
         TIndexScope scope(sortings, 1);
-        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(sortings.FieldSize(kScdLot)), u' ');
+        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(sortings.FieldSize(kExportScdLot)), u' ');
         const QString key[1] = {paddedLot};
-        bool found = sortings.FindKeyFields(key, TKeyFields{1, kScdLot});
-        for (; found && !sortings.Eof() && sortings.GetFieldPadded(kScdLot) == paddedLot; sortings.Next()) {
-            const QString code = sortings.GetFieldText(kScdCode).trimmed();
+        bool found = sortings.FindKeyFields(key, TKeyFields{1, kExportScdLot});
+        for (; found && !sortings.Eof() && sortings.GetFieldPadded(kExportScdLot) == paddedLot; sortings.Next()) {
+            const QString code = sortings.GetFieldText(kExportScdCode).trimmed();
             if (code.isEmpty())
                 continue;
             bool listed = false;
@@ -253,11 +253,11 @@ QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringLis
             if (listed)
                 continue;
             codes << code;
-            values << sortings.GetFieldText(kScdValue);
+            values << sortings.GetFieldText(kExportScdValue);
         }
     }
     QString text;
-    for (int k = 0; k < kSortPairs; ++k) {
+    for (int k = 0; k < kExportSortPairs; ++k) {
         const QString code = k < codes.size() ? codes[k].trimmed() : QString();
         const QString value = k < values.size() ? values[k].trimmed() : QString();
         // Each half keeps its three places, so the columns after it hold;
@@ -268,41 +268,42 @@ QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch, QStringLis
             problems->append(u"de sorteerwaarde %1 past niet in 3 posities"_s.arg(value));
         text += code.leftJustified(3, u' ', true) + value.rightJustified(3, u' ', true);
     }
-    return text.leftJustified(kSortTextWidth, u' ', true);
+    return text.leftJustified(kExportSortTextWidth, u' ', true);
 }
 
 QString DayStatementBatchLine(const TStrList &batch, const QString &sortText, QStringList *problems)
 {
-    const QString transaction = batch.Get(kTransactionDate).trimmed();
+    const QString transaction = batch.Get(kExportTransactionDate).trimmed();
     const QString transactionYmd =
         transaction.isEmpty() || IsNoDate(TextToDate(transaction)) ? QString(8, u' ') : DateTextToYmd(transaction);
-    return batch.Get(kLetter) + batch.Get(kVersion) + batch.Get(kAuction) + batch.Get(kLocation) +
-           batch.Get(kSaleYmd) + batch.Get(kSaleTime) + batch.Get(kVbn) + batch.Get(kPackaging) +
-           batch.Get(kCarts) + batch.Get(kShelves) +
-           Fitted(Value(batch.Get(kOwnPrice)), 8, 3, "de eigen gemiddelde prijs", problems) +
-           Fitted(Value(batch.Get(kAuctionPrice)), 8, 3, "de gemiddelde prijs", problems) + batch.Get(kFinal) +
-           batch.Get(kDifference) + transactionYmd +
-           Fitted(Value(batch.Get(kRegistration)), 4, 0, "de registratiecode", problems) + sortText +
-           batch.Get(kGrowerAdmin) + batch.Get(kGrowerRelation) + batch.Get(kLotNumber);
+    return batch.Get(kExportLetter) + batch.Get(kExportVersion) + batch.Get(kExportAuction) + batch.Get(kExportLocation)
+        + batch.Get(kExportSaleYmd) + batch.Get(kExportSaleTime) + batch.Get(kExportVbn) + batch.Get(kExportPackaging)
+        + batch.Get(kExportCarts) + batch.Get(kExportShelves)
+        + Fitted(ExportValue(batch.Get(kExportOwnPrice)), 8, 3, "de eigen gemiddelde prijs", problems)
+        + Fitted(ExportValue(batch.Get(kExportAuctionPrice)), 8, 3, "de gemiddelde prijs", problems)
+        + batch.Get(kExportFinal) + batch.Get(kExportDifference) + transactionYmd
+        + Fitted(ExportValue(batch.Get(kExportRegistration)), 4, 0, "de registratiecode", problems) + sortText
+        + batch.Get(kExportGrowerAdmin) + batch.Get(kExportGrowerRelation) + batch.Get(kExportLotNumber);
 }
 
 QString DayStatementBuyerLine(const TStrList &batch, const TDbfTb &buyers, QStringList *problems)
 {
-    const double packages = Value(buyers.GetFieldText(kBuyPackages));
-    const double perPackage = Value(buyers.GetFieldText(kBuyPerPackage));
+    const double packages = ExportValue(buyers.GetFieldText(kExportBuyPackages));
+    const double perPackage = ExportValue(buyers.GetFieldText(kExportBuyPerPackage));
     const double pieces = packages * perPackage;
-    const double price = IsZeroValue(pieces) ? 0.0 : Value(buyers.GetFieldText(kBuyTurnover)) / pieces;
-    QString line = batch.Get(kLetter) + batch.Get(kVersion) + batch.Get(kAuction) + batch.Get(kLocation) +
-                   buyers.GetFieldPadded(kBuyAdmin) + Fitted(perPackage, 4, 0, "het aantal stuks per fust", problems) +
-                   Fitted(packages, 6, 0, "het aantal fust", problems) +
-                   Fitted(price, 8, 3, "de prijs per stuk", problems) + batch.Get(kFinal) +
-                   Fitted(Value(buyers.GetFieldText(kBuyTransaction)), 6, 0, "het transactienummer", problems) +
-                   buyers.GetFieldPadded(kBuyReference) +
-                   Fitted(Value(buyers.GetFieldText(kBuySequence)), 4, 0, "de regel bij de EDI-referentie",
-                          problems);
+    const double price = IsZeroValue(pieces) ? 0.0 : ExportValue(buyers.GetFieldText(kExportBuyTurnover)) / pieces;
+    QString line = batch.Get(kExportLetter) + batch.Get(kExportVersion) + batch.Get(kExportAuction)
+        + batch.Get(kExportLocation) + buyers.GetFieldPadded(kExportBuyAdmin)
+        + Fitted(perPackage, 4, 0, "het aantal stuks per fust", problems)
+        + Fitted(packages, 6, 0, "het aantal fust", problems) + Fitted(price, 8, 3, "de prijs per stuk", problems)
+        + batch.Get(kExportFinal)
+        + Fitted(ExportValue(buyers.GetFieldText(kExportBuyTransaction)), 6, 0, "het transactienummer", problems)
+        + buyers.GetFieldPadded(kExportBuyReference)
+        + Fitted(
+            ExportValue(buyers.GetFieldText(kExportBuySequence)), 4, 0, "de regel bij de EDI-referentie", problems);
     for (int n = 16; n <= 22; ++n)
         line += buyers.GetFieldPadded(n);
-    return line + batch.Get(kLotNumber);
+    return line + batch.Get(kExportLotNumber);
 }
 
 bool WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &batchesFile,
@@ -316,21 +317,21 @@ bool WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &
     QStringList buyerLines;
     {
         TIndexScope scope(buyers, 1);
-        const QString company = RightIn(batch.Get(kCompany), buyers.FieldSize(kBuyCompany));
+        const QString company = ExportRightIn(batch.Get(kExportCompany), buyers.FieldSize(kExportBuyCompany));
         const QString lot =
-            PadRight(batch.Get(kLotNumber).trimmed(), std::uint16_t(buyers.FieldSize(kBuyLot)), u' ');
+            PadRight(batch.Get(kExportLotNumber).trimmed(), std::uint16_t(buyers.FieldSize(kExportBuyLot)), u' ');
         const QString key[2] = {company, lot};
-        bool found = buyers.FindKeyFields(key, kBuyLotKey);
+        bool found = buyers.FindKeyFields(key, kExportBuyLotKey);
         for (; found && !buyers.Eof(); buyers.Next()) {
-            if (buyers.GetFieldPadded(kBuyCompany) != company || buyers.GetFieldPadded(kBuyLot) != lot)
+            if (buyers.GetFieldPadded(kExportBuyCompany) != company || buyers.GetFieldPadded(kExportBuyLot) != lot)
                 break;
             buyerLines << DayStatementBuyerLine(batch, buyers, &problems);
         }
     }
     if (!problems.isEmpty()) {
         problems.removeDuplicates();
-        Log(QString::fromUtf8(kDayStatementLotNotExported)
-                .arg(batch.Get(kLotNumber).trimmed(), batch.Get(kLetter).trimmed(), problems.join(u"; "_s)),
+        ExportLog(QString::fromUtf8(kDayStatementLotNotExported)
+                .arg(batch.Get(kExportLotNumber).trimmed(), batch.Get(kExportLetter).trimmed(), problems.join(u"; "_s)),
             true);
         return false;
     }
@@ -344,21 +345,21 @@ int CollectDayStatementLotsOfPeriod(TDbfTb &lots, const QString &company, QStrin
                                     QStringList &companies, const QString &fromYmd, const QString &toYmd,
                                     const bool *abort)
 {
-    TIndexScope scope(lots, kLotsByProduct);
-    const QString paddedCompany = RightIn(company, lots.FieldSize(kCompany));
+    TIndexScope scope(lots, kExportLotsByProduct);
+    const QString paddedCompany = ExportRightIn(company, lots.FieldSize(kExportCompany));
     const QString key[2] = {paddedCompany, fromYmd.trimmed()};
-    lots.FindKeyFields(key, kCompanyDateKey);
+    lots.FindKeyFields(key, kExportCompanyDateKey);
     int count = 0;
     for (; !lots.Eof() && !(abort && *abort); lots.Next()) {
-        if (lots.GetFieldPadded(kCompany) != paddedCompany)
+        if (lots.GetFieldPadded(kExportCompany) != paddedCompany)
             break;
-        const QString ymd = lots.GetFieldText(kSaleYmd).trimmed();
+        const QString ymd = lots.GetFieldText(kExportSaleYmd).trimmed();
         if (ymd > toYmd.trimmed())
             break;
         if (ymd < fromYmd.trimmed())
             continue;
-        batchNumbers << lots.GetFieldPadded(kLotNumber);
-        companies << lots.GetFieldPadded(kCompany);
+        batchNumbers << lots.GetFieldPadded(kExportLotNumber);
+        companies << lots.GetFieldPadded(kExportCompany);
         ++count;
     }
     return count;
@@ -375,7 +376,7 @@ bool ExportDayStatementFiles(const QString &dateFrom, const QString &dateTo, boo
                      {TTableSpec(TableIdBEDRF), TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY),
                       TTableSpec(TableIdDAGSCD)},
                      false, tables)) {
-        Log(QString::fromUtf8(kDayStatementExportFailed), true);
+        ExportLog(QString::fromUtf8(kDayStatementExportFailed), true);
         return false;
     }
     TDbfTb &lots = *tables.GetTable(TableIdDAGPTY);
@@ -384,7 +385,7 @@ bool ExportDayStatementFiles(const QString &dateFrom, const QString &dateTo, boo
     TFileVVLen batchesFile(nullptr, kFileVVLenExport);
     TFileVVLen buyersFile(nullptr, kFileVVLenExport);
     if (!OpenDayStatementExportFiles(tables.GetTable(TableIdBEDRF), batchesFile, buyersFile)) {
-        Log(QString::fromUtf8(kDayStatementExportFailed), true);
+        ExportLog(QString::fromUtf8(kDayStatementExportFailed), true);
         return false;
     }
     bool ok = true;
@@ -397,8 +398,8 @@ bool ExportDayStatementFiles(const QString &dateFrom, const QString &dateTo, boo
         TIndexScope scope(lots, 1);
         for (int i = 0; i < count && !(abort && *abort) && !progress.Cancelled(); ++i) {
             const QString key[2] = {companies[i], numbers[i]};
-            if (lots.FindKeyFields(key, kLotKey) && lots.GetFieldPadded(kLotNumber) == numbers[i] &&
-                lots.GetFieldPadded(kCompany) == companies[i]) {
+            if (lots.FindKeyFields(key, kExportLotKey) && lots.GetFieldPadded(kExportLotNumber) == numbers[i] &&
+                lots.GetFieldPadded(kExportCompany) == companies[i]) {
                 TStrList batch;
                 lots.ReadRecordToList(batch, lots.FieldCount());
                 if (WriteDayStatementExportLines(sortings, buyers, batchesFile, buyersFile, batch) && exported)
@@ -407,7 +408,7 @@ bool ExportDayStatementFiles(const QString &dateFrom, const QString &dateTo, boo
             progress.Step(i + 1, count);
         }
     } catch (const std::exception &error) {
-        Log(QString::fromUtf8(kDayStatementExportFailed) + u' ' + QString::fromLocal8Bit(error.what()), true);
+        ExportLog(QString::fromUtf8(kDayStatementExportFailed) + u' ' + QString::fromLocal8Bit(error.what()), true);
         ok = false;
     }
     batchesFile.Close();
@@ -432,7 +433,7 @@ int MarkDayStatementLots(TDbfTb *lots, const QString &company, const QString &le
     int marked = 0;
     // The mark is not part of the index, so the walk stays in place.
     ForEachDayStatementLotOfLetter(lots, company, letterNumber, nullptr, [&](TDbfTb &table) {
-        table.SetFieldAndPost(kMark, mark);
+        table.SetFieldAndPost(kExportMark, mark);
         ++marked;
         return true;
     });
@@ -453,7 +454,7 @@ bool AllDayStatementLotsApproved(TDbfTb *lots, const QString &company, int a, in
         bool allApproved = true;
         ForEachDayStatementLotOfLetter(use.Table(), company, letter, nullptr, [&](TDbfTb &table) {
             any = true;
-            allApproved = table.GetFieldText(kMark).trimmed() == u"J"_s;
+            allApproved = table.GetFieldText(kExportMark).trimmed() == u"J"_s;
             return allApproved;
         });
         if (!any || !allApproved)
@@ -468,18 +469,18 @@ bool FindDayStatementLot(TDbfTb *lots, const QString &company, const QString &le
 {
     keys.clear();
     const bool opened = ForEachDayStatementLotOfLetter(lots, company, letterNumber, &version, [&](TDbfTb &table) {
-        if (!WithinSixtyDays(table.GetFieldText(kSaleYmd), ymd))
+        if (!WithinSixtyDays(table.GetFieldText(kExportSaleYmd), ymd))
             return true;
         keys << LotKeyItem(table);
         for (int k = 0; k < 4; ++k)
-            facts.sortValues[std::size_t(k)] = table.GetFieldPadded(kFirstSortValue + k);
-        facts.registrationCode = table.GetFieldPadded(kRegistration);
-        facts.quality = table.GetFieldPadded(kQuality);
-        facts.packaging = table.GetFieldPadded(kPackaging);
-        facts.vbnProduct = table.GetFieldPadded(kVbn);
-        facts.carts = table.GetFieldPadded(kCarts);
-        facts.looseShelves = table.GetFieldPadded(kShelves);
-        facts.cartType = table.GetFieldPadded(kCartType);
+            facts.sortValues[std::size_t(k)] = table.GetFieldPadded(kExportFirstSortValue + k);
+        facts.registrationCode = table.GetFieldPadded(kExportRegistration);
+        facts.quality = table.GetFieldPadded(kExportQuality);
+        facts.packaging = table.GetFieldPadded(kExportPackaging);
+        facts.vbnProduct = table.GetFieldPadded(kExportVbn);
+        facts.carts = table.GetFieldPadded(kExportCarts);
+        facts.looseShelves = table.GetFieldPadded(kExportShelves);
+        facts.cartType = table.GetFieldPadded(kExportCartType);
         return true;
     });
     return opened && !keys.isEmpty();
@@ -490,8 +491,8 @@ bool ListDayStatementLots(TDbfTb *lots, const QString &company, const QString &l
 {
     keys.clear();
     const bool opened = ForEachDayStatementLotOfLetter(lots, company, letterNumber, &version, [&](TDbfTb &table) {
-        if (table.GetFieldPadded(kAuction) + table.GetFieldPadded(kLocation) == auctionCentre &&
-            WithinSixtyDays(table.GetFieldText(kSaleYmd), ymd))
+        if (table.GetFieldPadded(kExportAuction) + table.GetFieldPadded(kExportLocation) == auctionCentre &&
+            WithinSixtyDays(table.GetFieldText(kExportSaleYmd), ymd))
             keys << LotKeyItem(table);
         return true;
     });
@@ -509,16 +510,18 @@ void CollectDayStatementBuyers(TDbfTb *buyers, const QStringList &keys, QStringL
     for (const QString &item : keys) {
         const QString lot = item.left(batchWidth);
         const QString company = item.mid(batchWidth, companyWidth);
-        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(table.FieldSize(kBuyLot)), u' ');
-        const QString paddedCompany = RightIn(company, table.FieldSize(kBuyCompany));
+        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(table.FieldSize(kExportBuyLot)), u' ');
+        const QString paddedCompany = ExportRightIn(company, table.FieldSize(kExportBuyCompany));
         const QString key[2] = {paddedCompany, paddedLot};
-        bool found = table.FindKeyFields(key, kBuyLotKey);
+        bool found = table.FindKeyFields(key, kExportBuyLotKey);
         for (; found && !table.Eof(); table.Next()) {
-            if (table.GetFieldPadded(kBuyCompany) != paddedCompany || table.GetFieldPadded(kBuyLot) != paddedLot)
+            if (table.GetFieldPadded(kExportBuyCompany) != paddedCompany
+                || table.GetFieldPadded(kExportBuyLot) != paddedLot)
                 break;
-            const double pieces = Value(table.GetFieldText(kBuyPackages)) * Value(table.GetFieldText(kBuyPerPackage));
-            items << table.GetFieldPadded(kBuyRelation) + FormatFixed(pieces, 8, 1) +
-                         table.GetFieldPadded(kBuyTurnover);
+            const double pieces = ExportValue(table.GetFieldText(kExportBuyPackages))
+                * ExportValue(table.GetFieldText(kExportBuyPerPackage));
+            items << table.GetFieldPadded(kExportBuyRelation) + FormatFixed(pieces, 8, 1) +
+                         table.GetFieldPadded(kExportBuyTurnover);
         }
     }
 }
@@ -527,7 +530,7 @@ int DeleteDayStatementsUpToDate(const QString &dateText, bool *abort)
 {
     const TDateTime date = TextToDate(dateText.trimmed());
     if (IsNoDate(date)) {
-        Log(u"Verwijderen dagafschriften: geen geldige datum opgegeven (%1)."_s.arg(dateText.trimmed()), true);
+        ExportLog(u"Verwijderen dagafschriften: geen geldige datum opgegeven (%1)."_s.arg(dateText.trimmed()), true);
         return -1;
     }
     const QString untilYmd = DateToYmd(date);
@@ -536,25 +539,25 @@ int DeleteDayStatementsUpToDate(const QString &dateText, bool *abort)
                      {TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdDAGSCD),
                       TTableSpec(TableIdDAGTLT)},
                      false, tables)) {
-        Log(u"Verwijderen dagafschriften: de tabellen konden niet geopend worden."_s, true);
+        ExportLog(u"Verwijderen dagafschriften: de tabellen konden niet geopend worden."_s, true);
         return -1;
     }
     TDbfTb &lots = *tables.GetTable(TableIdDAGPTY);
     int removed = 0;
     try {
-        TIndexScope scope(lots, kLotsByDate);
-        const QString company = RightIn(CurrentCompanyNumber, lots.FieldSize(kCompany));
+        TIndexScope scope(lots, kExportLotsByDate);
+        const QString company = ExportRightIn(CurrentCompanyNumber, lots.FieldSize(kExportCompany));
         const QString key[1] = {company};
         TProgressScope progress(u"Verwijderen Dagafschriften tot en met "_s + dateText.trimmed(),
                                 qint64(lots.Engine().RecordCount()));
         // A removed batch is blank and sorts before every company, so the
         // company's first batch is always the next one to go.
-        while (!(abort && *abort) && !progress.Cancelled() && lots.FindKeyFields(key, kCompanyKey) &&
-               !lots.Eof() && lots.GetFieldPadded(kCompany) == company &&
-               lots.GetFieldText(kSaleYmd).trimmed() <= untilYmd) {
+        while (!(abort && *abort) && !progress.Cancelled() && lots.FindKeyFields(key, kExportCompanyKey) &&
+               !lots.Eof() && lots.GetFieldPadded(kExportCompany) == company &&
+               lots.GetFieldText(kExportSaleYmd).trimmed() <= untilYmd) {
             TDayStatementLot lot;
-            lot.company = lots.GetFieldText(kCompany);
-            lot.batchNumber = lots.GetFieldText(kLotNumber);
+            lot.company = lots.GetFieldText(kExportCompany);
+            lot.batchNumber = lots.GetFieldText(kExportLotNumber);
             BlankDayStatementDetails(tables.GetTable(TableIdDAGBUY), tables.GetTable(TableIdDAGSCD),
                                      tables.GetTable(TableIdDAGTLT), lot);
             lots.BlankRecord();
@@ -562,7 +565,7 @@ int DeleteDayStatementsUpToDate(const QString &dateText, bool *abort)
             progress.Step(removed, qint64(lots.Engine().RecordCount()));
         }
     } catch (const std::exception &error) {
-        Log(u"Verwijderen dagafschriften afgebroken na %1 partijen: %2"_s.arg(removed).arg(
+        ExportLog(u"Verwijderen dagafschriften afgebroken na %1 partijen: %2"_s.arg(removed).arg(
                 QString::fromLocal8Bit(error.what())),
             true);
         return -1;

@@ -16,14 +16,14 @@
 
 namespace {
 
-const TKeyFields kLotKey{2, 43, 1};
-const TKeyFields kLotsByDate{2, 43, 12};
+const TKeyFields kGridLotKey{2, 43, 1};
+const TKeyFields kGridLotsByDate{2, 43, 12};
 const TKeyFields kBuyersOfLot{2, 12, 1};
-const TKeyFields kBuyerKey{4, 12, 1, 14, 15};
+const TKeyFields kGridBuyerKey{4, 12, 1, 14, 15};
 // The batch's values a buyer row carries.
 const int kBuyerRowLotFields[] = {1, 4, 6, 16, 19, 20, 26, 27, 43};
 
-QString Padded(const TDbfTb &table, int field, const QString &value)
+QString GridPadded(const TDbfTb &table, int field, const QString &value)
 {
     const int width = table.FieldWidth(field);
     return PadRight(value.left(width), std::uint16_t(width), QLatin1Char(' '));
@@ -66,14 +66,14 @@ bool LoadDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDbfTb *relations, co
         std::vector<TLotKey> lots;
         {
             TIndexScope scope(batches, 3);
-            const QString company = Padded(batches, 43, selection.company);
-            const QString letter = Padded(batches, 2, selection.letterNumber.trimmed().isEmpty()
+            const QString company = GridPadded(batches, 43, selection.company);
+            const QString letter = GridPadded(batches, 2, selection.letterNumber.trimmed().isEmpty()
                                                           ? QString()
                                                           : PadLeft(selection.letterNumber.trimmed(),
                                                                     std::uint16_t(batches.FieldWidth(2)), QLatin1Char('0')));
             const double sequence = TextToFloat(selection.letterSequence);
             const std::array<QString, 2> from{company, selection.fromYmd};
-            batches.FindKeyFields(from, kLotsByDate);
+            batches.FindKeyFields(from, kGridLotsByDate);
             for (; !batches.Eof() && batches.GetFieldPadded(43) == company && batches.GetFieldText(12) <= selection.toYmd;
                  batches.Next()) {
                 if (batches.GetFieldText(12) < selection.fromYmd || IsBlank(batches.GetFieldText(1)))
@@ -100,7 +100,7 @@ bool LoadDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDbfTb *relations, co
         grid.rows.reserve(lots.size() * 4);
         for (const TLotKey &key : lots) {
             const std::array<QString, 2> lotKey{key.company, key.batch};
-            if (!batches.FindKeyFields(lotKey, kLotKey) || batches.GetFieldPadded(1) != key.batch)
+            if (!batches.FindKeyFields(lotKey, kGridLotKey) || batches.GetFieldPadded(1) != key.batch)
                 continue;
             grid.rows.emplace_back();
             TDayStatementGridRow &lotRow = grid.rows.back();
@@ -110,7 +110,8 @@ bool LoadDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDbfTb *relations, co
             for (int field : kBuyerRowLotFields)
                 carried.Put(field, lotRow.lot.Get(field));
             ++grid.batchCount;
-            const std::array<QString, 2> buyerKey{Padded(buyers, 12, key.company), Padded(buyers, 1, key.batch)};
+            const std::array<QString, 2> buyerKey { GridPadded(buyers, 12, key.company),
+                GridPadded(buyers, 1, key.batch) };
             buyers.FindKeyFields(buyerKey, kBuyersOfLot);
             for (; !buyers.Eof() && buyers.GetFieldPadded(12) == buyerKey[0] && buyers.GetFieldPadded(1) == buyerKey[1];
                  buyers.Next()) {
@@ -173,10 +174,10 @@ bool SaveDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDayStatementGrid &gr
             if (IsBlank(company))
                 continue;
             if (!row.batchRow) {
-                const QString reference = Padded(buyers, 14, row.buyer.Get(14));
-                const QString sequence = Padded(buyers, 15, row.buyer.Get(15));
-                const std::array<QString, 4> key{Padded(buyers, 12, company), Padded(buyers, 1, batch), reference, sequence};
-                if (buyers.FindKeyFields(key, kBuyerKey) && buyers.GetFieldPadded(14) == reference &&
+                const QString reference = GridPadded(buyers, 14, row.buyer.Get(14));
+                const QString sequence = GridPadded(buyers, 15, row.buyer.Get(15));
+                const std::array<QString, 4> key{GridPadded(buyers, 12, company), GridPadded(buyers, 1, batch), reference, sequence};
+                if (buyers.FindKeyFields(key, kGridBuyerKey) && buyers.GetFieldPadded(14) == reference &&
                     buyers.GetFieldPadded(15) == sequence && buyers.GetFieldPadded(1) == key[1]) {
                     const double rowPackages = TextToFloat(row.buyer.Get(8));
                     const double perPackage = TextToFloat(row.buyer.Get(9));
@@ -194,8 +195,8 @@ bool SaveDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDayStatementGrid &gr
                 }
                 continue;
             }
-            const std::array<QString, 2> lotKey{Padded(batches, 43, company), Padded(batches, 1, batch)};
-            if (batches.FindKeyFields(lotKey, kLotKey) && batches.GetFieldPadded(1) == lotKey[1]) {
+            const std::array<QString, 2> lotKey{GridPadded(batches, 43, company), GridPadded(batches, 1, batch)};
+            if (batches.FindKeyFields(lotKey, kGridLotKey) && batches.GetFieldPadded(1) == lotKey[1]) {
                 batches.EditWithRetry(2000);
                 for (int field : DayStatementGridLotFields())
                     batches.SetFieldText(field, row.lot.Get(field));
@@ -205,7 +206,7 @@ bool SaveDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDayStatementGrid &gr
                 batches.SetFieldText(42, OwnAveragePriceText(turnover, pieces, batches.FieldWidth(42)));
                 batches.Post();
                 // The sales removed from the grid.
-                const std::array<QString, 2> buyerKey{Padded(buyers, 12, company), Padded(buyers, 1, batch)};
+                const std::array<QString, 2> buyerKey{GridPadded(buyers, 12, company), GridPadded(buyers, 1, batch)};
                 buyers.FindKeyFields(buyerKey, TKeyFields{2, 12, 1});
                 while (!buyers.Eof() && buyers.GetFieldPadded(12) == buyerKey[0] && buyers.GetFieldPadded(1) == buyerKey[1]) {
                     if (!saved.contains(buyers.GetFieldPadded(14) + buyers.GetFieldPadded(15))) {

@@ -25,7 +25,7 @@ struct TDefinitionChange {
 };
 
 // clang-format off
-const TDefinitionChange kChanges[] = {
+const TDefinitionChange kDayStatementChanges[] = {
     {"DAGPTY", "F022", {"DPX22", "1", "Vrij veld", "C", "", "", "Vrij"},
                        {"DPTBLBUY", "1", "Verkoop", "C-", "", "", "Verkoop"}},
     {"DAGPTY", "F023", {"DPX23", "1", "Vrij veld", "C", "", "", "Vrij"},
@@ -115,7 +115,7 @@ bool ConvertDayStatementDefinitions()
 {
     if (!TheDictionaryTable || !TheDictionaryTable->Active())
         return false;
-    Apply(kChanges);
+    Apply(kDayStatementChanges);
     return true;
 }
 

@@ -34,7 +34,7 @@ struct TFieldChange {
 };
 
 // What dictionary/edi.txt defines for these fields.
-const TFieldChange kChanges[] = {
+const TFieldChange kOfferChanges[] = {
     {"AANB", 3, "ABX03", "ABDATUM", 10, "Datum aanbieding", "CA", "Datum"},
     {"AANB", 4, "ABX04", "ABDATYMD", 8, "Datum aanbieding (jjjjmmdd)", "C-", "Datum"},
     {"AANB", 5, "ABX05", "ABVANAF", 10, "Geldig vanaf", "CA", "Vanaf"},
@@ -69,7 +69,7 @@ const TFieldChange kChanges[] = {
 constexpr int kUnitsField = 10;
 constexpr int kLayersField = 12;
 
-void Log(const QString &text)
+void ConversionLog(const QString &text)
 {
     WriteMessageToLogFile(u"Bestandsupdate aanbiedingen: "_s + text);
 }
@@ -96,7 +96,7 @@ void ApplyChange(const TFieldChange &change)
     dbfs.SetFieldText(kDbfsSrtVeldOfi, QString::fromLatin1(change.kind));
     dbfs.SetFieldText(kDbfsKolomSchr, QString::fromLatin1(change.caption));
     dbfs.Post();
-    Log(u"%1 veld %2 (%3) heet nu %4"_s.arg(table).arg(change.field).arg(QLatin1String(change.before),
+    ConversionLog(u"%1 veld %2 (%3) heet nu %4"_s.arg(table).arg(change.field).arg(QLatin1String(change.before),
                                                                          QLatin1String(change.name)));
 }
 
@@ -119,12 +119,12 @@ bool SwapLineFieldNames()
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadWrite)) {
-        Log(u"%1 kan niet worden geopend: %2"_s.arg(path, file.errorString()));
+        ConversionLog(u"%1 kan niet worden geopend: %2"_s.arg(path, file.errorString()));
         return false;
     }
     const QByteArray start = file.read(fmt::kHeaderSize);
     if (start.size() < fmt::kHeaderSize) {
-        Log(path + u" is geen geldig dBASE-bestand"_s);
+        ConversionLog(path + u" is geen geldig dBASE-bestand"_s);
         return false;
     }
     // A dBASE 7 table was made by another program: not one of ours.
@@ -139,7 +139,7 @@ bool SwapLineFieldNames()
     file.seek(0);
     QByteArray header = file.read(headerLength);
     if (header.size() != headerLength) {
-        Log(path + u" kan niet worden gelezen"_s);
+        ConversionLog(path + u" kan niet worden gelezen"_s);
         return false;
     }
     if (DescriptorName(header, kUnitsField) != "ARLAGEN" || DescriptorName(header, kLayersField) != "ARSTPFUST")
@@ -155,10 +155,10 @@ bool SwapLineFieldNames()
     const int to = nameOffset(kLayersField) + fmt::kFieldNameLength;
     const QByteArray span = header.mid(from, to - from);
     if (!file.seek(from) || file.write(span) != span.size() || !file.flush()) {
-        Log(u"%1 kan niet worden geschreven: %2"_s.arg(path, file.errorString()));
+        ConversionLog(u"%1 kan niet worden geschreven: %2"_s.arg(path, file.errorString()));
         return false;
     }
-    Log(path + u": velden 10 en 12 heten nu ARSTPFUST en ARLAGEN"_s);
+    ConversionLog(path + u": velden 10 en 12 heten nu ARSTPFUST en ARLAGEN"_s);
     return true;
 }
 
@@ -167,16 +167,16 @@ bool SwapLineFieldNames()
 bool CompleteOfferTables()
 {
     if (!TheDictionaryTable) {
-        Log(u"het woordenboek is niet geopend"_s);
+        ConversionLog(u"het woordenboek is niet geopend"_s);
         return false;
     }
     if (!SwapLineFieldNames())
         return false;
     try {
-        for (const TFieldChange &change : kChanges)
+        for (const TFieldChange &change : kOfferChanges)
             ApplyChange(change);
     } catch (const plonix::dbase::DbaseError &error) {
-        Log(u"het woordenboek kan niet worden bijgewerkt: "_s + QString::fromLocal8Bit(error.what()));
+        ConversionLog(u"het woordenboek kan niet worden bijgewerkt: "_s + QString::fromLocal8Bit(error.what()));
         return false;
     }
     return true;

@@ -20,9 +20,9 @@ namespace {
 constexpr int kOfferKeyWidth = 9;
 constexpr int kLineWidth = 4;
 
-const TKeyFields kSortKey{3, offer_sort_f::kOfferKey, offer_sort_f::kLineNumber, offer_sort_f::kCode};
+const TKeyFields kLineDetailSortKey{3, offer_sort_f::kOfferKey, offer_sort_f::kLineNumber, offer_sort_f::kCode};
 const TKeyFields kSortLineKey{2, offer_sort_f::kOfferKey, offer_sort_f::kLineNumber};
-const TKeyFields kPriceKey{2, offer_price_f::kLineKey, offer_price_f::kBand};
+const TKeyFields kLineDetailPriceKey{2, offer_price_f::kLineKey, offer_price_f::kBand};
 const TKeyFields kPriceLineKey{1, offer_price_f::kLineKey};
 
 QString Left(const QString &text, int width)
@@ -62,7 +62,7 @@ void SaveSort(TDbfTb &sorts, const QString &offerKey, const QString &line, const
     record.Put(offer_sort_f::kLineNumber, line);
     record.Put(offer_sort_f::kCode, code);
     record.Put(offer_sort_f::kValue, value);
-    sorts.SaveListByKey(record, sorts.FieldCount(), kSortKey);
+    sorts.SaveListByKey(record, sorts.FieldCount(), kLineDetailSortKey);
 }
 
 } // namespace
@@ -218,7 +218,7 @@ void CopyLinePrices(TDbfTb *prices, const QString &sourceOfferKey, const QString
         }
         for (TStrList &band : bands) {
             band.Put(offer_price_f::kLineKey, target);
-            t.SaveListByKey(band, t.FieldCount(), kPriceKey);
+            t.SaveListByKey(band, t.FieldCount(), kLineDetailPriceKey);
         }
     } catch (const plonix::dbase::DbaseError &) {
         t.Cancel();
@@ -236,7 +236,7 @@ bool GetOfferLinePrices(QObject *owner, TDbfTb *prices, const QString &lineKey, 
     TDbfTb &t = *use.Table();
     const QString key = Left(lineKey, t.FieldWidth(offer_price_f::kLineKey));
     t.FindKeyFields(std::array<QString, 2>{key, QString(t.FieldWidth(offer_price_f::kBand), QLatin1Char(' '))},
-                    kPriceKey);
+                    kLineDetailPriceKey);
     for (; !t.Eof() && PaddedField(t, offer_price_f::kLineKey) == key && (priceUnit004 == 0 || priceUnit005 == 0);
          t.Next()) {
         if (PaddedField(t, offer_price_f::kCondition).trimmed() != QLatin1String("014"))

@@ -17,17 +17,17 @@
 #include <cmath>
 #include <memory>
 
-using namespace sales_check;
+namespace sc = sales_check;
 
 namespace {
 
-const TKeyFields kIdKey{1, kId};
-const TKeyFields kSentLetterKey{5, kKind, kCentre, kDateYmd, kLetterNumber, kLetterSequence};
-const TKeyFields kReferenceKey{2, kKind, kReference};
-const TKeyFields kLinkSearchKey{5, kKind, kCentre, kLetterNumber, kLetterSequence, kDateYmd};
-const TKeyFields kLinkKey{1, kLink};
-const std::uint16_t kKeptFields[] = {kRemark, kChecked, kDiffers};
-const std::uint16_t kKeptWithLink[] = {kLink, kRemark, kChecked, kDiffers};
+const TKeyFields kIdKey{1, sc::kId};
+const TKeyFields kSentLetterKey{5, sc::kKind, sc::kCentre, sc::kDateYmd, sc::kLetterNumber, sc::kLetterSequence};
+const TKeyFields kReferenceKey{2, sc::kKind, sc::kReference};
+const TKeyFields kLinkSearchKey{5, sc::kKind, sc::kCentre, sc::kLetterNumber, sc::kLetterSequence, sc::kDateYmd};
+const TKeyFields kLinkKey{1, sc::kLink};
+const std::uint16_t kKeptFields[] = {sc::kRemark, sc::kChecked, sc::kDiffers};
+const std::uint16_t kKeptWithLink[] = {sc::kLink, sc::kRemark, sc::kChecked, sc::kDiffers};
 
 // CONTROLE in a list of its own; none when the data has no such table or it
 // cannot be opened.
@@ -43,7 +43,7 @@ public:
         } catch (const std::exception &) {
             m_table = nullptr;
         }
-        if (m_table && m_table->FieldCount() < kFieldCount)
+        if (m_table && m_table->FieldCount() < sc::kFieldCount)
             m_table = nullptr;
     }
     TDbfTb *Get() const { return m_table; }
@@ -67,21 +67,21 @@ QString Number(const TDbfTb &table, int field, double value, int decimals)
 // Letter numbers as the day statements store them: zero-padded.
 QString LetterNumber(const TDbfTb &table, const QString &number)
 {
-    return PadLeft(number.trimmed(), std::uint16_t(table.FieldWidth(kLetterNumber)), QLatin1Char('0'));
+    return PadLeft(number.trimmed(), std::uint16_t(table.FieldWidth(sc::kLetterNumber)), QLatin1Char('0'));
 }
 
 QString LetterSequence(const TDbfTb &table, double sequence)
 {
-    return Number(table, kLetterSequence, std::round(sequence), 0);
+    return Number(table, sc::kLetterSequence, std::round(sequence), 0);
 }
 
 bool Equal(double a, double b) { return std::fabs(a - b) < 0.00005; }
 
 QString NextId(const TDbfTb &table)
 {
-    const QString number = NextSequenceNumber(nullptr, QString::fromLatin1(kCounterName),
-                                              QString(table.FieldWidth(kId), QLatin1Char(' ')), 2);
-    return number.trimmed().isEmpty() ? QString() : Number(table, kId, TextToFloat(number), 0);
+    const QString number = NextSequenceNumber(nullptr, QString::fromLatin1(sc::kCounterName),
+                                              QString(table.FieldWidth(sc::kId), QLatin1Char(' ')), 2);
+    return number.trimmed().isEmpty() ? QString() : Number(table, sc::kId, TextToFloat(number), 0);
 }
 
 bool FindById(TDbfTb &table, const QString &id)
@@ -89,8 +89,8 @@ bool FindById(TDbfTb &table, const QString &id)
     table.SetIndexNr(1);
     // Numbers stand right-aligned; a number given without its blanks finds
     // its record too.
-    const std::array<QString, 1> key{Number(table, kId, TextToFloat(id), 0)};
-    return !IsBlank(id) && table.FindKeyFields(key, kIdKey) && table.GetFieldPadded(kId) == key[0];
+    const std::array<QString, 1> key{Number(table, sc::kId, TextToFloat(id), 0)};
+    return !IsBlank(id) && table.FindKeyFields(key, kIdKey) && table.GetFieldPadded(sc::kId) == key[0];
 }
 
 // The latest sent record of the centre, letter and sequence: its CTRID, or
@@ -98,22 +98,23 @@ bool FindById(TDbfTb &table, const QString &id)
 QString FindSentRecord(TDbfTb &table, const QString &centre, const QString &letter, const QString &sequence)
 {
     TIndexScope scope(table, 5);
-    const std::array<QString, 5> key{Padded(table, kKind, QStringLiteral("V")), Padded(table, kCentre, centre),
-                                     Padded(table, kLetterNumber, letter), Padded(table, kLetterSequence, sequence),
-                                     QString(table.FieldWidth(kDateYmd), QLatin1Char('z'))};
+    const std::array<QString, 5> key{Padded(table, sc::kKind, QStringLiteral("V")), Padded(table, sc::kCentre, centre),
+                                     Padded(table, sc::kLetterNumber, letter),
+                                     Padded(table, sc::kLetterSequence, sequence),
+                                     QString(table.FieldWidth(sc::kDateYmd), QLatin1Char('z'))};
     // Last and Prior may leave the end flags set while a record is current:
     // the fields decide.
     auto matches = [&] {
-        return !table.IsEmpty() && table.GetFieldPadded(kKind) == key[0] &&
-               table.GetFieldPadded(kCentre) == key[1] && table.GetFieldPadded(kLetterNumber) == key[2] &&
-               table.GetFieldPadded(kLetterSequence) == key[3];
+        return !table.IsEmpty() && table.GetFieldPadded(sc::kKind) == key[0] &&
+               table.GetFieldPadded(sc::kCentre) == key[1] && table.GetFieldPadded(sc::kLetterNumber) == key[2] &&
+               table.GetFieldPadded(sc::kLetterSequence) == key[3];
     };
     table.FindKeyFields(key, kLinkSearchKey);
     if (table.Eof())
         table.Last();
     else if (!matches())
         table.Prior();
-    return matches() ? table.GetFieldPadded(kId) : QString();
+    return matches() ? table.GetFieldPadded(sc::kId) : QString();
 }
 
 // The record of this kind and reference (index 3): true with its values in
@@ -121,19 +122,19 @@ QString FindSentRecord(TDbfTb &table, const QString &centre, const QString &lett
 bool FindByReference(TDbfTb &table, const QString &kind, const QString &reference, QString &id, QString &link)
 {
     TIndexScope scope(table, 3);
-    const std::array<QString, 2> key{Padded(table, kKind, kind), Padded(table, kReference, reference)};
-    if (!table.FindKeyFields(key, kReferenceKey) || table.GetFieldPadded(kKind) != key[0] ||
-        table.GetFieldPadded(kReference) != key[1])
+    const std::array<QString, 2> key{Padded(table, sc::kKind, kind), Padded(table, sc::kReference, reference)};
+    if (!table.FindKeyFields(key, kReferenceKey) || table.GetFieldPadded(sc::kKind) != key[0] ||
+        table.GetFieldPadded(sc::kReference) != key[1])
         return false;
-    id = table.GetFieldPadded(kId);
-    link = table.GetFieldPadded(kLink);
+    id = table.GetFieldPadded(sc::kId);
+    link = table.GetFieldPadded(sc::kLink);
     return true;
 }
 
 void Save(TDbfTb &table, TStrList &record, std::span<const std::uint16_t> kept)
 {
     TIndexScope scope(table, 1);
-    table.SaveListByKeyKeeping(record, kFieldCount, kept, kIdKey);
+    table.SaveListByKeyKeeping(record, sc::kFieldCount, kept, kIdKey);
 }
 
 }  // namespace
@@ -176,36 +177,38 @@ void TPricatObserver::Update(const TStrList &batch)
     auto number = [&](int field) { return TextToFloat(batch.Get(field)); };
 
     TStrList record;
-    record.Put(kKind, QStringLiteral("O"));
+    record.Put(sc::kKind, QStringLiteral("O"));
     const QString reference = PadRight(value(dp::kCompany) + value(dp::kBatchNumber),
-                                       std::uint16_t(table->FieldWidth(kReference)), QLatin1Char(' '))
-                                  .left(table->FieldWidth(kReference));
-    record.Put(kReference, reference);
+                                       std::uint16_t(table->FieldWidth(sc::kReference)), QLatin1Char(' '))
+                                  .left(table->FieldWidth(sc::kReference));
+    record.Put(sc::kReference, reference);
     const QString centre = value(dp::kAuctionCode) + value(dp::kLocationLetter);
-    record.Put(kCentre, centre);
+    record.Put(sc::kCentre, centre);
     const QString ymd = value(dp::kSaleYmd).trimmed();
-    record.Put(kDateText, YmdToDateText(ymd, 8));
-    record.Put(kDateYmd, ymd);
-    record.Put(kChannel, IsBoxSalesMethod(value(dp::kSalesMethod)) ? QStringLiteral("X") : value(dp::kPriceInstrument));
+    record.Put(sc::kDateText, YmdToDateText(ymd, 8));
+    record.Put(sc::kDateYmd, ymd);
+    record.Put(sc::kChannel,
+               IsBoxSalesMethod(value(dp::kSalesMethod)) ? QStringLiteral("X") : value(dp::kPriceInstrument));
     const QString letter = LetterNumber(*table, value(dp::kLetterNumber));
     const QString sequence = LetterSequence(*table, number(dp::kLetterSequence));
-    record.Put(kLetterNumber, letter);
-    record.Put(kLetterSequence, sequence);
+    record.Put(sc::kLetterNumber, letter);
+    record.Put(sc::kLetterSequence, sequence);
     const double packages = number(dp::kPackages);
     const double pieces = number(dp::kPieces);
     const double turnover = number(dp::kTurnover);
     const long roundPackages = std::lround(packages);
-    record.Put(kPackages, Number(*table, kPackages, packages, 0));
-    record.Put(kPiecesPerPackage,
-               Number(*table, kPiecesPerPackage, roundPackages == 0 ? 0.0 : double(std::lround(pieces) / roundPackages), 0));
-    record.Put(kPieces, Number(*table, kPieces, pieces, 0));
-    record.Put(kCarts, Number(*table, kCarts, number(dp::kCarts), 0));
-    record.Put(kPrice, Number(*table, kPrice, Equal(pieces, 0) ? 0.0 : turnover / pieces, 3));
-    record.Put(kTurnover, Number(*table, kTurnover, turnover, 2));
-    record.Put(kQuality, value(dp::kQuality));
+    record.Put(sc::kPackages, Number(*table, sc::kPackages, packages, 0));
+    record.Put(sc::kPiecesPerPackage,
+               Number(*table, sc::kPiecesPerPackage,
+                      roundPackages == 0 ? 0.0 : double(std::lround(pieces) / roundPackages), 0));
+    record.Put(sc::kPieces, Number(*table, sc::kPieces, pieces, 0));
+    record.Put(sc::kCarts, Number(*table, sc::kCarts, number(dp::kCarts), 0));
+    record.Put(sc::kPrice, Number(*table, sc::kPrice, Equal(pieces, 0) ? 0.0 : turnover / pieces, 3));
+    record.Put(sc::kTurnover, Number(*table, sc::kTurnover, turnover, 2));
+    record.Put(sc::kQuality, value(dp::kQuality));
     for (int i = 0; i < 4; ++i) {
-        record.Put(kFirstSortCode + i, value(dp::kFirstSortCode + i));
-        record.Put(kFirstSortValue + i, value(dp::kFirstSortValue + i));
+        record.Put(sc::kFirstSortCode + i, value(dp::kFirstSortCode + i));
+        record.Put(sc::kFirstSortValue + i, value(dp::kFirstSortValue + i));
     }
 
     // The sent letter it belongs to.
@@ -223,7 +226,7 @@ void TPricatObserver::Update(const TStrList &batch)
     // not come back among the linked ones without a batch.
     if (!sent.isEmpty() && link.trimmed() == sent.trimmed() && FindById(*table, sent)) {
         table->EditWithRetry(2000);
-        table->SetFieldText(kLink, Number(*table, kLink, 0, 0));
+        table->SetFieldText(sc::kLink, Number(*table, sc::kLink, 0, 0));
         table->Post();
         if (m_written)
             m_written->push_back(table->RecNo());
@@ -232,8 +235,8 @@ void TPricatObserver::Update(const TStrList &batch)
         id = NextId(*table);
     if (IsBlank(id))
         return;
-    record.Put(kId, id);
-    record.Put(kLink, link);
+    record.Put(sc::kId, id);
+    record.Put(sc::kLink, link);
     Save(*table, record, known ? std::span<const std::uint16_t>(kKeptWithLink) : std::span<const std::uint16_t>(kKeptFields));
     if (m_written)
         m_written->push_back(table->RecNo());
@@ -242,7 +245,7 @@ void TPricatObserver::Update(const TStrList &batch)
         const bool same = SentMatchesReceived(table, link);
         FindById(*table, link);
         table->EditWithRetry(2000);
-        table->SetFieldText(kDiffers, same ? QStringLiteral("N") : QStringLiteral("J"));
+        table->SetFieldText(sc::kDiffers, same ? QStringLiteral("N") : QStringLiteral("J"));
         table->Post();
         if (m_written)
             m_written->push_back(table->RecNo());
@@ -259,17 +262,17 @@ void TFlowavObserver::Update(const TFlowavPartij &letter)
         return;
 
     TStrList record;
-    record.Put(kKind, QStringLiteral("V"));
+    record.Put(sc::kKind, QStringLiteral("V"));
     const QString function = letter.functionCode.trimmed();
-    record.Put(kChange, function == u"3" ? QStringLiteral("V")
+    record.Put(sc::kChange, function == u"3" ? QStringLiteral("V")
                         : function == u"5" ? QStringLiteral("G")
                         : function == u"9" ? QStringLiteral("N")
                                            : QString());
-    record.Put(kReference, letter.lineKey);
-    record.Put(kCentre, letter.auctionKey);
+    record.Put(sc::kReference, letter.lineKey);
+    record.Put(sc::kCentre, letter.auctionKey);
     const QString ymd = DateTextToYmd(letter.deliveryDate);
-    record.Put(kDateText, YmdToDateText(ymd, 8));
-    record.Put(kDateYmd, ymd);
+    record.Put(sc::kDateText, YmdToDateText(ymd, 8));
+    record.Put(sc::kDateYmd, ymd);
     // A later indication replaces an earlier one.
     QString channel;
     if (letter.clockSale)
@@ -278,51 +281,52 @@ void TFlowavObserver::Update(const TFlowavPartij &letter)
         channel = QStringLiteral("B");
     if (letter.boxSale)
         channel = QStringLiteral("X");
-    record.Put(kChannel, channel);
+    record.Put(sc::kChannel, channel);
     const QString letterNumber = LetterNumber(*table, letter.letterNumber);
     const QString sequence = LetterSequence(*table, letter.letterSequence);
-    record.Put(kLetterNumber, letterNumber);
-    record.Put(kLetterSequence, sequence);
+    record.Put(sc::kLetterNumber, letterNumber);
+    record.Put(sc::kLetterSequence, sequence);
     const double packages = TextToFloat(letter.packageCount);
     const double perPackage = TextToFloat(letter.piecesPerPackage);
     const double price = TextToFloat(letter.price);
-    record.Put(kPackages, Number(*table, kPackages, packages, 0));
-    record.Put(kPiecesPerPackage, Number(*table, kPiecesPerPackage, perPackage, 0));
-    record.Put(kPieces, Number(*table, kPieces, packages * perPackage, 0));
+    record.Put(sc::kPackages, Number(*table, sc::kPackages, packages, 0));
+    record.Put(sc::kPiecesPerPackage, Number(*table, sc::kPiecesPerPackage, perPackage, 0));
+    record.Put(sc::kPieces, Number(*table, sc::kPieces, packages * perPackage, 0));
     double carts = 0;
     if (letter.carts) {
         for (const TKarVerzendInfo &cart : *letter.carts)
             carts += cart.cartCount;
     }
-    record.Put(kCarts, Number(*table, kCarts, carts, 0));
-    record.Put(kPrice, Number(*table, kPrice, price, 3));
-    record.Put(kTurnover, Number(*table, kTurnover, packages * perPackage * price, 2));
-    record.Put(kQuality, letter.quality);
-    const int pairs = std::min<int>(kSortPairs, int(letter.sortingCodes.size()));
+    record.Put(sc::kCarts, Number(*table, sc::kCarts, carts, 0));
+    record.Put(sc::kPrice, Number(*table, sc::kPrice, price, 3));
+    record.Put(sc::kTurnover, Number(*table, sc::kTurnover, packages * perPackage * price, 2));
+    record.Put(sc::kQuality, letter.quality);
+    const int pairs = std::min<int>(sc::kSortPairs, int(letter.sortingCodes.size()));
     for (int i = 0; i < pairs; ++i) {
-        record.Put(kFirstSortCode + i, letter.sortingCodes.at(i));
-        record.Put(kFirstSortValue + i, letter.sortingValues.value(i));
+        record.Put(sc::kFirstSortCode + i, letter.sortingCodes.at(i));
+        record.Put(sc::kFirstSortValue + i, letter.sortingValues.value(i));
     }
 
     // The letter sent again keeps its record; its figures are replaced.
     QString id;
     {
         TIndexScope scope(*table, 2);
-        const std::array<QString, 5> key{Padded(*table, kKind, QStringLiteral("V")),
-                                         Padded(*table, kCentre, letter.auctionKey), Padded(*table, kDateYmd, ymd),
-                                         Padded(*table, kLetterNumber, letterNumber),
-                                         Padded(*table, kLetterSequence, sequence)};
-        if (table->FindKeyFields(key, kSentLetterKey) && table->GetFieldPadded(kKind) == key[0] &&
-            table->GetFieldPadded(kCentre) == key[1] && table->GetFieldPadded(kDateYmd) == key[2] &&
-            table->GetFieldPadded(kLetterNumber) == key[3] && table->GetFieldPadded(kLetterSequence) == key[4])
-            id = table->GetFieldPadded(kId);
+        const std::array<QString, 5> key{Padded(*table, sc::kKind, QStringLiteral("V")),
+                                         Padded(*table, sc::kCentre, letter.auctionKey),
+                                         Padded(*table, sc::kDateYmd, ymd),
+                                         Padded(*table, sc::kLetterNumber, letterNumber),
+                                         Padded(*table, sc::kLetterSequence, sequence)};
+        if (table->FindKeyFields(key, kSentLetterKey) && table->GetFieldPadded(sc::kKind) == key[0] &&
+            table->GetFieldPadded(sc::kCentre) == key[1] && table->GetFieldPadded(sc::kDateYmd) == key[2] &&
+            table->GetFieldPadded(sc::kLetterNumber) == key[3] && table->GetFieldPadded(sc::kLetterSequence) == key[4])
+            id = table->GetFieldPadded(sc::kId);
     }
     if (id.isEmpty())
         id = NextId(*table);
     if (IsBlank(id))
         return;
-    record.Put(kId, id);
-    const std::uint16_t kept[] = {kLink, kRemark, kChecked, kDiffers};
+    record.Put(sc::kId, id);
+    const std::uint16_t kept[] = {sc::kLink, sc::kRemark, sc::kChecked, sc::kDiffers};
     Save(*table, record, kept);
 }
 
@@ -338,18 +342,18 @@ bool SentMatchesReceived(TDbfTb *table, const QString &sentId)
     TIndexScope scope(*table, 1);
     if (!FindById(*table, sentId))
         return false;
-    const QString id = table->GetFieldPadded(kId);
-    const double pieces = TextToFloat(table->GetFieldText(kPieces));
-    const double turnover = TextToFloat(table->GetFieldText(kTurnover));
-    const bool clockSale = table->GetFieldText(kChannel).trimmed() == u"K";
+    const QString id = table->GetFieldPadded(sc::kId);
+    const double pieces = TextToFloat(table->GetFieldText(sc::kPieces));
+    const double turnover = TextToFloat(table->GetFieldText(sc::kTurnover));
+    const bool clockSale = table->GetFieldText(sc::kChannel).trimmed() == u"K";
     double soldPieces = 0;
     double soldTurnover = 0;
     table->SetIndexNr(6);
-    const std::array<QString, 1> key{Padded(*table, kLink, id)};
+    const std::array<QString, 1> key{Padded(*table, sc::kLink, id)};
     table->FindKeyFields(key, kLinkKey);
-    for (; !table->Eof() && table->GetFieldPadded(kLink) == key[0]; table->Next()) {
-        soldPieces += TextToFloat(table->GetFieldText(kPieces));
-        soldTurnover += TextToFloat(table->GetFieldText(kTurnover));
+    for (; !table->Eof() && table->GetFieldPadded(sc::kLink) == key[0]; table->Next()) {
+        soldPieces += TextToFloat(table->GetFieldText(sc::kPieces));
+        soldTurnover += TextToFloat(table->GetFieldText(sc::kTurnover));
     }
     return Equal(soldPieces, pieces) && (clockSale || Equal(soldTurnover, turnover));
 }

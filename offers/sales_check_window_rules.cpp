@@ -50,7 +50,7 @@ std::vector<TSalesCheckColumn> MakeColumns()
     return columns;
 }
 
-QString Padded(const TDbfTb &table, int field, const QString &value)
+QString RulePadded(const TDbfTb &table, int field, const QString &value)
 {
     const int width = table.FieldWidth(field);
     return PadRight(value.left(width), std::uint16_t(width), QLatin1Char(' '));
@@ -75,7 +75,7 @@ QString Ymd(const QDate &date)
     return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString();
 }
 
-bool FindById(TDbfTb &table, int id)
+bool FindRuleRecord(TDbfTb &table, int id)
 {
     table.SetIndexNr(1);
     const std::array<QString, 1> key{SalesCheckIdText(table, id)};
@@ -161,16 +161,16 @@ std::vector<TSalesCheckRow> LoadSalesCheckList(TDbfTb &control, const TSalesChec
                                                bool sent, std::optional<int> focusedSentId)
 {
     std::vector<TSalesCheckRow> rows;
-    const QString kind = Padded(control, sc::kKind, sent ? QStringLiteral("V") : QStringLiteral("O"));
+    const QString kind = RulePadded(control, sc::kKind, sent ? QStringLiteral("V") : QStringLiteral("O"));
     const QString from = Ymd(filter.from);
     const QString to = Ymd(filter.to);
     const bool byCentre = !filter.centre.isEmpty();
-    const QString centre = Padded(control, sc::kCentre, filter.centre);
+    const QString centre = RulePadded(control, sc::kCentre, filter.centre);
 
     if (linked && !sent && focusedSentId) {
         // The records linked to one sent record stand together on index 6.
         TIndexScope scope(control, 6);
-        const std::array<QString, 1> key{Padded(control, sc::kLink, SalesCheckIdText(control, *focusedSentId))};
+        const std::array<QString, 1> key{RulePadded(control, sc::kLink, SalesCheckIdText(control, *focusedSentId))};
         control.FindKeyFields(key, TKeyFields{1, sc::kLink});
         for (; !control.Eof() && control.GetFieldPadded(sc::kLink) == key[0]; control.Next()) {
             if (control.GetFieldPadded(sc::kKind) != kind || control.GetFieldText(sc::kDateYmd).trimmed() < from)
@@ -237,7 +237,7 @@ void RecomputeSalesCheckFigures(TSalesCheckRow &row)
 bool WriteSalesCheckRow(TDbfTb &control, const TSalesCheckRow &row, bool recompute)
 {
     TIndexScope scope(control, 1);
-    if (!FindById(control, row.value(col::kId).toInt()))
+    if (!FindRuleRecord(control, row.value(col::kId).toInt()))
         return false;
     control.EditWithRetry(kEditTimeoutMs);
     const auto &columns = SalesCheckColumns();
@@ -287,7 +287,7 @@ bool DeleteSalesCheckRecord(TDbfTb &control, int id)
     if (id <= 0)
         return false;
     TIndexScope scope(control, 1);
-    if (!FindById(control, id))
+    if (!FindRuleRecord(control, id))
         return false;
     control.BlankRecord();
     return true;
@@ -296,6 +296,6 @@ bool DeleteSalesCheckRecord(TDbfTb &control, int id)
 bool SalesCheckHasLinks(TDbfTb &control, int sentId)
 {
     TIndexScope scope(control, 6);
-    const std::array<QString, 1> key{Padded(control, sc::kLink, SalesCheckIdText(control, sentId))};
+    const std::array<QString, 1> key{RulePadded(control, sc::kLink, SalesCheckIdText(control, sentId))};
     return control.FindKeyFields(key, TKeyFields{1, sc::kLink}) && control.GetFieldPadded(sc::kLink) == key[0];
 }

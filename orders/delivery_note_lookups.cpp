@@ -19,7 +19,7 @@ namespace lf = order_line_fields;
 namespace {
 
 const TKeyFields kOrderKey { 2, of::kCompany, of::kOrderNumber };
-const TKeyFields kLineKey { 2, lf::kOrderKey, lf::kLineNumber };
+const TKeyFields kNoteLineKey { 2, lf::kOrderKey, lf::kLineNumber };
 const TKeyFields kLetterKey { 2, lf::kLetterNumber, lf::kLetterVersion };
 const TKeyFields kPositionKey { 2, lf::kOrderKey, lf::kPosition };
 
@@ -208,7 +208,7 @@ bool MatchDayStatementLine(QObject *owner, TDbfTb *lines, TDbfTb *orders,
         {
             TIndexScope back(l, order_line_indexes::kKey);
             const QString lineKey[2] = { orderKey, lineNumber };
-            l.FindKeyFields(lineKey, kLineKey);
+            l.FindKeyFields(lineKey, kNoteLineKey);
         }
         const bool notDeliveryLot = PaddedField(l, lf::kKind).trimmed() != QLatin1String("L");
         const bool trolley
@@ -255,7 +255,7 @@ bool ReadDeliveryNoteLineData(QObject *owner, TDbfTb *lines, TDbfTb *orders,
     const QString key[2]
         = { OrderKey(company, orderNumber), Fit(l, lf::kLineNumber, lineNumber, true) };
     const QString header[2] = { key[0].left(of::kCompanyWidth), key[0].mid(of::kCompanyWidth) };
-    if (!l.FindKeyFields(key, kLineKey) || !o.FindKeyFields(header, kOrderKey)) {
+    if (!l.FindKeyFields(key, kNoteLineKey) || !o.FindKeyFields(header, kOrderKey)) {
         return false;
     }
     data.transporter = PaddedField(o, of::kTransporter1);
@@ -305,7 +305,7 @@ void ComputeOrderCartsAndLayers(QObject *owner, TDbfTb *lines, const QString &or
     }
     TDbfTb &l = *use.Table();
     const QString key[2] = { orderKey, QString() };
-    l.FindKeyFields(key, kLineKey);
+    l.FindKeyFields(key, kNoteLineKey);
     for (; !l.Eof() && PaddedField(l, lf::kOrderKey) == orderKey; l.Next()) {
         if (!IsLot(PaddedField(l, lf::kKind))) {
             continue;

@@ -16,15 +16,11 @@
 #include <cmath>
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 using table_use::PaddedField;
 using table_use::TrimBoth;
 namespace lf = order_line_fields;
-
-namespace {
-
-QString L1(const char *text) { return QString::fromLatin1(text); }
-
-} // namespace
 
 std::pair<int, int> LineGroupOf(const TOrderLineRows &rows, int row)
 {
@@ -32,14 +28,14 @@ std::pair<int, int> LineGroupOf(const TOrderLineRows &rows, int row)
         return { 0, 0 };
     }
     int start = row;
-    while (start >= 1 && rows.Get(start).Kind() != L1("P")) {
+    while (start >= 1 && rows.Get(start).Kind() != u"P"_s) {
         --start;
     }
     if (start < 1) {
         return { 0, 0 };
     }
     int end = start;
-    while (end + 1 <= rows.Count() && rows.Get(end + 1).Kind() == L1("D")) {
+    while (end + 1 <= rows.Count() && rows.Get(end + 1).Kind() == u"D"_s) {
         ++end;
     }
     // A row below the group's partial lines (another kind) has no group.
@@ -90,7 +86,7 @@ bool DefaultCartNumber(TOrderLineRows &rows, int row)
     }
     const int last = LastCartNumber(rows);
     double number = 0;
-    if (line.Kind() == L1("D")) {
+    if (line.Kind() == u"D"_s) {
         number = row > 1 ? rows.Get(row - 1).Number(lf::kFirstCart) : 0;
         if (row == 1) {
             number = last;
@@ -150,11 +146,11 @@ void ReleaseLetterLines(TOrderLineContext &context, TOrderLineRows &rows,
                 line.SetAccepted(lf::kSendStatus, QString());
             }
             if (clearLetter) {
-                line.SetField(lf::kLetterNumber, L1(" "));
-                line.SetField(lf::kLetterField, L1(" "));
-                line.SetField(lf::kLetterPrinted, L1(" "));
-                line.SetAccepted(lf::kLetterPrinted, L1(" "));
-                line.SetField(lf::kLetterVersion, L1(" "));
+                line.SetField(lf::kLetterNumber, u" "_s);
+                line.SetField(lf::kLetterField, u" "_s);
+                line.SetField(lf::kLetterPrinted, u" "_s);
+                line.SetAccepted(lf::kLetterPrinted, u" "_s);
+                line.SetField(lf::kLetterVersion, u" "_s);
                 line.SetField(lf::kCartsPrinted, QString());
             }
             rows.Put(i, line);

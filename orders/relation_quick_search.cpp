@@ -60,7 +60,10 @@ QString PrepareSearchText(int item, const QString &text, int fieldWidth)
 
 } // namespace quick_search
 
-using namespace quick_search;
+using quick_search::PassesTypeFilter;
+using quick_search::PrepareSearchText;
+using quick_search::SearchKeys;
+using quick_search::TSearchKey;
 
 TRelationQuickSearch::TRelationQuickSearch(TDbfTb &relations)
     : m_relations(relations)

@@ -21,7 +21,7 @@ namespace sf = order_sort_fields;
 
 namespace {
 
-const QString kLineText = QStringLiteral(", aangetroffen op regel ");
+const QString kSortLineText = QStringLiteral(", aangetroffen op regel ");
 const QString kTag = QStringLiteral("SORTEERKENM");
 const QString kEndText
     = QStringLiteral("---> Plonix Kweker Import --- Eind Importeren Sorteerkenmerken");
@@ -142,7 +142,7 @@ void ImportSortCharacteristicsFile(
                 // The record name of this one reason is "SORTEEKKENM": the
                 // programs that read the error file know it so.
                 refuse(QStringLiteral("Waarde voor Bedrijfsnummer ") + company
-                        + QStringLiteral(" is ongeldig") + kLineText + n,
+                        + QStringLiteral(" is ongeldig") + kSortLineText + n,
                     QStringLiteral("Bedrijsfnummer ongeldig       "),
                     QStringLiteral("SORTEEKKENM"));
                 good = false;
@@ -154,14 +154,14 @@ void ImportSortCharacteristicsFile(
                         TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
                     refuse(QStringLiteral("Order met bedrijfsnummer ") + company
                             + QStringLiteral(" en ordernummer ") + TrimLeftSpaces(orderNumber)
-                            + QStringLiteral(" bestaat niet") + kLineText + n,
+                            + QStringLiteral(" bestaat niet") + kSortLineText + n,
                         QStringLiteral("Order bestaat niet            "), kTag);
                     good = false;
                 } else if (!Find(*t.lines, { orderKey, lineNumber },
                                TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
                     refuse(QStringLiteral("Orderregel met ordersnummer ") + company + orderNumber
                             + QStringLiteral(" en regelnummer ") + TrimLeftSpaces(lineNumber)
-                            + QStringLiteral(" bestaat niet") + kLineText + n,
+                            + QStringLiteral(" bestaat niet") + kSortLineText + n,
                         QStringLiteral("Order bestaat niet            "), kTag);
                     good = false;
                 }
@@ -172,12 +172,12 @@ void ImportSortCharacteristicsFile(
                     AddSortValue(t.values, code, value);
                     refuse(QStringLiteral("Sorteringswaarde ") + value
                             + QStringLiteral(" voor sorteringskenmerk ") + code
-                            + QStringLiteral(" is nieuw aangemaakt") + kLineText + n,
+                            + QStringLiteral(" is nieuw aangemaakt") + kSortLineText + n,
                         QStringLiteral("Sorteringwaarde aangemaakt    "), kTag);
                 }
             } else {
                 refuse(QStringLiteral("Sorteringscode ") + code + QStringLiteral(" is ongeldig")
-                        + kLineText + n,
+                        + kSortLineText + n,
                     QStringLiteral("Sorteringscode ongeldig       "), kTag);
                 good = false;
             }

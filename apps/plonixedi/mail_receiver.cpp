@@ -59,7 +59,7 @@ QString Extension(const QString &name)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
-QString WithExtension(const QString &name, const QString &extension)
+QString WithOtherExtension(const QString &name, const QString &extension)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return (dot < 0 ? name : name.left(dot)) + QLatin1Char('.') + extension;
@@ -292,7 +292,7 @@ void TMailboxWork::ReceiveMessages()
         const auto senderName = [&envelopeExtension](const QString &raw) {
             QString name = SafeFileName(raw);
             if (!name.isEmpty() && Extension(name).compare(envelopeExtension, Qt::CaseInsensitive) == 0)
-                name = WithExtension(name, QStringLiteral("TXT"));
+                name = WithOtherExtension(name, QStringLiteral("TXT"));
             return name;
         };
         // A sender's name taken by another file: the earlier file is kept

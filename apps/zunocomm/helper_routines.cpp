@@ -3,10 +3,30 @@
 #include "core/message_windows.h"
 #include "platform/os/process.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 
 namespace zunocomm {
+
+QString TrimRight(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString Stamped(const QString &text)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return text.leftJustified(60, QLatin1Char(' ')) + now.toString(QStringLiteral("dd-MM-yyyy")) +
+           QStringLiteral(" / ") + now.toString(QStringLiteral("HH:mm:ss"));
+}
 
 QString StripLeadingChar(QChar character, const QString &text)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Small routines of ZunoComm that several of its parts share: text helpers
-// of the outbox header and the settings window, and starting the
-// processing and image-message programs.
+// of the outbox header, the settings window and the session log, and
+// starting the processing and image-message programs.
 //
 // Programs are started directly, never through a shell (platform/os).
 // Window thread only.
@@ -10,6 +10,16 @@
 #include <QString>
 
 namespace zunocomm {
+
+// The text without the white space at its end.
+QString TrimRight(QString text);
+
+// The folder with a "/" at its end.
+QString WithSlash(const QString &folder);
+
+// A line of the session log: the text left-justified in 60 characters, then
+// the date and time of now as "dd-MM-yyyy / HH:mm:ss".
+QString Stamped(const QString &text);
 
 // Removes every leading occurrence of the character.
 QString StripLeadingChar(QChar character, const QString &text);

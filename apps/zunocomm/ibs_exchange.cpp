@@ -1,5 +1,6 @@
 #include "apps/zunocomm/ibs_exchange.h"
 
+#include "apps/zunocomm/helper_routines.h"
 #include "apps/zunocomm/mail/ag_socket.h"
 #include "core/message_windows.h"
 #include "platform/ftp/ftp_client.h"
@@ -17,20 +18,6 @@
 namespace zunocomm {
 
 namespace {
-
-QString TrimRight(QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
-
-QString Stamped(const QString &label)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return label.leftJustified(60, QLatin1Char(' ')) + now.toString(QStringLiteral("dd-MM-yyyy")) +
-           QStringLiteral(" / ") + now.toString(QStringLiteral("HH:mm:ss"));
-}
 
 size_t Collect(char *data, size_t size, size_t count, void *page)
 {

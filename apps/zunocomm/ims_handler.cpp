@@ -21,13 +21,6 @@ namespace zunocomm {
 
 namespace {
 
-QString TrimRight(QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
-
 // A folder of the settings as the steps use it: ending in "/".
 QString Folder(const QString &text)
 {

@@ -1,6 +1,7 @@
 #include "apps/zunocomm/receive_mail.h"
 
 #include "apps/zunocomm/company_table.h"
+#include "apps/zunocomm/helper_routines.h"
 #include "apps/zunocomm/mail/mail_errors.h"
 #include "apps/zunocomm/mail/mail_headers.h"
 #include "apps/zunocomm/mail/mail_message.h"
@@ -31,20 +32,6 @@
 namespace zunocomm {
 
 namespace {
-
-QString TrimRight(QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
-
-QString Stamped(const QString &text)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return text.leftJustified(60, QLatin1Char(' ')) + now.toString(QStringLiteral("dd-MM-yyyy")) +
-           QStringLiteral(" / ") + now.toString(QStringLiteral("HH:mm:ss"));
-}
 
 // The next stored-file number, eight digits; empty when the counter cannot
 // be had (then nothing is stored under a number somebody else may take).

@@ -1,5 +1,6 @@
 #include "apps/zunocomm/send_outbox.h"
 
+#include "apps/zunocomm/helper_routines.h"
 #include "apps/zunocomm/mail/mail_errors.h"
 #include "apps/zunocomm/mail/mail_message.h"
 #include "apps/zunocomm/mail/transfer_encodings.h"
@@ -38,20 +39,6 @@ bool IsBlank(const QByteArray &line)
             return false;
     }
     return true;
-}
-
-QString Stamped(const QString &text)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return text.leftJustified(60, QLatin1Char(' ')) + now.toString(QStringLiteral("dd-MM-yyyy")) +
-           QStringLiteral(" / ") + now.toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString TrimRight(QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
 }
 
 bool Inside(const QString &path, const QStringList &folders)

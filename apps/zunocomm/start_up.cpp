@@ -1,6 +1,7 @@
 #include "apps/zunocomm/start_up.h"
 
 #include "apps/zunocomm/comm_settings.h"
+#include "apps/zunocomm/helper_routines.h"
 #include "apps/zunocomm/session_semaphore.h"
 #include "core/general/date_functions.h"
 #include "core/message_windows.h"
@@ -28,11 +29,6 @@ const QString kDiversen = QStringLiteral("Diversen");
 bool HoldsDictionary(const QString &folder)
 {
     return !folder.isEmpty() && QFileInfo(plonix::os::ResolvePath(folder, QStringLiteral("DBFS.DBF"))).isFile();
-}
-
-QString WithSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 }  // namespace

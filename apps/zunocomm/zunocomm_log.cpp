@@ -1,5 +1,7 @@
 #include "apps/zunocomm/zunocomm_log.h"
 
+#include "apps/zunocomm/helper_routines.h"
+
 #include "core/message_windows.h"
 
 #include <QDateTime>
@@ -11,18 +13,6 @@
 namespace zunocomm {
 
 namespace {
-
-QString TrimRight(QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
-
-QString WithSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 QStringList LogFiles(const QString &folder)
 {

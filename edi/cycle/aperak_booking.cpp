@@ -18,7 +18,7 @@
 
 namespace {
 
-const char *const kTables[] = {"APERAKR", "AANB",  "AANBR", "AANBRS", "AANBRPR", "BEDRF",
+const char *const kAperakTables[] = {"APERAKR", "AANB",  "AANBR", "AANBRS", "AANBRPR", "BEDRF",
                                "EDIDEF",  "KARBEL", "ORDER", "ORDREG", "MEDE"};
 
 const TKeyFields kAperakKey{5, 1, 2, 3, 5, 6};
@@ -73,7 +73,7 @@ bool TPlonixKwekerAperak::IsReady()
     if (m_ready)
         return true;
     std::vector<TTableSpec> wanted;
-    for (const char *name : kTables)
+    for (const char *name : kAperakTables)
         wanted.emplace_back(QString::fromLatin1(name));
     if (!Tables() || !OpenDbfTbls(m_owner, wanted, false, *Tables()))
         return false;

@@ -134,7 +134,7 @@ TEST_F(FileMovesTest, OnlyPlainFilesCountAsReceivedOrLeftBehind)
 }
 
 // Keeps every report line the klerk hands its busy worker.
-class RecordingWorker : public TBusyWorkerLog {
+class MoveRecordingWorker : public TBusyWorkerLog {
 public:
     int AddLogLines(const QStringList &given, int lastIndex, int) override
     {
@@ -174,7 +174,7 @@ TEST_F(FileMovesTest, AReaderMoveNeverReplacesAnOlderFileNorLosesTheFile)
         for (const char *name : {"a.edi", "b.edi", "b_1.edi"})
             QFile::remove(Path(name));
         const QString target = Prepare(c.start);
-        RecordingWorker worker;
+        MoveRecordingWorker worker;
         bool ok = false;
         TEdiKlerk klerk(nullptr, &worker, -1, QString(), QStringLiteral("+L+"), nullptr, ok);
         ASSERT_TRUE(ok);

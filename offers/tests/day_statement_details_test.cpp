@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const TDayStatementLot kLot{u"001"_s, u"2026031000001"_s, u"FH    "_s, u"20260310"_s, u"N"_s};
+const TDayStatementLot kDetailsLot{u"001"_s, u"2026031000001"_s, u"FH    "_s, u"20260310"_s, u"N"_s};
 
 class DayStatementDetailsTest : public edi_cycle_test::CycleTest {
 protected:
@@ -86,15 +86,15 @@ TEST_F(DayStatementDetailsTest, AnAdministrationNumberNobodyHasAtTheAuctionIsRef
 TEST_F(DayStatementDetailsTest, BuyerRowsAddedByHandGetAKeyOfTheirOwn)
 {
     const QString reference = u"2026031000000000000M77"_s;
-    Add(u"DAGBUY"_s, {{1, kLot.batchNumber}, {3, u"    10"_s}, {8, u"10"_s}, {12, u"001"_s}, {13, u"N"_s},
+    Add(u"DAGBUY"_s, {{1, kDetailsLot.batchNumber}, {3, u"    10"_s}, {8, u"10"_s}, {12, u"001"_s}, {13, u"N"_s},
                       {14, reference}, {15, u"     1"_s}});
-    Add(u"DAGBUY"_s, {{1, kLot.batchNumber}, {3, u"    11"_s}, {8, u"4"_s}, {12, u"001"_s}, {13, u"N"_s},
+    Add(u"DAGBUY"_s, {{1, kDetailsLot.batchNumber}, {3, u"    11"_s}, {8, u"4"_s}, {12, u"001"_s}, {13, u"N"_s},
                       {14, reference}, {15, u"     2"_s}});
     auto buyers = Open(u"DAGBUY"_s);
     auto relations = Open(u"RELATIE"_s);
     std::vector<TStrList> rows;
     QStringList loaded;
-    ASSERT_TRUE(LoadDayStatementBuyerRows(*buyers, relations.get(), kLot, rows, loaded));
+    ASSERT_TRUE(LoadDayStatementBuyerRows(*buyers, relations.get(), kDetailsLot, rows, loaded));
     ASSERT_EQ(rows.size(), 2u);
 
     rows[0].Put(8, u"12"_s);
@@ -103,7 +103,7 @@ TEST_F(DayStatementDetailsTest, BuyerRowsAddedByHandGetAKeyOfTheirOwn)
     rows.push_back(Row({{3, u"    21"_s}, {8, u"5"_s}}));
     rows.push_back(Row({{8, u"9"_s}}));  // neither relation nor number: not written
     QString failure;
-    ASSERT_TRUE(SaveDayStatementBuyerRows(*buyers, kLot, rows, loaded, &failure)) << failure.toStdString();
+    ASSERT_TRUE(SaveDayStatementBuyerRows(*buyers, kDetailsLot, rows, loaded, &failure)) << failure.toStdString();
     buyers.reset();
 
     EXPECT_EQ(Column(u"DAGBUY"_s, 3), (QStringList{u"10"_s, u"20"_s, u"21"_s}));
@@ -114,7 +114,7 @@ TEST_F(DayStatementDetailsTest, BuyerRowsAddedByHandGetAKeyOfTheirOwn)
     EXPECT_EQ(loaded.size(), 3);
     // A second save of the same rows writes the same records.
     buyers = Open(u"DAGBUY"_s);
-    ASSERT_TRUE(SaveDayStatementBuyerRows(*buyers, kLot, rows, loaded, &failure));
+    ASSERT_TRUE(SaveDayStatementBuyerRows(*buyers, kDetailsLot, rows, loaded, &failure));
     buyers.reset();
     EXPECT_EQ(Column(u"DAGBUY"_s, 3), (QStringList{u"10"_s, u"20"_s, u"21"_s}));
 }
@@ -122,47 +122,48 @@ TEST_F(DayStatementDetailsTest, BuyerRowsAddedByHandGetAKeyOfTheirOwn)
 TEST_F(DayStatementDetailsTest, RemovingTheSecondOfThreeSortingsRenumbersTheRest)
 {
     const QString other = u"2026031000002"_s;
-    Add(u"DAGSCD"_s, {{1, kLot.batchNumber}, {2, u"S20"_s}, {3, u"040"_s}, {4, u"  1"_s}});
-    Add(u"DAGSCD"_s, {{1, kLot.batchNumber}, {2, u"S98"_s}, {3, u"A1"_s}, {4, u"  2"_s}});
-    Add(u"DAGSCD"_s, {{1, kLot.batchNumber}, {2, u"K02"_s}, {3, u"KK"_s}, {4, u"  3"_s}});
+    Add(u"DAGSCD"_s, {{1, kDetailsLot.batchNumber}, {2, u"S20"_s}, {3, u"040"_s}, {4, u"  1"_s}});
+    Add(u"DAGSCD"_s, {{1, kDetailsLot.batchNumber}, {2, u"S98"_s}, {3, u"A1"_s}, {4, u"  2"_s}});
+    Add(u"DAGSCD"_s, {{1, kDetailsLot.batchNumber}, {2, u"K02"_s}, {3, u"KK"_s}, {4, u"  3"_s}});
     Add(u"DAGSCD"_s, {{1, other}, {2, u"S20"_s}, {3, u"050"_s}, {4, u"  1"_s}});
     auto sortings = Open(u"DAGSCD"_s);
     std::vector<TStrList> rows;
-    ASSERT_TRUE(LoadDayStatementSortingRows(*sortings, kLot.batchNumber, rows));
+    ASSERT_TRUE(LoadDayStatementSortingRows(*sortings, kDetailsLot.batchNumber, rows));
     ASSERT_EQ(rows.size(), 3u);
     rows.erase(rows.begin() + 1);
     QString failure;
-    ASSERT_TRUE(SaveDayStatementSortingRows(*sortings, kLot.batchNumber, rows, &failure)) << failure.toStdString();
+    ASSERT_TRUE(SaveDayStatementSortingRows(*sortings, kDetailsLot.batchNumber, rows, &failure))
+        << failure.toStdString();
     sortings.reset();
 
-    EXPECT_EQ(Column(u"DAGSCD"_s, 2, 1, kLot.batchNumber), (QStringList{u"S20"_s, u"K02"_s}));
-    EXPECT_EQ(Column(u"DAGSCD"_s, 4, 1, kLot.batchNumber), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(Column(u"DAGSCD"_s, 2, 1, kDetailsLot.batchNumber), (QStringList{u"S20"_s, u"K02"_s}));
+    EXPECT_EQ(Column(u"DAGSCD"_s, 4, 1, kDetailsLot.batchNumber), (QStringList{u"1"_s, u"2"_s}));
     EXPECT_EQ(Column(u"DAGSCD"_s, 3, 1, other), QStringList{u"050"_s}) << "another batch's sorting stays";
 }
 
 TEST_F(DayStatementDetailsTest, CropRowsReplaceTheLoadedCropsAndDeleteAllEmptiesTheBatch)
 {
-    Add(u"DAGTLT"_s, {{1, kLot.batchNumber}, {2, u"TA"_s}, {3, u"300"_s}, {5, u"001"_s}});
-    Add(u"DAGTLT"_s, {{1, kLot.batchNumber}, {2, u"TB"_s}, {3, u"200"_s}, {5, u"001"_s}});
+    Add(u"DAGTLT"_s, {{1, kDetailsLot.batchNumber}, {2, u"TA"_s}, {3, u"300"_s}, {5, u"001"_s}});
+    Add(u"DAGTLT"_s, {{1, kDetailsLot.batchNumber}, {2, u"TB"_s}, {3, u"200"_s}, {5, u"001"_s}});
     auto crops = Open(u"DAGTLT"_s);
     std::vector<TStrList> rows;
     QStringList loaded;
-    ASSERT_TRUE(LoadDayStatementCropRows(*crops, kLot, rows, loaded));
+    ASSERT_TRUE(LoadDayStatementCropRows(*crops, kDetailsLot, rows, loaded));
     ASSERT_EQ(rows.size(), 2u);
     rows[0].Put(3, u"350"_s);
     rows[1] = Row({{2, u"TC"_s}, {3, u"150"_s}, {4, u"60.00"_s}});
     QString failure;
-    ASSERT_TRUE(SaveDayStatementCropRows(*crops, kLot, rows, loaded, &failure)) << failure.toStdString();
+    ASSERT_TRUE(SaveDayStatementCropRows(*crops, kDetailsLot, rows, loaded, &failure)) << failure.toStdString();
     crops.reset();
     EXPECT_EQ(Column(u"DAGTLT"_s, 2), (QStringList{u"TA"_s, u"TC"_s}));
     EXPECT_EQ(Column(u"DAGTLT"_s, 3), (QStringList{u"350"_s, u"150"_s}));
 
-    Add(u"DAGBUY"_s, {{1, kLot.batchNumber}, {3, u"    10"_s}, {12, u"001"_s}, {14, u"R"_s}, {15, u"     1"_s}});
-    Add(u"DAGSCD"_s, {{1, kLot.batchNumber}, {2, u"S20"_s}, {4, u"  1"_s}});
+    Add(u"DAGBUY"_s, {{1, kDetailsLot.batchNumber}, {3, u"    10"_s}, {12, u"001"_s}, {14, u"R"_s}, {15, u"     1"_s}});
+    Add(u"DAGSCD"_s, {{1, kDetailsLot.batchNumber}, {2, u"S20"_s}, {4, u"  1"_s}});
     auto buyers = Open(u"DAGBUY"_s);
     auto sortings = Open(u"DAGSCD"_s);
     crops = Open(u"DAGTLT"_s);
-    BlankDayStatementDetails(buyers.get(), sortings.get(), crops.get(), kLot);
+    BlankDayStatementDetails(buyers.get(), sortings.get(), crops.get(), kDetailsLot);
     buyers.reset();
     sortings.reset();
     crops.reset();

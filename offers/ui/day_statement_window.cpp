@@ -41,7 +41,7 @@ constexpr int kCropsTab = 54;
 // package, turnover.
 constexpr int kRelation = 3;
 constexpr int kAdmin = 6;
-constexpr int kPrice = 4;
+constexpr int kBuyerPrice = 4;
 constexpr int kPackages = 8;
 constexpr int kPerPackage = 9;
 constexpr int kTurnover = 5;
@@ -545,8 +545,8 @@ void TDgBuyTbl::RecalculateRow(int row)
         const std::vector<int> columns = ColumnsOfField(field);
         return copy < int(columns.size()) ? TextToFloat(GetCell(columns[std::size_t(copy)], row)) : 0.0;
     };
-    const TBuyerRowFigures accepted{value(kPackages, 1), value(kPerPackage, 1), value(kPrice, 1)};
-    const TBuyerRowFigures edited{value(kPackages, 0), value(kPerPackage, 0), value(kPrice, 0)};
+    const TBuyerRowFigures accepted{value(kPackages, 1), value(kPerPackage, 1), value(kBuyerPrice, 1)};
+    const TBuyerRowFigures edited{value(kPackages, 0), value(kPerPackage, 0), value(kBuyerPrice, 0)};
     if (accepted.packages == edited.packages && accepted.perPackage == edited.perPackage &&
         accepted.price == edited.price)
         return;
@@ -554,7 +554,7 @@ void TDgBuyTbl::RecalculateRow(int row)
     const double turnover = RecalculateBuyerRow(accepted, edited, totals);
     SetCell(ColumnOf(kTurnover), row, FormatFixed(turnover, ColumnWidth(ColumnOf(kTurnover)), 2));
     owner->SetLotTotals(totals);
-    for (int field : {kPackages, kPerPackage, kPrice}) {
+    for (int field : {kPackages, kPerPackage, kBuyerPrice}) {
         const std::vector<int> columns = ColumnsOfField(field);
         if (columns.size() >= 2)
             SetCell(columns[1], row, GetCell(columns[0], row));
@@ -595,11 +595,11 @@ bool TDgBuyTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
         }
         SetCell(ColumnOf(kRelation), row, relation);
     }
-    if (field == kPrice && !IsBlank(GetCell(column, row)))
+    if (field == kBuyerPrice && !IsBlank(GetCell(column, row)))
         SetCell(column, row, FormatFixed(TextToFloat(GetCell(column, row)), ColumnWidth(column), 2));
     if (field == kPerPackage && IsBlank(GetCell(column, row)) && !IsBlank(GetCell(ColumnOf(kPackages), row)))
         SetCell(column, row, u"1"_s);
-    if (field == kPackages || field == kPerPackage || field == kPrice)
+    if (field == kPackages || field == kPerPackage || field == kBuyerPrice)
         RecalculateRow(row);
     return TTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
 }

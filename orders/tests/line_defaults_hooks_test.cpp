@@ -9,6 +9,12 @@
 using namespace Qt::StringLiterals;
 
 using namespace orders_test;
+
+// The file's tests and helpers lie in a namespace of their own: the names
+// that the using-directive of order_lines brings in (TOrderLineRows among
+// them) stay out of the other tests of the program.
+namespace line_defaults_hooks_test {
+
 using namespace order_lines;
 namespace lf = order_line_fields;
 
@@ -122,3 +128,5 @@ TEST_F(LineDefaultsHooksTest, RowHooksReadAndWriteTheModelsRows)
 }
 
 } // namespace
+
+} // namespace line_defaults_hooks_test

@@ -13,6 +13,12 @@
 using namespace Qt::StringLiterals;
 
 using namespace orders_test;
+
+// The file's tests and helpers lie in a namespace of their own: the names
+// that the using-directive of order_lines brings in (TOrderLineRows among
+// them) stay out of the other tests of the program.
+namespace order_lines_model_test {
+
 using namespace order_lines;
 namespace lf = order_line_fields;
 
@@ -965,3 +971,5 @@ TEST_F(OrderLinesModelTest, APhotoWithoutImageServerIsLoggedOnce)
 }
 
 } // namespace
+
+} // namespace order_lines_model_test

@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QColor ToQColor(TColor colour) { return QColor(RedPart(colour), GreenPart(colour), BluePart(colour)); }
+QColor ToHeaderQColor(TColor colour) { return QColor(RedPart(colour), GreenPart(colour), BluePart(colour)); }
 
 // The tables the window works with; a data directory without TROP has no
 // transport orders to look up.
@@ -394,7 +394,7 @@ void TOrdkMut::SetDescriptionColour(int field, TColor colour)
     for (auto *label : value->parentWidget()->findChildren<TKosLabel *>(Qt::FindDirectChildrenOnly)) {
         if (label->y() == value->y() && label->x() > value->x()) {
             QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, ToQColor(colour));
+            palette.setColor(QPalette::WindowText, ToHeaderQColor(colour));
             label->setPalette(palette);
             break;
         }

@@ -45,7 +45,7 @@ constexpr int kLineRemark = 23;
 constexpr int kLineInnerInstruction = 70;
 constexpr int kLineOuterInstruction = 71;
 
-QString Padded(const QString &text, int width) { return PadRight(text, std::uint16_t(width), QLatin1Char(' ')); }
+QString PrintPadded(const QString &text, int width) { return PadRight(text, std::uint16_t(width), QLatin1Char(' ')); }
 
 // A code text by its number: the named ones, else the number itself.
 QString NumberedText(const QString &code, const std::initializer_list<std::pair<int, const char *>> &names)
@@ -160,9 +160,9 @@ void TOrderBonDruk::DoeAfdruk(int entry)
         for (selection->First(); !selection->Eof() && !AbortRequested(); selection->Next()) {
             TurnMill(1);
             QCoreApplication::processEvents();
-            const QString company = Padded(selection->GetFieldText(1), orders->FieldWidth(kFeCompany));
-            const QString orderId = Padded(selection->GetFieldText(2), orders->FieldWidth(kFeOrderId));
-            const QString buyer = Padded(selection->GetFieldText(3), orders->FieldWidth(kFeBuyerGln));
+            const QString company = PrintPadded(selection->GetFieldText(1), orders->FieldWidth(kFeCompany));
+            const QString orderId = PrintPadded(selection->GetFieldText(2), orders->FieldWidth(kFeOrderId));
+            const QString buyer = PrintPadded(selection->GetFieldText(3), orders->FieldWidth(kFeBuyerGln));
             if (IsBlank(orderId)) {
                 continue;
             }
@@ -212,7 +212,7 @@ void TOrderBonDruk::PrintOrder(const QString &orderKey, bool acceptedOnly)
     if (lines == nullptr) {
         return;
     }
-    const QString key = Padded(orderKey, lines->FieldWidth(kLineOrderKey));
+    const QString key = PrintPadded(orderKey, lines->FieldWidth(kLineOrderKey));
     lines->SetIndexNr(1);
     lines->GoToFirstWithLeadingKey(key);
     for (; !lines->Eof() && lines->GetFieldPadded(kLineOrderKey) == key && !AbortRequested(); lines->Next()) {
@@ -247,8 +247,8 @@ void TOrderBonDruk::PrintLine(const QString &lineKey)
         const QString code = codes[std::size_t(i)];
         if (characteristics != nullptr && !IsBlank(code)) {
             TIndexScope index(*characteristics, 2);
-            const QString paddedKey = Padded(lineKey, characteristics->FieldWidth(1));
-            const QString paddedCode = Padded(TrimRightSpaces(code), characteristics->FieldWidth(3));
+            const QString paddedKey = PrintPadded(lineKey, characteristics->FieldWidth(1));
+            const QString paddedCode = PrintPadded(TrimRightSpaces(code), characteristics->FieldWidth(3));
             const QString search[2] = {paddedKey, paddedCode};
             if (characteristics->FindKeyFields(search, TKeyFields{2, 1, 3}) &&
                 characteristics->GetFieldPadded(1) == paddedKey && characteristics->GetFieldPadded(3) == paddedCode) {
@@ -263,7 +263,7 @@ void TOrderBonDruk::PrintLine(const QString &lineKey)
     bool prepared = false;
     if (parties != nullptr) {
         parties->SetIndexNr(1);
-        const QString paddedKey = Padded(lineKey, parties->FieldWidth(1));
+        const QString paddedKey = PrintPadded(lineKey, parties->FieldWidth(1));
         const QString search[1] = {paddedKey};
         if (!parties->FindKeyFields(search, TKeyFields{1, 1}) || parties->GetFieldPadded(1) != paddedKey) {
             try {
@@ -310,8 +310,9 @@ bool StartReceivedOrderPrint(QWidget *owner, const QString &company, const QStri
     if (!ok) {
         return false;
     }
-    const QString key[3] = {Padded(company, selection->FieldWidth(1)), Padded(orderId, selection->FieldWidth(2)),
-                            Padded(TrimRightSpaces(buyerGln), selection->FieldWidth(3))};
+    const QString key[3]
+        = { PrintPadded(company, selection->FieldWidth(1)), PrintPadded(orderId, selection->FieldWidth(2)),
+              PrintPadded(TrimRightSpaces(buyerGln), selection->FieldWidth(3)) };
     selection->ToggleSelection(key);
     QStringList answers;
     for (int i = 0; i <= 130; ++i) {

@@ -33,7 +33,7 @@ namespace lf = order_line_fields;
 namespace {
 
 // The ORDREG field of each column; 0 for the computed ones.
-std::vector<int> ColumnFields()
+std::vector<int> TrackingColumnFields()
 {
     return {0,  0,  lf::kTrip, 0,  0,  lf::kProductSearchCode, lf::kUnitPrice, lf::kCultivation,
             lf::kCultivationLocation, lf::kLoaded, lf::kDeparted, lf::kDelivered, 0, lf::kKind, 0, 0, 0,
@@ -156,7 +156,7 @@ void TTrEnTrTbl::Fail()
 
 bool TTrEnTrTbl::DefineColumns()
 {
-    const std::vector<int> fields = ColumnFields();
+    const std::vector<int> fields = TrackingColumnFields();
     std::vector<int> gridFields(fields.size(), 0);
     for (int column = 0; column < tc::kCount; ++column) {
         gridFields[std::size_t(GridColumn(column))] = fields[std::size_t(column)];
@@ -249,7 +249,7 @@ std::vector<QString> TTrEnTrTbl::RowTexts(const TTrackRow &row) const
     put(tc::kReference, row.reference);
     put(tc::kOrderNumber, row.orderNumber);
     put(tc::kColour, row.colour);
-    const std::vector<int> fields = ColumnFields();
+    const std::vector<int> fields = TrackingColumnFields();
     for (const auto &[field, value] : row.shownFields) {
         for (int column = 0; column < tc::kCount; ++column) {
             if (fields[std::size_t(column)] == field) {

@@ -12,7 +12,7 @@
 #include <array>
 #include <map>
 
-using namespace archive_fields;
+namespace arf = archive_fields;
 
 namespace {
 
@@ -39,12 +39,12 @@ QString Given(const QStringList &values, int field)
 // fields are equal too. The table stands on it when true.
 bool FindMatchingRecord(TDbfTb &table, const QString &company, const QStringList &values)
 {
-    const QString buyer = SalesArchivePadded(table, kBuyer, Given(values, kBuyer));
-    const QString date = SalesArchivePadded(table, kAuctionDate, Given(values, kAuctionDate));
-    const QString centre = SalesArchivePadded(table, kAuctionCentre, Given(values, kAuctionCentre));
+    const QString buyer = SalesArchivePadded(table, arf::kBuyer, Given(values, arf::kBuyer));
+    const QString date = SalesArchivePadded(table, arf::kAuctionDate, Given(values, arf::kAuctionDate));
+    const QString centre = SalesArchivePadded(table, arf::kAuctionCentre, Given(values, arf::kAuctionCentre));
     auto sameGroup = [&] {
-        return table.GetFieldPadded(kCompany) == company && table.GetFieldPadded(kBuyer) == buyer &&
-               table.GetFieldPadded(kAuctionDate) == date && table.GetFieldPadded(kAuctionCentre) == centre;
+        return table.GetFieldPadded(arf::kCompany) == company && table.GetFieldPadded(arf::kBuyer) == buyer &&
+               table.GetFieldPadded(arf::kAuctionDate) == date && table.GetFieldPadded(arf::kAuctionCentre) == centre;
     };
     auto sameSale = [&] {
         for (int field : kComparedFields) {
@@ -54,7 +54,8 @@ bool FindMatchingRecord(TDbfTb &table, const QString &company, const QStringList
         }
         return true;
     };
-    const int order = IndexNumberWithLeadingFields(table, {kCompany, kBuyer, kAuctionDate, kAuctionCentre});
+    const int order =
+        IndexNumberWithLeadingFields(table, {arf::kCompany, arf::kBuyer, arf::kAuctionDate, arf::kAuctionCentre});
     if (order > 0) {
         table.SetIndexNr(order);
         const std::array<QString, 4> key{company, buyer, date, centre};
@@ -83,8 +84,8 @@ bool FindMatchingRecord(TDbfTb &table, const QString &company, const QStringList
 // when the counter cannot be had or every number is in use.
 QString FreeRecordNumber(TDbfTb &table, const QString &company)
 {
-    const int width = table.FieldWidth(kNumber);
-    const int byKey = IndexNumberWithLeadingFields(table, {kCompany, kNumber});
+    const int width = table.FieldWidth(arf::kNumber);
+    const int byKey = IndexNumberWithLeadingFields(table, {arf::kCompany, arf::kNumber});
     const QString lowest = PadLeft(QStringLiteral("1"), std::uint16_t(width), QLatin1Char(' '));
     // No more numbers can be in use than the table has records.
     const std::int64_t tries = std::int64_t(table.Engine().RecordCount()) + 1;
@@ -97,12 +98,12 @@ QString FreeRecordNumber(TDbfTb &table, const QString &company)
         if (byKey > 0) {
             table.SetIndexNr(byKey);
             const std::array<QString, 2> key{company, number};
-            used = table.FindKeyValues(key) && !table.Eof() && table.GetFieldPadded(kCompany) == company &&
-                   table.GetFieldPadded(kNumber) == number;
+            used = table.FindKeyValues(key) && !table.Eof() && table.GetFieldPadded(arf::kCompany) == company &&
+                   table.GetFieldPadded(arf::kNumber) == number;
         } else {
             table.SetIndexNr(0);
             for (table.First(); !table.Eof() && !used; table.Next()) {
-                used = table.GetFieldPadded(kCompany) == company && table.GetFieldPadded(kNumber) == number;
+                used = table.GetFieldPadded(arf::kCompany) == company && table.GetFieldPadded(arf::kNumber) == number;
             }
         }
         if (!used) {
@@ -121,16 +122,16 @@ bool AddToSalesArchive(TDbfTb *archive, const QStringList &values, const QString
         return false;
     }
     TDbfTb &table = *use.Table();
-    const QString company = SalesArchivePadded(table, kCompany, TrimRightSpaces(CurrentCompanyNumber));
+    const QString company = SalesArchivePadded(table, arf::kCompany, TrimRightSpaces(CurrentCompanyNumber));
     if (FindMatchingRecord(table, company, values)) {
         // Quantity and amount change in one edit, so that they never stand
         // out of step. The sums are read once the record is held: what
         // another workstation posted while this one waited is in them.
         table.EditWithRetry(3000);
-        const double pieces = table.GetFieldNumber(kQuantity) + TextToFloat(quantity);
-        const double sum = table.GetFieldNumber(kAmount) + TextToFloat(amount);
-        table.SetFieldText(kQuantity, FormatFixed(pieces, table.FieldWidth(kQuantity), 0));
-        table.SetFieldText(kAmount, FormatFixed(sum, table.FieldWidth(kAmount), 2));
+        const double pieces = table.GetFieldNumber(arf::kQuantity) + TextToFloat(quantity);
+        const double sum = table.GetFieldNumber(arf::kAmount) + TextToFloat(amount);
+        table.SetFieldText(arf::kQuantity, FormatFixed(pieces, table.FieldWidth(arf::kQuantity), 0));
+        table.SetFieldText(arf::kAmount, FormatFixed(sum, table.FieldWidth(arf::kAmount), 2));
         table.Post();
         return true;
     }
@@ -139,21 +140,21 @@ bool AddToSalesArchive(TDbfTb *archive, const QStringList &values, const QString
         return false;
     }
     TStrList record;
-    for (int field = 0; field <= kFieldCount; ++field) {
+    for (int field = 0; field <= arf::kFieldCount; ++field) {
         record.Add(QString());
     }
-    record.Put(kCompany, company);
-    record.Put(kNumber, number);
+    record.Put(arf::kCompany, company);
+    record.Put(arf::kNumber, number);
     for (int field : kGivenFields) {
         record.Put(field, Given(values, field));
     }
-    record.Put(kQuantity, FormatFixed(TextToFloat(quantity), table.FieldWidth(kQuantity), 0));
-    record.Put(kAmount, FormatFixed(TextToFloat(amount), table.FieldWidth(kAmount), 2));
+    record.Put(arf::kQuantity, FormatFixed(TextToFloat(quantity), table.FieldWidth(arf::kQuantity), 0));
+    record.Put(arf::kAmount, FormatFixed(TextToFloat(amount), table.FieldWidth(arf::kAmount), 2));
     // A blanked record is reused before the file grows; the number is new,
     // so no stored sale is written over.
-    const int byKey = IndexNumberWithLeadingFields(table, {kCompany, kNumber});
+    const int byKey = IndexNumberWithLeadingFields(table, {arf::kCompany, arf::kNumber});
     table.SetIndexNr(byKey);
-    table.WriteListToFreeRecord(record, kFieldCount, TKeyFields{2, kCompany, kNumber});
+    table.WriteListToFreeRecord(record, arf::kFieldCount, TKeyFields{2, arf::kCompany, arf::kNumber});
     return true;
 }
 

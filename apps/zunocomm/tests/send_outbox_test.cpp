@@ -26,7 +26,7 @@ struct HeaderCase {
     QByteArray payload;
 };
 
-void Write(const QString &path, const QByteArray &bytes)
+void WriteOutboxFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -34,7 +34,7 @@ void Write(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QByteArray Read(const QString &path)
+QByteArray ReadOutboxFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -119,12 +119,12 @@ protected:
 
 TEST_F(ZunoCommSendTest, MailsTheOutboxFilesAndKeepsWhatItCannotSend)
 {
-    Write(Out(QStringLiteral("AANVBR-12.EDI")), "[RECIPIENT]edi@veiling.nl\r\n[SUBJECT]AANVBR 12\r\n[attextension]att\r\nAANVBR");
-    Write(Out(QStringLiteral("A.B.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]AB\n[ATTEXTENSION]att\nAB");
-    Write(Out(QStringLiteral("ORDERS.EDI")),
+    WriteOutboxFile(Out(QStringLiteral("AANVBR-12.EDI")), "[RECIPIENT]edi@veiling.nl\r\n[SUBJECT]AANVBR 12\r\n[attextension]att\r\nAANVBR");
+    WriteOutboxFile(Out(QStringLiteral("A.B.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]AB\n[ATTEXTENSION]att\nAB");
+    WriteOutboxFile(Out(QStringLiteral("ORDERS.EDI")),
           "[RECIPIENT]edi@veiling.nl\n[SUBJECT]ORDERS\n[CONTTYPE]application/edifact\nUNB+UNOA:2'");
-    Write(Out(QStringLiteral("GEEN.EDI")), "UNB+zonder kop");
-    Write(Out(QStringLiteral("LANG.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]lang\n[ATTEXTENSION]dat\n[CONTTYPE]text/plain\n" + QByteArray(1200, 'L'));
+    WriteOutboxFile(Out(QStringLiteral("GEEN.EDI")), "UNB+zonder kop");
+    WriteOutboxFile(Out(QStringLiteral("LANG.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]lang\n[ATTEXTENSION]dat\n[CONTTYPE]text/plain\n" + QByteArray(1200, 'L'));
     TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; });
     EXPECT_EQ(counts.sent, 4);
     EXPECT_EQ(counts.skipped, 1);
@@ -160,11 +160,12 @@ TEST_F(ZunoCommSendTest, PayloadNamedAsAnotherWaitingOutboxFileLeavesThatFile)
 {
     // A.EDI's payload is called A.TXT, the name of an outbox file that waits
     // to be sent itself; it used to be deleted to make room.
-    Write(Out(QStringLiteral("A.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]eerste\n[ATTEXTENSION]TXT\nEERSTE");
-    Write(Out(QStringLiteral("A.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]tweede\nTWEEDE");
+    WriteOutboxFile(
+        Out(QStringLiteral("A.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]eerste\n[ATTEXTENSION]TXT\nEERSTE");
+    WriteOutboxFile(Out(QStringLiteral("A.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]tweede\nTWEEDE");
     const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, {});
     EXPECT_EQ(counts.sent, 2);
-    EXPECT_EQ(Read(m_settings.processedDir + QStringLiteral("A.TXT")), QByteArray("[RECIPIENT]edi@veiling.nl\n[SUBJECT]tweede\nTWEEDE"));
+    EXPECT_EQ(ReadOutboxFile(m_settings.processedDir + QStringLiteral("A.TXT")), QByteArray("[RECIPIENT]edi@veiling.nl\n[SUBJECT]tweede\nTWEEDE"));
     QStringList bodies{Parts(m_server.Raw(1)), Parts(m_server.Raw(2))};
     bodies.sort();
     EXPECT_TRUE(bodies[0].endsWith(QStringLiteral("|A.TXT|EERSTE"))) << bodies[0].toStdString();
@@ -175,15 +176,15 @@ TEST_F(ZunoCommSendTest, AttachmentOnlyFromTheEdiFolders)
 {
     const QString inside = Out(QStringLiteral("bijlage/foto.jpg"));
     const QString outside = m_dir.filePath(QStringLiteral("elders/belangrijk.doc"));
-    Write(inside, "JPEGDATA");
-    Write(outside, "NIET WEG");
-    Write(Out(QStringLiteral("B1.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]met bijlage\n[ATTACHMENT]" + inside.toUtf8() + "\nX");
-    Write(Out(QStringLiteral("B2.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]vreemde bijlage\n[ATTACHMENT]" + outside.toUtf8() + "\nY");
+    WriteOutboxFile(inside, "JPEGDATA");
+    WriteOutboxFile(outside, "NIET WEG");
+    WriteOutboxFile(Out(QStringLiteral("B1.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]met bijlage\n[ATTACHMENT]" + inside.toUtf8() + "\nX");
+    WriteOutboxFile(Out(QStringLiteral("B2.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]vreemde bijlage\n[ATTACHMENT]" + outside.toUtf8() + "\nY");
     const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; });
     EXPECT_EQ(counts.sent, 1);
     EXPECT_EQ(counts.refused, 1);
     EXPECT_FALSE(QFile::exists(inside));
-    EXPECT_EQ(Read(outside), QByteArray("NIET WEG"));
+    EXPECT_EQ(ReadOutboxFile(outside), QByteArray("NIET WEG"));
     EXPECT_TRUE(QFile::exists(Out(QStringLiteral("B2.EDI"))));
     EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(), [&](const QString &l) { return l.contains(outside); }));
     EXPECT_TRUE(Parts(m_server.Raw(1)).contains(QStringLiteral("|foto.jpg|JPEGDATA")));
@@ -191,7 +192,7 @@ TEST_F(ZunoCommSendTest, AttachmentOnlyFromTheEdiFolders)
 
 TEST_F(ZunoCommSendTest, ConfigurationErrorsTouchNoFile)
 {
-    Write(Out(QStringLiteral("C.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]c\nC");
+    WriteOutboxFile(Out(QStringLiteral("C.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]c\nC");
     TSendSettings noSender = m_settings;
     noSender.senderAddress = QStringLiteral("   ");
     TSendSettings noFolder = m_settings;
@@ -217,9 +218,10 @@ TEST_F(ZunoCommSendTest, AOneLineFileOf34kBIsSentWholeAndTheFilesAfterItGoToo)
     QByteArray edifact = "UNB+UNOA:2+8712345000001:14+8798765000002:14'";
     while (edifact.size() < 34 * 1024)
         edifact += "LIN+1++8712345678906:SRV'QTY+21:100'PRI+AAA:1.25'";
-    Write(Out(QStringLiteral("LANG.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]lang\n[ATTEXTENSION]txt\n" + edifact);
-    Write(Out(QStringLiteral("KORT.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]kort\nKORT");
-    Write(Out(QStringLiteral("NOG.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]nog\n[ATTEXTENSION]edi\nNOG");
+    WriteOutboxFile(
+        Out(QStringLiteral("LANG.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]lang\n[ATTEXTENSION]txt\n" + edifact);
+    WriteOutboxFile(Out(QStringLiteral("KORT.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]kort\nKORT");
+    WriteOutboxFile(Out(QStringLiteral("NOG.TXT")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]nog\n[ATTEXTENSION]edi\nNOG");
     const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; });
     EXPECT_EQ(counts.sent, 3);
     ASSERT_EQ(m_server.Count(), 3);
@@ -239,8 +241,8 @@ TEST_F(ZunoCommSendTest, AFileThatCannotBeMadeIntoAMailIsSetAsideAndTheOthersGo)
 {
     const QString folder = Out(QStringLiteral("bijlagen"));
     QDir().mkpath(folder);
-    Write(Out(QStringLiteral("A.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]a\n[ATTACHMENT]" + folder.toUtf8() + "\nA");
-    Write(Out(QStringLiteral("B.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]b\nB");
+    WriteOutboxFile(Out(QStringLiteral("A.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]a\n[ATTACHMENT]" + folder.toUtf8() + "\nA");
+    WriteOutboxFile(Out(QStringLiteral("B.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]b\nB");
     const TSendCounts counts = SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; });
     EXPECT_EQ(counts.sent, 1);
     EXPECT_EQ(m_server.Count(), 1);
@@ -259,8 +261,8 @@ TEST_F(ZunoCommSendTest, AFileThatCannotBeMadeIntoAMailIsSetAsideAndTheOthersGo)
 // that file and sends it no second time.
 TEST_F(ZunoCommSendTest, AFileTheServerAcceptedGoesOutOnceAfterABreak)
 {
-    Write(Out(QStringLiteral("EEN.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]een\nEEN");
-    Write(Out(QStringLiteral("TWEE.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]twee\nTWEE");
+    WriteOutboxFile(Out(QStringLiteral("EEN.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]een\nEEN");
+    WriteOutboxFile(Out(QStringLiteral("TWEE.EDI")), "[RECIPIENT]edi@veiling.nl\n[SUBJECT]twee\nTWEE");
     m_smtp.OnMailSent = [] { throw std::runtime_error("afgebroken"); };
     EXPECT_THROW(SendOutboxFiles(m_settings, m_smtp, m_message, {}), std::runtime_error);
     m_smtp.Cancel();
@@ -293,7 +295,7 @@ TEST_F(ZunoCommSendTest, ASentFileWhoseProcessedCopyFailsIsKeptAndCopiedLater)
         ~TUnroute() { RemoveMessageRouting(); }
     } unroute;
     const QByteArray content = "[RECIPIENT]edi@veiling.nl\n[SUBJECT]een\nEEN";
-    Write(Out(QStringLiteral("EEN.EDI")), content);
+    WriteOutboxFile(Out(QStringLiteral("EEN.EDI")), content);
     const QString blocked = m_settings.processedDir + QStringLiteral("EEN.EDI");
     ASSERT_TRUE(QDir().mkpath(blocked));
     EXPECT_EQ(SendOutboxFiles(m_settings, m_smtp, m_message, [&](const QString &l) { m_log << l; }).sent, 1);
@@ -304,18 +306,18 @@ TEST_F(ZunoCommSendTest, ASentFileWhoseProcessedCopyFailsIsKeptAndCopiedLater)
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("  Niet Kopi\u00EBren naar  ") + blocked)) << messages[0].toStdString();
     // Kept, and not mailed again by the next session while the copy fails.
     const QString kept = m_settings.sendDir + QStringLiteral("zunocomm-verzonden/EEN.EDI");
-    EXPECT_EQ(Read(kept), content);
+    EXPECT_EQ(ReadOutboxFile(kept), content);
     EXPECT_FALSE(QFile::exists(Out(QStringLiteral("EEN.EDI"))));
     interaction.Get().Clear();
     EXPECT_EQ(SendOutboxFiles(m_settings, m_smtp, m_message, {}).sent, 0);
     EXPECT_EQ(interaction.Get().MessageTexts().size(), 1);
-    EXPECT_EQ(Read(kept), content);
+    EXPECT_EQ(ReadOutboxFile(kept), content);
     // With the way clear the copy is made and the file goes.
     ASSERT_TRUE(QDir(blocked).removeRecursively());
     interaction.Get().Clear();
     EXPECT_EQ(SendOutboxFiles(m_settings, m_smtp, m_message, {}).sent, 0);
     EXPECT_TRUE(interaction.Get().MessageTexts().isEmpty());
-    EXPECT_EQ(Read(blocked), content);
+    EXPECT_EQ(ReadOutboxFile(blocked), content);
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_EQ(m_server.Count(), 1);
     EXPECT_EQ(QDir(m_settings.sendDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Verwerkt")});

@@ -27,7 +27,7 @@ void WriteDated(const QString &path, const QByteArray &text, const QDate &day)
     ASSERT_TRUE(file.setFileTime(QDateTime(day, QTime(10, 0)), QFileDevice::FileModificationTime));
 }
 
-QByteArray Read(const QString &path)
+QByteArray ReadLogFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -62,7 +62,8 @@ TEST_F(ZunoCommLogTest, NothingIsWrittenWhileLoggingIsOff)
     m_log.AddLine(QStringLiteral("Aantal verzonden berichten: 2"));
     m_log.Flush();
     m_log.Flush();
-    EXPECT_EQ(Read(m_logDir + QStringLiteral("20271213.LOG")), QByteArray("\r\nAantal verzonden berichten: 2\r\n"));
+    EXPECT_EQ(
+        ReadLogFile(m_logDir + QStringLiteral("20271213.LOG")), QByteArray("\r\nAantal verzonden berichten: 2\r\n"));
 }
 
 TEST_F(ZunoCommLogTest, LogsOf31DaysAndOlderAreDeleted)
@@ -84,7 +85,7 @@ TEST_F(ZunoCommLogTest, ServiceLogOnMondayOffersTheWeekend)
     EXPECT_EQ(QDir(m_sendDir).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("SERVICE20271211.EDI"), QStringLiteral("SERVICE20271212.EDI"),
                            QStringLiteral("SERVICE20271213.EDI")}));
-    EXPECT_EQ(Read(m_sendDir + QStringLiteral("SERVICE20271213.EDI")),
+    EXPECT_EQ(ReadLogFile(m_sendDir + QStringLiteral("SERVICE20271213.EDI")),
               QByteArray("[recipient]service@plonix.nl\r\n[subject]Servicelogbestand van: De Roos\r\nmaandag"));
     ASSERT_EQ(m_interaction->Shown().size(), 1u);
     EXPECT_EQ(m_interaction->Shown()[0].text, QStringLiteral("Het meest recente logbestand(en) is(zijn) klaargezet voor verzending."));

@@ -8,6 +8,7 @@
 #include "offers/day_statement_installation.h"
 #include "orders/order.h"
 #include "orders/order_registration.h"
+#include "orders/tests/order_test_support.h"
 #include "orders/ui/delivery_note_registration_window.h"
 #include "orders/ui/invoice_registration_window.h"
 
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+using orders_test::N;
 namespace of = order_fields;
 namespace lf = order_line_fields;
 using Tbl = TOrdRRegistrTbl;

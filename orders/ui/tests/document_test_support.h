@@ -7,6 +7,7 @@
 
 #include "core/tables/temp_tables.h"
 #include "orders/order.h"
+#include "orders/tests/order_test_support.h"
 #include "printing/tests/printing_test_support.h"
 #include "windows/ui/child_window.h"
 
@@ -22,7 +23,9 @@ namespace document_test {
 
 using namespace printing_test;
 
-inline QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+// The order tests' helper, so that a test that uses both namespaces calls
+// one N.
+using orders_test::N;
 
 // The documents sent to the printer, each as its text lines (runs of
 // blanks made single), in the order they were printed.

@@ -7,6 +7,7 @@
 #include "core/tables/temp_tables.h"
 #include "orders/invoices.h"
 #include "orders/order.h"
+#include "orders/tests/order_test_support.h"
 #include "orders/ui/invoice_documents.h"
 #include "orders/ui/order_confirmation.h"
 #include "core/fax/fax_sender.h"
@@ -25,10 +26,7 @@ using namespace printing_test;
 
 namespace {
 
-QString N(int value, int width)
-{
-    return QString::number(value).rightJustified(width, QLatin1Char(' '));
-}
+using orders_test::N;
 
 // The invoice layout: one line per section, the values it shows by marker.
 QString InvoiceDefinitions()

@@ -16,6 +16,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
+#include "orders/tests/order_test_support.h"
 #include "orders/ui/invoice_registration_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
@@ -31,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+using orders_test::N;
 namespace of = order_fields;
 
 class InvoiceRegistrationWindowTest : public order_window_test::WindowTest {

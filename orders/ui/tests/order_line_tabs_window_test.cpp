@@ -20,6 +20,7 @@
 #include "masters/ui/relation_window.h"
 #include "orders/order.h"
 #include "orders/relation_products.h"
+#include "orders/tests/order_test_support.h"
 #include "orders/ui/order_line_tabs.h"
 #include "orders/ui/order_sorts_window.h"
 #include "orders/ui/relation_products_window.h"
@@ -38,10 +39,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString N(int value, int width)
-{
-    return QString::number(value).rightJustified(width, QLatin1Char(' '));
-}
+using orders_test::N;
 namespace rf = relation_product_fields;
 namespace lf = order_line_fields;
 

@@ -22,7 +22,7 @@ namespace lf = order_line_fields;
 
 namespace {
 
-std::string Text(const QRect &r)
+std::string RectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
@@ -90,12 +90,15 @@ TEST_F(OrderLinesNavigationTest, EnterThroughALineKeepsTheEditorOnACellInView)
         EXPECT_EQ(seen.width(), editor->width())
             << "column " << lines->CurrentColumn << " row " << lines->CurrentRow << " after " << steps
             << " Enters is out of view: editor "
-            << Text(QRect(editor->mapTo(editor->window(), QPoint(0, 0)), editor->size())) << " viewport "
-            << Text(QRect(lines->Scroller->viewport()->mapTo(editor->window(), QPoint(0, 0)),
-                          lines->Scroller->viewport()->size()))
-            << " window " << Text(QRect(lines->Venster->mapTo(editor->window(), QPoint(0, 0)), lines->Venster->size()))
-            << " panel " << Text(QRect(lines->MainPanel()->mapTo(editor->window(), QPoint(0, 0)), lines->MainPanel()->size()))
-            << " area " << Text(QRect(m_main.viewport()->mapTo(editor->window(), QPoint(0, 0)), m_main.viewport()->size()));
+            << RectText(QRect(editor->mapTo(editor->window(), QPoint(0, 0)), editor->size())) << " viewport "
+            << RectText(QRect(lines->Scroller->viewport()->mapTo(editor->window(), QPoint(0, 0)),
+                   lines->Scroller->viewport()->size()))
+            << " window "
+            << RectText(QRect(lines->Venster->mapTo(editor->window(), QPoint(0, 0)), lines->Venster->size()))
+            << " panel "
+            << RectText(QRect(lines->MainPanel()->mapTo(editor->window(), QPoint(0, 0)), lines->MainPanel()->size()))
+            << " area "
+            << RectText(QRect(m_main.viewport()->mapTo(editor->window(), QPoint(0, 0)), m_main.viewport()->size()));
         EXPECT_TRUE(editor->hasFocus());
         trail << QString::number(lines->CurrentColumn) + QLatin1Char(':') + QString::number(lines->ColumnField.Get(lines->CurrentColumn)) + QLatin1Char('/') + QString::number(lines->CurrentRow);
     }

@@ -19,6 +19,7 @@
 #include "orders/order.h"
 #include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
+#include "orders/tests/order_test_support.h"
 #include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_lines_window.h"
 #include "orders/ui/order_sorts_window.h"
@@ -41,10 +42,7 @@ namespace lf = order_line_fields;
 
 namespace {
 
-QString N(int value, int width)
-{
-    return QString::number(value).rightJustified(width, QLatin1Char(' '));
-}
+using orders_test::N;
 
 class OrderLinesStoreWindowTest : public order_window_test::OrderLinesWindowFixture { };
 

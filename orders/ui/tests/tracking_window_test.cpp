@@ -19,6 +19,7 @@
 #include "core/tables/temp_tables.h"
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
+#include "orders/tests/order_test_support.h"
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/sticker_print_run.h"
 #include "orders/ui/tracking_window.h"
@@ -38,10 +39,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString N(int value, int width)
-{
-    return QString::number(value).rightJustified(width, QLatin1Char(' '));
-}
+using orders_test::N;
 
 namespace tc = tracking_columns;
 

@@ -40,7 +40,7 @@ QString Python()
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
-bool RunPython(const QString &script, const QStringList &args, QByteArray *out)
+bool RunBrowserScript(const QString &script, const QStringList &args, QByteArray *out)
 {
     QProcess process;
     process.start(Python(), QStringList { QStringLiteral("-c"), script } + args);
@@ -53,7 +53,7 @@ bool RunPython(const QString &script, const QStringList &args, QByteArray *out)
 bool HasModules()
 {
     QByteArray out;
-    return !Python().isEmpty() && RunPython(QStringLiteral("import dbf, dbfread"), {}, &out);
+    return !Python().isEmpty() && RunBrowserScript(QStringLiteral("import dbf, dbfread"), {}, &out);
 }
 
 const char *kWriteTable = R"PY(
@@ -410,7 +410,7 @@ TEST_F(RecordBrowserTest, ATableOfAnotherProgramIsEditedCellByCellAndReadAtOnce)
     PLONIX_REQUIRE_TOOL(HasModules(), "python3-dbf and python3-dbfread");
     const QString path = m_dir.FilePath(QStringLiteral("PYTAB.DBF"));
     QByteArray out;
-    ASSERT_TRUE(RunPython(QString::fromLatin1(kWriteTable), { path }, &out));
+    ASSERT_TRUE(RunBrowserScript(QString::fromLatin1(kWriteTable), { path }, &out));
     TDbvrTbl *browser = Open(QStringLiteral("PYTAB"));
     ASSERT_NE(browser, nullptr);
     TFreeGridLines &lines = browser->Lines();
@@ -418,7 +418,7 @@ TEST_F(RecordBrowserTest, ATableOfAnotherProgramIsEditedCellByCellAndReadAtOnce)
     EXPECT_EQ(browser->HeaderLabel(2)->GetLeftText(), QStringLiteral("Zonder Index "));
     const auto read = [&] {
         QByteArray json;
-        EXPECT_TRUE(RunPython(QString::fromLatin1(kReadTable), { path }, &json));
+        EXPECT_TRUE(RunBrowserScript(QString::fromLatin1(kReadTable), { path }, &json));
         return QJsonDocument::fromJson(json).array();
     };
     TypeInto(browser, 2, 1, QStringLiteral("Rijnsburg"));
@@ -523,14 +523,14 @@ TEST_F(RecordBrowserTest, ATableWithAFieldTheDictionaryDoesNotKnowStillOpensAndS
     PLONIX_REQUIRE_TOOL(HasModules(), "python3-dbf and python3-dbfread");
     const QString path = m_dir.FilePath(QStringLiteral("PYTAB.DBF"));
     QByteArray out;
-    ASSERT_TRUE(RunPython(QString::fromLatin1(kWriteWiderTable), { path }, &out));
+    ASSERT_TRUE(RunBrowserScript(QString::fromLatin1(kWriteWiderTable), { path }, &out));
     TDbvrTbl *browser = Open(QStringLiteral("PYTAB"));
     ASSERT_NE(browser, nullptr);
     TFreeGridLines &lines = browser->Lines();
     ASSERT_EQ(lines.ShownColumns, 3);
     EXPECT_EQ(lines.StoredText(2, 1), QStringLiteral("xyz"));
     TypeInto(browser, 1, 1, QStringLiteral("Smit"));
-    ASSERT_TRUE(RunPython(QString::fromLatin1(kReadTable), { path }, &out));
+    ASSERT_TRUE(RunBrowserScript(QString::fromLatin1(kReadTable), { path }, &out));
     EXPECT_EQ(QJsonDocument::fromJson(out).array()[0].toArray()[0].toString(), QStringLiteral("Smit"));
 }
 

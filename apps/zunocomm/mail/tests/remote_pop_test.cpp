@@ -18,7 +18,7 @@ const QByteArray kFirst = Crlf("From: edi@veiling.nl\nTo: kweker@roos.nl\nSubjec
                                "..twee\nslot\n");
 const QByteArray kSecond = Crlf("From: klant@x.nl\nTo: kweker@roos.nl\nSubject: tweede\nMIME-Version: 1.0\n\nkort\n");
 
-QByteArray ReadAll(const QString &path)
+QByteArray ReadPopFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -79,8 +79,8 @@ TEST_F(RemotePopTest, FetchesTwoMessagesWithTheirDotsAndDeletesThem)
     ASSERT_EQ(m_pop.Info().Count(), 2);
     EXPECT_EQ(FieldValue(m_pop.Info().Item(0).Headers, QStringLiteral("Subject")), QStringLiteral("eerste"));
     EXPECT_EQ(m_pop.Info().Item(1).Size, kSecond.size());
-    EXPECT_EQ(ReadAll(Stored(0)), kFirst);
-    EXPECT_EQ(ReadAll(Stored(1)), kSecond);
+    EXPECT_EQ(ReadPopFile(Stored(0)), kFirst);
+    EXPECT_EQ(ReadPopFile(Stored(1)), kSecond);
     EXPECT_EQ(events, (QStringList{QStringLiteral("retrieving 0"), QStringLiteral("retrieved 0"),
                                    QStringLiteral("deleting 0"), QStringLiteral("retrieving 1"),
                                    QStringLiteral("retrieved 1"), QStringLiteral("deleting 1")}));
@@ -147,7 +147,7 @@ TEST_F(RemotePopTest, TheMarksReachTheMessagesTheyWereMadeForWhenAnotherClientRe
         m_pop.ProcessMarked();
         const QStringList stored = QDir(folder.path()).entryList(QDir::Files);
         ASSERT_EQ(stored.size(), 1);
-        EXPECT_EQ(ReadAll(folder.filePath(stored[0])), kSecond);
+        EXPECT_EQ(ReadPopFile(folder.filePath(stored[0])), kSecond);
         // Only the third is left, untouched.
         TmsRemotePOP check;
         check.SetServer(m_pop.Server());
@@ -175,9 +175,9 @@ TEST_F(RemotePopTest, AStoredMessageOfAnEarlierRunIsKept)
     m_server.Deliver(1, kFirst);
     m_server.Deliver(2, kSecond);
     FetchAll();
-    EXPECT_EQ(ReadAll(Stored(0)), QByteArray("nog niet verwerkt"));
-    EXPECT_EQ(ReadAll(Stored(1)), kFirst);
-    EXPECT_EQ(ReadAll(Stored(2)), kSecond);
+    EXPECT_EQ(ReadPopFile(Stored(0)), QByteArray("nog niet verwerkt"));
+    EXPECT_EQ(ReadPopFile(Stored(1)), kFirst);
+    EXPECT_EQ(ReadPopFile(Stored(2)), kSecond);
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files).size(), 3);
 }
 
