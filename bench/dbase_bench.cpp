@@ -487,23 +487,21 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
     return picks;
 }
 
-// Microseconds per exact seek, caches warm: a handle keeps an index page
-// from its first read on, and reads a record through the mapping from its
-// fourth read on (or once its part of the file has been read twelve times),
-// so four passes warm it and the fifth is timed.
+// Microseconds per exact seek, caches warm: a handle keeps the index pages
+// and the records it read from their first read on, so one pass warms it
+// and the second is timed (a grower's table is read a few times, not four).
 double SeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
     long found = 0;
     const std::vector<int> which = Pick(data.Size(), seeks, seed);
-    for (int pass = 0; pass < 4; ++pass)
-        OurSeeks(*table, data, which, false, &found);
+    OurSeeks(*table, data, which, false, &found);
     const double seconds = OurSeeks(*table, data, which, false, &found);
     return seconds * 1e6 / seeks;
 }
 
 // The same for SQLite on one connection with our index cache's size: the
-// same keys, four passes, the fifth timed, all in one read transaction (a
+// same keys, one pass, the second timed, both in one read transaction (a
 // statement of its own would pay SQLite's look for other writers, some
 // system calls, at every seek; our handle's look costs none).
 double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
@@ -515,7 +513,7 @@ double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t
     const std::vector<int> which = Pick(data.Size(), seeks, seed);
     long found = 0;
     QElapsedTimer t;
-    for (int pass = 0; pass < 5; ++pass) {
+    for (int pass = 0; pass < 2; ++pass) {
         t.start();
         for (int i : which) {
             const QByteArray key = data.Naam(i).toUpper();
@@ -529,8 +527,8 @@ double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t
     sqlite3_finalize(st);
     Exec(db, "COMMIT");
     sqlite3_close(db);
-    if (found != 5L * seeks)
-        std::printf("  !! warm SQLite seeks found %ld of %d\n", found, 5 * seeks);
+    if (found != 2L * seeks)
+        std::printf("  !! warm SQLite seeks found %ld of %d\n", found, 2 * seeks);
     return seconds * 1e6 / seeks;
 }
 
