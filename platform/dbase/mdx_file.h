@@ -268,6 +268,7 @@ public:
         TreePath m_path;
         TreePath m_savedPath;  // m_path before the step (Guarded)
         QByteArray m_key;
+        std::vector<char> m_savedKey;  // m_key's bytes before the step (Guarded)
         quint32 m_recno = 0;
         std::uint64_t m_generation = 0;
     };
