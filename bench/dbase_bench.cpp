@@ -561,15 +561,16 @@ struct Turns {
 // At least this many pairs a bar.
 constexpr int kTurns = 7;
 // Seeks of a fresh handle, its cache empty, against SQLite's connection,
-// whose cache its own writes filled: the medians of the exclusive handle
-// and the nearest seeks lie at 0.5-0.75, those of the shared handle's exact
-// seeks at 0.9-1.25 on a loaded machine (it pays for the fresh memory of its
-// cache and for its header checks); the bar leaves room for the load.
-constexpr double kExactSeeksBar = 1.5;
-// The warm seek at N records against the small table: 2.2-3.2 at 10,000
-// and 1,000,000 records (log2 ratio 1.5), the index and the records there
-// far outside the processor's caches; the bar keeps what was gained (4.9).
-constexpr double kSeekGrowthBar = 4.0;
+// whose cache its own writes filled: at a million records on a loaded
+// machine the medians of the nearest seeks lie at 0.5-0.6, those of the
+// exact seeks at 0.75-0.85 (the handle pays for the fresh memory of its
+// cache); at most as long as SQLite's.
+constexpr double kExactSeeksBar = 1.0;
+// The warm seek (the second pass over its keys) at N records against the
+// small table: 2.4-2.6 at 10,000 and 1,000,000 records (log2 ratio 1.5),
+// the index there far outside the processor's caches, each of the lower
+// levels of its tree a cache miss; the bar keeps what was gained (3.7).
+constexpr double kSeekGrowthBar = 3.0;
 
 // `which` cut into kTurns parts of (nearly) equal size.
 std::vector<std::vector<int>> Parts(const std::vector<int> &which)
@@ -768,7 +769,7 @@ int main(int argc, char **argv)
                     fresh.PeerTotal() * 1e6 / freshCount, freshLarge.PeerTotal() * 1e6 / freshCount);
         if (ourFound != theirFound || ourFound != long(freshCount) || largeFound != ourFound)
             std::printf("  !! fresh seeks found %ld (SQLite %ld) of %.0f\n", ourFound, theirFound, freshCount);
-        bars.push_back(MakeBar("first seeks on fresh handles vs SQLite fresh connections", fresh, 1.2));
+        bars.push_back(MakeBar("first seeks on fresh handles vs SQLite fresh connections", fresh, 1.0));
 
         // One fresh handle and many first seeks: what a job that opens a
         // large table and looks up thousands of keys meets. A pair per turn,
@@ -799,9 +800,9 @@ int main(int argc, char **argv)
         if (ourFound != theirFound || ourFound != 2L * kTurns * options.firstSeeks || largeFound != ourFound)
             std::printf("  !! first seeks found %ld (SQLite %ld) of %d\n", ourFound, theirFound,
                         2 * kTurns * options.firstSeeks);
-        bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, default cache", firstPass, 1.2));
+        bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, default cache", firstPass, 1.0));
         bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, 256 MB cache", firstLarge, 1.0));
-        bars.push_back(MakeBar("second pass on that handle vs SQLite, default cache", secondPass, 1.2));
+        bars.push_back(MakeBar("second pass on that handle vs SQLite, default cache", secondPass, 1.0));
         bars.push_back(MakeBar("second pass on that handle vs SQLite, 256 MB cache", secondLarge, 1.0));
 
         if (options.small < options.records) {
