@@ -561,10 +561,11 @@ struct Turns {
 // At least this many pairs a bar.
 constexpr int kTurns = 7;
 // Seeks of a fresh handle, its cache empty, against SQLite's connection,
-// whose cache its own writes filled: at a million records on a loaded
-// machine the medians of the nearest seeks lie at 0.5-0.6, those of the
-// exact seeks at 0.75-0.85 (the handle pays for the fresh memory of its
-// cache); at most as long as SQLite's.
+// whose cache its own writes filled: at a million records, on a machine
+// loaded 15-23 on 16 processors, the medians of the nearest seeks lie at
+// 0.5-0.55, those of the exact seeks at 0.65-1.2 (the handle pays for the
+// fresh memory of its cache, a fifth of its time, and reads each record
+// from the file once); at most as long as SQLite's, which some runs miss.
 constexpr double kExactSeeksBar = 1.0;
 // The warm seek (the second pass over its keys) at N records against the
 // small table: 2.4-2.6 at 10,000 and 1,000,000 records (log2 ratio 1.5),
