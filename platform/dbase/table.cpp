@@ -929,13 +929,17 @@ const char *DbfTable::FetchRecord(uint32_t recno, bool sameUse)
             return written;
     }
     if (m_mapAllowed) {
-        // Not for an edit, which reads the record as it is in the file.
-        if (const char *kept = sameUse ? nullptr : KeptRecord(recno)) {
+        const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
+        const int64_t start = end - m_recordLength;
+        // A record kept as read, unless the mapping serves its part of the
+        // file (a scan there looks in no table of kept records), and not for
+        // an edit, which reads the record as it is in the file.
+        const size_t region = size_t(start >> kMapRegionShift);
+        const bool regionMapped = region < m_mapRegions.size() && m_mapRegions[region] == kRegionMapped;
+        if (const char *kept = sameUse || regionMapped ? nullptr : KeptRecord(recno)) {
             m_lastFetched = recno;
             return kept;
         }
-        const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
-        const int64_t start = end - m_recordLength;
         if (!MappedRangeWarm(start, end, recno, sameUse)) {
             // A pread of the record costs a few microseconds; the first touch
             // of a mapped page a fault, which on virtual machines costs ten

@@ -519,7 +519,10 @@ TEST(TableIndex, AStepAfterAPostOrAnotherIndexGoesOnFromTheCurrentRecord)
 // A handle that looks up the same records again and again keeps them as it
 // read them; each seek still shows what changed since: a field or a key
 // changed by another handle (another workstation) or by itself, a record
-// deleted, on shared and on exclusive handles.
+// deleted, on shared and on exclusive handles. Records of nearly 4 KB, 17 to
+// the 64 KB of the file that the mapping serves once they are read often:
+// the seeks are spread thinly enough over the file to be served from the
+// records kept.
 TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
 {
     struct Case {
@@ -540,11 +543,14 @@ TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
         SCOPED_TRACE(c.name);
         TempDataDirectory dir;
         const QString path = dir.FilePath(QStringLiteral("VAAK.DBF"));
-        DbfTable::Create(path, Relations());
+        TableDefinition def = Relations();
+        for (int f = 0; f < 15; ++f)
+            def.fields.push_back({QStringLiteral("VUL%1").arg(f), 'C', 254, 0});
+        DbfTable::Create(path, def);
         {
             auto fill = DbfTable::Open(path, OpenMode::Exclusive);
-            for (int i = 0; i < 50; ++i)
-                Add(*fill, QStringLiteral("Kweker%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Lisse"),
+            for (int i = 0; i < 400; ++i)
+                Add(*fill, QStringLiteral("Kweker%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Lisse"),
                     QStringLiteral("%1").arg(i, 6));
             fill->Flush();
         }
@@ -552,13 +558,13 @@ TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
         table->SelectIndex(QStringLiteral("NAAMPL"));
         // Often enough that the records are kept and the header is looked
         // at through its mapping.
-        for (int round = 0; round < 20; ++round) {
-            for (int i = 0; i < 50; i += 7) {
-                ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER%1").arg(i, 2, 10, QLatin1Char('0'))));
+        for (int round = 0; round < 5; ++round) {
+            for (int i = 0; i < 400; i += 13) {
+                ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER%1").arg(i, 3, 10, QLatin1Char('0'))));
                 ASSERT_EQ(table->RawField(2), QStringLiteral("%1").arg(i, 6).toLatin1());
             }
         }
-        ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER14")));
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER130")));
         const uint32_t recno = table->RecNo();
         std::unique_ptr<DbfTable> other;
         DbfTable *writer = table.get();
@@ -578,7 +584,7 @@ TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
         }
         writer->Flush();
         const bool keyChanged = c.change == Case::OtherKey || c.change == Case::OwnKey;
-        const bool found = table->SeekExact(QStringLiteral("KWEKER14"));
+        const bool found = table->SeekExact(QStringLiteral("KWEKER130"));
         if (keyChanged || c.change == Case::OtherDelete) {
             EXPECT_FALSE(found);
         } else {
@@ -593,7 +599,7 @@ TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
             EXPECT_EQ(table->RawField(2), QByteArray("999   "));
         }
         // The records it did not change read as they were.
-        ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER21")));
-        EXPECT_EQ(table->RawField(2), QByteArray("    21"));
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER143")));
+        EXPECT_EQ(table->RawField(2), QByteArray("   143"));
     }
 }
