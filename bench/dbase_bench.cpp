@@ -487,23 +487,21 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
     return picks;
 }
 
-// Microseconds per exact seek, caches warm: a handle keeps an index page
-// from its first read on, and reads a record through the mapping from its
-// fourth read on (or once its part of the file has been read twelve times),
-// so four passes warm it and the fifth is timed.
+// Microseconds per exact seek, caches warm: a handle keeps the index pages
+// and the records it read from their first read on, so one pass warms it
+// and the second is timed (a grower's table is read a few times, not four).
 double SeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
     long found = 0;
     const std::vector<int> which = Pick(data.Size(), seeks, seed);
-    for (int pass = 0; pass < 4; ++pass)
-        OurSeeks(*table, data, which, false, &found);
+    OurSeeks(*table, data, which, false, &found);
     const double seconds = OurSeeks(*table, data, which, false, &found);
     return seconds * 1e6 / seeks;
 }
 
 // The same for SQLite on one connection with our index cache's size: the
-// same keys, four passes, the fifth timed, all in one read transaction (a
+// same keys, one pass, the second timed, both in one read transaction (a
 // statement of its own would pay SQLite's look for other writers, some
 // system calls, at every seek; our handle's look costs none).
 double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
@@ -515,7 +513,7 @@ double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t
     const std::vector<int> which = Pick(data.Size(), seeks, seed);
     long found = 0;
     QElapsedTimer t;
-    for (int pass = 0; pass < 5; ++pass) {
+    for (int pass = 0; pass < 2; ++pass) {
         t.start();
         for (int i : which) {
             const QByteArray key = data.Naam(i).toUpper();
@@ -529,8 +527,8 @@ double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t
     sqlite3_finalize(st);
     Exec(db, "COMMIT");
     sqlite3_close(db);
-    if (found != 5L * seeks)
-        std::printf("  !! warm SQLite seeks found %ld of %d\n", found, 5 * seeks);
+    if (found != 2L * seeks)
+        std::printf("  !! warm SQLite seeks found %ld of %d\n", found, 2 * seeks);
     return seconds * 1e6 / seeks;
 }
 
@@ -563,15 +561,17 @@ struct Turns {
 // At least this many pairs a bar.
 constexpr int kTurns = 7;
 // Seeks of a fresh handle, its cache empty, against SQLite's connection,
-// whose cache its own writes filled: the medians of the exclusive handle
-// and the nearest seeks lie at 0.5-0.75, those of the shared handle's exact
-// seeks at 0.9-1.25 on a loaded machine (it pays for the fresh memory of its
-// cache and for its header checks); the bar leaves room for the load.
-constexpr double kExactSeeksBar = 1.5;
-// The warm seek at N records against the small table: 2.2-3.2 at 10,000
-// and 1,000,000 records (log2 ratio 1.5), the index and the records there
-// far outside the processor's caches; the bar keeps what was gained (4.9).
-constexpr double kSeekGrowthBar = 4.0;
+// whose cache its own writes filled: at a million records, on a machine
+// loaded 15-23 on 16 processors, the medians of the nearest seeks lie at
+// 0.5-0.55, those of the exact seeks at 0.65-1.2 (the handle pays for the
+// fresh memory of its cache, a fifth of its time, and reads each record
+// from the file once); at most as long as SQLite's, which some runs miss.
+constexpr double kExactSeeksBar = 1.0;
+// The warm seek (the second pass over its keys) at N records against the
+// small table: 2.4-2.6 at 10,000 and 1,000,000 records (log2 ratio 1.5),
+// the index there far outside the processor's caches, each of the lower
+// levels of its tree a cache miss; the bar keeps what was gained (3.7).
+constexpr double kSeekGrowthBar = 3.0;
 
 // `which` cut into kTurns parts of (nearly) equal size.
 std::vector<std::vector<int>> Parts(const std::vector<int> &which)
@@ -770,7 +770,7 @@ int main(int argc, char **argv)
                     fresh.PeerTotal() * 1e6 / freshCount, freshLarge.PeerTotal() * 1e6 / freshCount);
         if (ourFound != theirFound || ourFound != long(freshCount) || largeFound != ourFound)
             std::printf("  !! fresh seeks found %ld (SQLite %ld) of %.0f\n", ourFound, theirFound, freshCount);
-        bars.push_back(MakeBar("first seeks on fresh handles vs SQLite fresh connections", fresh, 1.2));
+        bars.push_back(MakeBar("first seeks on fresh handles vs SQLite fresh connections", fresh, 1.0));
 
         // One fresh handle and many first seeks: what a job that opens a
         // large table and looks up thousands of keys meets. A pair per turn,
@@ -801,9 +801,9 @@ int main(int argc, char **argv)
         if (ourFound != theirFound || ourFound != 2L * kTurns * options.firstSeeks || largeFound != ourFound)
             std::printf("  !! first seeks found %ld (SQLite %ld) of %d\n", ourFound, theirFound,
                         2 * kTurns * options.firstSeeks);
-        bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, default cache", firstPass, 1.2));
+        bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, default cache", firstPass, 1.0));
         bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, 256 MB cache", firstLarge, 1.0));
-        bars.push_back(MakeBar("second pass on that handle vs SQLite, default cache", secondPass, 1.2));
+        bars.push_back(MakeBar("second pass on that handle vs SQLite, default cache", secondPass, 1.0));
         bars.push_back(MakeBar("second pass on that handle vs SQLite, 256 MB cache", secondLarge, 1.0));
 
         if (options.small < options.records) {

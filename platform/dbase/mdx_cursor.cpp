@@ -20,22 +20,24 @@ MdxFile::Cursor::~Cursor() = default;
 template <typename Op>
 bool MdxFile::Cursor::Guarded(const Op &op)
 {
-    // The place before the step, for a step that starts over. The path is
-    // kept in a buffer of the cursor's own and each function holds two
-    // pointers, so that a step allocates nothing for them.
+    // The place before the step, for a step that starts over. The path and
+    // the key are kept in buffers of the cursor's own (the key's bytes
+    // copied, so that m_key stays the only user of its own and Settle
+    // writes into it) and each function holds two pointers, so that a step
+    // allocates nothing for them.
     struct Saved {
         State state;
-        QByteArray key;
         quint32 recno;
         std::uint64_t generation;
     };
-    const Saved saved{m_state, m_key, m_recno, m_generation};
+    const Saved saved{m_state, m_recno, m_generation};
     m_savedPath = m_path;
+    m_savedKey.assign(m_key.constData(), m_key.constData() + m_key.size());
     bool result = false;
     m_file->RunRead([&result, &op] { result = op(); },
                     [this, &saved] {
                         m_state = saved.state;
-                        m_key = saved.key;
+                        m_key = QByteArray(m_savedKey.data(), qsizetype(m_savedKey.size()));
                         m_recno = saved.recno;
                         m_path = m_savedPath;
                         m_generation = saved.generation;
@@ -53,7 +55,11 @@ bool MdxFile::Cursor::Settle(bool found)
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
     const std::uint8_t *leaf = m_file->NodeFor(tag, m_path.back().page);
     const int i = m_path.back().index;
-    m_key = QByteArray(reinterpret_cast<const char *>(tag.KeyAt(leaf, i)), tag.keyLength);
+    // Into the key's own bytes where it holds them alone (a copy handed out
+    // keeps what it had).
+    if (m_key.size() != tag.keyLength)
+        m_key.resize(tag.keyLength);
+    std::memcpy(m_key.data(), tag.KeyAt(leaf, i), std::size_t(tag.keyLength));
     m_recno = tag.PtrAt(leaf, i);
     m_state = State::kOnEntry;
     return true;

@@ -268,6 +268,7 @@ public:
         TreePath m_path;
         TreePath m_savedPath;  // m_path before the step (Guarded)
         QByteArray m_key;
+        std::vector<char> m_savedKey;  // m_key's bytes before the step (Guarded)
         quint32 m_recno = 0;
         std::uint64_t m_generation = 0;
     };
@@ -386,49 +387,63 @@ private:
     mutable std::uint32_t m_firstFree = 0;
     mutable std::uint32_t m_counter = 0;
 
-    // The page cache: the cached pages in an open-addressed table by page
-    // number (a multiplication finds the slot, no hash function or bucket
-    // list; the table grows with the pages, so a fresh handle's few pages
-    // cost a small one), and in their order of entry, least recent evicted
-    // first unless used again since. A page read once is kept from its
-    // first read on (a handle that looks up the same keys again reads none
-    // of their pages again), up to the capacity.
-    struct PageSlot {
-        std::uint32_t number = 0;
-        std::unique_ptr<Page> page;  // null: a free slot
-        // The page's bytes (they never move while it is cached), so that a
-        // look-up asks for them and for the page's own fields at once.
-        const std::uint8_t *bytes = nullptr;
+    // The page cache: the cached pages found by their number in groups of
+    // 64 numbers (a table of groups, made as pages of a group are read, so
+    // a fresh handle's few pages cost a few small groups), and in their
+    // order of entry, least recent evicted first unless used again since.
+    // A look-up reads the group table, which stays in the processor's
+    // caches, and the group's entry, which holds where the bytes lie and
+    // the page's state: a page found touches no Page record, and its bytes
+    // are asked for at once. A page read once is kept from its first read
+    // on (a handle that looks up the same keys again reads none of their
+    // pages again), up to the capacity.
+    static constexpr int kPageGroupShift = 6;
+    static constexpr std::uint8_t kPageUsed = 0x80;      // used again since it entered or last got a second chance
+    static constexpr std::uint8_t kPageCheckedFor = 0x7F;  // 1 + the tag whose node checks the page passed, 0 none
+    struct PageGroup {
+        static constexpr std::size_t kSize = std::size_t(1) << kPageGroupShift;
+        const std::uint8_t *bytes[kSize] = {};  // null: not cached (the bytes never move while cached)
+        std::uint8_t state[kSize] = {};
+        std::unique_ptr<Page> pages[kSize];
+        int count = 0;
     };
-    mutable std::vector<PageSlot> m_slots;  // a power of two, at most half full
-    mutable int m_slotBits = 0;
+    mutable std::vector<std::unique_ptr<PageGroup>> m_pageGroups;
     mutable std::size_t m_cachedPages = 0;
     mutable Page *m_newest = nullptr;
     mutable Page *m_oldest = nullptr;
-    std::size_t SlotOf(std::uint32_t number) const
+    // The group entry of a cached page: its bytes, else null.
+    const std::uint8_t *CachedBytes(std::uint32_t number, std::uint8_t *&state) const
     {
-        return std::size_t(std::uint32_t(number * 0x9E3779B1u) >> (32 - m_slotBits));
+        const std::size_t group = number >> kPageGroupShift;
+        if (group >= m_pageGroups.size())
+            return nullptr;
+        PageGroup *g = m_pageGroups[group].get();
+        if (!g)
+            return nullptr;
+        const std::size_t at = number & (PageGroup::kSize - 1);
+        const std::uint8_t *bytes = g->bytes[at];
+        if (bytes) {
+            // What follows reads a few keys spread over the block, each a
+            // cache miss of its own in a large cache: asked for at once,
+            // they arrive together.
+            for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
+                __builtin_prefetch(bytes + offset);
+            state = &g->state[at];
+        }
+        return bytes;
     }
     Page *CachedPage(std::uint32_t number) const
     {
-        if (m_slots.empty())
+        const std::size_t group = number >> kPageGroupShift;
+        if (group >= m_pageGroups.size() || !m_pageGroups[group])
             return nullptr;
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = SlotOf(number);; i = (i + 1) & mask) {
-            const PageSlot &slot = m_slots[i];
-            if (!slot.page)
-                return nullptr;
-            if (slot.number == number) {
-                // What follows reads the page's fields and a few keys spread
-                // over the block, each a cache miss of its own in a large
-                // cache: asked for at once, they arrive together.
-                for (std::size_t at = 0; at < std::size_t(m_blockBytes); at += 64)
-                    __builtin_prefetch(slot.bytes + at);
-                return slot.page.get();
-            }
-        }
+        return m_pageGroups[group]->pages[number & (PageGroup::kSize - 1)].get();
     }
-    void GrowSlots() const;
+    // The state byte of a cached page.
+    std::uint8_t &PageState(std::uint32_t number) const
+    {
+        return m_pageGroups[number >> kPageGroupShift]->state[number & (PageGroup::kSize - 1)];
+    }
     Page &AddPage(std::unique_ptr<Page> page) const;
     void ForgetPage(std::uint32_t number) const;
     void UseAsNewest(Page &page) const;

@@ -146,12 +146,11 @@ struct MdxFile::Page {
     std::uint32_t number = 0;
     std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>> data;
     bool dirty = false;
-    int validatedFor = -1;  // tag whose node checks this page passed
-    // The cache's order of entry (m_newest .. m_oldest); `used` marks a page
-    // used again since it entered or last got a second chance.
+    // The cache's order of entry (m_newest .. m_oldest). Whether the page
+    // was used again, and which tag's checks it passed, lie in its group
+    // entry (MdxFile::PageState).
     Page *newer = nullptr;
     Page *older = nullptr;
-    bool used = false;
 };
 
 struct MdxFile::TagInfo {

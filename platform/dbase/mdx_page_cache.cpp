@@ -99,13 +99,14 @@ void MdxFile::CheckPageNumber(std::uint32_t page) const
 
 MdxFile::Page &MdxFile::GetPage(std::uint32_t number) const
 {
-    if (Page *known = CachedPage(number)) {
+    std::uint8_t *state = nullptr;
+    if (CachedBytes(number, state)) {
         ++m_stats.cacheHits;
         // No relinking here: the hit touches no other page (which would cost
         // two cache misses a page in a large cache); eviction gives a page
         // used again a second chance.
-        known->used = true;
-        return *known;
+        *state |= kPageUsed;
+        return *CachedPage(number);
     }
     CheckPageNumber(number);
     auto page = std::make_unique<Page>();
@@ -174,39 +175,25 @@ bool MdxFile::ReadMappedPage(std::uint32_t number, std::uint8_t *buffer, std::si
 
 MdxFile::Page &MdxFile::AddPage(std::unique_ptr<Page> page) const
 {
-    if ((m_cachedPages + 1) * 2 > m_slots.size())
-        GrowSlots();
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = SlotOf(page->number);
-    while (m_slots[i].page && m_slots[i].number != page->number)
-        i = (i + 1) & mask;
-    PageSlot &slot = m_slots[i];
-    if (slot.page) {
-        Unlink(*slot.page);
+    const std::size_t group = page->number >> kPageGroupShift;
+    if (group >= m_pageGroups.size())
+        m_pageGroups.resize(group + 1);
+    if (!m_pageGroups[group])
+        m_pageGroups[group] = std::make_unique<PageGroup>();
+    PageGroup &g = *m_pageGroups[group];
+    const std::size_t at = page->number & (PageGroup::kSize - 1);
+    if (g.pages[at]) {
+        Unlink(*g.pages[at]);
         --m_cachedPages;
+        --g.count;
     }
-    slot.number = page->number;
-    slot.bytes = page->data.data();
-    slot.page = std::move(page);
+    g.bytes[at] = page->data.data();
+    g.state[at] = 0;
+    g.pages[at] = std::move(page);
+    ++g.count;
     ++m_cachedPages;
-    UseAsNewest(*slot.page);
-    return *slot.page;
-}
-
-void MdxFile::GrowSlots() const
-{
-    std::vector<PageSlot> old = std::move(m_slots);
-    m_slotBits = std::max(m_slotBits + 1, 6);
-    m_slots = std::vector<PageSlot>(std::size_t(1) << m_slotBits);
-    const std::size_t mask = m_slots.size() - 1;
-    for (PageSlot &from : old) {
-        if (!from.page)
-            continue;
-        std::size_t i = SlotOf(from.number);
-        while (m_slots[i].page)
-            i = (i + 1) & mask;
-        m_slots[i] = std::move(from);
-    }
+    UseAsNewest(*g.pages[at]);
+    return *g.pages[at];
 }
 
 void MdxFile::UseAsNewest(Page &page) const
@@ -229,36 +216,37 @@ void MdxFile::Unlink(Page &page) const
 
 void MdxFile::ForgetPage(std::uint32_t number) const
 {
-    if (m_slots.empty())
+    const std::size_t group = number >> kPageGroupShift;
+    if (group >= m_pageGroups.size() || !m_pageGroups[group])
         return;
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = SlotOf(number);
-    while (m_slots[i].page && m_slots[i].number != number)
-        i = (i + 1) & mask;
-    if (!m_slots[i].page)
+    PageGroup &g = *m_pageGroups[group];
+    const std::size_t at = number & (PageGroup::kSize - 1);
+    if (!g.pages[at])
         return;
-    Unlink(*m_slots[i].page);
-    m_slots[i].page.reset();
+    Unlink(*g.pages[at]);
+    g.pages[at].reset();
+    g.bytes[at] = nullptr;
+    g.state[at] = 0;
     --m_cachedPages;
-    // The pages after it in its run move up where their own slot lies at or
-    // before the freed one, so that every search still meets its page
-    // before a free slot.
-    for (std::size_t j = (i + 1) & mask; m_slots[j].page; j = (j + 1) & mask) {
-        const std::size_t home = SlotOf(m_slots[j].number);
-        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-        if (stays)
-            continue;
-        m_slots[i] = std::move(m_slots[j]);
-        i = j;
-    }
+    if (--g.count == 0)
+        m_pageGroups[group].reset();
 }
 
 const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) const
 {
-    Page &page = GetPage(number);
-    const std::uint8_t *node = page.data.data();
-    if (page.validatedFor == tag.index)
-        return node;
+    const std::uint8_t checked = std::uint8_t(tag.index + 1);
+    std::uint8_t *state = nullptr;
+    if (const std::uint8_t *known = CachedBytes(number, state)) {
+        // A page found: its group entry says all, the Page record is not read.
+        ++m_stats.cacheHits;
+        *state |= kPageUsed;
+        if ((*state & kPageCheckedFor) == checked)
+            return known;
+    } else {
+        GetPage(number);
+        state = &PageState(number);
+    }
+    const std::uint8_t *node = CachedPage(number)->data.data();
     // Checked once per page load: afterwards the binary searches may trust it.
     const std::uint32_t count = Get32(node + kNodeCount);
     if (count > std::uint32_t(tag.maxKeys))
@@ -287,7 +275,7 @@ const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) c
             CheckPageNumber(child);
         }
     }
-    page.validatedFor = tag.index;
+    *state = std::uint8_t((*state & kPageUsed) | checked);
     return node;
 }
 
@@ -325,8 +313,9 @@ void MdxFile::EvictIfNeeded() const
     }
     while (m_cachedPages > m_cacheCapacityPages && m_oldest) {
         Page &victim = *m_oldest;
-        if (victim.used) {
-            victim.used = false;
+        std::uint8_t &state = PageState(victim.number);
+        if (state & kPageUsed) {
+            state &= std::uint8_t(~kPageUsed);
             Unlink(victim);
             UseAsNewest(victim);
             continue;
@@ -343,8 +332,7 @@ void MdxFile::EvictIfNeeded() const
 void MdxFile::DropCache() const
 {
     m_newest = m_oldest = nullptr;
-    m_slots.clear();
-    m_slotBits = 0;
+    m_pageGroups.clear();
     m_cachedPages = 0;
     m_dirtyCount = 0;
     m_dirtyPages.clear();
@@ -379,7 +367,7 @@ std::uint32_t MdxFile::AllocatePage(TagInfo &tag)
         fresh->data.assign(std::size_t(m_blockBytes), 0);
         page = &AddPage(std::move(fresh));
     }
-    page->validatedFor = tag.index;
+    PageState(number) = std::uint8_t((PageState(number) & kPageUsed) | (tag.index + 1));
     MarkDirty(*page);
     tag.tagPages += std::uint32_t(m_blockFactor);
     m_headerChanged = true;
@@ -391,7 +379,7 @@ void MdxFile::FreePage(TagInfo &tag, std::uint32_t number)
     Page &page = GetPage(number);
     std::fill(page.data.begin(), page.data.end(), std::uint8_t(0));
     Put32(page.data.data() + kNodeSpare, m_firstFree);
-    page.validatedFor = -1;
+    PageState(number) &= kPageUsed;
     MarkDirty(page);
     m_firstFree = number;
     if (tag.tagPages >= std::uint32_t(m_blockFactor))

@@ -594,6 +594,7 @@ void DbfTable::SetCacheSize(int64_t bytes)
     m_cacheBytes = std::max<int64_t>(0, bytes);
     m_slots.clear();  // made when first needed, no larger than the table
     m_lastBlock = -1;
+    m_kept = KeptRecords();
 }
 
 void DbfTable::MakeCacheSlots()
@@ -661,6 +662,7 @@ void DbfTable::ReloadHeaderFields()
 
 void DbfTable::InvalidateCache()
 {
+    DropKeptRecords();
     for (CacheSlot &slot : m_slots)
         slot.block = -1;
     m_lastBlock = -1;
@@ -929,6 +931,15 @@ const char *DbfTable::FetchRecord(uint32_t recno, bool sameUse)
     if (m_mapAllowed) {
         const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
         const int64_t start = end - m_recordLength;
+        // A record kept as read, unless the mapping serves its part of the
+        // file (a scan there looks in no table of kept records), and not for
+        // an edit, which reads the record as it is in the file.
+        const size_t region = size_t(start >> kMapRegionShift);
+        const bool regionMapped = region < m_mapRegions.size() && m_mapRegions[region] == kRegionMapped;
+        if (const char *kept = sameUse || regionMapped ? nullptr : KeptRecord(recno)) {
+            m_lastFetched = recno;
+            return kept;
+        }
         if (!MappedRangeWarm(start, end, recno, sameUse)) {
             // A pread of the record costs a few microseconds; the first touch
             // of a mapped page a fault, which on virtual machines costs ten
@@ -943,6 +954,8 @@ const char *DbfTable::FetchRecord(uint32_t recno, bool sameUse)
             }
             if (m_index && m_index->InBegunBatch())
                 m_index->KeepBatchRead(recno, m_fetched.data(), m_recordLength);
+            else
+                KeepRecord(recno, m_fetched.data());
             return m_fetched.data();
         }
         if (end > m_mapLength)
@@ -997,6 +1010,91 @@ const char *DbfTable::FetchRecord(uint32_t recno, bool sameUse)
     return filled.data.data() + size_t(within) * m_recordLength;
 }
 
+const char *DbfTable::KeptRecord(uint32_t recno)
+{
+    if (m_kept.used == 0)
+        return nullptr;
+    if (m_kept.counter != m_changeCounter) {
+        DropKeptRecords();
+        return nullptr;
+    }
+    if (m_mode != OpenMode::Exclusive) {
+        // The header as it is now, not as the positioning call saw it: a
+        // shared post writes its record, then the header's counter, then
+        // the index, so an index entry found since then may already point
+        // to the new record. Only through the header's mapping, where the
+        // look costs no system call; until then the records are read.
+        if (!m_headerMap.IsMapped())
+            return nullptr;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const unsigned char *header = reinterpret_cast<const unsigned char *>(m_headerMap.Data());
+        if (Get32(header + f::kOffRecordCount) != m_count || Get32(header + f::kOffChangeCounter) != m_changeCounter)
+            return nullptr;
+    }
+    const size_t mask = m_kept.index.size() - 1;
+    for (size_t i = size_t(uint32_t(recno * 0x9E3779B1u)) & mask;; i = (i + 1) & mask) {
+        const KeptRecords::Entry &entry = m_kept.index[i];
+        if (entry.generation != m_kept.generation)
+            return nullptr;
+        if (entry.recno == recno)
+            return m_kept.bytes.data() + size_t(entry.slot) * size_t(m_recordLength);
+    }
+}
+
+void DbfTable::KeepRecord(uint32_t recno, const char *record)
+{
+    if (m_salvage || m_cacheBytes < m_recordLength)
+        return;
+    if (m_kept.used > 0 && m_kept.counter != m_changeCounter)
+        DropKeptRecords();
+    if (int64_t(m_kept.used) >= m_cacheBytes / m_recordLength)
+        DropKeptRecords();  // full: they start over
+    m_kept.counter = m_changeCounter;
+    // Room for all at once (taken from the system as it is used), so that a
+    // record handed out stays where it is while others are kept.
+    if (m_kept.bytes.capacity() == 0)
+        m_kept.bytes.reserve(size_t(m_cacheBytes / m_recordLength) * size_t(m_recordLength));
+    if ((size_t(m_kept.used) + 1) * 2 > m_kept.index.size()) {
+        // Grown, the kept entries go into their new places.
+        std::vector<KeptRecords::Entry> old = std::move(m_kept.index);
+        m_kept.index.assign(std::max<size_t>(256, old.size() * 2), KeptRecords::Entry{});
+        const size_t mask = m_kept.index.size() - 1;
+        for (const KeptRecords::Entry &entry : old) {
+            if (entry.generation != m_kept.generation)
+                continue;
+            size_t i = size_t(uint32_t(entry.recno * 0x9E3779B1u)) & mask;
+            while (m_kept.index[i].generation == m_kept.generation)
+                i = (i + 1) & mask;
+            m_kept.index[i] = entry;
+        }
+    }
+    const size_t mask = m_kept.index.size() - 1;
+    size_t i = size_t(uint32_t(recno * 0x9E3779B1u)) & mask;
+    while (m_kept.index[i].generation == m_kept.generation && m_kept.index[i].recno != recno)
+        i = (i + 1) & mask;
+    KeptRecords::Entry &entry = m_kept.index[i];
+    if (entry.generation != m_kept.generation) {
+        entry = {recno, m_kept.used++, m_kept.generation};
+        const size_t needed = size_t(m_kept.used) * size_t(m_recordLength);
+        if (m_kept.bytes.size() < needed)
+            m_kept.bytes.resize(needed);
+    }
+    std::memcpy(m_kept.bytes.data() + size_t(entry.slot) * size_t(m_recordLength), record, size_t(m_recordLength));
+}
+
+void DbfTable::DropKeptRecords()
+{
+    if (m_kept.used == 0)
+        return;
+    m_kept.used = 0;
+    // The entries of the old generation are free from now on; once in four
+    // billion drops they are cleared.
+    if (++m_kept.generation == 0) {
+        std::fill(m_kept.index.begin(), m_kept.index.end(), KeptRecords::Entry{});
+        m_kept.generation = 1;
+    }
+}
+
 void DbfTable::ReadRecordFresh(uint32_t recno, char *out)
 {
     if (m_index) {
@@ -1019,6 +1117,7 @@ void DbfTable::LoadCurrent(uint32_t recno)
 
 void DbfTable::UpdateCachedRecord(uint32_t recno, const char *record)
 {
+    DropKeptRecords();
     if (m_slots.empty())
         return;
     const int64_t index = int64_t(recno) - 1;

@@ -491,6 +491,29 @@ private:
     std::vector<uint16_t> m_mapPages;
     uint32_t m_lastFetched = 0;  // the record read last, for telling steps from lookups
     std::vector<char> m_fetched;  // a record read with pread instead
+    // Records read with pread (looked up one by one), kept as they were read
+    // while the table's header shows no change since: a handle that looks
+    // up the same records again reads none of them from the file again
+    // (from its second look on, not from its fourth through the mapping),
+    // and finds them in a few megabytes instead of all over the mapping.
+    // Up to the record cache's size (the next record past it starts them
+    // over); any write of the handle and any change seen drops them.
+    struct KeptRecords {
+        struct Entry {
+            uint32_t recno = 0;
+            uint32_t slot = 0;
+            uint32_t generation = 0;  // another than `generation`: a free entry
+        };
+        std::vector<Entry> index;  // open addressing by record number, a power of two, at most half full
+        std::vector<char> bytes;   // the records, slot by slot
+        uint32_t used = 0;
+        uint32_t generation = 1;
+        uint32_t counter = 0;  // the change counter they belong to
+    };
+    KeptRecords m_kept;
+    const char *KeptRecord(uint32_t recno);
+    void KeepRecord(uint32_t recno, const char *record);
+    void DropKeptRecords();
 
     std::vector<FieldInfo> m_fields;
     std::vector<FieldKind> m_kinds;  // Kind() of each field, from the header

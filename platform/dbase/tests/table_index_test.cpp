@@ -515,3 +515,91 @@ TEST(TableIndex, AStepAfterAPostOrAnotherIndexGoesOnFromTheCurrentRecord)
                                           QStringLiteral("Egel"), QStringLiteral("Egel"), QStringLiteral("Fret"),
                                           QStringLiteral("Zeeuw")}));
 }
+
+// A handle that looks up the same records again and again keeps them as it
+// read them; each seek still shows what changed since: a field or a key
+// changed by another handle (another workstation) or by itself, a record
+// deleted, on shared and on exclusive handles. Records of nearly 4 KB, 17 to
+// the 64 KB of the file that the mapping serves once they are read often:
+// the seeks are spread thinly enough over the file to be served from the
+// records kept.
+TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
+{
+    struct Case {
+        const char *name;
+        bool exclusive;
+        enum { OtherField, OtherKey, OtherDelete, OwnField, OwnKey } change;
+    };
+    const Case cases[] = {
+        {"veld door een ander", false, Case::OtherField},
+        {"sleutel door een ander", false, Case::OtherKey},
+        {"verwijderd door een ander", false, Case::OtherDelete},
+        {"eigen veld", false, Case::OwnField},
+        {"eigen sleutel", false, Case::OwnKey},
+        {"eigen veld, exclusief", true, Case::OwnField},
+        {"eigen sleutel, exclusief", true, Case::OwnKey},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("VAAK.DBF"));
+        TableDefinition def = Relations();
+        for (int f = 0; f < 15; ++f)
+            def.fields.push_back({QStringLiteral("VUL%1").arg(f), 'C', 254, 0});
+        DbfTable::Create(path, def);
+        {
+            auto fill = DbfTable::Open(path, OpenMode::Exclusive);
+            for (int i = 0; i < 400; ++i)
+                Add(*fill, QStringLiteral("Kweker%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Lisse"),
+                    QStringLiteral("%1").arg(i, 6));
+            fill->Flush();
+        }
+        auto table = DbfTable::Open(path, c.exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+        table->SelectIndex(QStringLiteral("NAAMPL"));
+        // Often enough that the records are kept and the header is looked
+        // at through its mapping.
+        for (int round = 0; round < 5; ++round) {
+            for (int i = 0; i < 400; i += 13) {
+                ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER%1").arg(i, 3, 10, QLatin1Char('0'))));
+                ASSERT_EQ(table->RawField(2), QStringLiteral("%1").arg(i, 6).toLatin1());
+            }
+        }
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER130")));
+        const uint32_t recno = table->RecNo();
+        std::unique_ptr<DbfTable> other;
+        DbfTable *writer = table.get();
+        if (c.change == Case::OtherField || c.change == Case::OtherKey || c.change == Case::OtherDelete) {
+            other = DbfTable::Open(path, OpenMode::Shared);
+            writer = other.get();
+            ASSERT_TRUE(writer->GoTo(recno));
+        }
+        if (c.change == Case::OtherDelete) {
+            writer->Delete();
+        } else {
+            writer->Edit();
+            if (c.change == Case::OtherKey || c.change == Case::OwnKey)
+                writer->SetString(0, QStringLiteral("Zeeuw"));
+            writer->SetString(2, QStringLiteral("999"));
+            writer->Post();
+        }
+        writer->Flush();
+        const bool keyChanged = c.change == Case::OtherKey || c.change == Case::OwnKey;
+        const bool found = table->SeekExact(QStringLiteral("KWEKER130"));
+        if (keyChanged || c.change == Case::OtherDelete) {
+            EXPECT_FALSE(found);
+        } else {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(table->RecNo(), recno);
+            EXPECT_EQ(table->RawField(2), QByteArray("999   "));
+        }
+        if (keyChanged) {
+            ASSERT_TRUE(table->SeekExact(QStringLiteral("ZEEUW")));
+            EXPECT_EQ(table->RecNo(), recno);
+            EXPECT_EQ(table->RawField(0), QByteArray("Zeeuw     "));
+            EXPECT_EQ(table->RawField(2), QByteArray("999   "));
+        }
+        // The records it did not change read as they were.
+        ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER143")));
+        EXPECT_EQ(table->RawField(2), QByteArray("   143"));
+    }
+}
