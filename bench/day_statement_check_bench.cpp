@@ -12,8 +12,11 @@
 //
 // A second figure is the check the processing pass runs after it read day
 // statements: K new batches (10) beside E earlier ones still open (1,000,
-// rejected: their order lines name other packaging) against K on a fresh
-// directory. The new batches are posted through the table layer of the
+// rejected: their order lines name other packaging) against K new ones on a
+// fresh directory (where nothing else is open; the new batches of the passes
+// before it are approved there). Both sides check new batches, whose sales
+// check records are made then, so the difference is what the earlier open
+// batches cost. The new batches are posted through the table layer of the
 // bench's own process, as the pass writes them. The check remembers what it
 // compared and follows what this program posted since, so the earlier
 // batches, of which nothing changed, cost next to nothing: the bar is 1.5
@@ -276,7 +279,7 @@ int main(int argc, char **argv)
     const QString beside = run.path() + QStringLiteral("/naast/Data/");
     const QString alone = run.path() + QStringLiteral("/alleen/Data/");
     for (const auto &[path, n] : {std::pair{big, options.batches}, std::pair{small, options.small},
-                                  std::pair{beside, -1}, std::pair{alone, options.fresh}}) {
+                                  std::pair{beside, -1}, std::pair{alone, -2}}) {
         QString failure;
         QDir().mkpath(path);
         if (!CreateDataDirectory(path, plonix::testing::SourcePath(QStringLiteral("dictionary")), &failure)) {
@@ -285,6 +288,9 @@ int main(int argc, char **argv)
         }
         if (n >= 0) {
             WriteBatches(path, n);
+        } else if (n == -2) {
+            // The orders of the new batches of every pass.
+            WriteBatches(path, TBatchesToWrite{0, options.fresh * PassRepeats(options), false, true});
         } else {
             // The earlier batches, rejected, and the orders of the new ones
             // (entered and sent before the auction reports them).
@@ -367,8 +373,9 @@ int main(int argc, char **argv)
             }
         }
         for (int r = 0; r < PassRepeats(options); ++r) {
-            // A fresh directory: its batches open again, and nothing remembered.
-            Reopen(alone);
+            // A fresh directory: nothing open but the new batches (those of
+            // the passes before are approved), and nothing remembered.
+            WriteBatches(alone, TBatchesToWrite{r * options.fresh, options.fresh, true, false, false, true});
             DataDirectory = alone;
             TDayStatementCheckMemory nothingYet;
             QElapsedTimer clock;

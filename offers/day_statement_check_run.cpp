@@ -421,13 +421,51 @@ struct TOpenLot {
 };
 using TOpenLotPlace = std::pair<QByteArray, std::uint32_t>;  // key, record number: the index's order
 
+// An ordered map by place over a sorted vector: the lists here change by a
+// few entries a run and are walked whole every run, which a vector does
+// without a cache miss for every entry.
+template <class T>
+class TPlaceMap {
+public:
+    using Entry = std::pair<TOpenLotPlace, T>;
+    void insert_or_assign(const TOpenLotPlace &place, T value)
+    {
+        const auto at = LowerBound(place);
+        if (at != m_entries.end() && at->first == place)
+            at->second = std::move(value);
+        else
+            m_entries.insert(at, Entry{place, std::move(value)});
+    }
+    void erase(const TOpenLotPlace &place)
+    {
+        const auto at = LowerBound(place);
+        if (at != m_entries.end() && at->first == place)
+            m_entries.erase(at);
+    }
+    void clear() { m_entries.clear(); }
+    std::size_t size() const { return m_entries.size(); }
+    typename std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    typename std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+
+private:
+    typename std::vector<Entry>::iterator LowerBound(const TOpenLotPlace &place)
+    {
+        // Appending in order (as the walks do) needs no search.
+        if (m_entries.empty() || m_entries.back().first < place)
+            return m_entries.end();
+        return std::lower_bound(m_entries.begin(), m_entries.end(), place,
+                                [](const Entry &entry, const TOpenLotPlace &p) { return entry.first < p; });
+    }
+    std::vector<Entry> m_entries;
+};
+
 // An order line's share in its crop's revenue, and a crop's priced lines in
 // the order the revenue adds them up.
 struct TLineShare {
     double pieces = 0;
     double amount = 0;
 };
-using TCropLines = std::map<TOpenLotPlace, TLineShare>;
+using TCropLines = TPlaceMap<TLineShare>;
 
 QString LineKey(const QString &orderKey, const QString &lineNumber)
 {
@@ -444,12 +482,14 @@ QString PaymentState(const TDbfTb &lines)
 // The payment fields of the order line a payment was registered on and of
 // the lines it also marks (the "D" lines after it), as they are now.
 void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString &lineNumber,
-                           QHash<QString, QString> &states, QHash<QString, double> &prices)
+                           QHash<QString, QString> &states, QHash<QString, double> &prices,
+                           QStringList &remembered)
 {
     const auto remember = [&](const QString &line) {
         const QString state = PaymentState(lines);
         states.insert(line, state);
         prices.insert(line, TextToFloat(state.section(u'|', 0, 0)));
+        remembered << line;
     };
     namespace lf = order_line_fields;
     if (IsBlank(lineNumber))
@@ -482,6 +522,9 @@ struct TLotMemo {
     bool approved = false;
     bool paid = false;
     bool listed = false;                               // on this run's list (cleared at its end)
+    // Not known to hold since something it depends on changed (or since it
+    // was made): Unchanged looks at it again. The others hold.
+    bool suspect = true;
 };
 
 }  // namespace
@@ -502,7 +545,7 @@ struct TDayStatementCheckMemory::TState {
     std::vector<TRecordTrace> traces;  // by record number - 1
     QHash<quint64, quint64> letters;
     QStringList companies;  // of BEDRF (padded), in the order the work list takes them
-    std::map<QString, std::map<TOpenLotPlace, TOpenLot>> open;
+    std::map<QString, TPlaceMap<TOpenLot>> open;
     QHash<std::uint32_t, std::pair<QString, QByteArray>> openAt;  // record number: company, key
     QString controlPath;
     // The priced order lines of the crops whose revenue the runs refreshed
@@ -520,13 +563,92 @@ struct TDayStatementCheckMemory::TState {
     QHash<QString, quint64> controlLetters;  // at the end of the last run
     QHash<quint32, TControlRecord> controlRecords;  // what each record added to them
     QSet<QString> changedControl;            // notes whose sales check records changed since
+    // Which batches (LetterKey of company and number) depend on a note's
+    // digest, an order line's payment fields or a note's sales check
+    // records: a change of one makes them suspect.
+    QHash<quint64, QStringList> readersOfLetter;
+    QHash<QString, QStringList> readersOfLine;
+    QHash<QString, QStringList> readersOfControl;
+
+    void Suspect(const QStringList &lotKeys)
+    {
+        for (const QString &lotKey : lotKeys) {
+            const auto memo = lots.find(lotKey);
+            if (memo != lots.end())
+                memo->suspect = true;
+        }
+    }
+    void LetterChanged(quint64 letter)
+    {
+        const auto readers = readersOfLetter.constFind(letter);
+        if (readers != readersOfLetter.cend())
+            Suspect(*readers);
+    }
+    void LineChanged(const QString &line)
+    {
+        const auto readers = readersOfLine.constFind(line);
+        if (readers != readersOfLine.cend())
+            Suspect(*readers);
+    }
+    void ControlChanged(const QString &letter)
+    {
+        const auto readers = readersOfControl.constFind(letter);
+        if (readers != readersOfControl.cend())
+            Suspect(*readers);
+    }
+    void SuspectAll()
+    {
+        for (TLotMemo &memo : lots)
+            memo.suspect = true;
+    }
+    // The memo's place in the lists of what it depends on.
+    void Link(const QString &lotKey, const TLotMemo &memo)
+    {
+        const auto add = [&](QStringList &list) {
+            if (!list.contains(lotKey))
+                list << lotKey;
+        };
+        for (const auto &letter : memo.letters)
+            add(readersOfLetter[letter.first]);
+        for (const QString *line : {&memo.matchedLine, &memo.paidLine})
+            if (!line->isEmpty())
+                add(readersOfLine[*line]);
+        add(readersOfControl[memo.controlLetter]);
+    }
+    void Unlink(const QString &lotKey, const TLotMemo &memo)
+    {
+        const auto drop = [&](auto &index, const auto &key) {
+            const auto list = index.find(key);
+            if (list != index.end() && list->removeAll(lotKey) > 0 && list->isEmpty())
+                index.erase(list);
+        };
+        for (const auto &letter : memo.letters)
+            drop(readersOfLetter, letter.first);
+        for (const QString *line : {&memo.matchedLine, &memo.paidLine})
+            if (!line->isEmpty())
+                drop(readersOfLine, *line);
+        drop(readersOfControl, memo.controlLetter);
+    }
+    void Store(const QString &lotKey, TLotMemo memo)
+    {
+        const auto old = lots.constFind(lotKey);
+        if (old != lots.cend())
+            Unlink(lotKey, *old);
+        memo.suspect = true;
+        Link(lotKey, memo);
+        lots.insert(lotKey, std::move(memo));
+    }
 
     // What the last comparison of the batch left, when comparing it again
     // would write what it holds; none otherwise.
     TLotMemo *Unchanged(const QString &lotKey)
     {
         const auto memo = lots.find(lotKey);
-        if (memo == lots.end() || memo->twice || changedControl.contains(memo->controlLetter))
+        if (memo == lots.end() || memo->twice)
+            return nullptr;
+        if (!memo->suspect)
+            return &*memo;
+        if (changedControl.contains(memo->controlLetter))
             return nullptr;
         for (const auto &[letter, digest] : memo->letters)
             if (letters.value(letter) != digest)
@@ -541,6 +663,7 @@ struct TDayStatementCheckMemory::TState {
             if (state == lineStates.cend() ? !memo->paidState.isEmpty() : *state != memo->paidState)
                 return nullptr;
         }
+        memo->suspect = false;
         return &*memo;
     }
 };
@@ -576,9 +699,9 @@ TOpenLot OpenLotOf(const TDbfTb &lots, const QString &company)
 }
 
 // Brings what the memory holds of record `recno` (its trace, its note's
-// digest, its place on the work list) up to the record as it is now. The
-// index of `lots` is kept; its position is not.
-void Retrace(TState &memo, TDbfTb &lots, std::uint32_t recno)
+// digest and, `withOpen`, its place on the work list) up to the record as it
+// is now. The index of `lots` is kept; its position is not.
+void Retrace(TState &memo, TDbfTb &lots, std::uint32_t recno, bool withOpen = true)
 {
     if (recno == 0)
         return;
@@ -595,6 +718,12 @@ void Retrace(TState &memo, TDbfTb &lots, std::uint32_t recno)
     if (memo.traces.size() < recno)
         memo.traces.resize(recno);
     TRecordTrace &before = memo.traces[recno - 1];
+    if (before.counted != now.counted || before.letter != now.letter || before.hash != now.hash) {
+        if (before.counted)
+            memo.LetterChanged(before.letter);
+        if (now.counted)
+            memo.LetterChanged(now.letter);
+    }
     if (before.counted) {
         const auto digest = memo.letters.find(before.letter);
         if (digest != memo.letters.end() && (*digest -= before.hash) == 0)
@@ -603,6 +732,8 @@ void Retrace(TState &memo, TDbfTb &lots, std::uint32_t recno)
     if (now.counted)
         memo.letters[now.letter] += now.hash;
     before = now;
+    if (!withOpen)
+        return;
     const auto at = memo.openAt.constFind(recno);
     if (at != memo.openAt.cend()) {
         memo.open[at->first].erase(TOpenLotPlace{at->second, recno});
@@ -714,6 +845,7 @@ void CatchUpLots(TState &memo, TDbfTb &companies, TDbfTb &lots, const bool *abor
         return;
     }
     memo.lotsKnown = ReadLots(memo, companies, lots, abort);
+    memo.SuspectAll();
     RestartLotsLog(memo, lots.Engine());
 }
 
@@ -730,30 +862,33 @@ void TakeInOwnPosts(TState &memo, TDbfTb &lots)
 
 // The work list of the unattended check from the memory: what
 // CollectDayStatementLotsToCheck lists for a run that does not check every
-// batch, with the LetterKey of each.
-void ListOpenLots(const TState &memo, TDbfTb *settings, QStringList &numbers, QStringList &companies,
-                  QStringList &lotKeys)
+// batch, as the company and the batch in the memory. The memory's open
+// batches stay where they are until the run ends (see Retrace).
+using TWorkItem = std::pair<const QString *, const TOpenLot *>;
+
+void ListOpenLots(const TState &memo, TDbfTb *settings, std::vector<TWorkItem> &items)
 {
     const int days = GetDayStatementCheckDays(settings);
     const QString fromYmd = days > 0 ? ProgramToday().addDays(-days).toString(u"yyyyMMdd"_s) : QString();
+    std::size_t open = 0;
+    for (const QString &padded : memo.companies) {
+        const auto group = memo.open.find(padded);
+        open += group == memo.open.end() ? 0 : group->second.size();
+    }
+    items.reserve(open);
     for (const QString &padded : memo.companies) {
         const auto group = memo.open.find(padded);
         if (group == memo.open.end())
             continue;
-        const auto take = [&](const TOpenLot &lot) {
-            numbers << lot.number;
-            companies << padded;
-            lotKeys << lot.lotKey;
-        };
         if (days <= 0) {
             for (const auto &entry : group->second)
-                take(entry.second);
+                items.emplace_back(&padded, &entry.second);
             continue;
         }
         for (const QString &mark : {u"O"_s, u"N"_s})
             for (const auto &entry : group->second)
                 if (entry.second.mark == mark && entry.second.saleYmd >= fromYmd)
-                    take(entry.second);
+                    items.emplace_back(&padded, &entry.second);
     }
 }
 
@@ -915,7 +1050,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     TDbfTb *carts = worker.Table(TableIdKARBEL);
     TDbfTb *settings = worker.Table(TableIdINSTEL);
     TIndexScope scope(lots, 1);
-    QStringList numbers, companies, lotKeys;
+    QStringList numbers, companies;
+    std::vector<TWorkItem> remembered;  // the work list from the memory, before `numbers`
     const bool oneBatch = !IsBlank(company) && !IsBlank(batchNumber);
     // The unattended check compares again only what changed since its last
     // run (see TDayStatementCheckMemory); when another table it reads
@@ -930,7 +1066,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         // The batches as they are now, and from them the work list.
         CatchUpLots(*memo, *worker.Table(TableIdBEDRF), lots, worker.AbortFlag());
         if (memo->lotsKnown)
-            ListOpenLots(*memo, settings, numbers, companies, lotKeys);
+            ListOpenLots(*memo, settings, remembered);
         lots.SetIndexNr(1);
         memo->changedControl.clear();
         // The sales check's records are walked when something other than
@@ -947,6 +1083,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 if (!now.contains(it.key()))
                     memo->changedControl.insert(it.key());
             memo->controlLetters = std::move(now);
+            for (const QString &letter : std::as_const(memo->changedControl))
+                memo->ControlChanged(letter);
         }
         memo->valid = false;  // until this run has ended well
     }
@@ -957,7 +1095,9 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         CollectDayStatementLotsToCheck(*worker.Table(TableIdBEDRF), lots, settings, numbers, companies, mode == 2,
                                        worker.AbortFlag());
     }
-    const int listed = numbers.size();
+    const int fromMemory = int(remembered.size());
+    const int listed = fromMemory + int(numbers.size());
+    const auto count = [&] { return fromMemory + int(numbers.size()); };
     const int companyWidth = lots.FieldSize(kCompany);
     const int letterWidth = lots.FieldSize(kLetter);
     const auto noteKeys = [&](const QStringList &notes, std::vector<QString> &keys) {
@@ -968,7 +1108,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     TFileVVLen buyersFile(nullptr, kFileVVLenExport);
     const bool exporting = OpenDayStatementExportFiles(worker.Table(TableIdBEDRF), batchesFile, buyersFile);
     QStringList requeued;
-    QStringList cultivationCodes;
+    QStringList cultivationCodes;  // in the order met
+    QSet<QString> cultivationCodeSet;
     const int ownPriceWidth = lots.FieldSize(kOwnPrice);
     const int perCartWidth = lots.FieldSize(kPackagesPerCart);
     const auto finish = [&] {
@@ -985,12 +1126,17 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         worker.HoldSalesCheckTable();
         if (memo)
             worker.CollectSalesCheckRecords(&controlWritten);
-        TProgressScope progress(u"Controleren Dagafschriften"_s, numbers.size());
-        for (int i = 0; i < numbers.size(); ++i) {
-            const QString lotCompany = companies[i];
-            const QString lot = numbers[i];
-            const QString lotKey = i < lotKeys.size() ? lotKeys[i] : LetterKey(lotCompany, lot);
-            TLotMemo *carried = partial && i < listed ? memo->Unchanged(lotKey) : nullptr;
+        TProgressScope progress(u"Controleren Dagafschriften"_s, count());
+        for (int i = 0; i < count(); ++i) {
+            const bool fromList = i < fromMemory;
+            // Only read until a batch is put on the list again.
+            const QString &listedCompany = fromList ? *remembered[std::size_t(i)].first : companies[i - fromMemory];
+            const QString &listedLot = fromList ? remembered[std::size_t(i)].second->number : numbers[i - fromMemory];
+            TLotMemo *carried =
+                partial && i < listed
+                    ? memo->Unchanged(fromList ? remembered[std::size_t(i)].second->lotKey
+                                               : LetterKey(listedCompany, listedLot))
+                    : nullptr;
             if (carried) {
                 // Compared before and nothing it depends on changed since
                 // (the digest of its note still counts it, so it is there).
@@ -1002,23 +1148,28 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 result.approved += kept.approved ? 1 : 0;
                 result.paid += kept.paid ? 1 : 0;
                 for (const QString &code : kept.codes)
-                    if (!cultivationCodes.contains(code))
+                    if (!cultivationCodeSet.contains(code)) {
+                        cultivationCodeSet.insert(code);
                         cultivationCodes << code;
+                    }
                 if (exporting) {
                     lots.SetIndexNr(1);
-                    if (FindLot(lots, lotCompany, lot)) {
+                    if (FindLot(lots, listedCompany, listedLot)) {
                         TStrList batch;
                         lots.ReadRecordToList(batch, lots.FieldCount());
                         WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
                                                      batchesFile, buyersFile, batch);
                     }
                 }
-                progress.Step(i + 1, numbers.size());
+                progress.Step(i + 1, count());
                 continue;
             }
+            const QString lotCompany = listedCompany;
+            const QString lot = listedLot;
+            const QString lotKey = fromList ? remembered[std::size_t(i)].second->lotKey : LetterKey(lotCompany, lot);
             lots.SetIndexNr(1);
             if (!FindLot(lots, lotCompany, lot)) {
-                progress.Step(i + 1, numbers.size());
+                progress.Step(i + 1, count());
                 continue;
             }
             ++result.batches;
@@ -1068,8 +1219,10 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             const bool matched = MatchDayStatementLine(nullptr, lines, orders, pieces, lotCodes, version, letter,
                                                        auction, YmdToDateText(saleYmd, 10), match, centres);
             for (const QString &code : lotCodes)
-                if (!cultivationCodes.contains(code))
+                if (!cultivationCodeSet.contains(code)) {
+                    cultivationCodeSet.insert(code);
                     cultivationCodes << code;
+                }
             next.codes = lotCodes;
             QString orderKey, lineNumber, product, transporter, salesMethod, companyLocation, deliveryStamp;
             QString deliveryYmd;
@@ -1228,7 +1381,11 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 if (!recheck)
                     ++result.paid;
                 if (memo) {
-                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates, memo->linePrices);
+                    QStringList remembered;
+                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates, memo->linePrices,
+                                          remembered);
+                    for (const QString &line : std::as_const(remembered))
+                        memo->LineChanged(line);
                     next.paidLine = LineKey(orderKey, lineNumber);
                     next.paidState = memo->lineStates.value(next.paidLine);
                 }
@@ -1237,14 +1394,14 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 // The batch's own record changed with what was written into it.
                 lots.SetIndexNr(1);
                 if (FindLot(lots, lotCompany, lot))
-                    Retrace(*memo, lots, lots.RecNo());
+                    Retrace(*memo, lots, lots.RecNo(), false);  // its place on the list at the end
                 for (const QString &key : readLetters)
                     next.letters.emplace_back(LetterId(key), memo->letters.value(LetterId(key)));
                 next.twice = next.twice || requeued.contains(lot);
                 next.listed = true;
-                memo->lots[lotKey] = std::move(next);
+                memo->Store(lotKey, std::move(next));
             }
-            progress.Step(i + 1, numbers.size());
+            progress.Step(i + 1, count());
         }
         // Closed before the memory takes its stamp of the table.
         worker.ReleaseSalesCheckTable();
@@ -1255,6 +1412,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             // what the run did not carry over or compare goes.
             for (auto it = memo->lots.begin(); it != memo->lots.end();) {
                 if (!it->listed) {
+                    memo->Unlink(it.key(), *it);
                     it = memo->lots.erase(it);
                 } else {
                     it->listed = false;
