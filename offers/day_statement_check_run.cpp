@@ -903,31 +903,35 @@ bool LineShareOf(const TDbfTb &lines, TLineShare &share)
     return true;
 }
 
-// The priced order lines of the crop `padded`, read into `crop` in the order
-// of the index `index` (record order without one), which the sums follow.
-void ReadCropLines(TDbfTb &lines, int index, const QString &padded, TCropLines &crop,
-                   QHash<std::uint32_t, std::pair<QString, QByteArray>> *placeOf)
+// Adds up the priced order lines of the crop `padded` in the order of the
+// index `index` (record order without one), and keeps them in that order in
+// `crop` when given.
+void ReadCropLines(TDbfTb &lines, int index, const QString &padded, double &pieces, double &amount,
+                   TCropLines *crop, QHash<std::uint32_t, std::pair<QString, QByteArray>> *placeOf)
 {
-    crop.clear();
     TLineShare share;
-    const auto take = [&](const QByteArray &key) {
+    const auto take = [&](bool keyed) {
         if (!LineShareOf(lines, share))
             return;
-        crop.insert_or_assign(TOpenLotPlace{key, lines.RecNo()}, share);
-        if (placeOf)
-            placeOf->insert(lines.RecNo(), {padded, key});
+        pieces += share.pieces;
+        amount += share.amount;
+        if (!crop)
+            return;
+        const QByteArray key = keyed ? lines.Engine().CurrentKey() : QByteArray();
+        crop->insert_or_assign(TOpenLotPlace{key, lines.RecNo()}, share);
+        placeOf->insert(lines.RecNo(), {padded, key});
     };
     if (index > 0) {
         TIndexScope scope(lines, index);
         const QString key[1] = {padded};
         bool found = lines.FindKeyFields(key, TKeyFields{1, kLineCultivation});
         for (; found && !lines.Eof() && lines.GetFieldPadded(kLineCultivation) == padded; lines.Next())
-            take(lines.Engine().CurrentKey());
+            take(true);
     } else {
         TIndexScope scope(lines, 0);
         for (lines.First(); !lines.Eof(); lines.Next())
             if (lines.GetFieldPadded(kLineCultivation) == padded)
-                take(QByteArray());
+                take(false);
     }
 }
 
@@ -984,23 +988,18 @@ void UpdateCultivationRevenues(TDgAfsVbrVglkr &worker, const QStringList &codes,
         if (IsBlank(code))
             continue;
         const QString padded = Padded(lines, kLineCultivation, code);
-        TCropLines read;
-        TCropLines *crop = &read;
-        if (memo) {
-            const auto kept = memo->cropLines.find(padded);
-            if (kept != memo->cropLines.end()) {
-                crop = &*kept;
-            } else {
-                crop = &*memo->cropLines.insert(padded, TCropLines{});
-                ReadCropLines(lines, index, padded, *crop, &memo->cropLineAt);
-            }
-        } else {
-            ReadCropLines(lines, index, padded, read, nullptr);
-        }
         double pieces = 0, amount = 0;
-        for (const auto &entry : *crop) {
-            pieces += entry.second.pieces;
-            amount += entry.second.amount;
+        const auto kept = memo ? memo->cropLines.find(padded) : QHash<QString, TCropLines>::iterator();
+        if (memo && kept != memo->cropLines.end()) {
+            for (const auto &entry : *kept) {
+                pieces += entry.second.pieces;
+                amount += entry.second.amount;
+            }
+        } else if (memo) {
+            ReadCropLines(lines, index, padded, pieces, amount, &*memo->cropLines.insert(padded, TCropLines{}),
+                          &memo->cropLineAt);
+        } else {
+            ReadCropLines(lines, index, padded, pieces, amount, nullptr, nullptr);
         }
         if (IsNonZero(pieces) && IsNonZero(amount))
             SetCultivationRevenue(worker.Table(TableIdTEELT), code.trimmed(), pieces, amount);
