@@ -1380,10 +1380,10 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 if (!recheck)
                     ++result.paid;
                 if (memo) {
-                    QStringList remembered;
+                    QStringList paymentLines;
                     RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates, memo->linePrices,
-                                          remembered);
-                    for (const QString &line : std::as_const(remembered))
+                                          paymentLines);
+                    for (const QString &line : std::as_const(paymentLines))
                         memo->LineChanged(line);
                     next.paidLine = LineKey(orderKey, lineNumber);
                     next.paidState = memo->lineStates.value(next.paidLine);
