@@ -378,10 +378,13 @@ bool UpdateControlDigests(QHash<QString, quint64> &digests, QHash<quint32, TCont
 
 QString LetterKey(const QString &company, const QString &letter) { return company.trimmed() + u'|' + letter.trimmed(); }
 
-// A delivery note (or batch) by the hash of its LetterKey: the digests are
-// kept per note under it. Two notes that share one only make a change of the
+// A delivery note by the hash of its company and letter (as LetterKey takes
+// them): the digests are kept per note under it. Two notes that share one only make a change of the
 // one compare the batches of the other again.
-quint64 LetterId(const QString &key) { return quint64(qHash(key, size_t(0))); }
+quint64 LetterId(const QString &company, const QString &letter)
+{
+    return quint64(qHashMulti(size_t(0), QStringView(company).trimmed(), QStringView(letter).trimmed()));
+}
 
 quint64 RecordHash(const TDbfTb &lots)
 {
@@ -407,7 +410,7 @@ TRecordTrace TraceOf(const TDbfTb &lots)
     const QString letter = lots.GetFieldText(kLetter);
     if (IsBlank(company) && IsBlank(letter))
         return {};
-    return {LetterId(LetterKey(company, letter)), RecordHash(lots), true};
+    return {LetterId(company, letter), RecordHash(lots), true};
 }
 
 // A batch not yet approved, as the work list takes it: its key in the
@@ -688,11 +691,11 @@ using TState = TDayStatementCheckMemory::TState;
 
 constexpr int kLotsByMark = 2;  // DAGPTY: company, mark, sale date
 
-TOpenLot OpenLotOf(const TDbfTb &lots, const QString &company)
+TOpenLot OpenLotOf(const TDbfTb &lots, const QString &company, const QString &mark)
 {
     TOpenLot lot;
     lot.number = lots.GetFieldPadded(kLotNumber);
-    lot.mark = lots.GetFieldText(kMark).trimmed();
+    lot.mark = mark;
     lot.saleYmd = lots.GetFieldText(kSaleYmd).trimmed();
     lot.lotKey = LetterKey(company, lot.number);
     return lot;
@@ -709,10 +712,11 @@ void Retrace(TState &memo, TDbfTb &lots, std::uint32_t recno, bool withOpen = tr
     auto &engine = lots.Engine();
     TRecordTrace now;
     bool open = false;
-    QString company;
+    QString company, mark;
     if (engine.GoTo(recno)) {
         now = TraceOf(lots);
-        open = !engine.IsDeleted() && lots.GetFieldText(kMark).trimmed() != u"J"_s;
+        mark = lots.GetFieldText(kMark).trimmed();
+        open = !engine.IsDeleted() && mark != u"J"_s;
         company = lots.GetFieldPadded(kCompany);
     }
     if (memo.traces.size() < recno)
@@ -741,7 +745,7 @@ void Retrace(TState &memo, TDbfTb &lots, std::uint32_t recno, bool withOpen = tr
     }
     if (open) {
         const QByteArray key = engine.CurrentKey();
-        memo.open[company].insert_or_assign(TOpenLotPlace{key, recno}, OpenLotOf(lots, company));
+        memo.open[company].insert_or_assign(TOpenLotPlace{key, recno}, OpenLotOf(lots, company, mark));
         memo.openAt.insert(recno, {company, key});
     }
 }
@@ -790,9 +794,10 @@ bool ReadLots(TState &memo, TDbfTb &companies, TDbfTb &lots, const bool *abort)
         while (found && !lots.Eof()) {
             if (lots.GetFieldPadded(kCompany) != padded)
                 break;
-            if (lots.GetFieldText(kMark).trimmed() != u"J"_s) {
+            const QString mark = lots.GetFieldText(kMark).trimmed();
+            if (mark != u"J"_s) {
                 const QByteArray place = lots.Engine().CurrentKey();
-                group.insert_or_assign(TOpenLotPlace{place, lots.RecNo()}, OpenLotOf(lots, padded));
+                group.insert_or_assign(TOpenLotPlace{place, lots.RecNo()}, OpenLotOf(lots, padded, mark));
                 memo.openAt.insert(lots.RecNo(), {padded, place});
             } else if (lots.Engine().CurrentKey().startsWith(approved)) {
                 found = lots.Engine().SeekNearest(padded + u"K"_s);
@@ -1099,9 +1104,9 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     const auto count = [&] { return fromMemory + int(numbers.size()); };
     const int companyWidth = lots.FieldSize(kCompany);
     const int letterWidth = lots.FieldSize(kLetter);
-    const auto noteKeys = [&](const QStringList &notes, std::vector<QString> &keys) {
+    const auto noteKeys = [&](const QStringList &notes, std::vector<quint64> &keys) {
         for (const QString &note : notes)
-            keys.push_back(LetterKey(note.left(companyWidth), note.mid(companyWidth, letterWidth)));
+            keys.push_back(LetterId(note.left(companyWidth), note.mid(companyWidth, letterWidth)));
     };
     TFileVVLen batchesFile(nullptr, kFileVVLenExport);
     TFileVVLen buyersFile(nullptr, kFileVVLenExport);
@@ -1174,11 +1179,11 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             ++result.batches;
             ++result.compared;
             TLotMemo next;
-            std::vector<QString> readLetters;
+            std::vector<quint64> readLetters;  // LetterId
             QStringList lotCodes;
             TStrNumList pieces;
             const QString letter = lots.GetFieldPadded(kLetter);
-            readLetters.push_back(LetterKey(lotCompany, letter));
+            readLetters.push_back(LetterId(lotCompany, letter));
             next.controlLetter = ControlLetterKey(letter);
             QString version = lots.GetFieldPadded(kVersion);
             // A blank or "0" version is the first.
@@ -1394,8 +1399,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 lots.SetIndexNr(1);
                 if (FindLot(lots, lotCompany, lot))
                     Retrace(*memo, lots, lots.RecNo(), false);  // its place on the list at the end
-                for (const QString &key : readLetters)
-                    next.letters.emplace_back(LetterId(key), memo->letters.value(LetterId(key)));
+                for (const quint64 key : readLetters)
+                    next.letters.emplace_back(key, memo->letters.value(key));
                 next.twice = next.twice || requeued.contains(lot);
                 next.listed = true;
                 memo->Store(lotKey, std::move(next));
