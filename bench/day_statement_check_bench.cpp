@@ -7,13 +7,21 @@
 // small ones, whose median is taken of the 2 R; one run of each comes first,
 // not counted.
 //
-//   day_statement_check_bench [--batches N] [--small M] [--earlier E] [--new K] [--repeats R] [--smoke]
+//   day_statement_check_bench [--batches N] [--small M] [--earlier E] [--new K] [--repeats R] [--passes P]
+//                             [--smoke]
 //
 // A second figure is the check the processing pass runs after it read day
 // statements: K new batches (10) beside E earlier ones still open (1,000,
-// rejected: their order lines name other packaging) against K on a fresh
-// directory. The check remembers what it compared, so the earlier batches,
-// of which nothing changed, cost little: the bar is 2 times the fresh run.
+// rejected: their order lines name other packaging) against K new ones on a
+// fresh directory (where nothing else is open; the new batches of the passes
+// before it are approved there). Both sides check new batches, whose sales
+// check records are made then, so the difference is what the earlier open
+// batches cost. The new batches are posted through the table layer of the
+// bench's own process, as the pass writes them. The check remembers what it
+// compared and follows what this program posted since, so the earlier
+// batches, of which nothing changed, cost next to nothing: the bar is 1.5
+// times the fresh run, the median of the pairs' ratios (each pair timed in
+// turn).
 //
 // The ratio is printed with its bar, and "FAIL" when it misses the bar; a
 // miss makes the run exit with 1. --smoke runs it small and fails only when
@@ -61,6 +69,7 @@ struct Options {
     int repeats = 3;
     int earlier = 1000;
     int fresh = 10;
+    int passes = 0;  // the pairs of the second figure: at least 9 (see PassRepeats)
     bool smoke = false;
 };
 
@@ -86,6 +95,8 @@ Options ParseOptions(const QStringList &arguments)
             options.fresh = std::clamp(value, 1, 9999);
         else if (name == QLatin1String("--repeats"))
             options.repeats = std::max(1, value);
+        else if (name == QLatin1String("--passes"))
+            options.passes = std::clamp(value, 1, 9999);
     }
     return options;
 }
@@ -98,6 +109,10 @@ struct TBatchesToWrite {
     bool lots = true;
     bool orders = true;
     bool rejected = false;  // the order line's packaging is not the batch's (rejected, still paid)
+    // The batches posted one by one through the table layer of this program,
+    // as the pass that reads a day statement writes them, instead of in bulk
+    // with the indexes built afterwards.
+    bool asThePass = false;
 };
 
 // n batches of company 001 on 10 March 2026 at Naaldwijk, each the only
@@ -107,8 +122,15 @@ void WriteBatches(const QString &directory, const TBatchesToWrite &what)
 {
     const int n = what.count;
     std::unique_ptr<TBulk> lotTable, orderTable, lineTable, cartTable;
-    if (what.lots)
+    std::unique_ptr<TDbfTb> passLots;
+    if (what.lots && what.asThePass) {
+        passLots = std::make_unique<TDbfTb>();
+        passLots->SetDatabaseName(directory);
+        passLots->SetTableName(QStringLiteral("DAGPTY.DBF"));
+        passLots->Open();
+    } else if (what.lots) {
         lotTable = std::make_unique<TBulk>(directory + QStringLiteral("DAGPTY.DBF"));
+    }
     if (what.orders) {
         orderTable = std::make_unique<TBulk>(directory + QStringLiteral("ORDER.DBF"));
         lineTable = std::make_unique<TBulk>(directory + QStringLiteral("ORDREG.DBF"));
@@ -120,8 +142,12 @@ void WriteBatches(const QString &directory, const TBatchesToWrite &what)
         const QString letter = QString::number(100000 + k);
         const QString number = Right(k + 1, 6);
         if (what.lots) {
-            TBulk &lots = *lotTable;
-            lots.table->Append();
+            DbfTable &engine = passLots ? passLots->Engine() : *lotTable->table;
+            struct {
+                DbfTable &table;
+                void Set(int field, const QString &text) { table.SetString(field - 1, text); }
+            } lots{engine};
+            engine.Append();
             lots.Set(1, QStringLiteral("20260310") + Right(k + 1, 6));
             lots.Set(2, letter);
             lots.Set(3, Right(1, 2));
@@ -137,7 +163,10 @@ void WriteBatches(const QString &directory, const TBatchesToWrite &what)
             lots.Set(26, QStringLiteral("O"));
             lots.Set(43, QStringLiteral("001"));
             lots.Set(47, Right(1, 8));
-            lots.table->Post();
+            if (passLots)
+                passLots->Post();
+            else
+                engine.Post();
         }
         if (!what.orders)
             continue;
@@ -197,7 +226,10 @@ void Reopen(const QString &directory)
 
 // The runs of the check after a pass are short: more of them, so that their
 // median holds while other programs run.
-int PassRepeats(const Options &options) { return options.smoke ? 1 : std::max(options.repeats, 9); }
+int PassRepeats(const Options &options)
+{
+    return options.smoke ? 1 : std::max({options.repeats, options.passes, 9});
+}
 
 // One run over a data directory; the milliseconds, or -1 when not every
 // batch was approved.
@@ -247,7 +279,7 @@ int main(int argc, char **argv)
     const QString beside = run.path() + QStringLiteral("/naast/Data/");
     const QString alone = run.path() + QStringLiteral("/alleen/Data/");
     for (const auto &[path, n] : {std::pair{big, options.batches}, std::pair{small, options.small},
-                                  std::pair{beside, -1}, std::pair{alone, options.fresh}}) {
+                                  std::pair{beside, -1}, std::pair{alone, -2}}) {
         QString failure;
         QDir().mkpath(path);
         if (!CreateDataDirectory(path, plonix::testing::SourcePath(QStringLiteral("dictionary")), &failure)) {
@@ -256,6 +288,9 @@ int main(int argc, char **argv)
         }
         if (n >= 0) {
             WriteBatches(path, n);
+        } else if (n == -2) {
+            // The orders of the new batches of every pass.
+            WriteBatches(path, TBatchesToWrite{0, options.fresh * PassRepeats(options), false, true});
         } else {
             // The earlier batches, rejected, and the orders of the new ones
             // (entered and sent before the auction reports them).
@@ -338,8 +373,9 @@ int main(int argc, char **argv)
             }
         }
         for (int r = 0; r < PassRepeats(options); ++r) {
-            // A fresh directory: its batches open again, and nothing remembered.
-            Reopen(alone);
+            // A fresh directory: nothing open but the new batches (those of
+            // the passes before are approved), and nothing remembered.
+            WriteBatches(alone, TBatchesToWrite{r * options.fresh, options.fresh, true, false, false, true});
             DataDirectory = alone;
             TDayStatementCheckMemory nothingYet;
             QElapsedTimer clock;
@@ -355,7 +391,8 @@ int main(int argc, char **argv)
                 }
             }
             // The same number of new batches beside the earlier ones.
-            WriteBatches(beside, TBatchesToWrite{options.earlier + r * options.fresh, options.fresh, true, false});
+            WriteBatches(beside,
+                         TBatchesToWrite{options.earlier + r * options.fresh, options.fresh, true, false, false, true});
             DataDirectory = beside;
             clock.restart();
             TDgAfsVbrVglkr worker(QStringLiteral("Controleren Dagafschriften"), 1);
@@ -375,14 +412,17 @@ int main(int argc, char **argv)
     }
     const double aloneMs = Median(aloneTimes);
     const double besideMs = Median(besideTimes);
-    const double passRatio = aloneMs > 0 ? besideMs / aloneMs : 0.0;
-    constexpr double kPassBar = 2.0;
+    std::vector<double> passRatios;
+    for (std::size_t r = 0; r < aloneTimes.size() && r < besideTimes.size(); ++r)
+        passRatios.push_back(aloneTimes[r] > 0 ? besideTimes[r] / aloneTimes[r] : 0.0);
+    const double passRatio = Median(passRatios);
+    constexpr double kPassBar = 1.5;
     const bool passHeld = passRatio <= kPassBar;
     std::printf("check after a pass (median of %d)\n", PassRepeats(options));
     std::printf("  %5d new batches on a fresh directory:          %10.2f ms\n", options.fresh, aloneMs);
     std::printf("  %5d new batches beside %6d earlier open ones: %10.2f ms\n", options.fresh, options.earlier,
                 besideMs);
-    std::printf("  ratio beside/fresh: %.2f (bar: at most %.2f)%s\n", passRatio, kPassBar,
+    std::printf("  ratio beside/fresh: %.2f, median of the pairs' (bar: at most %.2f)%s\n", passRatio, kPassBar,
                 passHeld ? "" : (options.smoke ? "  FAIL (smoke run: not counted)" : "  FAIL"));
     TheDictionaryTable.reset();
     TheMessageLogger.reset();

@@ -9,6 +9,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
+#include "core/tables/table_write_log.h"
 #include "core/trade_rules.h"
 #include "edi/fixed_width_file.h"
 #include "masters/auction_centres.h"
@@ -238,22 +239,30 @@ void StatFile(const QString &path, qint64 &size, qint64 &changed)
     changed = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
 }
 
-TFileStamp StampOf(const QString &directory, const QString &tableFile)
+// Of the table file at `path` (as found on disk) and its memo file beside it.
+TFileStamp StampOfFile(const QString &path)
 {
     TFileStamp stamp;
-    const QString path = plonix::os::ResolvePath(directory, tableFile);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         stamp.header = file.read(32);
     StatFile(path, stamp.size, stamp.changed);
-    QString memo = tableFile;
-    memo.chop(1);
-    memo += tableFile.endsWith(u'F') ? u'T' : u't';
-    StatFile(plonix::os::ResolvePath(directory, memo), stamp.memoSize, stamp.memoChanged);
+    // The memo file as the engine names it (a memo changes only with its
+    // record, whose post the header's change counter tells anyway).
+    StatFile(plonix::dbase::DbfTable::MemoPathFor(path), stamp.memoSize, stamp.memoChanged);
     return stamp;
 }
 
-TFileStamp StampOf(const TDbfTb &table) { return StampOf(table.DatabaseName(), table.TableName()); }
+TFileStamp StampOf(const QString &directory, const QString &tableFile)
+{
+    return StampOfFile(plonix::os::ResolvePath(directory, tableFile));
+}
+
+// An open table's file is the one its engine opened: no look in the folder.
+TFileStamp StampOf(const TDbfTb &table)
+{
+    return table.Active() ? StampOfFile(table.Engine().Path()) : StampOf(table.DatabaseName(), table.TableName());
+}
 
 // Every table the comparison of a batch reads or its writing depends on,
 // except the batches themselves (followed per delivery note) and the buyers
@@ -280,12 +289,17 @@ QString ControlLetterKey(const QString &letter)
     return key;
 }
 
-TFileStamp ControlStamp()
+// `path` keeps the file found last time: it is looked for in the folder
+// again only when it is no longer there.
+TFileStamp ControlStamp(QString &path)
 {
-    TTableLocation control;
-    if (TableIdCONTROLE <= 0 || !ResolveTableLocation(DataDirectory, TableNameOf(TableIdCONTROLE), control))
-        return TFileStamp{};
-    return StampOf(control.databaseName, control.tableFile);
+    if (path.isEmpty() || !QFile::exists(path)) {
+        TTableLocation control;
+        if (TableIdCONTROLE <= 0 || !ResolveTableLocation(DataDirectory, TableNameOf(TableIdCONTROLE), control))
+            return TFileStamp{};
+        path = plonix::os::ResolvePath(control.databaseName, control.tableFile);
+    }
+    return StampOfFile(path);
 }
 
 // The note of a sales check record and the hash of the record.
@@ -364,27 +378,97 @@ bool UpdateControlDigests(QHash<QString, quint64> &digests, QHash<quint32, TCont
 
 QString LetterKey(const QString &company, const QString &letter) { return company.trimmed() + u'|' + letter.trimmed(); }
 
+// A delivery note by the hash of its company and letter (as LetterKey takes
+// them): the digests are kept per note under it. Two notes that share one only make a change of the
+// one compare the batches of the other again.
+quint64 LetterId(const QString &company, const QString &letter)
+{
+    return quint64(qHashMulti(size_t(0), QStringView(company).trimmed(), QStringView(letter).trimmed()));
+}
+
 quint64 RecordHash(const TDbfTb &lots)
 {
     const auto &engine = lots.Engine();
     return quint64(qHashBits(engine.RecordBuffer(), size_t(engine.RecordLength()), 0));
 }
 
-// The digest of each delivery note (company + letter, all versions): the sum
-// of the hashes of its batch records, so it changes with any batch of it.
-QHash<QString, quint64> LetterDigests(TDbfTb &lots)
+// What a batch record adds to the digest of its delivery note (company +
+// letter, all versions): the hash of the record, so the digest, the sum
+// over the note's records, changes with any batch of it. A deleted record
+// or one without company and letter adds nothing.
+struct TRecordTrace {
+    quint64 letter = 0;
+    quint64 hash = 0;
+    bool counted = false;
+};
+
+TRecordTrace TraceOf(const TDbfTb &lots)
 {
-    QHash<QString, quint64> digests;
-    TIndexScope scope(lots, 0);
-    for (lots.First(); !lots.Eof(); lots.Next()) {
-        const QString company = lots.GetFieldText(kCompany);
-        const QString letter = lots.GetFieldText(kLetter);
-        if (IsBlank(company) && IsBlank(letter))
-            continue;
-        digests[LetterKey(company, letter)] += RecordHash(lots);
-    }
-    return digests;
+    if (lots.Engine().IsDeleted())
+        return {};
+    const QString company = lots.GetFieldText(kCompany);
+    const QString letter = lots.GetFieldText(kLetter);
+    if (IsBlank(company) && IsBlank(letter))
+        return {};
+    return {LetterId(company, letter), RecordHash(lots), true};
 }
+
+// A batch not yet approved, as the work list takes it: its key in the
+// batches' order by company, mark and sale date (DAGPTY index 2), its number
+// and what the list with a number of days asks of it.
+struct TOpenLot {
+    QString number;  // padded
+    QString mark;    // trimmed
+    QString saleYmd; // trimmed
+    QString lotKey;  // LetterKey(company, number)
+};
+using TOpenLotPlace = std::pair<QByteArray, std::uint32_t>;  // key, record number: the index's order
+
+// An ordered map by place over a sorted vector: the lists here change by a
+// few entries a run and are walked whole every run, which a vector does
+// without a cache miss for every entry.
+template <class T>
+class TPlaceMap {
+public:
+    using Entry = std::pair<TOpenLotPlace, T>;
+    void insert_or_assign(const TOpenLotPlace &place, T value)
+    {
+        const auto at = LowerBound(place);
+        if (at != m_entries.end() && at->first == place)
+            at->second = std::move(value);
+        else
+            m_entries.insert(at, Entry{place, std::move(value)});
+    }
+    void erase(const TOpenLotPlace &place)
+    {
+        const auto at = LowerBound(place);
+        if (at != m_entries.end() && at->first == place)
+            m_entries.erase(at);
+    }
+    void clear() { m_entries.clear(); }
+    std::size_t size() const { return m_entries.size(); }
+    typename std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    typename std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+
+private:
+    typename std::vector<Entry>::iterator LowerBound(const TOpenLotPlace &place)
+    {
+        // Appending in order (as the walks do) needs no search.
+        if (m_entries.empty() || m_entries.back().first < place)
+            return m_entries.end();
+        return std::lower_bound(m_entries.begin(), m_entries.end(), place,
+                                [](const Entry &entry, const TOpenLotPlace &p) { return entry.first < p; });
+    }
+    std::vector<Entry> m_entries;
+};
+
+// An order line's share in its crop's revenue, and a crop's priced lines in
+// the order the revenue adds them up.
+struct TLineShare {
+    double pieces = 0;
+    double amount = 0;
+};
+using TCropLines = TPlaceMap<TLineShare>;
 
 QString LineKey(const QString &orderKey, const QString &lineNumber)
 {
@@ -401,12 +485,14 @@ QString PaymentState(const TDbfTb &lines)
 // The payment fields of the order line a payment was registered on and of
 // the lines it also marks (the "D" lines after it), as they are now.
 void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString &lineNumber,
-                           QHash<QString, QString> &states, QHash<QString, double> &prices)
+                           QHash<QString, QString> &states, QHash<QString, double> &prices,
+                           QStringList &remembered)
 {
     const auto remember = [&](const QString &line) {
         const QString state = PaymentState(lines);
         states.insert(line, state);
         prices.insert(line, TextToFloat(state.section(u'|', 0, 0)));
+        remembered << line;
     };
     namespace lf = order_line_fields;
     if (IsBlank(lineNumber))
@@ -428,7 +514,7 @@ void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString
 
 // What the last comparison of a batch read and wrote.
 struct TLotMemo {
-    std::vector<std::pair<QString, quint64>> letters;  // the notes it read, with their digest after it
+    std::vector<std::pair<quint64, quint64>> letters;  // the notes it read (LetterId), with their digest after it
     QString matchedLine;                               // the order line whose price it compared
     double matchedPrice = 0;
     QString paidLine;                                  // the order line it registered the payment on
@@ -439,6 +525,9 @@ struct TLotMemo {
     bool approved = false;
     bool paid = false;
     bool listed = false;                               // on this run's list (cleared at its end)
+    // Not known to hold since something it depends on changed (or since it
+    // was made): Unchanged looks at it again. The others hold.
+    bool suspect = true;
 };
 
 }  // namespace
@@ -446,8 +535,30 @@ struct TLotMemo {
 struct TDayStatementCheckMemory::TState {
     bool valid = false;
     std::vector<TFileStamp> stamps;
-    TFileStamp lotsStamp;
-    QHash<QString, quint64> letters;
+    // The batches (DAGPTY) as the last run left them: what each record adds
+    // to its note's digest, the digests, and the open batches of each
+    // company (its padded number) in the order the work list takes them.
+    // What changed since is told by the log of the records this program
+    // posted, as long as the table's change counter moved by as many posts
+    // (see core/tables/table_write_log.h); otherwise the table is read again.
+    bool lotsKnown = false;
+    std::unique_ptr<TTableWriteLog> lotsLog;
+    std::uint32_t lotsCounter = 0;
+    std::uint32_t lotsCount = 0;
+    std::vector<TRecordTrace> traces;  // by record number - 1
+    QHash<quint64, quint64> letters;
+    QStringList companies;  // of BEDRF (padded), in the order the work list takes them
+    std::map<QString, TPlaceMap<TOpenLot>> open;
+    QHash<std::uint32_t, std::pair<QString, QByteArray>> openAt;  // record number: company, key
+    QString controlPath;
+    // The priced order lines of the crops whose revenue the runs refreshed
+    // (padded code), as the table stood at the end of the last refresh; the
+    // log tells what this program posted since.
+    std::unique_ptr<TTableWriteLog> linesLog;
+    std::uint32_t linesCounter = 0;
+    int linesIndex = -1;
+    QHash<QString, TCropLines> cropLines;
+    QHash<std::uint32_t, std::pair<QString, QByteArray>> cropLineAt;  // record number: crop, key
     QHash<QString, QString> lineStates;
     QHash<QString, double> linePrices;  // the unit price of lineStates' lines, read
     QHash<QString, TLotMemo> lots;  // company|batch number
@@ -455,13 +566,92 @@ struct TDayStatementCheckMemory::TState {
     QHash<QString, quint64> controlLetters;  // at the end of the last run
     QHash<quint32, TControlRecord> controlRecords;  // what each record added to them
     QSet<QString> changedControl;            // notes whose sales check records changed since
+    // Which batches (LetterKey of company and number) depend on a note's
+    // digest, an order line's payment fields or a note's sales check
+    // records: a change of one makes them suspect.
+    QHash<quint64, QStringList> readersOfLetter;
+    QHash<QString, QStringList> readersOfLine;
+    QHash<QString, QStringList> readersOfControl;
+
+    void Suspect(const QStringList &lotKeys)
+    {
+        for (const QString &lotKey : lotKeys) {
+            const auto memo = lots.find(lotKey);
+            if (memo != lots.end())
+                memo->suspect = true;
+        }
+    }
+    void LetterChanged(quint64 letter)
+    {
+        const auto readers = readersOfLetter.constFind(letter);
+        if (readers != readersOfLetter.cend())
+            Suspect(*readers);
+    }
+    void LineChanged(const QString &line)
+    {
+        const auto readers = readersOfLine.constFind(line);
+        if (readers != readersOfLine.cend())
+            Suspect(*readers);
+    }
+    void ControlChanged(const QString &letter)
+    {
+        const auto readers = readersOfControl.constFind(letter);
+        if (readers != readersOfControl.cend())
+            Suspect(*readers);
+    }
+    void SuspectAll()
+    {
+        for (TLotMemo &memo : lots)
+            memo.suspect = true;
+    }
+    // The memo's place in the lists of what it depends on.
+    void Link(const QString &lotKey, const TLotMemo &memo)
+    {
+        const auto add = [&](QStringList &list) {
+            if (!list.contains(lotKey))
+                list << lotKey;
+        };
+        for (const auto &letter : memo.letters)
+            add(readersOfLetter[letter.first]);
+        for (const QString *line : {&memo.matchedLine, &memo.paidLine})
+            if (!line->isEmpty())
+                add(readersOfLine[*line]);
+        add(readersOfControl[memo.controlLetter]);
+    }
+    void Unlink(const QString &lotKey, const TLotMemo &memo)
+    {
+        const auto drop = [&](auto &index, const auto &key) {
+            const auto list = index.find(key);
+            if (list != index.end() && list->removeAll(lotKey) > 0 && list->isEmpty())
+                index.erase(list);
+        };
+        for (const auto &letter : memo.letters)
+            drop(readersOfLetter, letter.first);
+        for (const QString *line : {&memo.matchedLine, &memo.paidLine})
+            if (!line->isEmpty())
+                drop(readersOfLine, *line);
+        drop(readersOfControl, memo.controlLetter);
+    }
+    void Store(const QString &lotKey, TLotMemo memo)
+    {
+        const auto old = lots.constFind(lotKey);
+        if (old != lots.cend())
+            Unlink(lotKey, *old);
+        memo.suspect = true;
+        Link(lotKey, memo);
+        lots.insert(lotKey, std::move(memo));
+    }
 
     // What the last comparison of the batch left, when comparing it again
     // would write what it holds; none otherwise.
     TLotMemo *Unchanged(const QString &lotKey)
     {
         const auto memo = lots.find(lotKey);
-        if (memo == lots.end() || memo->twice || changedControl.contains(memo->controlLetter))
+        if (memo == lots.end() || memo->twice)
+            return nullptr;
+        if (!memo->suspect)
+            return &*memo;
+        if (changedControl.contains(memo->controlLetter))
             return nullptr;
         for (const auto &[letter, digest] : memo->letters)
             if (letters.value(letter) != digest)
@@ -476,6 +666,7 @@ struct TDayStatementCheckMemory::TState {
             if (state == lineStates.cend() ? !memo->paidState.isEmpty() : *state != memo->paidState)
                 return nullptr;
         }
+        memo->suspect = false;
         return &*memo;
     }
 };
@@ -496,35 +687,335 @@ TDayStatementCheckMemory &DayStatementCheckMemoryOf(const QString &dataDirectory
 
 namespace {
 
-void UpdateCultivationRevenues(TDgAfsVbrVglkr &worker, const QStringList &codes)
+using TState = TDayStatementCheckMemory::TState;
+
+constexpr int kLotsByMark = 2;  // DAGPTY: company, mark, sale date
+
+TOpenLot OpenLotOf(const TDbfTb &lots, const QString &company, const QString &mark)
+{
+    TOpenLot lot;
+    lot.number = lots.GetFieldPadded(kLotNumber);
+    lot.mark = mark;
+    lot.saleYmd = lots.GetFieldText(kSaleYmd).trimmed();
+    lot.lotKey = LetterKey(company, lot.number);
+    return lot;
+}
+
+// Brings what the memory holds of record `recno` (its trace, its note's
+// digest and, `withOpen`, its place on the work list) up to the record as it
+// is now. The index of `lots` is kept; its position is not.
+void Retrace(TState &memo, TDbfTb &lots, std::uint32_t recno, bool withOpen = true)
+{
+    if (recno == 0)
+        return;
+    TIndexScope scope(lots, kLotsByMark);
+    auto &engine = lots.Engine();
+    TRecordTrace now;
+    bool open = false;
+    QString company, mark;
+    if (engine.GoTo(recno)) {
+        now = TraceOf(lots);
+        mark = lots.GetFieldText(kMark).trimmed();
+        open = !engine.IsDeleted() && mark != u"J"_s;
+        company = lots.GetFieldPadded(kCompany);
+    }
+    if (memo.traces.size() < recno)
+        memo.traces.resize(recno);
+    TRecordTrace &before = memo.traces[recno - 1];
+    if (before.counted != now.counted || before.letter != now.letter || before.hash != now.hash) {
+        if (before.counted)
+            memo.LetterChanged(before.letter);
+        if (now.counted)
+            memo.LetterChanged(now.letter);
+    }
+    if (before.counted) {
+        const auto digest = memo.letters.find(before.letter);
+        if (digest != memo.letters.end() && (*digest -= before.hash) == 0)
+            memo.letters.erase(digest);
+    }
+    if (now.counted)
+        memo.letters[now.letter] += now.hash;
+    before = now;
+    if (!withOpen)
+        return;
+    const auto at = memo.openAt.constFind(recno);
+    if (at != memo.openAt.cend()) {
+        memo.open[at->first].erase(TOpenLotPlace{at->second, recno});
+        memo.openAt.erase(at);
+    }
+    if (open) {
+        const QByteArray key = engine.CurrentKey();
+        memo.open[company].insert_or_assign(TOpenLotPlace{key, recno}, OpenLotOf(lots, company, mark));
+        memo.openAt.insert(recno, {company, key});
+    }
+}
+
+// Reads the batches into the memory: every record's trace and the open
+// batches of every company of BEDRF, walked as CollectDayStatementLotsToCheck
+// walks them for every open batch. False when *abort stopped it.
+bool ReadLots(TState &memo, TDbfTb &companies, TDbfTb &lots, const bool *abort)
+{
+    memo.traces.assign(lots.Engine().RecordCount(), TRecordTrace{});
+    memo.letters.clear();
+    memo.open.clear();
+    memo.openAt.clear();
+    memo.companies.clear();
+    {
+        TIndexScope scope(lots, 0);
+        for (lots.First(); !lots.Eof(); lots.Next()) {
+            const TRecordTrace trace = TraceOf(lots);
+            if (!trace.counted)
+                continue;
+            memo.letters[trace.letter] += trace.hash;
+            const std::uint32_t recno = lots.RecNo();
+            if (memo.traces.size() < recno)
+                memo.traces.resize(recno);
+            memo.traces[recno - 1] = trace;
+        }
+    }
+    TIndexScope companyScope(companies, 1);
+    TIndexScope scope(lots, kLotsByMark);
+    for (companies.First(); !companies.Eof(); companies.Next()) {
+        if (abort && *abort)
+            return false;
+        const QString company = companies.GetFieldText(1);
+        if (IsBlank(company))
+            continue;
+        const QString padded = company.trimmed().rightJustified(lots.FieldSize(kCompany), u' ');
+        memo.companies << padded;
+        if (memo.open.count(padded))
+            continue;  // listed twice: its batches are read
+        auto &group = memo.open[padded];
+        const QString key[1] = {padded};
+        // The approved batches of the company lie together: stepped past
+        // with one seek (see CollectDayStatementLotsToCheck).
+        const QByteArray approved = lots.Engine().KeyFromText(padded + u"J"_s);
+        bool found = lots.FindKeyFields(key, TKeyFields{1, kCompany});
+        while (found && !lots.Eof()) {
+            if (lots.GetFieldPadded(kCompany) != padded)
+                break;
+            const QString mark = lots.GetFieldText(kMark).trimmed();
+            if (mark != u"J"_s) {
+                const QByteArray place = lots.Engine().CurrentKey();
+                group.insert_or_assign(TOpenLotPlace{place, lots.RecNo()}, OpenLotOf(lots, padded, mark));
+                memo.openAt.insert(lots.RecNo(), {padded, place});
+            } else if (lots.Engine().CurrentKey().startsWith(approved)) {
+                found = lots.Engine().SeekNearest(padded + u"K"_s);
+                continue;
+            }
+            lots.Next();
+        }
+    }
+    return true;
+}
+
+// True when the log holds every post to the batches since the memory last
+// looked at them: the table's change counter moved by as many.
+bool LogTellsAll(const TState &memo, const plonix::dbase::DbfTable &engine)
+{
+    return memo.lotsKnown && memo.lotsLog && memo.lotsLog->TablePath() == engine.Path() &&
+           memo.lotsLog->Complete() && engine.RecordCount() >= memo.lotsCount &&
+           std::uint64_t(std::uint32_t(engine.ChangeCounter() - memo.lotsCounter)) == memo.lotsLog->Posts();
+}
+
+// The memory looks at the table as it is now: later posts go to a new log.
+void RestartLotsLog(TState &memo, const plonix::dbase::DbfTable &engine)
+{
+    if (!memo.lotsLog || memo.lotsLog->TablePath() != engine.Path())
+        memo.lotsLog = std::make_unique<TTableWriteLog>(engine.Path());
+    memo.lotsLog->Clear();
+    memo.lotsCounter = engine.ChangeCounter();
+    memo.lotsCount = engine.RecordCount();
+}
+
+// Takes in the records of the log (LogTellsAll holds).
+void ApplyLotsLog(TState &memo, TDbfTb &lots)
+{
+    std::vector<std::uint32_t> written = memo.lotsLog->Records();
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    for (const std::uint32_t recno : written)
+        Retrace(memo, lots, recno);
+    RestartLotsLog(memo, lots.Engine());
+}
+
+// Brings the memory's picture of the batches up to the table: from the log
+// of this program's posts when they are all that changed, by reading the
+// table otherwise.
+void CatchUpLots(TState &memo, TDbfTb &companies, TDbfTb &lots, const bool *abort)
+{
+    lots.Engine().Refresh();
+    if (LogTellsAll(memo, lots.Engine())) {
+        ApplyLotsLog(memo, lots);
+        return;
+    }
+    memo.lotsKnown = ReadLots(memo, companies, lots, abort);
+    memo.SuspectAll();
+    RestartLotsLog(memo, lots.Engine());
+}
+
+// At the end of a run: the records it posted itself are taken in; when
+// something else wrote the table meanwhile, the next run reads it.
+void TakeInOwnPosts(TState &memo, TDbfTb &lots)
+{
+    lots.Engine().Refresh();
+    if (LogTellsAll(memo, lots.Engine()))
+        ApplyLotsLog(memo, lots);
+    else
+        memo.lotsKnown = false;
+}
+
+// The work list of the unattended check from the memory: what
+// CollectDayStatementLotsToCheck lists for a run that does not check every
+// batch, as the company and the batch in the memory. The memory's open
+// batches stay where they are until the run ends (see Retrace).
+using TWorkItem = std::pair<const QString *, const TOpenLot *>;
+
+void ListOpenLots(const TState &memo, TDbfTb *settings, std::vector<TWorkItem> &items)
+{
+    const int days = GetDayStatementCheckDays(settings);
+    const QString fromYmd = days > 0 ? ProgramToday().addDays(-days).toString(u"yyyyMMdd"_s) : QString();
+    std::size_t open = 0;
+    for (const QString &padded : memo.companies) {
+        const auto group = memo.open.find(padded);
+        open += group == memo.open.end() ? 0 : group->second.size();
+    }
+    items.reserve(open);
+    for (const QString &padded : memo.companies) {
+        const auto group = memo.open.find(padded);
+        if (group == memo.open.end())
+            continue;
+        if (days <= 0) {
+            for (const auto &entry : group->second)
+                items.emplace_back(&padded, &entry.second);
+            continue;
+        }
+        for (const QString &mark : {u"O"_s, u"N"_s})
+            for (const auto &entry : group->second)
+                if (entry.second.mark == mark && entry.second.saleYmd >= fromYmd)
+                    items.emplace_back(&padded, &entry.second);
+    }
+}
+
+// What an order line adds to its crop's revenue: its pieces and amount,
+// when it has a price.
+bool LineShareOf(const TDbfTb &lines, TLineShare &share)
+{
+    if (lines.Engine().IsDeleted() || !IsNonZero(Value(lines.GetFieldText(kLinePrice))))
+        return false;
+    share.pieces = Value(lines.GetFieldText(kLineTotalPieces));
+    share.amount = Value(lines.GetFieldText(kLineAmount));
+    return true;
+}
+
+// Adds up the priced order lines of the crop `padded` in the order of the
+// index `index` (record order without one), and keeps them in that order in
+// `crop` when given.
+void ReadCropLines(TDbfTb &lines, int index, const QString &padded, double &pieces, double &amount,
+                   TCropLines *crop, QHash<std::uint32_t, std::pair<QString, QByteArray>> *placeOf)
+{
+    TLineShare share;
+    const auto take = [&](bool keyed) {
+        if (!LineShareOf(lines, share))
+            return;
+        pieces += share.pieces;
+        amount += share.amount;
+        if (!crop)
+            return;
+        const QByteArray key = keyed ? lines.Engine().CurrentKey() : QByteArray();
+        crop->insert_or_assign(TOpenLotPlace{key, lines.RecNo()}, share);
+        placeOf->insert(lines.RecNo(), {padded, key});
+    };
+    if (index > 0) {
+        TIndexScope scope(lines, index);
+        const QString key[1] = {padded};
+        bool found = lines.FindKeyFields(key, TKeyFields{1, kLineCultivation});
+        for (; found && !lines.Eof() && lines.GetFieldPadded(kLineCultivation) == padded; lines.Next())
+            take(true);
+    } else {
+        TIndexScope scope(lines, 0);
+        for (lines.First(); !lines.Eof(); lines.Next())
+            if (lines.GetFieldPadded(kLineCultivation) == padded)
+                take(false);
+    }
+}
+
+// Brings the crops' lines in the memory up to order line `recno` as it is now.
+void RetraceLine(TState &memo, TDbfTb &lines, int index, std::uint32_t recno)
+{
+    const auto at = memo.cropLineAt.constFind(recno);
+    if (at != memo.cropLineAt.cend()) {
+        const auto crop = memo.cropLines.find(at->first);
+        if (crop != memo.cropLines.end())
+            crop->erase(TOpenLotPlace{at->second, recno});
+        memo.cropLineAt.erase(at);
+    }
+    TIndexScope scope(lines, std::max(index, 0));
+    if (!lines.Engine().GoTo(recno))
+        return;
+    const QString padded = lines.GetFieldPadded(kLineCultivation);
+    const auto crop = memo.cropLines.find(padded);
+    TLineShare share;
+    if (crop == memo.cropLines.end() || !LineShareOf(lines, share))
+        return;
+    const QByteArray key = index > 0 ? lines.Engine().CurrentKey() : QByteArray();
+    crop->insert_or_assign(TOpenLotPlace{key, recno}, share);
+    memo.cropLineAt.insert(recno, {padded, key});
+}
+
+// The revenue of each crop of `codes` from the priced order lines of the
+// crop. With a memory the lines of each crop are kept: a later run reads
+// again only the order lines posted since (by this program; when another
+// wrote the table, all of them), and adds up the kept ones in the same order.
+void UpdateCultivationRevenues(TDgAfsVbrVglkr &worker, const QStringList &codes, TState *memo)
 {
     TDbfTb &lines = *worker.Table(TableIdORDREG);
     const int index = IndexNumberWithLeadingFields(lines, {kLineCultivation});
+    if (memo) {
+        auto &engine = lines.Engine();
+        engine.Refresh();
+        const bool logged = memo->linesLog && memo->linesLog->TablePath() == engine.Path() &&
+                            memo->linesLog->Complete() && memo->linesIndex == index &&
+                            std::uint64_t(std::uint32_t(engine.ChangeCounter() - memo->linesCounter)) ==
+                                memo->linesLog->Posts();
+        if (logged) {
+            std::vector<std::uint32_t> written = memo->linesLog->Records();
+            std::sort(written.begin(), written.end());
+            written.erase(std::unique(written.begin(), written.end()), written.end());
+            for (const std::uint32_t recno : written)
+                RetraceLine(*memo, lines, index, recno);
+        } else {
+            memo->cropLines.clear();
+            memo->cropLineAt.clear();
+        }
+    }
     for (const QString &code : codes) {
         if (IsBlank(code))
             continue;
         const QString padded = Padded(lines, kLineCultivation, code);
         double pieces = 0, amount = 0;
-        const auto add = [&] {
-            if (IsNonZero(Value(lines.GetFieldText(kLinePrice)))) {
-                pieces += Value(lines.GetFieldText(kLineTotalPieces));
-                amount += Value(lines.GetFieldText(kLineAmount));
+        const auto kept = memo ? memo->cropLines.find(padded) : QHash<QString, TCropLines>::iterator();
+        if (memo && kept != memo->cropLines.end()) {
+            for (const auto &entry : *kept) {
+                pieces += entry.second.pieces;
+                amount += entry.second.amount;
             }
-        };
-        if (index > 0) {
-            TIndexScope scope(lines, index);
-            const QString key[1] = {padded};
-            bool found = lines.FindKeyFields(key, TKeyFields{1, kLineCultivation});
-            for (; found && !lines.Eof() && lines.GetFieldPadded(kLineCultivation) == padded; lines.Next())
-                add();
+        } else if (memo) {
+            ReadCropLines(lines, index, padded, pieces, amount, &*memo->cropLines.insert(padded, TCropLines{}),
+                          &memo->cropLineAt);
         } else {
-            TIndexScope scope(lines, 0);
-            for (lines.First(); !lines.Eof(); lines.Next())
-                if (lines.GetFieldPadded(kLineCultivation) == padded)
-                    add();
+            ReadCropLines(lines, index, padded, pieces, amount, nullptr, nullptr);
         }
         if (IsNonZero(pieces) && IsNonZero(amount))
             SetCultivationRevenue(worker.Table(TableIdTEELT), code.trimmed(), pieces, amount);
+    }
+    if (memo) {
+        auto &engine = lines.Engine();
+        if (!memo->linesLog || memo->linesLog->TablePath() != engine.Path())
+            memo->linesLog = std::make_unique<TTableWriteLog>(engine.Path());
+        memo->linesLog->Clear();
+        memo->linesCounter = engine.ChangeCounter();
+        memo->linesIndex = index;
     }
 }
 
@@ -564,14 +1055,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     TDbfTb *settings = worker.Table(TableIdINSTEL);
     TIndexScope scope(lots, 1);
     QStringList numbers, companies;
+    std::vector<TWorkItem> remembered;  // the work list from the memory, before `numbers`
     const bool oneBatch = !IsBlank(company) && !IsBlank(batchNumber);
-    if (oneBatch) {
-        numbers << Padded(lots, kLotNumber, batchNumber);
-        companies << RightIn(company, lots.FieldSize(kCompany));
-    } else {
-        CollectDayStatementLotsToCheck(*worker.Table(TableIdBEDRF), lots, settings, numbers, companies, mode == 2,
-                                       worker.AbortFlag());
-    }
     // The unattended check compares again only what changed since its last
     // run (see TDayStatementCheckMemory); when another table it reads
     // changed, or it has not run here before, it compares every batch.
@@ -582,15 +1067,18 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         partial = memo->valid && memo->stamps == stamps;
         if (!partial)
             memory->Forget();
-        if (!partial || !(memo->lotsStamp == StampOf(lots)))
-            memo->letters = LetterDigests(lots);
+        // The batches as they are now, and from them the work list.
+        CatchUpLots(*memo, *worker.Table(TableIdBEDRF), lots, worker.AbortFlag());
+        if (memo->lotsKnown)
+            ListOpenLots(*memo, settings, remembered);
+        lots.SetIndexNr(1);
         memo->changedControl.clear();
         // The sales check's records are walked when something other than
         // these runs wrote them since; the runs' own writes are followed by
         // their record numbers.
         if (!partial) {
             memo->controlLetters = ControlDigests(&memo->controlRecords);
-        } else if (!(memo->controlStamp == ControlStamp())) {
+        } else if (!(memo->controlStamp == ControlStamp(memo->controlPath))) {
             QHash<QString, quint64> now = ControlDigests(&memo->controlRecords);
             for (auto it = now.cbegin(); it != now.cend(); ++it)
                 if (memo->controlLetters.value(it.key()) != it.value())
@@ -599,21 +1087,33 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 if (!now.contains(it.key()))
                     memo->changedControl.insert(it.key());
             memo->controlLetters = std::move(now);
+            for (const QString &letter : std::as_const(memo->changedControl))
+                memo->ControlChanged(letter);
         }
         memo->valid = false;  // until this run has ended well
     }
-    const int listed = numbers.size();
+    if (oneBatch) {
+        numbers << Padded(lots, kLotNumber, batchNumber);
+        companies << RightIn(company, lots.FieldSize(kCompany));
+    } else if (!memo) {
+        CollectDayStatementLotsToCheck(*worker.Table(TableIdBEDRF), lots, settings, numbers, companies, mode == 2,
+                                       worker.AbortFlag());
+    }
+    const int fromMemory = int(remembered.size());
+    const int listed = fromMemory + int(numbers.size());
+    const auto count = [&] { return fromMemory + int(numbers.size()); };
     const int companyWidth = lots.FieldSize(kCompany);
     const int letterWidth = lots.FieldSize(kLetter);
-    const auto noteKeys = [&](const QStringList &notes, std::vector<QString> &keys) {
+    const auto noteKeys = [&](const QStringList &notes, std::vector<quint64> &keys) {
         for (const QString &note : notes)
-            keys.push_back(LetterKey(note.left(companyWidth), note.mid(companyWidth, letterWidth)));
+            keys.push_back(LetterId(note.left(companyWidth), note.mid(companyWidth, letterWidth)));
     };
     TFileVVLen batchesFile(nullptr, kFileVVLenExport);
     TFileVVLen buyersFile(nullptr, kFileVVLenExport);
     const bool exporting = OpenDayStatementExportFiles(worker.Table(TableIdBEDRF), batchesFile, buyersFile);
     QStringList requeued;
-    QStringList cultivationCodes;
+    QStringList cultivationCodes;  // in the order met
+    QSet<QString> cultivationCodeSet;
     const int ownPriceWidth = lots.FieldSize(kOwnPrice);
     const int perCartWidth = lots.FieldSize(kPackagesPerCart);
     const auto finish = [&] {
@@ -630,12 +1130,17 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         worker.HoldSalesCheckTable();
         if (memo)
             worker.CollectSalesCheckRecords(&controlWritten);
-        TProgressScope progress(u"Controleren Dagafschriften"_s, numbers.size());
-        for (int i = 0; i < numbers.size(); ++i) {
-            const QString lotCompany = companies[i];
-            const QString lot = numbers[i];
-            const QString lotKey = LetterKey(lotCompany, lot);
-            TLotMemo *carried = partial && i < listed ? memo->Unchanged(lotKey) : nullptr;
+        TProgressScope progress(u"Controleren Dagafschriften"_s, count());
+        for (int i = 0; i < count(); ++i) {
+            const bool fromList = i < fromMemory;
+            // Only read until a batch is put on the list again.
+            const QString &listedCompany = fromList ? *remembered[std::size_t(i)].first : companies[i - fromMemory];
+            const QString &listedLot = fromList ? remembered[std::size_t(i)].second->number : numbers[i - fromMemory];
+            TLotMemo *carried =
+                partial && i < listed
+                    ? memo->Unchanged(fromList ? remembered[std::size_t(i)].second->lotKey
+                                               : LetterKey(listedCompany, listedLot))
+                    : nullptr;
             if (carried) {
                 // Compared before and nothing it depends on changed since
                 // (the digest of its note still counts it, so it is there).
@@ -647,34 +1152,38 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 result.approved += kept.approved ? 1 : 0;
                 result.paid += kept.paid ? 1 : 0;
                 for (const QString &code : kept.codes)
-                    if (!cultivationCodes.contains(code))
+                    if (!cultivationCodeSet.contains(code)) {
+                        cultivationCodeSet.insert(code);
                         cultivationCodes << code;
+                    }
                 if (exporting) {
                     lots.SetIndexNr(1);
-                    if (FindLot(lots, lotCompany, lot)) {
+                    if (FindLot(lots, listedCompany, listedLot)) {
                         TStrList batch;
                         lots.ReadRecordToList(batch, lots.FieldCount());
                         WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
                                                      batchesFile, buyersFile, batch);
                     }
                 }
-                progress.Step(i + 1, numbers.size());
+                progress.Step(i + 1, count());
                 continue;
             }
+            const QString lotCompany = listedCompany;
+            const QString lot = listedLot;
+            const QString lotKey = fromList ? remembered[std::size_t(i)].second->lotKey : LetterKey(lotCompany, lot);
             lots.SetIndexNr(1);
             if (!FindLot(lots, lotCompany, lot)) {
-                progress.Step(i + 1, numbers.size());
+                progress.Step(i + 1, count());
                 continue;
             }
             ++result.batches;
             ++result.compared;
-            const quint64 hashBefore = memo ? RecordHash(lots) : 0;
             TLotMemo next;
-            std::vector<QString> readLetters;
+            std::vector<quint64> readLetters;  // LetterId
             QStringList lotCodes;
             TStrNumList pieces;
             const QString letter = lots.GetFieldPadded(kLetter);
-            readLetters.push_back(LetterKey(lotCompany, letter));
+            readLetters.push_back(LetterId(lotCompany, letter));
             next.controlLetter = ControlLetterKey(letter);
             QString version = lots.GetFieldPadded(kVersion);
             // A blank or "0" version is the first.
@@ -714,8 +1223,10 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             const bool matched = MatchDayStatementLine(nullptr, lines, orders, pieces, lotCodes, version, letter,
                                                        auction, YmdToDateText(saleYmd, 10), match, centres);
             for (const QString &code : lotCodes)
-                if (!cultivationCodes.contains(code))
+                if (!cultivationCodeSet.contains(code)) {
+                    cultivationCodeSet.insert(code);
                     cultivationCodes << code;
+                }
             next.codes = lotCodes;
             QString orderKey, lineNumber, product, transporter, salesMethod, companyLocation, deliveryStamp;
             QString deliveryYmd;
@@ -874,7 +1385,11 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 if (!recheck)
                     ++result.paid;
                 if (memo) {
-                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates, memo->linePrices);
+                    QStringList paymentLines;
+                    RememberPaymentFields(*lines, orderKey, lineNumber, memo->lineStates, memo->linePrices,
+                                          paymentLines);
+                    for (const QString &line : std::as_const(paymentLines))
+                        memo->LineChanged(line);
                     next.paidLine = LineKey(orderKey, lineNumber);
                     next.paidState = memo->lineStates.value(next.paidLine);
                 }
@@ -883,24 +1398,25 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 // The batch's own record changed with what was written into it.
                 lots.SetIndexNr(1);
                 if (FindLot(lots, lotCompany, lot))
-                    memo->letters[readLetters.front()] += RecordHash(lots) - hashBefore;
-                for (const QString &key : readLetters)
+                    Retrace(*memo, lots, lots.RecNo(), false);  // its place on the list at the end
+                for (const quint64 key : readLetters)
                     next.letters.emplace_back(key, memo->letters.value(key));
                 next.twice = next.twice || requeued.contains(lot);
                 next.listed = true;
-                memo->lots[lotKey] = std::move(next);
+                memo->Store(lotKey, std::move(next));
             }
-            progress.Step(i + 1, numbers.size());
+            progress.Step(i + 1, count());
         }
         // Closed before the memory takes its stamp of the table.
         worker.ReleaseSalesCheckTable();
         worker.CollectSalesCheckRecords(nullptr);
-        UpdateCultivationRevenues(worker, cultivationCodes);
+        UpdateCultivationRevenues(worker, cultivationCodes, memo);
         if (memo) {
             // Batches approved or removed since are not asked about again:
             // what the run did not carry over or compare goes.
             for (auto it = memo->lots.begin(); it != memo->lots.end();) {
                 if (!it->listed) {
+                    memo->Unlink(it.key(), *it);
                     it = memo->lots.erase(it);
                 } else {
                     it->listed = false;
@@ -908,8 +1424,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 }
             }
             memo->stamps = OtherTableStamps(worker);
-            memo->lotsStamp = StampOf(lots);
-            memo->controlStamp = ControlStamp();
+            TakeInOwnPosts(*memo, lots);
+            memo->controlStamp = ControlStamp(memo->controlPath);
             if (!UpdateControlDigests(memo->controlLetters, memo->controlRecords, std::move(controlWritten)))
                 memo->controlLetters = ControlDigests(&memo->controlRecords);
             memo->changedControl.clear();

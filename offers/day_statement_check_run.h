@@ -72,8 +72,13 @@ struct TDayStatementCheckResult {
 // What the unattended check of the running program knew after its last run
 // over one data directory: the state of the tables the comparison reads
 // (header, size and time of each file), a digest of the batches of every
-// delivery note, the payment fields of the order lines the runs wrote, and
-// per batch what its comparison read. The check runs after every pass that
+// delivery note, the open batches in the work list's order, the priced order
+// lines of the crops whose revenue it refreshed, the payment fields of the
+// order lines the runs wrote, and per batch what its comparison read. The
+// batches and the order lines are followed through the log of what this
+// program posts (core/tables/table_write_log.h): a run reads again only the
+// records posted since, unless another program wrote the table, and a batch
+// is looked at again only when something it depends on changed. The check runs after every pass that
 // read day statements, over every batch not yet approved; with this memory
 // it compares again only the batches for which something they depend on
 // changed since their last comparison: the new ones, the ones whose

@@ -543,18 +543,30 @@ const std::vector<int> &TReadSet::Ordered() const
         keys.emplace_back(column, m_layout->columns[std::size_t(column)].IsNumber());
     }
     if (!keys.empty()) {
+        // The numbers of the order columns are read once per row, not at
+        // every comparison of the sort (n log n of them on a large export).
+        const std::size_t width = keys.size();
+        std::vector<qint64> numbers(m_rows.size() * width, 0);
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            for (std::size_t k = 0; k < width; ++k) {
+                if (keys[k].second) {
+                    numbers[i * width + k] = m_rows[i].at(keys[k].first).toLongLong();
+                }
+            }
+        }
         std::stable_sort(m_ordered.begin(), m_ordered.end(), [&](int a, int b) {
-            const QStringList &ra = m_rows[std::size_t(a)];
-            const QStringList &rb = m_rows[std::size_t(b)];
-            for (const auto &[column, numeric] : keys) {
-                if (numeric) {
-                    const qint64 va = ra.at(column).toLongLong();
-                    const qint64 vb = rb.at(column).toLongLong();
+            const std::size_t ia = std::size_t(a) * width;
+            const std::size_t ib = std::size_t(b) * width;
+            for (std::size_t k = 0; k < width; ++k) {
+                if (keys[k].second) {
+                    const qint64 va = numbers[ia + k];
+                    const qint64 vb = numbers[ib + k];
                     if (va != vb) {
                         return va < vb;
                     }
                 } else {
-                    const int c = ra.at(column).compare(rb.at(column));
+                    const int column = keys[k].first;
+                    const int c = m_rows[std::size_t(a)].at(column).compare(m_rows[std::size_t(b)].at(column));
                     if (c != 0) {
                         return c < 0;
                     }

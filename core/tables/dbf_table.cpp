@@ -3,6 +3,7 @@
 #include "core/general/text_functions.h"
 #include "core/interaction.h"
 #include "core/tables/dictionary.h"
+#include "core/tables/table_write_log.h"
 #include "platform/os/paths.h"
 
 #include <QCoreApplication>
@@ -157,6 +158,7 @@ namespace {
 void CheckBrowseMode(DbfTable &engine) {
     if (engine.State() == CursorState::Edit) {
         engine.Post();
+        TTableWriteLog::NotePost(engine);
     } else if (engine.State() == CursorState::Insert) {
         engine.Cancel();
     }
@@ -189,7 +191,10 @@ void TDbfTb::Append() {
     CheckBrowseMode(Engine());
     Engine().Append();
 }
-void TDbfTb::Post() { Engine().Post(); }
+void TDbfTb::Post() {
+    Engine().Post();
+    TTableWriteLog::NotePost(Engine());
+}
 void TDbfTb::Cancel() { Engine().Cancel(); }
 
 // ---- fields ----
@@ -634,6 +639,7 @@ void TDbfTb::AppendBlankAndLock(const TKeyFields &keyFields) {
         Append();
         BlankFields(FieldCount());
         Engine().Post();
+        TTableWriteLog::NotePost(Engine());
         try {
             Engine().Edit();
             return;

@@ -302,6 +302,33 @@ TEST_F(DayStatementCheckMemoryTest, WhatARunComparingOnlyTheChangedBatchesLeaves
             processor.Run(kEdiPassTimer, counter, false);
         };
     };
+    // The rejected batch (note 123456) gets the packages, pieces and turnover
+    // the order line holds, written by this program's table layer or by the
+    // engine directly, as another program would (which no log of this one
+    // tells about).
+    const auto soldAsOrdered = [](bool throughTheTableLayer) {
+        return [throughTheTableLayer] {
+            const std::pair<int, QString> figures[] = {{11, u"500"_s}, {13, u"10"_s}, {15, u"200.00"_s}};
+            if (throughTheTableLayer) {
+                auto lots = plonix::testing::OpenDataTable(u"DAGPTY"_s);
+                lots->SetIndexNr(0);
+                for (lots->First(); !lots->Eof(); lots->Next())
+                    if (lots->GetFieldText(2).trimmed() == u"123456"_s)
+                        for (const auto &[field, value] : figures)
+                            lots->SetFieldAndPost(field, value);
+                return;
+            }
+            auto lots = plonix::dbase::DbfTable::Open(DataDirectory + u"DAGPTY.DBF"_s);
+            for (lots->First(); !lots->Eof(); lots->Next()) {
+                if (lots->GetString(1).trimmed() != u"123456"_s)
+                    continue;
+                lots->Edit();
+                for (const auto &[field, value] : figures)
+                    lots->SetString(field - 1, value.rightJustified(lots->Field(field - 1).length));
+                lots->Post();
+            }
+        };
+    };
     const TChangeCase cases[] = {
         {"a statement for another note", newStatement("888888", 5), 1, u"N"_s},
         {"the order line of the rejected batch now holds what the auction sold",
@@ -341,6 +368,8 @@ TEST_F(DayStatementCheckMemoryTest, WhatARunComparingOnlyTheChangedBatchesLeaves
              Add(u"DAGPTY"_s, fields);
          },
          1, u"J"_s},
+        {"the rejected batch's record changed in this program", soldAsOrdered(true), 1, u"J"_s},
+        {"the rejected batch's record changed by another program", soldAsOrdered(false), 1, u"J"_s},
     };
     // Each case from the state the first pass left, in a copy of its own.
     const QString start = m_dir.Root() + u"/start/"_s;
