@@ -313,15 +313,15 @@ void MdxFile::EnableJournal(TableWriter writer)
     m_journal = !m_exclusive && !m_readOnly;
 }
 
-void MdxFile::AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool replayOnly)
+void MdxFile::AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length)
 {
     const auto *p = reinterpret_cast<const std::uint8_t *>(data);
-    m_tableWrites.push_back({offset, std::vector<std::uint8_t>(p, p + length), file, replayOnly});
+    m_tableWrites.push_back({offset, std::vector<std::uint8_t>(p, p + length), file});
 }
 
-void MdxFile::AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes, bool replayOnly)
+void MdxFile::AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes)
 {
-    m_tableWrites.push_back({offset, std::move(bytes), file, replayOnly});
+    m_tableWrites.push_back({offset, std::move(bytes), file});
 }
 
 void MdxFile::JournalThisUpdate()
@@ -477,8 +477,7 @@ void MdxFile::CommitJournaled()
         if (w.offset == 0 && w.file == 0)
             CommitStep(4);
         if (w.file != 0) {
-            if (!w.replayOnly)
-                m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+            m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
         } else if (w.offset == 0 && w.bytes.size() == std::size_t(kHeadCompareBytes)) {
             WriteHead(0, w.bytes.data(), w.bytes.size());
         } else {
@@ -559,8 +558,7 @@ void MdxFile::CommitTableWritesAlone()
     try {
         for (const PendingWrite &w : writes) {
             if (w.file != 0) {
-                if (!w.replayOnly)
-                    m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+                m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
                 continue;
             }
             CommitStep(3);
