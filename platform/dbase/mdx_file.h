@@ -169,8 +169,10 @@ public:
     // no index page). A write the caller makes before the update (a record
     // appended past the count, which nobody reads until the header counts
     // it) is not one: it is on file before the journal is, and a replay has
-    // nothing to make again of it.
-    void AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length);
+    // nothing to make again of it. `recordData` false: the bytes hold no
+    // record's data (the table header's counts), and the journal record
+    // keeps them once the step is on file; the others it forgets.
+    void AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool recordData = true);
     // The same with bytes the caller hands over.
     void AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes);
     // The current update goes through the journal even when it changes no
@@ -363,6 +365,7 @@ private:
         std::int64_t offset;
         std::vector<std::uint8_t> bytes;
         int file;          // 0 the index, else the table's file (TableWriter)
+        bool recordData = true;  // a table write the journal record forgets after the step
     };
     void WriteTagHeader(TagInfo &tag, std::vector<PendingWrite> *journal);
     void WriteJournalRecord(const std::vector<PendingWrite> &writes, std::uint32_t counter,

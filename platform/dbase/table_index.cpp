@@ -450,7 +450,7 @@ void DbfTable::PostShared(bool insert)
             // An appended record is on file already (above).
             if (!insert)
                 mdx.AddTableWrite(1, offset, bytes.data(), bytes.size());
-            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(m_header + 1), f::kOffChangeCounter + 4 - 1);
+            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(m_header + 1), f::kOffChangeCounter + 4 - 1, false);
             // A memo rewritten over its old blocks and the record go together
             // or not at all, also when no key changed (no index page to write).
             if (!memosInPlace.empty())
@@ -694,7 +694,8 @@ void DbfTable::IndexState::CommitBatch(DbfTable &t)
         t.FillHeaderImage();
         Translate([&] {
             auto &mdx = *state.mdx;
-            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(t.m_header + 1), f::kOffChangeCounter + 4 - 1);
+            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(t.m_header + 1), f::kOffChangeCounter + 4 - 1,
+                              false);
             mdx.JournalThisUpdate();
         });
         t.IndexEndWrite();
