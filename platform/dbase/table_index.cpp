@@ -608,6 +608,8 @@ void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
         std::memcpy(b.headerBefore, t.m_header, sizeof b.headerBefore);
         b.begun = true;
         b.serial = ++t.m_index->batchSerials;
+        b.spare = std::move(t.m_index->committed);
+        t.m_index->committed.clear();
         t.m_inSharedPost = true;  // the recovery hook: the write lock is ours
     }
     try {
@@ -629,7 +631,17 @@ void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
         // The handle reads the batch's records from memory, those the
         // others see as they are until the commit, the new ones without a
         // read from the file.
-        b.records[recno] = t.m_edit;
+        auto known = b.records.find(recno);
+        if (known != b.records.end()) {
+            known->second = t.m_edit;
+        } else if (!b.spare.empty()) {
+            auto entry = b.spare.extract(b.spare.begin());
+            entry.key() = recno;
+            entry.mapped() = t.m_edit;
+            b.records.insert(std::move(entry));
+        } else {
+            b.records.emplace(recno, t.m_edit);
+        }
         if (!unseen) {
             const int64_t offset = int64_t(t.m_headerLength) + int64_t(recno - 1) * t.m_recordLength;
             const auto *record = reinterpret_cast<const std::uint8_t *>(t.m_edit.data());
