@@ -847,7 +847,8 @@ TEST(CounterChild, DISABLED_TakeNumbers)
 // the while gets them during the pass, and never waits long for one.
 TEST_F(DayStatementsTest, AnotherWorkstationGetsItsNumbersWhileAPassBooksManyStatements)
 {
-    constexpr int kStatements = 2500;
+    // Enough for a pass of several turns also where the booking is quick.
+    constexpr int kStatements = 5000;
     for (int i = 0; i < kStatements; ++i) {
         QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}});
         statement.replace(":::123456'", QByteArray(":::" + QByteArray::number(200000 + i) + "'"));
