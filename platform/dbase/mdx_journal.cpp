@@ -171,7 +171,8 @@ bool ForgetTableBytes(int jfd, std::vector<std::uint8_t> &record, const std::uin
         if (at + kJournalEntryHead + length > total)
             break;
         std::uint8_t *bytes = record.data() + at + kJournalEntryHead;
-        if (HoldsTableData(record.data() + at) && std::any_of(bytes, bytes + length, [](std::uint8_t b) { return b != 0; })) {
+        if (HoldsTableData(record.data() + at)
+            && std::any_of(bytes, bytes + length, [](std::uint8_t b) { return b != 0; })) {
             std::memset(bytes, 0, length);
             changedEnd = at + kJournalEntryHead + length;
         }
