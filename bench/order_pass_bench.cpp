@@ -55,6 +55,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using pass_bench::FileCount;
@@ -166,8 +168,19 @@ int RecordCount(const QString &name)
 
 struct Run {
     double ms = -1;
+    // The processor time of the process meanwhile (user and system), which a
+    // busy machine changes less than the time on the clock.
+    double cpuMs = -1;
     QString failure;
 };
+
+double ProcessorMs()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 struct Workload {
     const char *name;
@@ -239,6 +252,7 @@ Run RunPass(const QString &templateData, const QString &root, const Workload &wo
     }
 
     QElapsedTimer clock;
+    const double cpuBefore = ProcessorMs();
     clock.start();
     {
         TEdiVerwerker processor(nullptr);
@@ -246,6 +260,7 @@ Run RunPass(const QString &templateData, const QString &root, const Workload &wo
         processor.Run(kEdiPassTimer, counter, false);
     }
     run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.cpuMs = ProcessorMs() - cpuBefore;
 
     const int left = FileCount(receive) + FileCount(receive + QStringLiteral("Checking"));
     const int done = FileCount(receive + QStringLiteral("Verwerkt"));
@@ -283,6 +298,7 @@ Run RunFloor(const QString &root, const Workload &work)
     }
     qint64 segments = 0;
     QElapsedTimer clock;
+    const double cpuBefore = ProcessorMs();
     clock.start();
     for (const QString &name : QDir(from).entryList(QDir::Files)) {
         QFile file(from + name);
@@ -310,6 +326,7 @@ Run RunFloor(const QString &root, const Workload &work)
             break;
     }
     run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.cpuMs = ProcessorMs() - cpuBefore;
     if (FileCount(to) != work.files || segments == 0)
         run.failure = QStringLiteral("%1 van %2 bestanden verplaatst").arg(FileCount(to)).arg(work.files);
     return run;
@@ -367,9 +384,9 @@ int main(int argc, char **argv)
             const QString floorFolder = root + QStringLiteral("/f");
             const Run floorRun = RunFloor(floorFolder, work);
             QDir(floorFolder).removeRecursively();
-            std::printf("%s, %d files: pass %10.1f ms%s, floor %8.1f ms%s\n", work.name, work.files, passRun.ms,
-                        passRun.failure.isEmpty() ? "" : "  WRONG", floorRun.ms,
-                        floorRun.failure.isEmpty() ? "" : "  WRONG");
+            std::printf("%s, %d files: pass %10.1f ms%s, floor %8.1f ms%s (processor: pass %.1f ms, floor %.1f ms)\n",
+                        work.name, work.files, passRun.ms, passRun.failure.isEmpty() ? "" : "  WRONG", floorRun.ms,
+                        floorRun.failure.isEmpty() ? "" : "  WRONG", passRun.cpuMs, floorRun.cpuMs);
             for (const QString &text : {passRun.failure, floorRun.failure}) {
                 if (!text.isEmpty()) {
                     std::printf("  %s\n", qPrintable(text));

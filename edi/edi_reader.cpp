@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sys/stat.h>
 #include <QRegularExpression>
@@ -229,11 +230,12 @@ bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *
     *movedTo = targetPath;
     if (sourcePath == targetPath)
         return QFileInfo::exists(sourcePath);
-    // The target the source itself under a second name: no move.
+    // The target the source itself under a second name: no move. The target
+    // is looked at first: mostly there is none, and then no more is asked.
     struct stat source {};
     struct stat target {};
-    if (::stat(QFile::encodeName(sourcePath).constData(), &source) == 0 &&
-        ::stat(QFile::encodeName(targetPath).constData(), &target) == 0 && source.st_dev == target.st_dev &&
+    if (::stat(QFile::encodeName(targetPath).constData(), &target) == 0 &&
+        ::stat(QFile::encodeName(sourcePath).constData(), &source) == 0 && source.st_dev == target.st_dev &&
         source.st_ino == target.st_ino)
         return false;
     plonix::os::NoteFileMoving(sourcePath, targetPath);
@@ -680,6 +682,9 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
             // The folders the files went to, and whether the folder for other
             // messages is another than the one read: the same for every file.
             QSet<QString> madeFolders;
+            // Each folder a file goes to, as ResolvePath gives it, looked up
+            // once in this run (as it is made once).
+            QHash<QString, QString> resolvedFolders;
             std::optional<bool> unknownElsewhere;
             auto unknownIsElsewhere = [&] {
                 if (!unknownElsewhere)
@@ -737,7 +742,11 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                     // file that cannot go there ends in the folder read.
                     auto moveBoth = [&](const QString &from, const QString &fromPath, const QString &target) {
                         lookUpEnvelope();
-                        const QString resolved = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target));
+                        auto known = resolvedFolders.constFind(target);
+                        if (known == resolvedFolders.constEnd())
+                            known = resolvedFolders.insert(
+                                target, IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target)));
+                        const QString &resolved = *known;
                         // Made once in this run; should it go meanwhile,
                         // the move fails and the file goes back (above).
                         if (!madeFolders.contains(resolved) && QDir().mkpath(resolved))

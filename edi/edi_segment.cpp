@@ -24,8 +24,9 @@ QString Escaped(const QString &text)
 
 void TEdiSegment::Clear()
 {
-    for (QStringList &element : m_elements)
-        element.clear();
+    // The lists keep their components until an element is used again
+    // (ElementList empties it then): a segment read clears only the
+    // elements it has, once.
     m_elementCount = 0;
 }
 

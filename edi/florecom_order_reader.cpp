@@ -12,9 +12,10 @@
 namespace {
 
 // text == QLatin1String(value), for the literal tags and codes the reader
-// compares every segment with: a length that differs decides at once.
+// compares every segment with: a length that differs decides at once. Each
+// segment meets a chain of them, so they are made in place.
 template <std::size_t N>
-bool Is(const QString &text, const char (&value)[N])
+[[gnu::always_inline]] inline bool Is(const QString &text, const char (&value)[N])
 {
     constexpr qsizetype length = qsizetype(N) - 1;
     if (text.size() != length)

@@ -353,9 +353,12 @@ int TDbfTb::SelectedTag() const {
     // The engine's selected tag is nearly always the one by that name; tag
     // names are unique, so it is the tag the name look-up would find.
     const int selected = m_engine->SelectedIndex();
-    if (selected >= 0 && selected < m_engine->IndexCount()
-        && m_engine->IndexName(selected).compare(m_indexName, Qt::CaseInsensitive) == 0) {
-        return selected;
+    if (selected >= 0 && selected < m_engine->IndexCount()) {
+        // Mostly the very name the engine gives (SetIndexNr keeps it).
+        const QString &name = m_engine->IndexName(selected);
+        if (name == m_indexName || name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
+            return selected;
+        }
     }
     return m_engine->FindIndex(m_indexName);
 }
@@ -397,9 +400,12 @@ int TDbfTb::SetIndexNr(int n) {
         // Selected by number: the name is that tag's, so the engine need not
         // look it up again.
         Engine().SelectIndex(n - 1);
-        m_indexName = Engine().IndexName(n - 1);
+        const QString &name = Engine().IndexName(n - 1);
+        if (m_indexName != name) {
+            m_indexName = name;
+        }
     }
-    if (m_indexName.compare(m_keyMapIndexName, Qt::CaseInsensitive) != 0) {
+    if (m_indexName != m_keyMapIndexName && m_indexName.compare(m_keyMapIndexName, Qt::CaseInsensitive) != 0) {
         RebuildKeyMap();
     }
     return previous;

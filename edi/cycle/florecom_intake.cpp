@@ -305,7 +305,8 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
     const QString relation = *knownRelation;
     if (IsBlank(relation))
         return;
-    // A place or contact found or added before in this message is there.
+    // A place or contact found or added before (while the answers are kept,
+    // KeepLookupAnswersIfUnchanged) is there.
     const QChar separator(0x1f);
     const QString deliveryPlace = line.Parties.DeliveryPartyId().trimmed();
     if (!deliveryPlace.isEmpty()) {
@@ -462,6 +463,7 @@ void TPlonixKwekerFlrcmOrd::StartMessage()
         return;
     m_message = MessageSequence;
     ClearMessageCaches();
+    KeepLookupAnswersIfUnchanged();
     m_orderKeys.clear();
     m_refused.clear();
     m_allOrdersForFirstCompany = 0;
@@ -469,13 +471,45 @@ void TPlonixKwekerFlrcmOrd::StartMessage()
 
 void TPlonixKwekerFlrcmOrd::ClearMessageCaches()
 {
+    m_storedHeader.clear();
+    m_fittingOrder.clear();
+    m_orderLines.clear();
+    m_productAnswers.removeIf([](const QHash<QString, QString>::iterator &answer) {
+        return answer.key().startsWith(QLatin1Char('V'));
+    });
+}
+
+std::vector<std::uint32_t> TPlonixKwekerFlrcmOrd::LookupTablesStamp()
+{
+    std::vector<std::uint32_t> stamp;
+    for (int tableId : {TableIdBEDRF, TableIdRELATIE, TableIdRLCONT, TableIdAFLOC, TableIdAANBR, TableIdPROD,
+                        TableIdVBNPROD, TableIdPRODBEL}) {
+        plonix::dbase::DbfTable &table = Table(tableId)->Engine();
+        table.Refresh();
+        stamp.push_back(table.ChangeCounter());
+    }
+    return stamp;
+}
+
+void TPlonixKwekerFlrcmOrd::KeepLookupAnswersIfUnchanged()
+{
+    // Every post moves its table's change counter: the same counters as at
+    // the start of the last message mean that every answer found since (its
+    // own additions among them) still holds.
+    if (!m_ready)
+        return;
+    std::vector<std::uint32_t> stamp = LookupTablesStamp();
+    if (stamp != m_lookupStamp)
+        ClearLookupAnswers();
+    m_lookupStamp = std::move(stamp);
+}
+
+void TPlonixKwekerFlrcmOrd::ClearLookupAnswers()
+{
     m_sellerCompany.clear();
     m_buyerInfo.clear();
     m_buyerRelation.clear();
     m_buyerDataDone.clear();
-    m_storedHeader.clear();
-    m_fittingOrder.clear();
-    m_orderLines.clear();
     m_productAnswers.clear();
     m_sortAnswers.clear();
     m_loadAnswers.clear();

@@ -52,6 +52,7 @@
 #include <QSet>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -111,8 +112,16 @@ private:
     void CompleteLoad(TFlcmMsgLin &line, const QString &product, const QString &firstSort, const QString &secondSort);
     void AddBuyerData(const TFlcmMsgLin &line);
     void StartMessage();
-    // Forgets what the message looked up and stored (see the members).
+    // Forgets what the message stored (see the members) and the look-ups'
+    // answers that hold for one message only.
     void ClearMessageCaches();
+    // The change counters of the tables the look-ups read (below), read
+    // from the files now.
+    std::vector<std::uint32_t> LookupTablesStamp();
+    // At the start of a message: the look-ups' answers stay while none of
+    // their tables changed since the last message began, else they go.
+    void KeepLookupAnswersIfUnchanged();
+    void ClearLookupAnswers();
     void DiscardIncompleteOrders();
     // " (bericht <reference> in bestand <file>)" for the log.
     QString MessageShown(const TFlcmMsgHdr &header) const;
@@ -144,11 +153,14 @@ private:
     // the open batches hold.
     QString m_checkedOrder;
     QString m_batchOrder;
-    // Within one message only (cleared when it starts, completes or is
-    // discarded): the sellers' companies and the buyers' relations by GLN, the delivery places and
-    // contacts already found or added for a relation, what the header
-    // stored last was made of (a line that brings the same stores it not
-    // again), and the order whose key was found to fit.
+    // The look-ups' answers, kept from message to message while the tables
+    // they read are as they were (KeepLookupAnswersIfUnchanged): the
+    // sellers' companies and the buyers' relations by GLN, the delivery
+    // places and contacts already found or added for a relation. Within one
+    // message only (cleared when it starts, completes or is discarded): what
+    // the header stored last was made of (a line that brings the same stores
+    // it not again), and the order whose key was found to fit.
+    std::vector<std::uint32_t> m_lookupStamp;
     QHash<QString, QString> m_sellerCompany;
     QHash<QString, TRelationEanInfo> m_buyerInfo;
     QHash<QString, QString> m_buyerRelation;
@@ -156,10 +168,12 @@ private:
     QString m_storedHeader;
     // The order checked last whose key fits its fields.
     QString m_fittingOrder;
-    // Also within one message: what the product look-ups answered, by what
-    // they were asked (the lines of an order mostly name the same product).
-    // The text answers are keyed by a letter for the look-up and the
-    // question; see ProductAnswer.
+    // Kept as the answers above: what the product look-ups answered, by what
+    // they were asked (the lines of the orders mostly name the same
+    // products). The text answers are keyed by a letter for the look-up and
+    // the question; see ProductAnswer. The look for a VBN code with its
+    // characteristics ("V") reads tables of its own, and its answers hold
+    // for one message.
     struct TSortAnswer {
         bool found = false;
         std::array<QString, 4> codes;

@@ -764,10 +764,8 @@ void MdxFile::Commit()
         // No index page changed: the table's writes need no journal.
         std::vector<PendingWrite> writes = std::move(m_tableWrites);
         m_tableWrites.clear();
-        for (const PendingWrite &w : writes) {
-            if (!w.replayOnly)
-                m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
-        }
+        for (const PendingWrite &w : writes)
+            m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
         return;
     }
     if (m_journal && !m_exclusive && !m_markedInUpdate) {

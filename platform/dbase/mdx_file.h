@@ -166,11 +166,15 @@ public:
     void EnableJournal(TableWriter writer);
     // A table write of the current update: made after the mark and before
     // the index pages (or at once, without a journal, when the update changes
-    // no index page). `replayOnly`: the caller made it already (before the
-    // update), only a replay makes it again.
-    void AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool replayOnly = false);
+    // no index page). A write the caller makes before the update (a record
+    // appended past the count, which nobody reads until the header counts
+    // it) is not one: it is on file before the journal is, and a replay has
+    // nothing to make again of it. `recordData` false: the bytes hold no
+    // record's data (the table header's counts), and the journal record
+    // keeps them once the step is on file; the others it forgets.
+    void AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool recordData = true);
     // The same with bytes the caller hands over.
-    void AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes, bool replayOnly = false);
+    void AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes);
     // The current update goes through the journal even when it changes no
     // index page: its table writes (a batch of posts) land together or not
     // at all. Ends with the update.
@@ -362,7 +366,7 @@ private:
         std::int64_t offset;
         std::vector<std::uint8_t> bytes;
         int file;          // 0 the index, else the table's file (TableWriter)
-        bool replayOnly = false;
+        bool recordData = true;  // a table write the journal record forgets after the step
     };
     void WriteTagHeader(TagInfo &tag, std::vector<PendingWrite> *journal);
     void WriteJournalRecord(const std::vector<PendingWrite> &writes, std::uint32_t counter,

@@ -16,7 +16,8 @@ namespace plonix::dbase {
 //   16 uint32 the index's change counter before the update
 //   20 uint32 number of writes
 //   24 the writes, in the order they are made: uint8 file (0 index, 1 table, 2 memo),
-//      3 bytes 0, uint32 length, uint64 offset, the bytes, padded to 8.
+//      uint8 1 for a table write the record keeps (kEntryKept), 2 bytes 0,
+//      uint32 length, uint64 offset, the bytes, padded to 8.
 // The index header with the new counter and the clean state is the last write.
 
 namespace {
@@ -31,6 +32,18 @@ void CommitStep(int step)
 }
 constexpr std::size_t kJournalHead = 24;
 constexpr std::size_t kJournalEntryHead = 16;
+
+// Byte 1 of a write's head: 1 for a table write that holds no record's data
+// (AddTableWrite's `recordData` false), which the record keeps once its step
+// is on file.
+constexpr std::size_t kEntryKept = 1;
+
+// A write of the record (at `entry`) that holds a table's or a memo's data:
+// one the record forgets once its step is on file.
+bool HoldsTableData(const std::uint8_t *entry)
+{
+    return entry[0] != 0 && entry[kEntryKept] == 0;
+}
 
 std::uint64_t JournalSum(const std::uint8_t *data, std::size_t length)
 {
@@ -136,12 +149,13 @@ bool WriteAllAt(int fd, std::int64_t offset, const void *data, std::size_t lengt
 
 // Once its step is on file a journal record is needed only by readers, for
 // the index pages it names and the header it ends with. The bytes it holds
-// of the table and its memos (the record as it was posted, a rewritten memo)
-// are zeros from then on, so that a value the record no longer holds (a
-// password saved again protected) does not live on beside the table. Sets
-// the check sum again and writes the front of the record up to the last of
-// those bytes in one write; a reader that reads the record meanwhile finds
-// its sum wrong and drops its cache, as for any record it cannot use.
+// of the table and its memos (HoldsTableData: the record as it was posted, a
+// rewritten memo) are zeros from then on, so that a value the record no
+// longer holds (a password saved again protected) does not live on beside
+// the table. Sets the check sum again and writes the front of the record up
+// to the last of those bytes in one write; a reader that reads the record
+// meanwhile finds its sum wrong and drops its cache, as for any record it
+// cannot use.
 // `forgottenSum`, when given, is the record's check sum with those bytes
 // zero, taken when the record was made.
 bool ForgetTableBytes(int jfd, std::vector<std::uint8_t> &record, const std::uint64_t *forgottenSum = nullptr)
@@ -157,7 +171,8 @@ bool ForgetTableBytes(int jfd, std::vector<std::uint8_t> &record, const std::uin
         if (at + kJournalEntryHead + length > total)
             break;
         std::uint8_t *bytes = record.data() + at + kJournalEntryHead;
-        if (record[at] != 0 && std::any_of(bytes, bytes + length, [](std::uint8_t b) { return b != 0; })) {
+        if (HoldsTableData(record.data() + at)
+            && std::any_of(bytes, bytes + length, [](std::uint8_t b) { return b != 0; })) {
             std::memset(bytes, 0, length);
             changedEnd = at + kJournalEntryHead + length;
         }
@@ -313,15 +328,15 @@ void MdxFile::EnableJournal(TableWriter writer)
     m_journal = !m_exclusive && !m_readOnly;
 }
 
-void MdxFile::AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool replayOnly)
+void MdxFile::AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool recordData)
 {
     const auto *p = reinterpret_cast<const std::uint8_t *>(data);
-    m_tableWrites.push_back({offset, std::vector<std::uint8_t>(p, p + length), file, replayOnly});
+    m_tableWrites.push_back({offset, std::vector<std::uint8_t>(p, p + length), file, recordData});
 }
 
-void MdxFile::AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes, bool replayOnly)
+void MdxFile::AddTableWrite(int file, std::int64_t offset, std::vector<std::uint8_t> bytes)
 {
-    m_tableWrites.push_back({offset, std::move(bytes), file, replayOnly});
+    m_tableWrites.push_back({offset, std::move(bytes), file});
 }
 
 void MdxFile::JournalThisUpdate()
@@ -385,11 +400,12 @@ void MdxFile::WriteJournalRecord(const std::vector<PendingWrite> &writes, std::u
     std::vector<std::pair<std::size_t, std::size_t>> tableBytes;
     for (const PendingWrite &w : writes) {
         record[at] = std::uint8_t(w.file);
+        record[at + kEntryKept] = w.file != 0 && !w.recordData ? 1 : 0;
         Put32(record.data() + at + 4, std::uint32_t(w.bytes.size()));
         const std::uint64_t offset = std::uint64_t(w.offset);
         std::memcpy(record.data() + at + 8, &offset, 8);
         std::memcpy(record.data() + at + kJournalEntryHead, w.bytes.data(), w.bytes.size());
-        if (w.file != 0 && !w.bytes.empty())
+        if (HoldsTableData(record.data() + at) && !w.bytes.empty())
             tableBytes.emplace_back(at + kJournalEntryHead - 16, at + kJournalEntryHead - 16 + w.bytes.size());
         at += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
     }
@@ -477,8 +493,7 @@ void MdxFile::CommitJournaled()
         if (w.offset == 0 && w.file == 0)
             CommitStep(4);
         if (w.file != 0) {
-            if (!w.replayOnly)
-                m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+            m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
         } else if (w.offset == 0 && w.bytes.size() == std::size_t(kHeadCompareBytes)) {
             WriteHead(0, w.bytes.data(), w.bytes.size());
         } else {
@@ -559,8 +574,7 @@ void MdxFile::CommitTableWritesAlone()
     try {
         for (const PendingWrite &w : writes) {
             if (w.file != 0) {
-                if (!w.replayOnly)
-                    m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+                m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
                 continue;
             }
             CommitStep(3);

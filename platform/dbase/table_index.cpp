@@ -386,10 +386,11 @@ void DbfTable::IndexRebuild()
 }
 
 // A post of a shared handle with an index: the index changes are made in
-// memory first; then one journal write holds the index pages, the record, the
-// header and the memos rewritten in place, so that a workstation killed at any
-// point leaves a post that is either not there at all or finished by the next
-// writer (MdxFile's journal).
+// memory first; then one journal write holds the index pages, the edited
+// record (an appended one is written before it, past the count), the header
+// and the memos rewritten in place, so that a workstation killed at any point
+// leaves a post that is either not there at all or finished by the next writer
+// (MdxFile's journal).
 void DbfTable::PostShared(bool insert)
 {
     if (m_index->batch) {
@@ -446,8 +447,10 @@ void DbfTable::PostShared(bool insert)
             auto &mdx = *m_index->mdx;
             for (const auto &[memoOffset, memoBytes] : memosInPlace)
                 mdx.AddTableWrite(2, memoOffset, memoBytes.constData(), size_t(memoBytes.size()));
-            mdx.AddTableWrite(1, offset, bytes.data(), bytes.size(), insert);
-            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(m_header + 1), f::kOffChangeCounter + 4 - 1);
+            // An appended record is on file already (above).
+            if (!insert)
+                mdx.AddTableWrite(1, offset, bytes.data(), bytes.size());
+            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(m_header + 1), f::kOffChangeCounter + 4 - 1, false);
             // A memo rewritten over its old blocks and the record go together
             // or not at all, also when no key changed (no index page to write).
             if (!memosInPlace.empty())
@@ -605,6 +608,8 @@ void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
         std::memcpy(b.headerBefore, t.m_header, sizeof b.headerBefore);
         b.begun = true;
         b.serial = ++t.m_index->batchSerials;
+        b.spare = std::move(t.m_index->committed);
+        t.m_index->committed.clear();
         t.m_inSharedPost = true;  // the recovery hook: the write lock is ours
     }
     try {
@@ -618,23 +623,31 @@ void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
                 t.Fail(ErrorCode::InvalidState, QStringLiteral("the table is full"));
             recno = t.m_count + 1;
         }
-        const int64_t offset = int64_t(t.m_headerLength) + int64_t(recno - 1) * t.m_recordLength;
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve(t.m_edit.size() + 1);
-        bytes.assign(t.m_edit.begin(), t.m_edit.end());
-        if (insert)
-            bytes.push_back(std::uint8_t(f::kEndOfFile));
         // Past the count the others know nobody reads: written by the commit
         // before its journal, all in one write (a full disk refuses the batch
-        // there), and again by a replay of the journal.
+        // there); the journal need not hold them.
         const bool unseen = recno > b.countBefore;
         t.IndexRecordChanged(recno, insert ? nullptr : t.m_before.data(), t.m_edit.data());
-        Translate([&] { t.m_index->mdx->AddTableWrite(1, offset, std::move(bytes), unseen); });
         // The handle reads the batch's records from memory, those the
         // others see as they are until the commit, the new ones without a
         // read from the file.
-        b.records[recno] = t.m_edit;
+        auto known = b.records.find(recno);
+        if (known != b.records.end()) {
+            known->second = t.m_edit;
+        } else if (!b.spare.empty()) {
+            auto entry = b.spare.extract(b.spare.begin());
+            entry.key() = recno;
+            entry.mapped() = t.m_edit;
+            b.records.insert(std::move(entry));
+        } else {
+            b.records.emplace(recno, t.m_edit);
+        }
         if (!unseen) {
+            const int64_t offset = int64_t(t.m_headerLength) + int64_t(recno - 1) * t.m_recordLength;
+            const auto *record = reinterpret_cast<const std::uint8_t *>(t.m_edit.data());
+            Translate([&] {
+                t.m_index->mdx->AddTableWrite(1, offset, std::vector<std::uint8_t>(record, record + t.m_edit.size()));
+            });
             if (t.m_editLockTaken) {
                 // Held to the batch's end (see UnlockRecord).
                 b.locks.insert(recno);
@@ -693,7 +706,8 @@ void DbfTable::IndexState::CommitBatch(DbfTable &t)
         t.FillHeaderImage();
         Translate([&] {
             auto &mdx = *state.mdx;
-            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(t.m_header + 1), f::kOffChangeCounter + 4 - 1);
+            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(t.m_header + 1), f::kOffChangeCounter + 4 - 1,
+                              false);
             mdx.JournalThisUpdate();
         });
         t.IndexEndWrite();

@@ -38,6 +38,10 @@ struct DbfTable::IndexState {
         // file with the commit: those past countBefore (nobody reads them yet)
         // in one write before its journal, the others through the journal.
         std::map<uint32_t, std::vector<char>> records;
+        // The last commit's records (`committed`, which the batch's first
+        // post makes stale), whose entries take this batch's records: of the
+        // table's record length, they need no allocation.
+        std::map<uint32_t, std::vector<char>> spare;
         // Records of the file read during the batch (by pread), up to a
         // limit: while the batch holds the write lock no other writer changes
         // them, so a record looked at again (the first one in index order at

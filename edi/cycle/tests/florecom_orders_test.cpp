@@ -974,6 +974,95 @@ TEST_F(FlorecomOrderIntakeTest, TheProductsAreLookedUpOncePerMessage)
     }
 }
 
+// Within one pass the answers last from message to message while the tables
+// they come from stay as they were: the second order of a file asks nothing
+// again. A post to such a table in between (here to the products, from the
+// first message's look-up) has every question asked again.
+TEST_F(FlorecomOrderIntakeTest, TheLookUpsAnswerTheNextMessageTooUntilTheirTablesChange)
+{
+    struct RealLookupsAfterwards {
+        ~RealLookupsAfterwards() { InstallFlorecomProductLookups(); }
+    } restore;
+    struct Case {
+        const char *what;
+        bool productChanges;
+        int asked;  // times the article number is looked up over both messages
+    };
+    const Case cases[] = {{"no table changes", false, 1}, {"a product changes in the first message", true, 2}};
+    const QByteArray line = "LIN+1++123:VBN'PIA+1+A100:SA:57'QTY+21:10:003'<parties>";
+    // The buyer's contact is stored by an earlier pass: adding it would be
+    // a change of the contacts in the first message.
+    RunPass(Message(line).replace(QByteArray("ORD77"), QByteArray("ORD79")), "contact.edi");
+    int order = 80;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0;
+        // Only the article look-up counts; the others are the real ones.
+        TFlorecomProductLookups lookups;
+        lookups.findByVbnAndSorting = [](QObject *owner, TDbfTb *products, const QString &vbnCode,
+                                         const TVeilPrdKnmList &characteristics) {
+            return FindProductByVbnAndAuctionSorting(owner, products, vbnCode, characteristics);
+        };
+        lookups.description = [](TDbfTb *products, const QString &product) {
+            return GetProductDescription(products, product);
+        };
+        lookups.vbnDescription = [](TDbfTb *vbnProducts, const QString &vbnCode) {
+            return GetVbnProductDescription(vbnProducts, vbnCode);
+        };
+        lookups.sortCharacteristics = [](TDbfTb *products, const QString &product, std::array<QString, 4> &codes,
+                                         std::array<QString, 4> &values) {
+            TProductSortCharacteristics read;
+            if (!ReadProductSortCharacteristics(products, product, read))
+                return false;
+            codes = read.codes;
+            values = read.values;
+            return true;
+        };
+        lookups.registrationCode = [](TDbfTb *products, const QString &product) {
+            return GetProductField32(products, product);
+        };
+        lookups.findLoad = [](TDbfTb *loads, const QString &product, const QString &firstSort,
+                              const QString &secondSort, const QString &packaging, const QString &carrier,
+                              int piecesPerPackage, int &packagesPerLayer, int &layersPerCarrier) {
+            return FindProductLoad(loads, product, firstSort, secondSort, packaging, carrier, piecesPerPackage,
+                                   packagesPerLayer, layersPerCarrier);
+        };
+        lookups.findByPlainNumber = [&](TDbfTb *products, const QString &plain) {
+            if (++asked == 1 && c.productChanges) {
+                // Another description of the product, posted through the
+                // intake's own handle (field 3 of PROD).
+                plonix::dbase::DbfTable &table = products->Engine();
+                if (table.GoTo(1)) {
+                    table.Edit();
+                    table.SetString(2, u"Roos Avalanche 2"_s);
+                    table.Post();
+                }
+            }
+            return FindProductByPlainNumber(products, plain);
+        };
+        SetFlorecomProductLookups(std::move(lookups));
+        const QByteArray firstNumber = "ORD" + QByteArray::number(order);
+        const QByteArray secondNumber = "ORD" + QByteArray::number(order + 1);
+        const QByteArray first = Message(line).replace(QByteArray("ORD77"), firstNumber);
+        const QByteArray second = Message(line).replace(QByteArray("ORD77"), secondNumber);
+        // Both messages in one interchange of one file, the second as
+        // message 2 (its UNH and its UNT).
+        const qsizetype start = second.indexOf("UNH+");
+        const qsizetype end = second.indexOf("UNZ+");
+        QByteArray message2 = second.mid(start, end - start).replace("UNH+1+", "UNH+2+");
+        ASSERT_TRUE(message2.endsWith("+1'"));
+        message2.chop(3);
+        message2 += "+2'";
+        const qsizetype firstEnd = first.indexOf("UNZ+");
+        const QByteArray both = first.left(firstEnd) + message2 + first.mid(firstEnd);
+        const std::size_t before = Records(u"FEORDR"_s).size();
+        RunPass(both, c.productChanges ? "gewijzigd.edi" : "ongewijzigd.edi");
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(Records(u"FEORDR"_s).size(), before + 2) << "a line of each order";
+        order += 2;
+    }
+}
+
 TEST_F(FlorecomOrderIntakeTest, AShortLinStartsNoLineAndLeavesNothingForTheNext)
 {
     RunPass(Message("LIN+1++123:VBN'QTY+21:10:003'<parties>"

@@ -13,6 +13,7 @@
 
 #include "testing/data_directory.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -663,4 +664,49 @@ TEST(TableBatch, WriterKilledAnywhereLeavesAllOrNothing)
         }
     }
     EXPECT_TRUE(sawFinished) << "the batch has more file writes than the test kills at";
+}
+
+// The records a batch appends are on file, past the count, before its
+// journal record is: the record holds the index pages and the header but
+// not those records, and a writer killed after its mark leaves a batch that
+// the next open finishes whole all the same.
+TEST(TableBatch, AppendedRecordsStayOutOfTheJournalAndAReplayFinishesThem)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("AANVUL.DBF"));
+    MakeTable(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            auto writer = DbfTable::Open(path, OpenMode::Shared);
+            DbfBatch batch(*writer);
+            // Killed right after the mark, before the step's writes.
+            MdxFile::SetCommitStepHookForTesting([](int at) {
+                if (at == 2)
+                    _exit(7);
+            });
+            PostTheBatch(*writer);
+            batch.Commit();
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    ASSERT_EQ(TableBatchWaitFor(child), 7);
+    QFile journal(MdxFile::JournalPathFor(DbfTable::IndexPathFor(path)));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QByteArray record = journal.readAll();
+    journal.close();
+    ASSERT_TRUE(record.startsWith("PXJ1"));
+    for (int i = 1; i <= kBatchAppends; ++i) {
+        // The record's name and number as they stand side by side in the
+        // record (no key of the tags has them in this order).
+        const QByteArray image = QStringLiteral("B%1").arg(i).leftJustified(12).toLatin1() + QByteArray::number(900 + i);
+        EXPECT_FALSE(record.contains(image)) << "B" << i;
+    }
+    // The edited record is in the journal record: its write is the journal's.
+    EXPECT_TRUE(record.contains(QByteArray("GEWIJZIGD   10")));
+    auto reopened = DbfTable::Open(path, OpenMode::Shared);
+    ExpectBatch(*reopened, true);
 }
