@@ -570,8 +570,10 @@ constexpr double kExactSeeksBar = 1.0;
 // The warm seek (the second pass over its keys) at N records against the
 // small table: 2.4-2.6 at 10,000 and 1,000,000 records (log2 ratio 1.5),
 // the index there far outside the processor's caches, each of the lower
-// levels of its tree a cache miss; the bar keeps what was gained (3.7).
-constexpr double kSeekGrowthBar = 3.0;
+// levels of its tree a cache miss. The bar is what a seek should cost at a
+// hundred times the records, twice the small table's, which those figures
+// still miss (it was 3.7).
+constexpr double kSeekGrowthBar = 2.0;
 
 // `which` cut into kTurns parts of (nearly) equal size.
 std::vector<std::vector<int>> Parts(const std::vector<int> &which)
