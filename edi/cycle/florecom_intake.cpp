@@ -33,6 +33,11 @@ void SetFlorecomProductLookups(TFlorecomProductLookups lookups)
     Lookups() = std::move(lookups);
 }
 
+TFlorecomProductLookups CurrentFlorecomProductLookups()
+{
+    return Lookups();
+}
+
 bool HasFlorecomProductLookups()
 {
     const TFlorecomProductLookups &lookups = Lookups();

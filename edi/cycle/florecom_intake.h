@@ -78,6 +78,8 @@ struct TFlorecomProductLookups {
 };
 void SetFlorecomProductLookups(TFlorecomProductLookups lookups);
 bool HasFlorecomProductLookups();
+// The look-ups set last (empty functions before any was set).
+TFlorecomProductLookups CurrentFlorecomProductLookups();
 
 class TPlonixKwekerFlrcmOrd : public TFlrcmOrd {
 public:

@@ -998,35 +998,8 @@ TEST_F(FlorecomOrderIntakeTest, TheLookUpsAnswerTheNextMessageTooUntilTheirTable
         SCOPED_TRACE(c.what);
         int asked = 0;
         // Only the article look-up counts; the others are the real ones.
-        TFlorecomProductLookups lookups;
-        lookups.findByVbnAndSorting = [](QObject *owner, TDbfTb *products, const QString &vbnCode,
-                                         const TVeilPrdKnmList &characteristics) {
-            return FindProductByVbnAndAuctionSorting(owner, products, vbnCode, characteristics);
-        };
-        lookups.description = [](TDbfTb *products, const QString &product) {
-            return GetProductDescription(products, product);
-        };
-        lookups.vbnDescription = [](TDbfTb *vbnProducts, const QString &vbnCode) {
-            return GetVbnProductDescription(vbnProducts, vbnCode);
-        };
-        lookups.sortCharacteristics = [](TDbfTb *products, const QString &product, std::array<QString, 4> &codes,
-                                         std::array<QString, 4> &values) {
-            TProductSortCharacteristics read;
-            if (!ReadProductSortCharacteristics(products, product, read))
-                return false;
-            codes = read.codes;
-            values = read.values;
-            return true;
-        };
-        lookups.registrationCode = [](TDbfTb *products, const QString &product) {
-            return GetProductField32(products, product);
-        };
-        lookups.findLoad = [](TDbfTb *loads, const QString &product, const QString &firstSort,
-                              const QString &secondSort, const QString &packaging, const QString &carrier,
-                              int piecesPerPackage, int &packagesPerLayer, int &layersPerCarrier) {
-            return FindProductLoad(loads, product, firstSort, secondSort, packaging, carrier, piecesPerPackage,
-                                   packagesPerLayer, layersPerCarrier);
-        };
+        InstallFlorecomProductLookups();
+        TFlorecomProductLookups lookups = CurrentFlorecomProductLookups();
         lookups.findByPlainNumber = [&](TDbfTb *products, const QString &plain) {
             if (++asked == 1 && c.productChanges) {
                 // Another description of the product, posted through the
