@@ -26,6 +26,18 @@ namespace {
 
 const QByteArray kMail = zunocomm_test::Crlf("From: edi@veiling.nl\nTo: kweker@roos.nl\nSubject: orders\n\nUNB'\n");
 
+// A plain POP3 session with the scripted peer on `port`, kept open between
+// commands.
+void ConnectToScriptedPeer(TmsRemotePOP &pop, int port)
+{
+    pop.SetTlsRequirement(TTlsRequirement::Never);
+    pop.SetServer(QStringLiteral("127.0.0.1:%1").arg(port));
+    pop.SetUserName(QStringLiteral("kweker"));
+    pop.SetPassword(QStringLiteral("geheim"));
+    pop.SetTimeOut(10);
+    pop.SetKeepConnection(true);
+}
+
 }  // namespace
 
 TEST(ZunoPop3SecurityTest, TlsWhenOfferedAndNoPasswordInClearUnlessTheSettingAllowsIt)
@@ -140,12 +152,7 @@ TEST(ZunoPop3SecurityTest, RetrieveStopsAtTheAnnouncedSizeWithAMargin)
     const int port = peer.Start(QJsonDocument(QJsonArray{steps}).toJson(QJsonDocument::Compact));
     ASSERT_GT(port, 0);
     TmsRemotePOP pop;
-    pop.SetTlsRequirement(TTlsRequirement::Never);
-    pop.SetServer(QStringLiteral("127.0.0.1:%1").arg(port));
-    pop.SetUserName(QStringLiteral("kweker"));
-    pop.SetPassword(QStringLiteral("geheim"));
-    pop.SetTimeOut(10);
-    pop.SetKeepConnection(true);
+    ConnectToScriptedPeer(pop, port);
     QMap<int, QByteArray> stored;
     pop.OnUserMessageSave = [&](int index, const QByteArray &contents) { stored.insert(index, contents); };
     pop.RefreshInfo();
@@ -198,12 +205,7 @@ TEST(ZunoPop3SecurityTest, AMessageAnnouncedLargerThanTheMaximumIsLeftOnTheServe
         const int port = peer.Start(QJsonDocument(QJsonArray{steps}).toJson(QJsonDocument::Compact));
         ASSERT_GT(port, 0);
         TmsRemotePOP pop;
-        pop.SetTlsRequirement(TTlsRequirement::Never);
-        pop.SetServer(QStringLiteral("127.0.0.1:%1").arg(port));
-        pop.SetUserName(QStringLiteral("kweker"));
-        pop.SetPassword(QStringLiteral("geheim"));
-        pop.SetTimeOut(10);
-        pop.SetKeepConnection(true);
+        ConnectToScriptedPeer(pop, port);
         QByteArray stored;
         pop.OnUserMessageSave = [&](int, const QByteArray &contents) { stored = contents; };
         pop.RefreshInfo();
