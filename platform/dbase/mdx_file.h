@@ -41,6 +41,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -89,6 +90,8 @@ public:
         std::uint64_t reloadsKeepingPages = 0;
         // Of pageReads, those copied out of the mapping of the file.
         std::uint64_t mappedPageReads = 0;
+        // Of cacheHits, the nodes a seek reached by its parent's hint.
+        std::uint64_t hintedSteps = 0;
     };
 
     // Creates a new production index with these tags and empty trees, written
@@ -295,6 +298,47 @@ private:
     void WriteGathered(std::int64_t offset, std::vector<struct iovec> parts);
     Page &GetPage(std::uint32_t page) const;
     const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
+    void CheckNode(const TagInfo &tag, std::uint32_t page, const std::uint8_t *node) const;
+    // Where the children of a cached inner node were found: a seek goes
+    // from node to node by these, without a look-up in the page cache
+    // (whose entries for a large index lie outside the processor's caches,
+    // a miss at every level before the node's own). A hint holds while
+    // m_hintEpoch stays: every page that leaves the cache or changes in
+    // memory moves it on.
+    struct ChildHint {
+        const std::uint8_t *bytes = nullptr;
+        ChildHint *hints = nullptr;  // the child's own, if it has them yet
+        std::uint64_t epoch = 0;
+    };
+    mutable std::uint64_t m_hintEpoch = 1;
+    static constexpr std::uint32_t kSeeksBeforeHints = 256;
+    mutable std::uint32_t m_seeksBeforeHints = 0;  // counts up to past kSeeksBeforeHints
+    // A page reached by a hint is used again as by NodeFor (kPageUsed), but
+    // marked in a bitmap: a bit a page instead of its state byte, so that
+    // the marks of a large index stay in the processor's caches.
+    mutable std::vector<std::uint64_t> m_usedByHint;
+    void MarkUsedByHint(std::uint32_t page) const
+    {
+        const std::size_t word = page >> 6;
+        if (word >= m_usedByHint.size())
+            m_usedByHint.resize(std::max<std::size_t>(word + 1, (m_pageCount >> 6) + 1), 0);
+        m_usedByHint[word] |= std::uint64_t(1) << (page & 63);
+    }
+    // Whether the page was used by a hint since the last look; clears the mark.
+    bool TakeUsedByHint(std::uint32_t page) const
+    {
+        const std::size_t word = page >> 6;
+        if (word >= m_usedByHint.size())
+            return false;
+        const std::uint64_t bit = std::uint64_t(1) << (page & 63);
+        const bool used = (m_usedByHint[word] & bit) != 0;
+        m_usedByHint[word] &= ~bit;
+        return used;
+    }
+    // The hints of a cached page, made at the first ask: one per child of a
+    // node of `tag` after a head whose `epoch` is HintsHead(tag).
+    ChildHint *HintsOf(const TagInfo &tag, std::uint32_t page) const;
+    static std::uint64_t HintsHead(const TagInfo &tag);
     std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
     void MarkDirty(Page &page);
     void EvictIfNeeded() const;
@@ -396,18 +440,24 @@ private:
     // a fresh handle's few pages cost a few small groups), and in their
     // order of entry, least recent evicted first unless used again since.
     // A look-up reads the group table, which stays in the processor's
-    // caches, and the group's entry, which holds where the bytes lie and
-    // the page's state: a page found touches no Page record, and its bytes
-    // are asked for at once. A page read once is kept from its first read
-    // on (a handle that looks up the same keys again reads none of their
-    // pages again), up to the capacity.
+    // caches, and the group's entry, which holds where the bytes lie (and
+    // the page's hints): a page found touches no Page record, and its bytes
+    // are asked for at once. A page read once is kept
+    // from its first read on (a handle that looks up the same keys again
+    // reads none of their pages again), up to the capacity. The state of
+    // every page (cached or read in place from the mapping) lies in one byte
+    // of m_pageStates, by page number: a few hundred KB for a million keys,
+    // which stay in the processor's caches where the pages do not.
     static constexpr int kPageGroupShift = 6;
     static constexpr std::uint8_t kPageUsed = 0x80;      // used again since it entered or last got a second chance
     static constexpr std::uint8_t kPageCheckedFor = 0x7F;  // 1 + the tag whose node checks the page passed, 0 none
     struct PageGroup {
         static constexpr std::size_t kSize = std::size_t(1) << kPageGroupShift;
-        const std::uint8_t *bytes[kSize] = {};  // null: not cached (the bytes never move while cached)
-        std::uint8_t state[kSize] = {};
+        struct Entry {
+            const std::uint8_t *bytes = nullptr;  // null: not cached (the bytes never move while cached)
+            ChildHint *hints = nullptr;           // the page's hints, once made (HintsOf)
+        };
+        Entry entries[kSize];
         std::unique_ptr<Page> pages[kSize];
         int count = 0;
     };
@@ -425,14 +475,14 @@ private:
         if (!g)
             return nullptr;
         const std::size_t at = number & (PageGroup::kSize - 1);
-        const std::uint8_t *bytes = g->bytes[at];
+        const std::uint8_t *bytes = g->entries[at].bytes;
         if (bytes) {
             // What follows reads a few keys spread over the block, each a
             // cache miss of its own in a large cache: asked for at once,
             // they arrive together.
             for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
                 __builtin_prefetch(bytes + offset);
-            state = &g->state[at];
+            state = &PageState(number);
         }
         return bytes;
     }
@@ -443,11 +493,14 @@ private:
             return nullptr;
         return m_pageGroups[group]->pages[number & (PageGroup::kSize - 1)].get();
     }
-    // The state byte of a cached page.
+    // The state byte of a page.
     std::uint8_t &PageState(std::uint32_t number) const
     {
-        return m_pageGroups[number >> kPageGroupShift]->state[number & (PageGroup::kSize - 1)];
+        if (number >= m_pageStates.size())
+            m_pageStates.resize(std::max<std::size_t>(std::size_t(number) + 1, m_pageCount), 0);
+        return m_pageStates[number];
     }
+    mutable std::vector<std::uint8_t> m_pageStates;
     Page &AddPage(std::unique_ptr<Page> page) const;
     void ForgetPage(std::uint32_t number) const;
     void UseAsNewest(Page &page) const;

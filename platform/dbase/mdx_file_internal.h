@@ -146,9 +146,10 @@ struct MdxFile::Page {
     std::uint32_t number = 0;
     std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>> data;
     bool dirty = false;
+    std::unique_ptr<ChildHint[]> hints;  // an inner node's, once a seek went through it
     // The cache's order of entry (m_newest .. m_oldest). Whether the page
-    // was used again, and which tag's checks it passed, lie in its group
-    // entry (MdxFile::PageState).
+    // was used again, and which tag's checks it passed, lie in its state
+    // byte (MdxFile::PageState) and, used by a hint, in m_usedByHint.
     Page *newer = nullptr;
     Page *older = nullptr;
 };

@@ -183,12 +183,14 @@ MdxFile::Page &MdxFile::AddPage(std::unique_ptr<Page> page) const
     PageGroup &g = *m_pageGroups[group];
     const std::size_t at = page->number & (PageGroup::kSize - 1);
     if (g.pages[at]) {
+        ++m_hintEpoch;
         Unlink(*g.pages[at]);
         --m_cachedPages;
         --g.count;
     }
-    g.bytes[at] = page->data.data();
-    g.state[at] = 0;
+    g.entries[at] = {page->data.data(), nullptr};
+    PageState(page->number) = 0;
+    TakeUsedByHint(page->number);
     g.pages[at] = std::move(page);
     ++g.count;
     ++m_cachedPages;
@@ -216,6 +218,8 @@ void MdxFile::Unlink(Page &page) const
 
 void MdxFile::ForgetPage(std::uint32_t number) const
 {
+    if (number < m_pageStates.size())
+        m_pageStates[number] = 0;
     const std::size_t group = number >> kPageGroupShift;
     if (group >= m_pageGroups.size() || !m_pageGroups[group])
         return;
@@ -223,10 +227,11 @@ void MdxFile::ForgetPage(std::uint32_t number) const
     const std::size_t at = number & (PageGroup::kSize - 1);
     if (!g.pages[at])
         return;
+    ++m_hintEpoch;
+    TakeUsedByHint(number);
     Unlink(*g.pages[at]);
     g.pages[at].reset();
-    g.bytes[at] = nullptr;
-    g.state[at] = 0;
+    g.entries[at] = {};
     --m_cachedPages;
     if (--g.count == 0)
         m_pageGroups[group].reset();
@@ -247,6 +252,13 @@ const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) c
         state = &PageState(number);
     }
     const std::uint8_t *node = CachedPage(number)->data.data();
+    CheckNode(tag, number, node);
+    *state = std::uint8_t((*state & kPageUsed) | checked);
+    return node;
+}
+
+void MdxFile::CheckNode(const TagInfo &tag, std::uint32_t number, const std::uint8_t *node) const
+{
     // Checked once per page load: afterwards the binary searches may trust it.
     const std::uint32_t count = Get32(node + kNodeCount);
     if (count > std::uint32_t(tag.maxKeys))
@@ -275,12 +287,29 @@ const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) c
             CheckPageNumber(child);
         }
     }
-    *state = std::uint8_t((*state & kPageUsed) | checked);
-    return node;
+}
+
+std::uint64_t MdxFile::HintsHead(const TagInfo &tag)
+{
+    // Which tag made the hints, and how many children its nodes have.
+    return (std::uint64_t(tag.index + 1) << 48) | std::uint64_t(tag.maxKeys + 1);
+}
+
+MdxFile::ChildHint *MdxFile::HintsOf(const TagInfo &tag, std::uint32_t number) const
+{
+    PageGroup::Entry &entry = m_pageGroups[number >> kPageGroupShift]->entries[number & (PageGroup::kSize - 1)];
+    if (!entry.hints) {
+        Page &page = *CachedPage(number);
+        page.hints = std::make_unique<ChildHint[]>(std::size_t(tag.maxKeys) + 2);
+        page.hints[0].epoch = HintsHead(tag);
+        entry.hints = page.hints.get();
+    }
+    return entry.hints;
 }
 
 std::uint8_t *MdxFile::WritableNode(const TagInfo &tag, std::uint32_t number)
 {
+    ++m_hintEpoch;
     NodeFor(tag, number);
     Page &page = GetPage(number);
     MarkDirty(page);
@@ -314,7 +343,7 @@ void MdxFile::EvictIfNeeded() const
     while (m_cachedPages > m_cacheCapacityPages && m_oldest) {
         Page &victim = *m_oldest;
         std::uint8_t &state = PageState(victim.number);
-        if (state & kPageUsed) {
+        if (TakeUsedByHint(victim.number) || (state & kPageUsed)) {
             state &= std::uint8_t(~kPageUsed);
             Unlink(victim);
             UseAsNewest(victim);
@@ -332,7 +361,10 @@ void MdxFile::EvictIfNeeded() const
 void MdxFile::DropCache() const
 {
     m_newest = m_oldest = nullptr;
+    ++m_hintEpoch;
     m_pageGroups.clear();
+    m_pageStates.clear();
+    m_usedByHint.clear();
     m_cachedPages = 0;
     m_dirtyCount = 0;
     m_dirtyPages.clear();
@@ -349,6 +381,7 @@ std::uint32_t MdxFile::AllocatePage(TagInfo &tag)
 {
     std::uint32_t number;
     Page *page;
+    ++m_hintEpoch;
     if (m_firstFree != 0) {
         number = m_firstFree;
         page = &GetPage(number);
@@ -376,6 +409,7 @@ std::uint32_t MdxFile::AllocatePage(TagInfo &tag)
 
 void MdxFile::FreePage(TagInfo &tag, std::uint32_t number)
 {
+    ++m_hintEpoch;
     Page &page = GetPage(number);
     std::fill(page.data.begin(), page.data.end(), std::uint8_t(0));
     Put32(page.data.data() + kNodeSpare, m_firstFree);

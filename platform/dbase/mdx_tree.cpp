@@ -91,10 +91,20 @@ void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int
 {
     path.clear();
     std::uint32_t page = tag.root;
+    // Outside updates, with every cached page as the file has it, from node
+    // to node by the hints of the parents (ChildHint); not for a fresh
+    // handle's first seeks (a window's first looks), which would pay for
+    // hints they never use.
+    const bool hinted = m_updateDepth == 0 && m_dirtyCount == 0
+                        && (m_seeksBeforeHints > kSeeksBeforeHints || ++m_seeksBeforeHints > kSeeksBeforeHints);
+    const std::uint8_t *node = nullptr;
+    ChildHint *hints = nullptr;  // of `node`, once known
+    ChildHint *from = nullptr;   // the parent's hint that led to `node`
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
-        const std::uint8_t *node = NodeFor(tag, page);
+        if (!node)
+            node = NodeFor(tag, page);
         if (depth == 0)
             CheckRootAgainstHeader(tag, node);
         const int n = int(Get32(node));
@@ -109,7 +119,47 @@ void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int
         path.push_back({page, lo});
         if (IsLeaf(tag, node))
             return;
-        page = tag.PtrAt(node, lo);
+        const std::uint32_t child = tag.PtrAt(node, lo);
+        if (!hinted) {
+            page = child;
+            node = nullptr;
+            continue;
+        }
+        if (!hints) {
+            hints = HintsOf(tag, page);
+            if (from)
+                from->hints = hints;
+        }
+        if (hints[0].epoch != HintsHead(tag) || lo >= tag.maxKeys + 1) {
+            // Made for another tag's nodes (a damaged file shares pages).
+            page = child;
+            node = nullptr;
+            hints = from = nullptr;
+            continue;
+        }
+        ChildHint &hint = hints[1 + lo];
+        if (hint.epoch == m_hintEpoch) {
+            // Checked when the hint was taken, unchanged since.
+            ++m_stats.cacheHits;
+            ++m_stats.hintedSteps;
+            MarkUsedByHint(child);
+            node = hint.bytes;
+            for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
+                __builtin_prefetch(node + offset);
+            if (hint.hints) {
+                const std::size_t bytes =
+                    std::min<std::size_t>((std::size_t(tag.maxKeys) + 2) * sizeof(ChildHint), 1024);
+                for (std::size_t offset = 0; offset < bytes; offset += 64)
+                    __builtin_prefetch(reinterpret_cast<const char *>(hint.hints) + offset);
+            }
+        } else {
+            node = NodeFor(tag, child);
+            hint = {node, m_pageGroups[child >> kPageGroupShift]->entries[child & (PageGroup::kSize - 1)].hints,
+                    m_hintEpoch};
+        }
+        from = &hint;
+        hints = hint.hints;
+        page = child;
     }
 }
 

@@ -20,6 +20,12 @@ constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
 // page size it meets. A cache that outgrows it goes on in huge pages.
 constexpr std::size_t kFirstChunkBytes = std::size_t(64) << 10;
 constexpr std::size_t kClasses = kMaxBytes / kStepBytes;
+// Chunks given back are kept up to this much, their memory marked free for
+// the kernel (MADV_FREE): the next table's cache takes them again without the
+// fault and the clearing of fresh memory, a fifth of the first reads of a
+// handle, unless the system needed the memory meanwhile (then it is fresh
+// again, as it would have been).
+constexpr std::size_t kSpareChunks = 32;
 
 struct Chunk {
     char *base = nullptr;
@@ -41,6 +47,11 @@ public:
     void *Allocate(std::size_t bytes)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        return AllocateLocked(bytes);
+    }
+
+    void *AllocateLocked(std::size_t bytes)
+    {
         SizeClass &cls = m_classes[bytes / kStepBytes - 1];
         if (cls.withRoom.empty())
             cls.withRoom.push_back(NewChunk(bytes));
@@ -85,7 +96,13 @@ public:
         }
         cls.withRoom.erase(std::find(cls.withRoom.begin(), cls.withRoom.end(), chunk));
         --cls.chunks;
-        ::munmap(chunk->base, kChunkBytes);
+        // A whole 2 MB chunk in huge pages is kept for the next table; the
+        // small first chunk of a size is not worth it.
+        if (m_spare.size() < kSpareChunks && chunk->capacity * chunk->blockBytes == kChunkBytes
+            && ::madvise(chunk->base, kChunkBytes, MADV_FREE) == 0)
+            m_spare.push_back(chunk->base);
+        else
+            ::munmap(chunk->base, kChunkBytes);
         m_chunks.erase(it);
         delete chunk;
     }
@@ -93,12 +110,27 @@ public:
     Usage CurrentUsage()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return Usage{m_chunks.size(), m_buffers};
+        return Usage{m_chunks.size(), m_buffers, m_spare.size()};
     }
 
 private:
     Chunk *NewChunk(std::size_t blockBytes)
     {
+        SizeClass &cls = m_classes[blockBytes / kStepBytes - 1];
+        if (cls.chunks > 0 && !m_spare.empty()) {
+            // Its old bytes (or zeros, where the kernel took the memory) are
+            // never read: every buffer is written before it is handed out
+            // or read, as fresh memory is, and its free list starts empty.
+            auto chunk = new Chunk;
+            chunk->base = m_spare.back();
+            m_spare.pop_back();
+            chunk->blockBytes = blockBytes;
+            chunk->capacity = kChunkBytes / blockBytes;
+            m_chunks.emplace(reinterpret_cast<std::uintptr_t>(chunk->base), chunk);
+            ++cls.emptyChunks;
+            ++cls.chunks;
+            return chunk;
+        }
         // Twice the size, so that an aligned 2 MB lies inside; the rest goes back.
         void *raw = ::mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
@@ -110,7 +142,6 @@ private:
         const std::size_t tail = start + 2 * kChunkBytes - (aligned + kChunkBytes);
         if (tail > 0)
             ::munmap(reinterpret_cast<void *>(aligned + kChunkBytes), tail);
-        SizeClass &cls = m_classes[blockBytes / kStepBytes - 1];
         const bool first = cls.chunks == 0;
         // Advice only: without transparent huge pages the chunk is ordinary memory.
         if (!first)
@@ -128,6 +159,7 @@ private:
     std::mutex m_mutex;
     SizeClass m_classes[kClasses];
     std::unordered_map<std::uintptr_t, Chunk *> m_chunks;
+    std::vector<char *> m_spare;  // chunks given back, kept (kSpareChunks)
     std::size_t m_buffers = 0;
 };
 

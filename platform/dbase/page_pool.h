@@ -11,7 +11,8 @@
 // at its first use and a few small tables need no more), keeps freed buffers
 // for the next page of their size, and gives a chunk back once none of its
 // buffers is in use any more (one empty chunk per size stays for the next
-// table).
+// table; up to 64 MB of the others are kept as well, their memory marked free
+// for the kernel, so that the next table's cache need not be cleared anew).
 //
 // Thread safe: index handles of several threads share the pool.
 
@@ -33,10 +34,12 @@ inline constexpr std::size_t kMaxBytes = 64 * 1024;
 void *Allocate(std::size_t bytes);
 void Free(void *buffer, std::size_t bytes) noexcept;
 
-// What the pool holds now, for tests: chunks mapped, buffers handed out.
+// What the pool holds now, for tests: chunks of the sizes, buffers handed
+// out, and chunks given back that are kept for the next table.
 struct Usage {
     std::size_t chunks = 0;
     std::size_t buffers = 0;
+    std::size_t spareChunks = 0;
 };
 Usage CurrentUsage();
 

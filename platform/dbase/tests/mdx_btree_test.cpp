@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <utility>
@@ -488,6 +490,98 @@ TEST_F(MdxTagTest, ReaderKeepsThePagesAnUpdateLeftAndReadsTheChangedOnesAgain)
     ASSERT_TRUE(c->SeekExact(K("029995")));
     EXPECT_EQ(c->RecNo(), 9003u);
     EXPECT_EQ(reader->GetStats().reloadsKeepingPages, twice.reloadsKeepingPages);
+}
+
+// A handle that goes on seeking reaches nodes by the hints their parents
+// keep (no look-up in its page cache); what changes or leaves the cache
+// makes them void: its own updates, another handle's, pages evicted, a
+// rebuild. After each, every key is found where it is now and no other.
+TEST_F(MdxTagTest, SeeksThroughHintsFollowEveryChangeOfTheIndex)
+{
+    auto key = [](int i) { return K(QByteArray::number(i * 10).rightJustified(7, '0').constData()); };
+    struct Case {
+        const char *name;
+        bool ownUpdate;  // the seeking handle changes the index itself
+        std::function<void(MdxFile &writer, MdxFile &seeker, std::map<QByteArray, quint32> &model)> change;
+    };
+    auto replaceRange = [&](MdxFile &writer, std::map<QByteArray, quint32> &model) {
+        // Keys removed and others put between them: pages split and emptied.
+        writer.BeginUpdate();
+        for (int i = 5000; i < 7000; ++i) {
+            ASSERT_TRUE(writer.Remove(0, key(i), quint32(i)));
+            model.erase(key(i));
+        }
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray k = K(QByteArray::number(10000 + i * 20 + 5).rightJustified(7, '0').constData());
+            writer.Insert(0, k, quint32(50000 + i));
+            model[k] = quint32(50000 + i);
+        }
+        writer.EndUpdate();
+    };
+    const std::vector<Case> cases = {
+        {"own update", true, [&](MdxFile &writer, MdxFile &, auto &model) { replaceRange(writer, model); }},
+        {"another handle's update", false, [&](MdxFile &writer, MdxFile &, auto &model) { replaceRange(writer, model); }},
+        {"pages evicted", false, [](MdxFile &, MdxFile &seeker, auto &) { seeker.SetCacheCapacity(32 * 1024); }},
+        {"rebuild", false,
+         [&](MdxFile &writer, MdxFile &, auto &model) {
+             model.clear();
+             quint32 next = 0;
+             QByteArray record(21, ' ');
+             writer.Rebuild(
+                 [&](quint32 &recno, const char *&data) {
+                     if (next == 4000)
+                         return false;
+                     recno = ++next;
+                     const QByteArray k = K(QByteArray::number(recno * 30 + 3).rightJustified(7, '0').constData());
+                     record.replace(1, 12, k);
+                     model[k] = recno;
+                     data = record.constData();
+                     return true;
+                 },
+                 int(record.size()));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto writer = MdxFile::Create(m_dir.FilePath(QStringLiteral("H%1.MDX").arg(&c - cases.data())),
+                                      QStringLiteral("H.DBF"),
+                                      {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}},
+                                      MdxBtreeFields());
+        std::map<QByteArray, quint32> model;
+        writer->BeginUpdate();
+        for (int i = 1; i <= 20000; ++i) {
+            writer->Insert(0, key(i), quint32(i));
+            model[key(i)] = quint32(i);
+        }
+        writer->EndUpdate();
+        std::unique_ptr<MdxFile> other;
+        if (!c.ownUpdate)
+            other = MdxFile::Open(writer->Path(), MdxBtreeFields(), true);
+        MdxFile &seeker = c.ownUpdate ? *writer : *other;
+        auto cursor = seeker.OpenCursor(0);
+        auto expectModel = [&] {
+            for (const auto &[k, recno] : model) {
+                ASSERT_TRUE(cursor->SeekExact(k)) << k.constData();
+                ASSERT_EQ(cursor->RecNo(), recno) << k.constData();
+            }
+            for (int i = 1; i <= 20000; i += 3) {
+                if (!model.count(key(i))) {
+                    ASSERT_FALSE(cursor->SeekExact(key(i))) << key(i).constData();
+                }
+            }
+        };
+        expectModel();
+        // The second pass reads no page again, and goes by hints.
+        const MdxFile::Stats before = seeker.GetStats();
+        expectModel();
+        EXPECT_EQ(seeker.GetStats().pageReads, before.pageReads);
+        EXPECT_GT(seeker.GetStats().hintedSteps, before.hintedSteps + 20000);
+        c.change(*writer, seeker, model);
+        expectModel();
+        expectModel();
+        QString reason;
+        EXPECT_TRUE(seeker.Verify(&reason)) << reason.toStdString();
+    }
 }
 
 // A journaled update that stopped after its journal record (the record stays)

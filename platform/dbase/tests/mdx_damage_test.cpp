@@ -183,6 +183,61 @@ TEST_F(MdxDamageTest, FlippedBytesNeverCrashOrHang)
     EXPECT_GT(refused, 0);
 }
 
+// A handle that goes on seeking reaches its nodes by the hints their parents
+// keep; a damaged node it meets on that way for the first time is reported
+// as on any other, and the rest of the index still answers.
+TEST_F(MdxDamageTest, DamageMetBySeeksThroughHintsIsReported)
+{
+    const qint64 root = RootOffset();
+    const qint64 lastLeaf = qint64(U32(root + mdx::kNodeEntries + U32(root) * 16)) * mdx::kPageSize;
+    auto key = [](int v) { return QByteArray::number(v).rightJustified(6, '0').leftJustified(12, ' '); };
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        const char *reasonPart;
+    };
+    const QByteArray original = m_bytes;
+    const std::vector<Case> cases = {
+        {"count larger than a page holds", [&] { Put32(lastLeaf + mdx::kNodeCount, 5000); }, "claims"},
+        {"record number 0", [&] { Put32(lastLeaf + mdx::kNodeEntries, 0); }, "record number 0"},
+        {"keys out of order",
+         [&] {
+             QFile f(m_path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(lastLeaf + mdx::kNodeEntries + 16 + 4);
+             f.write("000000");
+         },
+         "order"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(m_path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        c.damage();
+        auto mdx = MdxFile::Open(m_path, MdxDamageFields(), true);
+        auto cursor = mdx->OpenCursor(0);
+        // Keys below 500 lie in other leaves than the last: seeks enough for hints.
+        for (int round = 0; round < 3; ++round) {
+            for (int v = 0; v < 500; v += 2)
+                cursor->SeekGE(key(v));
+        }
+        ASSERT_GT(mdx->GetStats().hintedSteps, 0u);
+        QString reason;
+        try {
+            cursor->SeekGE(key(999));
+        } catch (const MdxError &e) {
+            EXPECT_EQ(e.code(), MdxError::Code::kDamaged);
+            reason = e.reason();
+        }
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reasonPart))) << "reason: " << reason.toStdString();
+        ASSERT_TRUE(cursor->SeekExact(K(1)));  // 007
+        EXPECT_EQ(cursor->RecNo(), 1u);
+    }
+}
+
 // Another writer's header is checked as at the open before a handle that
 // sees the change takes it over: a page count past the file's end, a root
 // or a free page outside it are damage, and the handle keeps refusing.

@@ -39,6 +39,31 @@ TEST(PagePoolTest, BuffersAreDistinctKeptAndChunksGoBack)
     EXPECT_LE(after.chunks, before.chunks + 1);
 }
 
+// Chunks given back beyond the one kept per size stay for the next table
+// (their memory marked free for the kernel), which takes them again and
+// finds in its buffers what it writes there.
+TEST(PagePoolTest, ChunksGivenBackAreTakenAgainByTheNextTable)
+{
+    {
+        std::vector<PageBytes> pages;
+        for (int i = 0; i < 5000; ++i)
+            pages.emplace_back(1024, std::uint8_t(i));
+    }
+    const page_pool::Usage freed = page_pool::CurrentUsage();
+    EXPECT_GE(freed.spareChunks, 1u);
+    std::vector<PageBytes> pages;
+    for (int i = 0; i < 5000; ++i)
+        pages.emplace_back(1024, std::uint8_t(i * 3));
+    EXPECT_LT(page_pool::CurrentUsage().spareChunks, freed.spareChunks);
+    std::set<const std::uint8_t *> starts;
+    for (int i = 0; i < 5000; ++i) {
+        starts.insert(pages[size_t(i)].data());
+        ASSERT_EQ(pages[size_t(i)].front(), std::uint8_t(i * 3));
+        ASSERT_EQ(pages[size_t(i)].back(), std::uint8_t(i * 3));
+    }
+    EXPECT_EQ(starts.size(), pages.size());
+}
+
 // Sizes outside the pool's steps (and empty vectors) work as with the heap.
 TEST(PagePoolTest, OtherSizesComeFromTheHeap)
 {
