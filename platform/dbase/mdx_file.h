@@ -298,18 +298,25 @@ private:
     void WriteGathered(std::int64_t offset, std::vector<struct iovec> parts);
     Page &GetPage(std::uint32_t page) const;
     const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
-    void CheckNode(const TagInfo &tag, std::uint32_t page, const std::uint8_t *node) const;
     // Where the children of a cached inner node were found: a seek goes
     // from node to node by these, without a look-up in the page cache
     // (whose entries for a large index lie outside the processor's caches,
     // a miss at every level before the node's own). A hint holds while
     // m_hintEpoch stays: every page that leaves the cache or changes in
-    // memory moves it on.
-    struct ChildHint {
-        const std::uint8_t *bytes = nullptr;
-        ChildHint *hints = nullptr;  // the child's own, if it has them yet
-        std::uint64_t epoch = 0;
+    // memory moves it on. A node's hints are a head and one per child, in
+    // the page pool's memory (huge pages: no miss of the address cache).
+    union ChildHint {
+        struct {
+            const std::uint8_t *bytes;
+            ChildHint *hints;  // the child's own, if it has them yet
+        } child;
+        struct {
+            std::uint64_t owner;  // HintsHead of the tag they were made for
+            std::uint64_t epoch;  // the m_hintEpoch of the children's hints
+        } head;
     };
+    static_assert(sizeof(ChildHint) == 16);
+    using HintArray = std::vector<ChildHint, PagePoolAllocator<ChildHint>>;
     mutable std::uint64_t m_hintEpoch = 1;
     static constexpr std::uint32_t kSeeksBeforeHints = 256;
     mutable std::uint32_t m_seeksBeforeHints = 0;  // counts up to past kSeeksBeforeHints
@@ -335,8 +342,8 @@ private:
         m_usedByHint[word] &= ~bit;
         return used;
     }
-    // The hints of a cached page, made at the first ask: one per child of a
-    // node of `tag` after a head whose `epoch` is HintsHead(tag).
+    // The hints of a cached page, made at the first ask, their children's
+    // hints cleared when the epoch moved since they were taken.
     ChildHint *HintsOf(const TagInfo &tag, std::uint32_t page) const;
     static std::uint64_t HintsHead(const TagInfo &tag);
     std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
@@ -444,10 +451,7 @@ private:
     // the page's hints): a page found touches no Page record, and its bytes
     // are asked for at once. A page read once is kept
     // from its first read on (a handle that looks up the same keys again
-    // reads none of their pages again), up to the capacity. The state of
-    // every page (cached or read in place from the mapping) lies in one byte
-    // of m_pageStates, by page number: a few hundred KB for a million keys,
-    // which stay in the processor's caches where the pages do not.
+    // reads none of their pages again), up to the capacity.
     static constexpr int kPageGroupShift = 6;
     static constexpr std::uint8_t kPageUsed = 0x80;      // used again since it entered or last got a second chance
     static constexpr std::uint8_t kPageCheckedFor = 0x7F;  // 1 + the tag whose node checks the page passed, 0 none
@@ -458,6 +462,7 @@ private:
             ChildHint *hints = nullptr;           // the page's hints, once made (HintsOf)
         };
         Entry entries[kSize];
+        std::uint8_t state[kSize] = {};
         std::unique_ptr<Page> pages[kSize];
         int count = 0;
     };
@@ -482,7 +487,7 @@ private:
             // they arrive together.
             for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
                 __builtin_prefetch(bytes + offset);
-            state = &PageState(number);
+            state = &g->state[at];
         }
         return bytes;
     }
@@ -493,14 +498,11 @@ private:
             return nullptr;
         return m_pageGroups[group]->pages[number & (PageGroup::kSize - 1)].get();
     }
-    // The state byte of a page.
+    // The state byte of a cached page.
     std::uint8_t &PageState(std::uint32_t number) const
     {
-        if (number >= m_pageStates.size())
-            m_pageStates.resize(std::max<std::size_t>(std::size_t(number) + 1, m_pageCount), 0);
-        return m_pageStates[number];
+        return m_pageGroups[number >> kPageGroupShift]->state[number & (PageGroup::kSize - 1)];
     }
-    mutable std::vector<std::uint8_t> m_pageStates;
     Page &AddPage(std::unique_ptr<Page> page) const;
     void ForgetPage(std::uint32_t number) const;
     void UseAsNewest(Page &page) const;

@@ -146,10 +146,10 @@ struct MdxFile::Page {
     std::uint32_t number = 0;
     std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>> data;
     bool dirty = false;
-    std::unique_ptr<ChildHint[]> hints;  // an inner node's, once a seek went through it
+    HintArray hints;  // an inner node's, once a seek went through it
     // The cache's order of entry (m_newest .. m_oldest). Whether the page
-    // was used again, and which tag's checks it passed, lie in its state
-    // byte (MdxFile::PageState) and, used by a hint, in m_usedByHint.
+    // was used again, and which tag's checks it passed, lie in its group
+    // entry (MdxFile::PageState) and, used by a hint, in m_usedByHint.
     Page *newer = nullptr;
     Page *older = nullptr;
 };
@@ -179,6 +179,12 @@ struct MdxFile::TagInfo {
     const std::uint8_t *KeyAt(const std::uint8_t *node, int i) const { return Slot(node, i) + 4; }
     std::uint32_t PtrAt(const std::uint8_t *node, int i) const { return Get32(Slot(node, i)); }
 };
+
+inline std::uint64_t MdxFile::HintsHead(const TagInfo &tag)
+{
+    // Which tag made the hints, and how many children its nodes have.
+    return (std::uint64_t(tag.index + 1) << 48) | std::uint64_t(tag.maxKeys + 1);
+}
 
 // Holds the shared lock of a reader while it reads pages, and checks on
 // entry whether another handle changed the file.

@@ -189,7 +189,7 @@ MdxFile::Page &MdxFile::AddPage(std::unique_ptr<Page> page) const
         --g.count;
     }
     g.entries[at] = {page->data.data(), nullptr};
-    PageState(page->number) = 0;
+    g.state[at] = 0;
     TakeUsedByHint(page->number);
     g.pages[at] = std::move(page);
     ++g.count;
@@ -218,8 +218,6 @@ void MdxFile::Unlink(Page &page) const
 
 void MdxFile::ForgetPage(std::uint32_t number) const
 {
-    if (number < m_pageStates.size())
-        m_pageStates[number] = 0;
     const std::size_t group = number >> kPageGroupShift;
     if (group >= m_pageGroups.size() || !m_pageGroups[group])
         return;
@@ -232,6 +230,7 @@ void MdxFile::ForgetPage(std::uint32_t number) const
     Unlink(*g.pages[at]);
     g.pages[at].reset();
     g.entries[at] = {};
+    g.state[at] = 0;
     --m_cachedPages;
     if (--g.count == 0)
         m_pageGroups[group].reset();
@@ -252,13 +251,6 @@ const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) c
         state = &PageState(number);
     }
     const std::uint8_t *node = CachedPage(number)->data.data();
-    CheckNode(tag, number, node);
-    *state = std::uint8_t((*state & kPageUsed) | checked);
-    return node;
-}
-
-void MdxFile::CheckNode(const TagInfo &tag, std::uint32_t number, const std::uint8_t *node) const
-{
     // Checked once per page load: afterwards the binary searches may trust it.
     const std::uint32_t count = Get32(node + kNodeCount);
     if (count > std::uint32_t(tag.maxKeys))
@@ -287,12 +279,8 @@ void MdxFile::CheckNode(const TagInfo &tag, std::uint32_t number, const std::uin
             CheckPageNumber(child);
         }
     }
-}
-
-std::uint64_t MdxFile::HintsHead(const TagInfo &tag)
-{
-    // Which tag made the hints, and how many children its nodes have.
-    return (std::uint64_t(tag.index + 1) << 48) | std::uint64_t(tag.maxKeys + 1);
+    *state = std::uint8_t((*state & kPageUsed) | checked);
+    return node;
 }
 
 MdxFile::ChildHint *MdxFile::HintsOf(const TagInfo &tag, std::uint32_t number) const
@@ -300,9 +288,13 @@ MdxFile::ChildHint *MdxFile::HintsOf(const TagInfo &tag, std::uint32_t number) c
     PageGroup::Entry &entry = m_pageGroups[number >> kPageGroupShift]->entries[number & (PageGroup::kSize - 1)];
     if (!entry.hints) {
         Page &page = *CachedPage(number);
-        page.hints = std::make_unique<ChildHint[]>(std::size_t(tag.maxKeys) + 2);
-        page.hints[0].epoch = HintsHead(tag);
-        entry.hints = page.hints.get();
+        // In whole steps of the pool (512 bytes, 32 hints).
+        const std::size_t count = (std::size_t(tag.maxKeys) + 2 + 31) / 32 * 32;
+        ChildHint empty;
+        empty.child = {nullptr, nullptr};
+        page.hints.assign(count, empty);
+        page.hints[0].head = {HintsHead(tag), m_hintEpoch};
+        entry.hints = page.hints.data();
     }
     return entry.hints;
 }
@@ -363,7 +355,6 @@ void MdxFile::DropCache() const
     m_newest = m_oldest = nullptr;
     ++m_hintEpoch;
     m_pageGroups.clear();
-    m_pageStates.clear();
     m_usedByHint.clear();
     m_cachedPages = 0;
     m_dirtyCount = 0;

@@ -128,37 +128,41 @@ void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int
         if (!hints) {
             hints = HintsOf(tag, page);
             if (from)
-                from->hints = hints;
+                from->child.hints = hints;
         }
-        if (hints[0].epoch != HintsHead(tag) || lo >= tag.maxKeys + 1) {
+        if (hints[0].head.owner != HintsHead(tag) || lo >= tag.maxKeys + 1) {
             // Made for another tag's nodes (a damaged file shares pages).
             page = child;
             node = nullptr;
             hints = from = nullptr;
             continue;
         }
+        if (hints[0].head.epoch != m_hintEpoch) {
+            for (int i = 0; i <= tag.maxKeys; ++i)
+                hints[1 + i].child = {nullptr, nullptr};
+            hints[0].head.epoch = m_hintEpoch;
+        }
         ChildHint &hint = hints[1 + lo];
-        if (hint.epoch == m_hintEpoch) {
+        if (hint.child.bytes) {
             // Checked when the hint was taken, unchanged since.
             ++m_stats.cacheHits;
             ++m_stats.hintedSteps;
             MarkUsedByHint(child);
-            node = hint.bytes;
+            node = hint.child.bytes;
             for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
                 __builtin_prefetch(node + offset);
-            if (hint.hints) {
+            if (hint.child.hints) {
                 const std::size_t bytes =
                     std::min<std::size_t>((std::size_t(tag.maxKeys) + 2) * sizeof(ChildHint), 1024);
                 for (std::size_t offset = 0; offset < bytes; offset += 64)
-                    __builtin_prefetch(reinterpret_cast<const char *>(hint.hints) + offset);
+                    __builtin_prefetch(reinterpret_cast<const char *>(hint.child.hints) + offset);
             }
         } else {
             node = NodeFor(tag, child);
-            hint = {node, m_pageGroups[child >> kPageGroupShift]->entries[child & (PageGroup::kSize - 1)].hints,
-                    m_hintEpoch};
+            hint.child = {node, m_pageGroups[child >> kPageGroupShift]->entries[child & (PageGroup::kSize - 1)].hints};
         }
         from = &hint;
-        hints = hint.hints;
+        hints = hint.child.hints;
         page = child;
     }
 }
