@@ -73,6 +73,9 @@ constexpr int kLotPackagesPerCart = 46;
 constexpr int kLotSalesMethod = 50;
 constexpr int kLotCompanyLocation = 53;
 const TKeyFields kLotKey{2, kLotCompany, kLotNumber};
+// How long a write waits for the lock of a batch that another workstation
+// holds (as SetFieldAndPost waits).
+constexpr int kLotEditTimeoutMs = 3000;
 
 // KARBEL
 constexpr int kCartOrderKey = 1;
@@ -1330,21 +1333,25 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 salesMethod = DefaultSalesMethodCode(priceInstrument, clock, auction);
             const bool write = mode == 1 || lineFound;
             if (write) {
-                lots.SetFieldAndPost(kLotOwnProduct, PaddedIn(lots, kLotOwnProduct, product));
-                lots.SetFieldAndPost(kLotDifference, outcome.code);
+                // The comparison's fields in one post (a post of its own for
+                // each cost as much again: the lock, the index keys, the journal).
+                lots.EditWithRetry(kLotEditTimeoutMs);
+                lots.SetFieldText(kLotOwnProduct, PaddedIn(lots, kLotOwnProduct, product));
+                lots.SetFieldText(kLotDifference, outcome.code);
                 const QString ownPrice = IsNonZero(turnover) && IsNonZero(lotPieces)
                                              ? FormatFixed(turnover / lotPieces, ownPriceWidth, 5)
                                              : QString(ownPriceWidth, u' ');
-                lots.SetFieldAndPost(kLotOwnPrice, ownPrice);
-                lots.SetFieldAndPost(kLotTransporter, PaddedIn(lots, kLotTransporter, transporter));
-                lots.SetFieldAndPost(kLotPackagesPerCart, IsZeroValue(packagesPerCart)
+                lots.SetFieldText(kLotOwnPrice, ownPrice);
+                lots.SetFieldText(kLotTransporter, PaddedIn(lots, kLotTransporter, transporter));
+                lots.SetFieldText(kLotPackagesPerCart, IsZeroValue(packagesPerCart)
                                                            ? QString(perCartWidth, u' ')
                                                            : FormatFixed(packagesPerCart, perCartWidth, 0));
-                lots.SetFieldAndPost(kLotSalesMethod, PaddedIn(lots, kLotSalesMethod, salesMethod));
+                lots.SetFieldText(kLotSalesMethod, PaddedIn(lots, kLotSalesMethod, salesMethod));
                 // The order's company location as it holds it: the per-location
                 // reports seek the batches by it next to BEDRFLOC's codes.
-                lots.SetFieldAndPost(kLotCompanyLocation,
-                                     companyLocation.leftJustified(lots.FieldSize(kLotCompanyLocation), u' ', true));
+                lots.SetFieldText(kLotCompanyLocation,
+                                  companyLocation.leftJustified(lots.FieldSize(kLotCompanyLocation), u' ', true));
+                lots.Post();
                 DistributeLotOverCrops(worker.Table(TableIdDAGTLT), lotCompany, lot, pieces, final, turnover,
                                        lotPieces);
                 lots.SetFieldAndPost(kLotMark, outcome.difference ? u"N"_s : u"J"_s);
