@@ -1333,8 +1333,10 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 salesMethod = DefaultSalesMethodCode(priceInstrument, clock, auction);
             const bool write = mode == 1 || lineFound;
             if (write) {
-                // The comparison's fields in one post (a post of its own for
-                // each cost as much again: the lock, the index keys, the journal).
+                // The comparison's fields and the mark in one post (a post of
+                // its own for each cost as much again: the lock, the index keys,
+                // the journal); the record stays in edit while the crops' split
+                // is made, as the mark comes after it.
                 lots.EditWithRetry(kLotEditTimeoutMs);
                 lots.SetFieldText(kLotOwnProduct, PaddedIn(lots, kLotOwnProduct, product));
                 lots.SetFieldText(kLotDifference, outcome.code);
@@ -1351,10 +1353,17 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 // reports seek the batches by it next to BEDRFLOC's codes.
                 lots.SetFieldText(kLotCompanyLocation,
                                   companyLocation.leftJustified(lots.FieldSize(kLotCompanyLocation), u' ', true));
+                try {
+                    DistributeLotOverCrops(worker.Table(TableIdDAGTLT), lotCompany, lot, pieces, final, turnover,
+                                           lotPieces);
+                } catch (...) {
+                    // Nothing of the batch is written: it stays open, and the
+                    // next run compares it again.
+                    lots.Cancel();
+                    throw;
+                }
+                lots.SetFieldText(kLotMark, outcome.difference ? u"N"_s : u"J"_s);
                 lots.Post();
-                DistributeLotOverCrops(worker.Table(TableIdDAGTLT), lotCompany, lot, pieces, final, turnover,
-                                       lotPieces);
-                lots.SetFieldAndPost(kLotMark, outcome.difference ? u"N"_s : u"J"_s);
                 ++result.written;
                 next.approved = !outcome.difference;
                 if (!outcome.difference)

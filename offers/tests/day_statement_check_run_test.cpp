@@ -160,6 +160,24 @@ TEST_F(DayStatementCheckRunTest, TheCheckLetsTheSalesCheckTableGoWhenItEnds)
     EXPECT_EQ(Fields(u"CONTROLE"_s, 3), QStringList{u"O"_s});
 }
 
+// A compared batch is written in one post: its fields and its mark
+// together, as each post of a shared table takes its lock, works out its
+// index keys and writes a journal step.
+TEST_F(DayStatementCheckRunTest, TheCheckWritesAComparedBatchInOnePost)
+{
+    SetDayStatementCheck({});
+    RunPass(Statement("47"), u"dag1.edi"_s);
+    ASSERT_EQ(LotField(26), u"O"_s);
+    const auto posts = [&] { return Open(u"DAGPTY"_s)->Engine().ChangeCounter(); };
+    const std::uint32_t before = posts();
+    TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, 1);
+    const TDayStatementCheckResult result = CheckDayStatementsAgainstOrders(worker, 1, QString(), QString());
+    ASSERT_EQ(result.written, 1);
+    EXPECT_EQ(posts() - before, 1u);
+    EXPECT_EQ(LotField(26), u"J"_s);
+    EXPECT_EQ(LotField(50), u"KLK"_s);
+}
+
 TEST_F(DayStatementCheckRunTest, AProvisionalBatchIsMarkedButTheOrderLineIsNotPaid)
 {
     RunPass(Statement("9"), u"dag1.edi"_s);
