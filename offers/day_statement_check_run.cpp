@@ -1288,11 +1288,14 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 f.cartCount = cart.count;
             }
             TDifferenceOutcome outcome;
+            QString takenQuality;  // the order line's, when the batch takes it
             bool lineFound = matched;
             if (matched) {
                 outcome = BuildDifferenceCode(f);
+                // Written with the batch's other fields (a matched batch is
+                // always written).
                 if (outcome.takeQuality)
-                    lots.SetFieldAndPost(kLotQuality, PaddedIn(lots, kLotQuality, match.quality));
+                    takenQuality = PaddedIn(lots, kLotQuality, match.quality);
                 if (outcome.collect) {
                     next.twice = true;
                     if (!requeued.contains(lot)) {
@@ -1338,6 +1341,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 // the journal); the record stays in edit while the crops' split
                 // is made, as the mark comes after it.
                 lots.EditWithRetry(kLotEditTimeoutMs);
+                if (!takenQuality.isNull())
+                    lots.SetFieldText(kLotQuality, takenQuality);
                 lots.SetFieldText(kLotOwnProduct, PaddedIn(lots, kLotOwnProduct, product));
                 lots.SetFieldText(kLotDifference, outcome.code);
                 const QString ownPrice = IsNonZero(turnover) && IsNonZero(lotPieces)

@@ -103,6 +103,20 @@ protected:
         lines.removeAll(QString());
         return lines;
     }
+    // The statement read by a pass without the check, then the check on its
+    // own: the posts to DAGPTY it made.
+    std::uint32_t PostsOfOneCheck()
+    {
+        SetDayStatementCheck({});
+        RunPass(Statement("47"), u"dag1.edi"_s);
+        EXPECT_EQ(LotField(26), u"O"_s);
+        const auto posts = [&] { return Open(u"DAGPTY"_s)->Engine().ChangeCounter(); };
+        const std::uint32_t before = posts();
+        TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, 1);
+        const TDayStatementCheckResult result = CheckDayStatementsAgainstOrders(worker, 1, QString(), QString());
+        EXPECT_EQ(result.written, 1);
+        return posts() - before;
+    }
     QString m_export;
 };
 
@@ -165,17 +179,20 @@ TEST_F(DayStatementCheckRunTest, TheCheckLetsTheSalesCheckTableGoWhenItEnds)
 // index keys and writes a journal step.
 TEST_F(DayStatementCheckRunTest, TheCheckWritesAComparedBatchInOnePost)
 {
-    SetDayStatementCheck({});
-    RunPass(Statement("47"), u"dag1.edi"_s);
-    ASSERT_EQ(LotField(26), u"O"_s);
-    const auto posts = [&] { return Open(u"DAGPTY"_s)->Engine().ChangeCounter(); };
-    const std::uint32_t before = posts();
-    TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, 1);
-    const TDayStatementCheckResult result = CheckDayStatementsAgainstOrders(worker, 1, QString(), QString());
-    ASSERT_EQ(result.written, 1);
-    EXPECT_EQ(posts() - before, 1u);
-    EXPECT_EQ(LotField(26), u"J"_s);
+    EXPECT_EQ(PostsOfOneCheck(), 1u);
+    EXPECT_EQ(LotField(26), u"J"_s) << LotField(27).toStdString();
     EXPECT_EQ(LotField(50), u"KLK"_s);
+    EXPECT_EQ(LotField(21), u"A1"_s);
+}
+
+// A box sale's batch takes the order line's quality, in that same post.
+TEST_F(DayStatementCheckRunTest, ABoxSaleTakesTheLinesQualityInTheBatchsOnePost)
+{
+    SetField(u"ORDER"_s, 14, u"BOX"_s);
+    SetField(u"ORDREG"_s, 36, u"B2"_s);
+    EXPECT_EQ(PostsOfOneCheck(), 1u);
+    EXPECT_EQ(LotField(50), u"BOX"_s);
+    EXPECT_EQ(LotField(21), u"B2"_s);
 }
 
 TEST_F(DayStatementCheckRunTest, AProvisionalBatchIsMarkedButTheOrderLineIsNotPaid)
