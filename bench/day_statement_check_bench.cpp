@@ -3,9 +3,11 @@
 // batches, each with its order, order line and cart, against one of M; the
 // run prints the median times and the ratio large/small, which should stay
 // within 12 for N = 10 M (each batch is found by its keys; nothing walks
-// the whole table per batch). Each of the R large runs lies between two
-// small ones, whose median is taken of the 2 R; one run of each comes first,
-// not counted.
+// the whole table per batch). Each of the R large runs (at least 5) lies
+// between two small ones; the ratio is the median of the R ratios of a large
+// run to the mean of the two small ones beside it, so that a moment of load
+// moves one pair's ratio rather than one side of the figure. One run of each
+// comes first, not counted.
 //
 //   day_statement_check_bench [--batches N] [--small M] [--earlier E] [--new K] [--repeats R] [--passes P]
 //                             [--smoke]
@@ -66,7 +68,7 @@ namespace {
 struct Options {
     int batches = 20000;
     int small = 2000;
-    int repeats = 3;
+    int repeats = 5;  // the pairs of the first figure: at least 5 (see PairRepeats)
     int earlier = 1000;
     int fresh = 10;
     int passes = 0;  // the pairs of the second figure: at least 9 (see PassRepeats)
@@ -224,6 +226,12 @@ void Reopen(const QString &directory)
     }
 }
 
+// The large runs of the first figure, each between two small ones.
+int PairRepeats(const Options &options)
+{
+    return options.smoke ? 1 : std::max(options.repeats, 5);
+}
+
 // The runs of the check after a pass are short: more of them, so that their
 // median holds while other programs run.
 int PassRepeats(const Options &options)
@@ -322,6 +330,7 @@ int main(int argc, char **argv)
     std::printf("batches written: %d and %d in %.0f ms\n", options.batches, options.small, double(build.elapsed()));
     std::vector<double> smallTimes;
     std::vector<double> bigTimes;
+    std::vector<double> pairRatios;  // of each large run to the small ones beside it
     try {
         // One run of each first, not counted: the first check in a process
         // grows its heap and fills the engine's caches page by page, and took
@@ -332,12 +341,14 @@ int main(int argc, char **argv)
         // Each large run between two small ones: a small run takes a tenth of
         // the time, so a moment of the machine's own (another guest on the
         // host) moves its median most; twice the samples of it hold it.
-        for (int r = 0; r < options.repeats; ++r) {
+        for (int r = 0; r < PairRepeats(options); ++r) {
             smallTimes.push_back(CheckOnce(small, options.small));
             bigTimes.push_back(CheckOnce(big, options.batches));
             smallTimes.push_back(CheckOnce(small, options.small));
             if (smallTimes.back() < 0 || smallTimes[smallTimes.size() - 2] < 0 || bigTimes.back() < 0)
                 return 1;
+            const double beside = (smallTimes.back() + smallTimes[smallTimes.size() - 2]) / 2;
+            pairRatios.push_back(beside > 0 ? bigTimes.back() / beside : 0.0);
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "the check failed: %s\n", error.what());
@@ -345,8 +356,8 @@ int main(int argc, char **argv)
     }
     const double smallMs = Median(smallTimes);
     const double bigMs = Median(bigTimes);
-    const double ratio = smallMs > 0 ? bigMs / smallMs : 0.0;
-    std::printf("check of every open batch (median of %d, of the small %d)\n", options.repeats,
+    const double ratio = Median(pairRatios);
+    std::printf("check of every open batch (median of %d, of the small %d)\n", int(bigTimes.size()),
                 int(smallTimes.size()));
     std::printf("  %8d batches: %10.2f ms\n", options.small, smallMs);
     std::printf("  %8d batches: %10.2f ms\n", options.batches, bigMs);
@@ -354,7 +365,12 @@ int main(int argc, char **argv)
     const double growth = double(options.batches) / double(options.small);
     const double bar = 1.2 * growth;
     const bool held = ratio <= bar;
-    std::printf("  ratio large/small: %.2f for %.1f times the batches (bar: at most %.2f)%s\n", ratio, growth, bar,
+    std::printf("  the pairs' ratios:");
+    for (const double pair : pairRatios)
+        std::printf(" %.2f", pair);
+    std::printf("\n");
+    std::printf("  ratio large/small: %.2f, median of the pairs', for %.1f times the batches (bar: at most %.2f)%s\n",
+                ratio, growth, bar,
                 held ? "" : (options.smoke ? "  FAIL (smoke run: not counted)" : "  FAIL"));
 
     // The check after a pass: new batches beside earlier open ones.

@@ -18,10 +18,15 @@ namespace {
 // piece; the margin keeps 1.002 - 1.000 from passing on a rounding error.
 constexpr double kPriceMargin = 0.002 - 1e-9;
 
+// The positions of the difference code, by name of their own: the field
+// numbers of the other sources of the library share the short ones.
+namespace code_at {
 enum Position { kKind, kProduct, kSort1, kSort2, kSort3, kSort4, kPackaging, kQuality, kPackages, kPieces, kPrice,
                 kCarts, kShelves, kPositions };
+}  // namespace code_at
 
-const char *const kCodes[kPositions] = {"", "Pr", "S1", "S2", "S3", "S4", "Fu", "Kw", "Af", "As", "Ps", "Kr", "Lb"};
+const char *const kPositionCodes[code_at::kPositions] = {"",   "Pr", "S1", "S2", "S3", "S4", "Fu",
+                                                         "Kw", "Af", "As", "Ps", "Kr", "Lb"};
 
 bool Same(double a, double b) { return SameValue4(a, b); }
 
@@ -38,13 +43,13 @@ bool SortPasses(const QString &order, const QString &batch)
     return Same(TextToFloat(order), TextToFloat(batch));
 }
 
-QString Join(const QString &kind, const bool (&passed)[kPositions])
+QString Join(const QString &kind, const bool (&passed)[code_at::kPositions])
 {
     QString code;
-    for (int p = 0; p < kPositions; ++p) {
-        QString part = p == kKind ? kind : (passed[p] ? u"  "_s : QString::fromLatin1(kCodes[p]));
+    for (int p = 0; p < code_at::kPositions; ++p) {
+        QString part = p == code_at::kKind ? kind : (passed[p] ? u"  "_s : QString::fromLatin1(kPositionCodes[p]));
         code += part.leftJustified(2, u' ', true);
-        if (p < kPositions - 1)
+        if (p < code_at::kPositions - 1)
             code += u'-';
     }
     return code;
@@ -125,17 +130,17 @@ TDifferenceOutcome BuildDifferenceCode(const TDifferenceFigures &f)
         af = af || f.packagesFree;
         kr = kr || PlusCart(f);
     }
-    bool passed[kPositions] = {};
-    passed[kProduct] = product;
+    bool passed[code_at::kPositions] = {};
+    passed[code_at::kProduct] = product;
     for (int k = 0; k < 4; ++k)
-        passed[kSort1 + k] = SortPasses(f.orderSortValues[std::size_t(k)], f.sortValues[std::size_t(k)]);
-    passed[kPackaging] = packaging;
-    passed[kQuality] = quality;
-    passed[kPackages] = af;
-    passed[kPieces] = as;
-    passed[kPrice] = price;
-    passed[kCarts] = kr;
-    passed[kShelves] = lb;
+        passed[code_at::kSort1 + k] = SortPasses(f.orderSortValues[std::size_t(k)], f.sortValues[std::size_t(k)]);
+    passed[code_at::kPackaging] = packaging;
+    passed[code_at::kQuality] = quality;
+    passed[code_at::kPackages] = af;
+    passed[code_at::kPieces] = as;
+    passed[code_at::kPrice] = price;
+    passed[code_at::kCarts] = kr;
+    passed[code_at::kShelves] = lb;
     out.difference = !(product && price && packaging && af && as && kr && lb);
     out.recheck = !(product && price && af && as && kr && lb);
     out.code = Join(kind, passed);
@@ -145,22 +150,22 @@ TDifferenceOutcome BuildDifferenceCode(const TDifferenceFigures &f)
 TDifferenceOutcome BuildUnmatchedDifferenceCode(const TDifferenceFigures &f)
 {
     TDifferenceOutcome out;
-    bool passed[kPositions];
+    bool passed[code_at::kPositions];
     for (bool &p : passed)
         p = true;
     QString kind = u"BR"_s;
     if (f.cartsFound) {
         kind = u"VB"_s;
         if (!(Same(f.cartPackages, f.letterPackages) || f.packagesFree)) {
-            passed[kPackages] = false;
+            passed[code_at::kPackages] = false;
             out.difference = true;
         }
         if (!FhAtE(f) && !(Same(f.letterCarts, 1) || PlusCart(f))) {
-            passed[kCarts] = false;
+            passed[code_at::kCarts] = false;
             out.difference = true;
         }
         if (f.cartType == u"002"_s && f.versionIsOne && !Same(f.cartLayers, f.letterShelves)) {
-            passed[kShelves] = false;
+            passed[code_at::kShelves] = false;
             out.difference = true;
         }
         if (!f.cartLineRead) {

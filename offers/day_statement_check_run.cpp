@@ -48,31 +48,34 @@ namespace {
 
 // DAGPTY
 constexpr int kLotNumber = 1;
-constexpr int kLetter = 2;
-constexpr int kVersion = 3;
-constexpr int kAuction = 6;
-constexpr int kClock = 7;
-constexpr int kPriceInstrument = 9;
-constexpr int kVbn = 10;
-constexpr int kPieces = 11;
-constexpr int kSaleYmd = 12;
-constexpr int kTurnover = 15;
-constexpr int kPackaging = 17;
-constexpr int kFinal = 19;
-constexpr int kLocation = 20;
-constexpr int kQuality = 21;
-constexpr int kOwnProduct = 25;
-constexpr int kMark = 26;
-constexpr int kDifference = 27;
-constexpr int kFirstSortValue = 32;
-constexpr int kOwnPrice = 42;
-constexpr int kCompany = 43;
-constexpr int kTransporter = 44;
-constexpr int kCartType = 45;
-constexpr int kPackagesPerCart = 46;
-constexpr int kSalesMethod = 50;
-constexpr int kCompanyLocation = 53;
-const TKeyFields kLotKey{2, kCompany, kLotNumber};
+constexpr int kLotLetter = 2;
+constexpr int kLotVersion = 3;
+constexpr int kLotAuction = 6;
+constexpr int kLotClock = 7;
+constexpr int kLotPriceInstrument = 9;
+constexpr int kLotVbn = 10;
+constexpr int kLotPieces = 11;
+constexpr int kLotSaleYmd = 12;
+constexpr int kLotTurnover = 15;
+constexpr int kLotPackaging = 17;
+constexpr int kLotFinal = 19;
+constexpr int kLotLocation = 20;
+constexpr int kLotQuality = 21;
+constexpr int kLotOwnProduct = 25;
+constexpr int kLotMark = 26;
+constexpr int kLotDifference = 27;
+constexpr int kLotFirstSortValue = 32;
+constexpr int kLotOwnPrice = 42;
+constexpr int kLotCompany = 43;
+constexpr int kLotTransporter = 44;
+constexpr int kLotCartType = 45;
+constexpr int kLotPackagesPerCart = 46;
+constexpr int kLotSalesMethod = 50;
+constexpr int kLotCompanyLocation = 53;
+const TKeyFields kLotKey{2, kLotCompany, kLotNumber};
+// How long a write waits for the lock of a batch that another workstation
+// holds (as SetFieldAndPost waits).
+constexpr int kLotEditTimeoutMs = 3000;
 
 // KARBEL
 constexpr int kCartOrderKey = 1;
@@ -101,14 +104,14 @@ constexpr int kLinePrice = 15;
 constexpr int kLineAmount = 16;
 constexpr int kLineCultivation = 67;
 
-double Value(const QString &text) { return IsBlank(text) ? 0.0 : TextToFloat(text); }
+double FigureOf(const QString &text) { return IsBlank(text) ? 0.0 : TextToFloat(text); }
 
-QString Padded(const TDbfTb &table, int field, const QString &value)
+QString PaddedIn(const TDbfTb &table, int field, const QString &value)
 {
     return PadRight(value.trimmed(), std::uint16_t(table.FieldSize(field)), u' ');
 }
 
-QString RightIn(const QString &text, int width)
+QString RightAlignedIn(const QString &text, int width)
 {
     const QString trimmed = text.trimmed();
     return trimmed.size() >= width ? trimmed : trimmed.rightJustified(width, QLatin1Char(' '));
@@ -117,7 +120,7 @@ QString RightIn(const QString &text, int width)
 bool FindLot(TDbfTb &lots, const QString &company, const QString &lot)
 {
     const QString key[2] = {company, lot};
-    return lots.FindKeyFields(key, kLotKey) && !lots.Eof() && lots.GetFieldPadded(kCompany) == company &&
+    return lots.FindKeyFields(key, kLotKey) && !lots.Eof() && lots.GetFieldPadded(kLotCompany) == company &&
            lots.GetFieldPadded(kLotNumber) == lot;
 }
 
@@ -156,9 +159,9 @@ TCartFacts FindCartLoading(TDgAfsVbrVglkr &worker, const QString &company, const
     TDbfTb &carts = *worker.Table(TableIdKARBEL);
     TDbfTb &orders = *worker.Table(TableIdORDER);
     TIndexScope scope(carts, kCartsByLetter);
-    const QString paddedCompany = Padded(carts, kCartCompany, company);
-    const QString paddedLetter = Padded(carts, kCartLetter, letter);
-    const QString paddedVersion = RightIn(version, carts.FieldSize(kCartVersion));
+    const QString paddedCompany = PaddedIn(carts, kCartCompany, company);
+    const QString paddedLetter = PaddedIn(carts, kCartLetter, letter);
+    const QString paddedVersion = RightAlignedIn(version, carts.FieldSize(kCartVersion));
     const QString key[3] = {paddedCompany, paddedLetter, paddedVersion};
     bool found = carts.FindKeyFields(key, TKeyFields{3, kCartCompany, kCartLetter, kCartVersion});
     for (; found && !carts.Eof(); carts.Next()) {
@@ -181,8 +184,8 @@ TCartFacts FindCartLoading(TDgAfsVbrVglkr &worker, const QString &company, const
         facts.orderNumber = number;
         facts.company = orderCompany;
         facts.line = carts.GetFieldPadded(kCartLine);
-        facts.packages = Value(carts.GetFieldText(kCartPackages));
-        facts.layers = Value(carts.GetFieldText(kCartLayers));
+        facts.packages = FigureOf(carts.GetFieldText(kCartPackages));
+        facts.layers = FigureOf(carts.GetFieldText(kCartLayers));
         facts.count = 1;
         facts.salesMethod = orders.GetFieldPadded(kOrderSalesMethod);
         return facts;
@@ -194,7 +197,7 @@ TCartFacts FindCartLoading(TDgAfsVbrVglkr &worker, const QString &company, const
 void SumCartLoadingOfLetter(TDbfTb &carts, const QString &letter, TCartFacts &facts)
 {
     TIndexScope scope(carts, kCartsByMainLetter);
-    const QString key[3] = {Padded(carts, kCartMainLetter, letter), facts.orderKey, facts.line};
+    const QString key[3] = {PaddedIn(carts, kCartMainLetter, letter), facts.orderKey, facts.line};
     bool found = carts.FindKeyFields(key, TKeyFields{3, kCartMainLetter, kCartOrderKey, kCartLine});
     double packages = 0, layers = 0;
     QSet<QString> numbers;
@@ -202,8 +205,8 @@ void SumCartLoadingOfLetter(TDbfTb &carts, const QString &letter, TCartFacts &fa
         if (carts.GetFieldPadded(kCartMainLetter) != key[0] || carts.GetFieldPadded(kCartOrderKey) != key[1] ||
             carts.GetFieldPadded(kCartLine) != key[2])
             break;
-        packages += Value(carts.GetFieldText(kCartPackages));
-        layers += Value(carts.GetFieldText(kCartLayers));
+        packages += FigureOf(carts.GetFieldText(kCartPackages));
+        layers += FigureOf(carts.GetFieldText(kCartLayers));
         numbers.insert(carts.GetFieldText(kCartNumber).trimmed());
     }
     if (!numbers.isEmpty()) {
@@ -406,8 +409,8 @@ TRecordTrace TraceOf(const TDbfTb &lots)
 {
     if (lots.Engine().IsDeleted())
         return {};
-    const QString company = lots.GetFieldText(kCompany);
-    const QString letter = lots.GetFieldText(kLetter);
+    const QString company = lots.GetFieldText(kLotCompany);
+    const QString letter = lots.GetFieldText(kLotLetter);
     if (IsBlank(company) && IsBlank(letter))
         return {};
     return {LetterId(company, letter), RecordHash(lots), true};
@@ -498,7 +501,7 @@ void RememberPaymentFields(TDbfTb &lines, const QString &orderKey, const QString
     if (IsBlank(lineNumber))
         return;
     TIndexScope scope(lines, order_line_indexes::kKey);
-    const QString key[2] = {orderKey, RightIn(lineNumber, lines.FieldSize(lf::kLineNumber))};
+    const QString key[2] = {orderKey, RightAlignedIn(lineNumber, lines.FieldSize(lf::kLineNumber))};
     if (!lines.FindKeyFields(key, TKeyFields{2, lf::kOrderKey, lf::kLineNumber}) || lines.Eof() ||
         lines.GetFieldPadded(lf::kOrderKey) != orderKey ||
         lines.GetFieldText(lf::kLineNumber).trimmed() != lineNumber.trimmed())
@@ -689,14 +692,14 @@ namespace {
 
 using TState = TDayStatementCheckMemory::TState;
 
-constexpr int kLotsByMark = 2;  // DAGPTY: company, mark, sale date
+constexpr int kOpenLotsIndex = 2;  // DAGPTY: company, mark, sale date
 
 TOpenLot OpenLotOf(const TDbfTb &lots, const QString &company, const QString &mark)
 {
     TOpenLot lot;
     lot.number = lots.GetFieldPadded(kLotNumber);
     lot.mark = mark;
-    lot.saleYmd = lots.GetFieldText(kSaleYmd).trimmed();
+    lot.saleYmd = lots.GetFieldText(kLotSaleYmd).trimmed();
     lot.lotKey = LetterKey(company, lot.number);
     return lot;
 }
@@ -708,16 +711,16 @@ void Retrace(TState &memo, TDbfTb &lots, std::uint32_t recno, bool withOpen = tr
 {
     if (recno == 0)
         return;
-    TIndexScope scope(lots, kLotsByMark);
+    TIndexScope scope(lots, kOpenLotsIndex);
     auto &engine = lots.Engine();
     TRecordTrace now;
     bool open = false;
     QString company, mark;
     if (engine.GoTo(recno)) {
         now = TraceOf(lots);
-        mark = lots.GetFieldText(kMark).trimmed();
+        mark = lots.GetFieldText(kLotMark).trimmed();
         open = !engine.IsDeleted() && mark != u"J"_s;
-        company = lots.GetFieldPadded(kCompany);
+        company = lots.GetFieldPadded(kLotCompany);
     }
     if (memo.traces.size() < recno)
         memo.traces.resize(recno);
@@ -774,14 +777,14 @@ bool ReadLots(TState &memo, TDbfTb &companies, TDbfTb &lots, const bool *abort)
         }
     }
     TIndexScope companyScope(companies, 1);
-    TIndexScope scope(lots, kLotsByMark);
+    TIndexScope scope(lots, kOpenLotsIndex);
     for (companies.First(); !companies.Eof(); companies.Next()) {
         if (abort && *abort)
             return false;
         const QString company = companies.GetFieldText(1);
         if (IsBlank(company))
             continue;
-        const QString padded = company.trimmed().rightJustified(lots.FieldSize(kCompany), u' ');
+        const QString padded = company.trimmed().rightJustified(lots.FieldSize(kLotCompany), u' ');
         memo.companies << padded;
         if (memo.open.count(padded))
             continue;  // listed twice: its batches are read
@@ -790,11 +793,11 @@ bool ReadLots(TState &memo, TDbfTb &companies, TDbfTb &lots, const bool *abort)
         // The approved batches of the company lie together: stepped past
         // with one seek (see CollectDayStatementLotsToCheck).
         const QByteArray approved = lots.Engine().KeyFromText(padded + u"J"_s);
-        bool found = lots.FindKeyFields(key, TKeyFields{1, kCompany});
+        bool found = lots.FindKeyFields(key, TKeyFields{1, kLotCompany});
         while (found && !lots.Eof()) {
-            if (lots.GetFieldPadded(kCompany) != padded)
+            if (lots.GetFieldPadded(kLotCompany) != padded)
                 break;
-            const QString mark = lots.GetFieldText(kMark).trimmed();
+            const QString mark = lots.GetFieldText(kLotMark).trimmed();
             if (mark != u"J"_s) {
                 const QByteArray place = lots.Engine().CurrentKey();
                 group.insert_or_assign(TOpenLotPlace{place, lots.RecNo()}, OpenLotOf(lots, padded, mark));
@@ -901,10 +904,10 @@ void ListOpenLots(const TState &memo, TDbfTb *settings, std::vector<TWorkItem> &
 // when it has a price.
 bool LineShareOf(const TDbfTb &lines, TLineShare &share)
 {
-    if (lines.Engine().IsDeleted() || !IsNonZero(Value(lines.GetFieldText(kLinePrice))))
+    if (lines.Engine().IsDeleted() || !IsNonZero(FigureOf(lines.GetFieldText(kLinePrice))))
         return false;
-    share.pieces = Value(lines.GetFieldText(kLineTotalPieces));
-    share.amount = Value(lines.GetFieldText(kLineAmount));
+    share.pieces = FigureOf(lines.GetFieldText(kLineTotalPieces));
+    share.amount = FigureOf(lines.GetFieldText(kLineAmount));
     return true;
 }
 
@@ -992,7 +995,7 @@ void UpdateCultivationRevenues(TDgAfsVbrVglkr &worker, const QStringList &codes,
     for (const QString &code : codes) {
         if (IsBlank(code))
             continue;
-        const QString padded = Padded(lines, kLineCultivation, code);
+        const QString padded = PaddedIn(lines, kLineCultivation, code);
         double pieces = 0, amount = 0;
         const auto kept = memo ? memo->cropLines.find(padded) : QHash<QString, TCropLines>::iterator();
         if (memo && kept != memo->cropLines.end()) {
@@ -1093,8 +1096,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
         memo->valid = false;  // until this run has ended well
     }
     if (oneBatch) {
-        numbers << Padded(lots, kLotNumber, batchNumber);
-        companies << RightIn(company, lots.FieldSize(kCompany));
+        numbers << PaddedIn(lots, kLotNumber, batchNumber);
+        companies << RightAlignedIn(company, lots.FieldSize(kLotCompany));
     } else if (!memo) {
         CollectDayStatementLotsToCheck(*worker.Table(TableIdBEDRF), lots, settings, numbers, companies, mode == 2,
                                        worker.AbortFlag());
@@ -1102,8 +1105,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     const int fromMemory = int(remembered.size());
     const int listed = fromMemory + int(numbers.size());
     const auto count = [&] { return fromMemory + int(numbers.size()); };
-    const int companyWidth = lots.FieldSize(kCompany);
-    const int letterWidth = lots.FieldSize(kLetter);
+    const int companyWidth = lots.FieldSize(kLotCompany);
+    const int letterWidth = lots.FieldSize(kLotLetter);
     const auto noteKeys = [&](const QStringList &notes, std::vector<quint64> &keys) {
         for (const QString &note : notes)
             keys.push_back(LetterId(note.left(companyWidth), note.mid(companyWidth, letterWidth)));
@@ -1114,8 +1117,8 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
     QStringList requeued;
     QStringList cultivationCodes;  // in the order met
     QSet<QString> cultivationCodeSet;
-    const int ownPriceWidth = lots.FieldSize(kOwnPrice);
-    const int perCartWidth = lots.FieldSize(kPackagesPerCart);
+    const int ownPriceWidth = lots.FieldSize(kLotOwnPrice);
+    const int perCartWidth = lots.FieldSize(kLotPackagesPerCart);
     const auto finish = [&] {
         worker.ReleaseSalesCheckTable();
         worker.CollectSalesCheckRecords(nullptr);
@@ -1182,33 +1185,33 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
             std::vector<quint64> readLetters;  // LetterId
             QStringList lotCodes;
             TStrNumList pieces;
-            const QString letter = lots.GetFieldPadded(kLetter);
+            const QString letter = lots.GetFieldPadded(kLotLetter);
             readLetters.push_back(LetterId(lotCompany, letter));
             next.controlLetter = ControlLetterKey(letter);
-            QString version = lots.GetFieldPadded(kVersion);
+            QString version = lots.GetFieldPadded(kLotVersion);
             // A blank or "0" version is the first.
-            if (IsZeroValue(Value(version)))
-                version = RightIn(u"1"_s, lots.FieldSize(kVersion));
-            const QString auction = lots.GetFieldPadded(kAuction);
-            const QString location = lots.GetFieldPadded(kLocation);
+            if (IsZeroValue(FigureOf(version)))
+                version = RightAlignedIn(u"1"_s, lots.FieldSize(kLotVersion));
+            const QString auction = lots.GetFieldPadded(kLotAuction);
+            const QString location = lots.GetFieldPadded(kLotLocation);
             TDifferenceFigures f;
             f.auctionCode = auction;
             f.location = location;
             f.packagesFree = IsAuctionCentreSwitch19(centres, auction, location);
             f.plusCartsFree = IsAuctionCentreSwitch20(centres, auction, location);
-            f.vbnProduct = lots.GetFieldPadded(kVbn);
-            f.packaging = lots.GetFieldPadded(kPackaging);
-            f.quality = lots.GetFieldPadded(kQuality);
+            f.vbnProduct = lots.GetFieldPadded(kLotVbn);
+            f.packaging = lots.GetFieldPadded(kLotPackaging);
+            f.quality = lots.GetFieldPadded(kLotQuality);
             for (int k = 0; k < 4; ++k)
-                f.sortValues[std::size_t(k)] = lots.GetFieldPadded(kFirstSortValue + k);
-            f.cartType = lots.GetFieldPadded(kCartType);
-            f.versionIsOne = SameValue4(Value(version), 1);
-            const QString saleYmd = lots.GetFieldText(kSaleYmd).trimmed();
-            const QString clock = lots.GetFieldPadded(kClock);
-            const QString priceInstrument = lots.GetFieldPadded(kPriceInstrument);
-            const bool final = lots.GetFieldText(kFinal).trimmed() == u"J"_s;
-            const double turnover = Value(lots.GetFieldText(kTurnover));
-            const double lotPieces = Value(lots.GetFieldText(kPieces));
+                f.sortValues[std::size_t(k)] = lots.GetFieldPadded(kLotFirstSortValue + k);
+            f.cartType = lots.GetFieldPadded(kLotCartType);
+            f.versionIsOne = SameValue4(FigureOf(version), 1);
+            const QString saleYmd = lots.GetFieldText(kLotSaleYmd).trimmed();
+            const QString clock = lots.GetFieldPadded(kLotClock);
+            const QString priceInstrument = lots.GetFieldPadded(kLotPriceInstrument);
+            const bool final = lots.GetFieldText(kLotFinal).trimmed() == u"J"_s;
+            const double turnover = FigureOf(lots.GetFieldText(kLotTurnover));
+            const double lotPieces = FigureOf(lots.GetFieldText(kLotPieces));
 
             const TLetterTotals totals = SumDayStatementLetter(lots, lotCompany, letter, version, saleYmd, auction);
             f.letterPackages = totals.packages;
@@ -1262,7 +1265,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 }
                 // The order line holds the product number in a wider field.
                 TDbfTb *products = worker.Table(TableIdPROD);
-                f.productVbn = GetProductVbnCode(products, RightIn(product, products->FieldSize(1)));
+                f.productVbn = GetProductVbnCode(products, RightAlignedIn(product, products->FieldSize(1)));
                 std::array<QString, 4> flags, codes, regulations;
                 GetVbnProductSortCodesAll(worker.Table(TableIdVBNSCD), nullptr, f.productVbn, flags, codes,
                                           regulations);
@@ -1285,11 +1288,14 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 f.cartCount = cart.count;
             }
             TDifferenceOutcome outcome;
+            QString takenQuality;  // the order line's, when the batch takes it
             bool lineFound = matched;
             if (matched) {
                 outcome = BuildDifferenceCode(f);
+                // Written with the batch's other fields (a matched batch is
+                // always written).
                 if (outcome.takeQuality)
-                    lots.SetFieldAndPost(kQuality, Padded(lots, kQuality, match.quality));
+                    takenQuality = PaddedIn(lots, kLotQuality, match.quality);
                 if (outcome.collect) {
                     next.twice = true;
                     if (!requeued.contains(lot)) {
@@ -1330,24 +1336,39 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 salesMethod = DefaultSalesMethodCode(priceInstrument, clock, auction);
             const bool write = mode == 1 || lineFound;
             if (write) {
-                lots.SetFieldAndPost(kOwnProduct, Padded(lots, kOwnProduct, product));
-                lots.SetFieldAndPost(kDifference, outcome.code);
+                // The comparison's fields and the mark in one post (a post of
+                // its own for each cost as much again: the lock, the index keys,
+                // the journal); the record stays in edit while the crops' split
+                // is made, as the mark comes after it.
+                lots.EditWithRetry(kLotEditTimeoutMs);
+                if (!takenQuality.isNull())
+                    lots.SetFieldText(kLotQuality, takenQuality);
+                lots.SetFieldText(kLotOwnProduct, PaddedIn(lots, kLotOwnProduct, product));
+                lots.SetFieldText(kLotDifference, outcome.code);
                 const QString ownPrice = IsNonZero(turnover) && IsNonZero(lotPieces)
                                              ? FormatFixed(turnover / lotPieces, ownPriceWidth, 5)
                                              : QString(ownPriceWidth, u' ');
-                lots.SetFieldAndPost(kOwnPrice, ownPrice);
-                lots.SetFieldAndPost(kTransporter, Padded(lots, kTransporter, transporter));
-                lots.SetFieldAndPost(kPackagesPerCart, IsZeroValue(packagesPerCart)
+                lots.SetFieldText(kLotOwnPrice, ownPrice);
+                lots.SetFieldText(kLotTransporter, PaddedIn(lots, kLotTransporter, transporter));
+                lots.SetFieldText(kLotPackagesPerCart, IsZeroValue(packagesPerCart)
                                                            ? QString(perCartWidth, u' ')
                                                            : FormatFixed(packagesPerCart, perCartWidth, 0));
-                lots.SetFieldAndPost(kSalesMethod, Padded(lots, kSalesMethod, salesMethod));
+                lots.SetFieldText(kLotSalesMethod, PaddedIn(lots, kLotSalesMethod, salesMethod));
                 // The order's company location as it holds it: the per-location
                 // reports seek the batches by it next to BEDRFLOC's codes.
-                lots.SetFieldAndPost(kCompanyLocation,
-                                     companyLocation.leftJustified(lots.FieldSize(kCompanyLocation), u' ', true));
-                DistributeLotOverCrops(worker.Table(TableIdDAGTLT), lotCompany, lot, pieces, final, turnover,
-                                       lotPieces);
-                lots.SetFieldAndPost(kMark, outcome.difference ? u"N"_s : u"J"_s);
+                lots.SetFieldText(kLotCompanyLocation,
+                                  companyLocation.leftJustified(lots.FieldSize(kLotCompanyLocation), u' ', true));
+                try {
+                    DistributeLotOverCrops(worker.Table(TableIdDAGTLT), lotCompany, lot, pieces, final, turnover,
+                                           lotPieces);
+                } catch (...) {
+                    // Nothing of the batch is written: it stays open, and the
+                    // next run compares it again.
+                    lots.Cancel();
+                    throw;
+                }
+                lots.SetFieldText(kLotMark, outcome.difference ? u"N"_s : u"J"_s);
+                lots.Post();
                 ++result.written;
                 next.approved = !outcome.difference;
                 if (!outcome.difference)
@@ -1380,7 +1401,7 @@ TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker,
                 FindLot(lots, lotCompany, lot);
             }
             if (final && lineFound && WithinSixtyDays(deliveryStamp.left(8), saleYmd)) {
-                RegisterOrderLinePayment(lines, orderKey, lineNumber, !recheck, lots.GetFieldPadded(kOwnPrice));
+                RegisterOrderLinePayment(lines, orderKey, lineNumber, !recheck, lots.GetFieldPadded(kLotOwnPrice));
                 next.paid = !recheck;
                 if (!recheck)
                     ++result.paid;

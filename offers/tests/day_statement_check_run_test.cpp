@@ -103,6 +103,20 @@ protected:
         lines.removeAll(QString());
         return lines;
     }
+    // The statement read by a pass without the check, then the check on its
+    // own: the posts to DAGPTY it made.
+    std::uint32_t PostsOfOneCheck()
+    {
+        SetDayStatementCheck({});
+        RunPass(Statement("47"), u"dag1.edi"_s);
+        EXPECT_EQ(LotField(26), u"O"_s);
+        const auto posts = [&] { return Open(u"DAGPTY"_s)->Engine().ChangeCounter(); };
+        const std::uint32_t before = posts();
+        TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, 1);
+        const TDayStatementCheckResult result = CheckDayStatementsAgainstOrders(worker, 1, QString(), QString());
+        EXPECT_EQ(result.written, 1);
+        return posts() - before;
+    }
     QString m_export;
 };
 
@@ -158,6 +172,27 @@ TEST_F(DayStatementCheckRunTest, TheCheckLetsTheSalesCheckTableGoWhenItEnds)
     EXPECT_EQ(result.approved, 1);
     EXPECT_FALSE(controlInUse());
     EXPECT_EQ(Fields(u"CONTROLE"_s, 3), QStringList{u"O"_s});
+}
+
+// A compared batch is written in one post: its fields and its mark
+// together, as each post of a shared table takes its lock, works out its
+// index keys and writes a journal step.
+TEST_F(DayStatementCheckRunTest, TheCheckWritesAComparedBatchInOnePost)
+{
+    EXPECT_EQ(PostsOfOneCheck(), 1u);
+    EXPECT_EQ(LotField(26), u"J"_s) << LotField(27).toStdString();
+    EXPECT_EQ(LotField(50), u"KLK"_s);
+    EXPECT_EQ(LotField(21), u"A1"_s);
+}
+
+// A box sale's batch takes the order line's quality, in that same post.
+TEST_F(DayStatementCheckRunTest, ABoxSaleTakesTheLinesQualityInTheBatchsOnePost)
+{
+    SetField(u"ORDER"_s, 14, u"BOX"_s);
+    SetField(u"ORDREG"_s, 36, u"B2"_s);
+    EXPECT_EQ(PostsOfOneCheck(), 1u);
+    EXPECT_EQ(LotField(50), u"BOX"_s);
+    EXPECT_EQ(LotField(21), u"B2"_s);
 }
 
 TEST_F(DayStatementCheckRunTest, AProvisionalBatchIsMarkedButTheOrderLineIsNotPaid)
