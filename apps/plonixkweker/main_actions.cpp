@@ -67,9 +67,13 @@
 #include "windows/ui/edit_class_registry.h"
 
 #include <QAction>
+#include <QDockWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QHash>
 #include <QIcon>
+#include <QLabel>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -427,6 +431,34 @@ void TfrmMainPlonixKweker::BuildMenus()
         menu->setObjectName(QStringLiteral("mnu") + StripAccelerator(top.text));
         menu->setToolTipsVisible(true);
         AddMenuNodes(*this, menu, top.children);
+    }
+}
+
+void TfrmMainPlonixKweker::CompleteWindow()
+{
+    if (m_panels[0] == nullptr) {
+        // The status bar lays its panels out as they are added.
+        for (std::size_t i = 0; i < m_panels.size(); ++i) {
+            m_panels[i] = new QLabel(this);
+            m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+            statusBar()->addWidget(m_panels[i], i == 3 ? 0 : 1);
+        }
+        statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    }
+    if (mmoMeldingen == nullptr) {
+        // A text edit lays its document out when it is made, with the font.
+        auto *pane = static_cast<QDockWidget *>(pnlMeldingen);
+        mmoMeldingen = new QPlainTextEdit(pane);
+        mmoMeldingen->setObjectName(QStringLiteral("mmoMeldingen"));
+        mmoMeldingen->setReadOnly(true);
+        pane->setWidget(mmoMeldingen);
+    }
+}
+
+void TfrmMainPlonixKweker::CompleteSpeedBar()
+{
+    if (SpeedBar1 == nullptr) {
+        BuildSpeedBar();
     }
 }
 
