@@ -166,6 +166,23 @@ namespace {
 // the same tables (RELATIE, KEUZE, PROD, ...), and the dictionary does not
 // change during one pass, so each table is sought once.
 QHash<QString, bool> *g_tableAnswers = nullptr;
+// Likewise the answer for the tables of each window class: a class stands
+// behind many actions (the code tables' class behind fifteen).
+QHash<QString, bool> *g_windowTableAnswers = nullptr;
+
+bool WindowTablesDefinedInDictionary(const QString &workerClass)
+{
+    if (g_windowTableAnswers != nullptr) {
+        if (const auto known = g_windowTableAnswers->constFind(workerClass); known != g_windowTableAnswers->constEnd()) {
+            return *known;
+        }
+    }
+    const bool defined = TablesDefinedInDictionary(WindowTables(workerClass));
+    if (g_windowTableAnswers != nullptr) {
+        g_windowTableAnswers->insert(workerClass, defined);
+    }
+    return defined;
+}
 
 }  // namespace
 
@@ -509,7 +526,7 @@ bool TfrmMainPlonixKweker::ActionAvailable(const TMainActionDef &action) const
     switch (action.kind) {
     case TActionKind::Window:
         return EditClassNamed(action.workerClass) && TableIdOf(action.tableName) >= 0 &&
-               TableDefinedInDictionary(action.tableName) && TablesDefinedInDictionary(WindowTables(action.workerClass));
+               TableDefinedInDictionary(action.tableName) && WindowTablesDefinedInDictionary(action.workerClass);
     case TActionKind::Question:
         // The question window keeps its questions in VRAGEN; what its
         // confirmation starts must be there, with the tables it names.
@@ -536,8 +553,13 @@ void TfrmMainPlonixKweker::EnableActions()
     const bool messageProcessing = GetGlobalsQZT().MessageProcessingMode;
     const QString notAvailable = QString::fromUtf8(kNotAvailableInThisBuild);
     QHash<QString, bool> tableAnswers;
+    QHash<QString, bool> windowTableAnswers;
     g_tableAnswers = &tableAnswers;
-    const auto forget = qScopeGuard([] { g_tableAnswers = nullptr; });
+    g_windowTableAnswers = &windowTableAnswers;
+    const auto forget = qScopeGuard([] {
+        g_tableAnswers = nullptr;
+        g_windowTableAnswers = nullptr;
+    });
     for (const TMainActionDef &definition : MainActions()) {
         QAction *action = Action(definition.name);
         if (action == nullptr) {
@@ -557,9 +579,28 @@ void TfrmMainPlonixKweker::ApplyUserRights()
     if (!UserRightsList) {
         return;
     }
-    for (const QString &name : ForbiddenActions(*UserRightsList)) {
-        if (QAction *action = Action(name)) {
-            action->setEnabled(false);
+    // ForbiddenActions's rule with the list read once: the value of a name
+    // is that of its first line, the name compared without regard to case;
+    // an action whose rights key is blank there (or missing) is disabled.
+    const TStrList &rights = *UserRightsList;
+    QHash<QString, QString> values;
+    values.reserve(rights.Count());
+    for (int i = 0; i < rights.Count(); ++i) {
+        const QString line = rights.Get(i);
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            continue;
+        }
+        const QString name = line.left(equals).toCaseFolded();
+        if (!values.contains(name)) {
+            values.insert(name, line.mid(equals + 1));
+        }
+    }
+    for (const TRightsCatalogueEntry &entry : RightsCatalogue()) {
+        if (entry.IsRightsKey() && IsBlank(values.value(entry.name.toCaseFolded()))) {
+            if (QAction *action = Action(entry.keyOfAction)) {
+                action->setEnabled(false);
+            }
         }
     }
 }
