@@ -67,9 +67,13 @@
 #include "windows/ui/edit_class_registry.h"
 
 #include <QAction>
+#include <QDockWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QHash>
 #include <QIcon>
+#include <QLabel>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -162,6 +166,23 @@ namespace {
 // the same tables (RELATIE, KEUZE, PROD, ...), and the dictionary does not
 // change during one pass, so each table is sought once.
 QHash<QString, bool> *g_tableAnswers = nullptr;
+// Likewise the answer for the tables of each window class: a class stands
+// behind many actions (the code tables' class behind fifteen).
+QHash<QString, bool> *g_windowTableAnswers = nullptr;
+
+bool WindowTablesDefinedInDictionary(const QString &workerClass)
+{
+    if (g_windowTableAnswers != nullptr) {
+        if (const auto known = g_windowTableAnswers->constFind(workerClass); known != g_windowTableAnswers->constEnd()) {
+            return *known;
+        }
+    }
+    const bool defined = TablesDefinedInDictionary(WindowTables(workerClass));
+    if (g_windowTableAnswers != nullptr) {
+        g_windowTableAnswers->insert(workerClass, defined);
+    }
+    return defined;
+}
 
 }  // namespace
 
@@ -430,6 +451,34 @@ void TfrmMainPlonixKweker::BuildMenus()
     }
 }
 
+void TfrmMainPlonixKweker::CompleteWindow()
+{
+    if (m_panels[0] == nullptr) {
+        // The status bar lays its panels out as they are added.
+        for (std::size_t i = 0; i < m_panels.size(); ++i) {
+            m_panels[i] = new QLabel(this);
+            m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+            statusBar()->addWidget(m_panels[i], i == 3 ? 0 : 1);
+        }
+        statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    }
+    if (mmoMeldingen == nullptr) {
+        // A text edit lays its document out when it is made, with the font.
+        auto *pane = static_cast<QDockWidget *>(pnlMeldingen);
+        mmoMeldingen = new QPlainTextEdit(pane);
+        mmoMeldingen->setObjectName(QStringLiteral("mmoMeldingen"));
+        mmoMeldingen->setReadOnly(true);
+        pane->setWidget(mmoMeldingen);
+    }
+}
+
+void TfrmMainPlonixKweker::CompleteSpeedBar()
+{
+    if (SpeedBar1 == nullptr) {
+        BuildSpeedBar();
+    }
+}
+
 void TfrmMainPlonixKweker::BuildSpeedBar()
 {
     SpeedBar1 = addToolBar(QStringLiteral("Snelknoppenbalk"));
@@ -477,7 +526,7 @@ bool TfrmMainPlonixKweker::ActionAvailable(const TMainActionDef &action) const
     switch (action.kind) {
     case TActionKind::Window:
         return EditClassNamed(action.workerClass) && TableIdOf(action.tableName) >= 0 &&
-               TableDefinedInDictionary(action.tableName) && TablesDefinedInDictionary(WindowTables(action.workerClass));
+               TableDefinedInDictionary(action.tableName) && WindowTablesDefinedInDictionary(action.workerClass);
     case TActionKind::Question:
         // The question window keeps its questions in VRAGEN; what its
         // confirmation starts must be there, with the tables it names.
@@ -504,8 +553,13 @@ void TfrmMainPlonixKweker::EnableActions()
     const bool messageProcessing = GetGlobalsQZT().MessageProcessingMode;
     const QString notAvailable = QString::fromUtf8(kNotAvailableInThisBuild);
     QHash<QString, bool> tableAnswers;
+    QHash<QString, bool> windowTableAnswers;
     g_tableAnswers = &tableAnswers;
-    const auto forget = qScopeGuard([] { g_tableAnswers = nullptr; });
+    g_windowTableAnswers = &windowTableAnswers;
+    const auto forget = qScopeGuard([] {
+        g_tableAnswers = nullptr;
+        g_windowTableAnswers = nullptr;
+    });
     for (const TMainActionDef &definition : MainActions()) {
         QAction *action = Action(definition.name);
         if (action == nullptr) {
@@ -525,9 +579,28 @@ void TfrmMainPlonixKweker::ApplyUserRights()
     if (!UserRightsList) {
         return;
     }
-    for (const QString &name : ForbiddenActions(*UserRightsList)) {
-        if (QAction *action = Action(name)) {
-            action->setEnabled(false);
+    // ForbiddenActions's rule with the list read once: the value of a name
+    // is that of its first line, the name compared without regard to case;
+    // an action whose rights key is blank there (or missing) is disabled.
+    const TStrList &rights = *UserRightsList;
+    QHash<QString, QString> values;
+    values.reserve(rights.Count());
+    for (int i = 0; i < rights.Count(); ++i) {
+        const QString line = rights.Get(i);
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            continue;
+        }
+        const QString name = line.left(equals).toCaseFolded();
+        if (!values.contains(name)) {
+            values.insert(name, line.mid(equals + 1));
+        }
+    }
+    for (const TRightsCatalogueEntry &entry : RightsCatalogue()) {
+        if (entry.IsRightsKey() && IsBlank(values.value(entry.name.toCaseFolded()))) {
+            if (QAction *action = Action(entry.keyOfAction)) {
+                action->setEnabled(false);
+            }
         }
     }
 }

@@ -48,7 +48,14 @@ constexpr int kProcessingIntervalMs = 300000;
 
 }  // namespace
 
-TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
+TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : TfrmMainPlonixKweker(TTextLater{}, parent)
+{
+    CompleteWindow();
+    CompleteSpeedBar();
+}
+
+TfrmMainPlonixKweker::TfrmMainPlonixKweker(TTextLater, QWidget *parent)
+    : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
 {
     setObjectName(QStringLiteral("frmMainPlonixKweker"));
     resize(1024, 700);
@@ -66,20 +73,9 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
     // Its own close button hides it as the menu's check does; without a
     // feature the dock's title bar keeps its buttons at no size at all.
     pane->setFeatures(QDockWidget::DockWidgetClosable);
-    mmoMeldingen = new QPlainTextEdit(pane);
-    mmoMeldingen->setObjectName(QStringLiteral("mmoMeldingen"));
-    mmoMeldingen->setReadOnly(true);
-    pane->setWidget(mmoMeldingen);
     addDockWidget(Qt::BottomDockWidgetArea, pane);
     pane->hide();
     pnlMeldingen = pane;
-
-    for (std::size_t i = 0; i < m_panels.size(); ++i) {
-        m_panels[i] = new QLabel(this);
-        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        statusBar()->addWidget(m_panels[i], i == 3 ? 0 : 1);
-    }
-    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     // The acknowledgement window of the message processing.
     BindAperakWindowClass();
@@ -93,7 +89,6 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
         }
     });
     BuildMenus();
-    BuildSpeedBar();
     WireMainWindowParts(*this);
 
     EDIContrTimer = new QTimer(this);
@@ -234,10 +229,8 @@ bool TfrmMainPlonixKweker::StartUp(bool background, bool handHeld, const QString
         connect(registration, &plonix::os::InstanceRegistration::RaiseRequested, this,
                 &TfrmMainPlonixKweker::RaiseFromOtherStart);
     }
-    if (ok && !background && !handHeld && IsBlank(orderText) && makeControlPanel) {
-        makeControlPanel(m_mdiArea);
-        FormResize();
-    }
+    // The control panel is made right after the window's first paint.
+    m_controlPanelDue = ok && !background && !handHeld && IsBlank(orderText) && makeControlPanel;
     return ok;
 }
 
@@ -252,14 +245,16 @@ void TfrmMainPlonixKweker::RaiseFromOtherStart()
 
 void TfrmMainPlonixKweker::SetStatusPanel(int panel, const QString &text)
 {
-    if (panel >= 0 && panel < int(m_panels.size())) {
+    if (panel >= 0 && panel < int(m_panels.size()) && m_panels[std::size_t(panel)] != nullptr) {
         m_panels[std::size_t(panel)]->setText(text);
     }
 }
 
 QString TfrmMainPlonixKweker::StatusPanelText(int panel) const
 {
-    return panel >= 0 && panel < int(m_panels.size()) ? m_panels[std::size_t(panel)]->text() : QString();
+    return panel >= 0 && panel < int(m_panels.size()) && m_panels[std::size_t(panel)] != nullptr
+               ? m_panels[std::size_t(panel)]->text()
+               : QString();
 }
 
 void TfrmMainPlonixKweker::EDIContrTimerTimer()
@@ -395,6 +390,16 @@ void TfrmMainPlonixKweker::showEvent(QShowEvent *event)
     }
 }
 
+bool TfrmMainPlonixKweker::event(QEvent *event)
+{
+    // Queued: the paint of the window and its children is flushed first.
+    if (event->type() == QEvent::Paint && m_controlPanelDue && !m_controlPanelPosted) {
+        m_controlPanelPosted = true;
+        QMetaObject::invokeMethod(this, &TfrmMainPlonixKweker::ShowControlPanelAndLights, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
+}
+
 void TfrmMainPlonixKweker::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -441,6 +446,13 @@ bool TfrmMainPlonixKweker::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMainPlonixKweker::FormShow()
 {
+    if (m_controlPanelDue) {
+        // The status bar has its date from the first paint on; the control
+        // panel with its lights (the status refresh) follows right after that
+        // paint (event), a few milliseconds later.
+        SetStatusPanel(0, TodayText(5));
+        return;
+    }
     CommInfoTimerTimer();
     if (IsBlank(m_state.OrderText)) {
         return;
@@ -461,6 +473,16 @@ void TfrmMainPlonixKweker::FormShow()
             order_header::OrderStartKey(m_state.OrderText), 4, TEditClassChosen())) {
         window->setWindowTitle(windowTitle());
     }
+}
+
+void TfrmMainPlonixKweker::ShowControlPanelAndLights()
+{
+    if (m_controlPanelDue) {
+        m_controlPanelDue = false;
+        makeControlPanel(m_mdiArea);
+        FormResize();
+    }
+    CommInfoTimerTimer();
 }
 
 void TfrmMainPlonixKweker::ApplicationActivate()

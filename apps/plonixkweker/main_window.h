@@ -40,6 +40,14 @@ class TfrmMainPlonixKweker : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMainPlonixKweker(QWidget *parent = nullptr);
+    // The window without the parts that measure text when they are made
+    // (the status bar's panels, the message pane's memo) and without its
+    // speed bar: what is left reads no font, so it can be made while the
+    // font configuration is still being read. CompleteWindow adds those
+    // parts, CompleteSpeedBar the bar with its pictures; both before the
+    // window is used or shown.
+    struct TTextLater {};
+    explicit TfrmMainPlonixKweker(TTextLater, QWidget *parent = nullptr);
     ~TfrmMainPlonixKweker() override;
 
     TMainStartUp &State() { return m_state; }
@@ -66,6 +74,11 @@ public:
     void ExecuteAction(QAction *action);
     // Whether what the action opens or runs is part of this build.
     bool ActionAvailable(const TMainActionDef &action) const;
+
+    // The parts a window made with TTextLater still lacks; each does
+    // nothing a second time.
+    void CompleteWindow();
+    void CompleteSpeedBar();
 
     QMenuBar *ActionMainMenuBar1 = nullptr;
     QToolBar *SpeedBar1 = nullptr;
@@ -129,6 +142,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -150,6 +164,9 @@ private:
     void FormResize();
     void PaintBackground();
     void ApplicationActivate();
+    // The control panel, when the start-up made it due, then the status
+    // refresh.
+    void ShowControlPanelAndLights();
     void RaiseFromOtherStart();
 
     TMainStartUp m_state;
@@ -160,4 +177,8 @@ private:
     std::array<QLabel *, 5> m_panels{};
     TStatusLights m_lights;
     bool m_shown = false;
+    // A successful interactive start-up whose control panel is still to be
+    // made, after the window's first paint (event, FormShow).
+    bool m_controlPanelDue = false;
+    bool m_controlPanelPosted = false;
 };

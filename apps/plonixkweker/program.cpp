@@ -625,10 +625,16 @@ int RunMainBlock(int argc, char **argv)
     InstallMessageRouting();
     InstallDataDirectoryDialog();
     std::unique_ptr<TSplashForm> splash;
+    std::unique_ptr<TfrmMainPlonixKweker> madeBeside;
     if (!order) {
         // Its parts that need no font are made while the font configuration
-        // is still being read; its first text waits for it.
-        splash = std::make_unique<TSplashForm>(nullptr, [&warmUp] { warmUp.WaitForFontConfiguration(); });
+        // is still being read; its first text waits for it. Meanwhile the
+        // main window is made as far as it reads no font either (its
+        // actions, menus and work area).
+        splash = std::make_unique<TSplashForm>(nullptr, [&warmUp, &madeBeside] {
+            madeBeside = std::make_unique<TfrmMainPlonixKweker>(TfrmMainPlonixKweker::TTextLater{});
+            warmUp.WaitForFontConfiguration();
+        });
         splash->show();
         QCoreApplication::processEvents();
     }
@@ -674,7 +680,14 @@ int RunMainBlock(int argc, char **argv)
         }
     }
 
-    auto window = std::make_unique<TfrmMainPlonixKweker>();
+    // Held from here, so that it goes before the system database and the
+    // window settings, which its work windows still use when they close.
+    std::unique_ptr<TfrmMainPlonixKweker> window = std::move(madeBeside);
+    if (window) {
+        window->CompleteWindow();
+    } else {
+        window = std::make_unique<TfrmMainPlonixKweker>();
+    }
     InstallMainWindowServices(*window);
     // The about window ("Info") is made when it is first asked for (aInfo):
     // nobody sees it before, and most starts never show it.
@@ -686,6 +699,8 @@ int RunMainBlock(int argc, char **argv)
         return 1;
     }
     TMainDataModuleScope dataModule;
+    // Its pictures are drawn on the start thread beside the start-up.
+    window->CompleteSpeedBar();
     splash.reset();
     window->showMaximized();
     return app.exec();

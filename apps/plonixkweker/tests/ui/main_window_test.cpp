@@ -192,6 +192,25 @@ TEST_F(MainWindowTest, RightsDisableTheirActionsAndActionsWithoutAKeyStayOn)
     EXPECT_EQ(Action("aKALVOR")->isEnabled(), MainWindowJobAvailable(u"aKALVOR"_s));
 }
 
+// A name is found whatever its case, and the first line of a name counts,
+// as the rights list's own look-up has it.
+TEST_F(MainWindowTest, RightsNamesMatchWithoutRegardToCaseAndTheirFirstLineCounts)
+{
+    StartWindow();
+    UserRightsList->Clear();
+    UserRightsList->Add(u"LANDEN=R"_s);
+    UserRightsList->Add(u"backupmaken1="_s);
+    UserRightsList->Add(u"Backupmaken1=W"_s);
+    UserRightsList->Add(u"InvoerenWijzigenKwaliteiten1=W"_s);
+    UserRightsList->Add(u"InvoerenWijzigenKwaliteiten1="_s);
+    m_window->EnableActions();
+    m_window->ApplyUserRights();
+    EXPECT_TRUE(Action("aLanden")->isEnabled());
+    EXPECT_FALSE(Action("aBackupMaken2")->isEnabled());
+    EXPECT_TRUE(Action("aInvoerenWijzigenKwal")->isEnabled());
+    EXPECT_FALSE(Action("aFusten")->isEnabled()) << "missing from the list";
+}
+
 // Closing a rights editor reloads the rights and applies them after every
 // action was switched on again: what the user may not use stays greyed, also
 // after the hand-held editor, which has no rights key of its own. The speed
