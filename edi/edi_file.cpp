@@ -317,7 +317,7 @@ TEdiSegment &TAlgEdiFile::Parsed() const
 {
     if (m_parsePending) {
         m_parsePending = false;
-        m_segment.Parse(m_unparsed);
+        m_segment.Parse(std::move(m_unparsed));
         m_unparsed.clear();
     }
     return m_segment;

@@ -32,59 +32,101 @@ void TEdiSegment::Clear()
 
 void TEdiSegment::Parse(const QString &text)
 {
+    Parse(QString(text));
+}
+
+void TEdiSegment::Parse(QString &&text)
+{
     // One pass over the text. An element begins after an unreleased "+",
     // so the release state inside it is the one of the whole text; a
     // component ends at an unreleased ":" (kept, also when empty) or at the
     // end of its element (kept only when not empty); release characters are
     // dropped and the character after one is taken as it is. An element
     // without components stays without, as splitting element by element
-    // leaves it.
+    // leaves it; the elements up to the last one with a component exist.
     Clear();
-    const QChar *c = text.constData();
-    const QChar *const end = c + text.size();
-    int element = 0;
-    int component = 0;
-    const QChar *pieceStart = c;
-    QString piece;
+    m_text = std::move(text);
+    m_pieces.clear();
+    m_spans.clear();
+    const QChar *const begin = m_text.constData();
+    const qsizetype size = m_text.size();
+    qsizetype pieceStart = 0;
+    qsizetype dropped = 0;  // release characters of the current piece
     bool released = false;
-    bool escaped = false;  // the current piece held a release character
-    auto take = [&](const QChar *pieceEnd, bool always) {
-        if (!escaped)
-            piece = QString(pieceStart, pieceEnd - pieceStart);
-        if (always || !piece.isEmpty())
-            SetComponent(element, component, std::move(piece));
-        ++component;
-        piece = QString();
-        escaped = false;
+    int elementFirst = 0;
+    auto take = [&](qsizetype pieceEnd, bool always) {
+        const qsizetype length = pieceEnd - pieceStart;
+        if (always || length - dropped > 0)
+            m_pieces.push_back({pieceStart, length, dropped > 0});
+        dropped = 0;
     };
-    for (; c != end; ++c) {
+    auto endElement = [&] {
+        m_spans.push_back({elementFirst, int(m_pieces.size()) - elementFirst, false});
+        elementFirst = int(m_pieces.size());
+    };
+    for (qsizetype k = 0; k < size; ++k) {
+        const char16_t c = begin[k].unicode();
         if (released) {
             released = false;
-            if (escaped)
-                piece += *c;
             continue;
         }
-        if (*c == QChar(kRelease)) {
-            if (!escaped) {
-                piece = QString(pieceStart, c - pieceStart);
-                escaped = true;
-            }
+        if (c == kRelease) {
+            ++dropped;
+            released = true;
+        } else if (c == kComponent) {
+            take(k, true);
+            pieceStart = k + 1;
+        } else if (c == kElement) {
+            take(k, false);
+            endElement();
+            pieceStart = k + 1;
+        }
+    }
+    take(size, false);
+    endElement();
+    // Trailing elements without a component do not exist.
+    int count = int(m_spans.size());
+    while (count > 0 && m_spans[std::size_t(count - 1)].count == 0)
+        --count;
+    m_spans.resize(std::size_t(count));
+    if (m_elements.size() < m_spans.size())
+        m_elements.resize(m_spans.size());
+    m_elementCount = count;
+}
+
+QString TEdiSegment::PieceText(const TPiece &piece) const
+{
+    const QChar *c = m_text.constData() + piece.start;
+    if (!piece.escaped)
+        return QString(c, piece.size);
+    QString out;
+    out.reserve(piece.size);
+    bool released = false;
+    for (const QChar *const end = c + piece.size; c != end; ++c) {
+        if (!released && *c == QChar(kRelease)) {
             released = true;
             continue;
         }
-        if (*c == QChar(kComponent)) {
-            take(c, true);
-            pieceStart = c + 1;
-        } else if (*c == QChar(kElement)) {
-            take(c, false);
-            ++element;
-            component = 0;
-            pieceStart = c + 1;
-        } else if (escaped) {
-            piece += *c;
-        }
+        released = false;
+        out += *c;
     }
-    take(end, false);
+    if (out.isEmpty())
+        return QString(m_text.constData() + piece.start, 0);
+    return out;
+}
+
+QStringList &TEdiSegment::Listed(int i) const
+{
+    TSpan &span = m_spans[static_cast<size_t>(i)];
+    QStringList &components = m_elements[static_cast<size_t>(i)];
+    if (!span.listed) {
+        span.listed = true;
+        components.clear();
+        components.reserve(span.count);
+        for (int k = 0; k < span.count; ++k)
+            components.append(PieceText(m_pieces[static_cast<size_t>(span.first + k)]));
+    }
+    return components;
 }
 
 QString TEdiSegment::ComposeElement(int i) const
@@ -92,7 +134,7 @@ QString TEdiSegment::ComposeElement(int i) const
     if (i < 0 || i >= m_elementCount)
         return QString();
     QString out;
-    const QStringList &components = m_elements[static_cast<size_t>(i)];
+    const QStringList &components = Listed(i);
     for (int j = 0; j < components.size(); ++j) {
         if (j > 0)
             out += QChar(kComponent);
@@ -118,15 +160,19 @@ QString TEdiSegment::ComposeSegment() const
 QStringList &TEdiSegment::ElementList(int i)
 {
     Q_ASSERT(i >= 0);
-    if (static_cast<size_t>(i) >= m_elements.size())
-        m_elements.resize(static_cast<size_t>(i) + 1);
     if (i >= m_elementCount) {
+        if (static_cast<size_t>(i) >= m_elements.size())
+            m_elements.resize(static_cast<size_t>(i) + 1);
+        if (static_cast<size_t>(i) >= m_spans.size())
+            m_spans.resize(static_cast<size_t>(i) + 1);
         // Lists kept from an earlier segment may still hold its components.
-        for (int k = m_elementCount; k <= i; ++k)
+        for (int k = m_elementCount; k <= i; ++k) {
             m_elements[static_cast<size_t>(k)].clear();
+            m_spans[static_cast<size_t>(k)] = TSpan{};
+        }
         m_elementCount = i + 1;
     }
-    return m_elements[static_cast<size_t>(i)];
+    return Listed(i);
 }
 
 QString TEdiSegment::GetElement(int i)
@@ -136,12 +182,22 @@ QString TEdiSegment::GetElement(int i)
 
 QString TEdiSegment::GetComponent(int i, int j)
 {
+    if (i >= 0 && i < m_elementCount) {
+        const TSpan &span = m_spans[static_cast<size_t>(i)];
+        if (!span.listed)
+            return j >= 0 && j < span.count ? PieceText(m_pieces[static_cast<size_t>(span.first + j)]) : QString();
+    }
     const QStringList &components = ElementList(i);
     return j >= 0 && j < components.size() ? components[j] : QString();
 }
 
 int TEdiSegment::ComponentCount(int i)
 {
+    if (i >= 0 && i < m_elementCount) {
+        const TSpan &span = m_spans[static_cast<size_t>(i)];
+        if (!span.listed)
+            return span.count;
+    }
     return static_cast<int>(ElementList(i).size());
 }
 
@@ -172,7 +228,7 @@ const QStringList *TEdiSegment::PeekElement(int i) const
 {
     if (i < 0 || i >= m_elementCount)
         return nullptr;
-    return &m_elements[static_cast<size_t>(i)];
+    return &Listed(i);
 }
 
 QString FilterUnoaText(const QString &text) { return ToUnoaText(text); }

@@ -52,9 +52,12 @@ QByteArray EncodeWindows1252(const QString &text)
 void EncodeWindows1252Padded(const QString &text, char *out, int width)
 {
     const int n = int(std::min<qsizetype>(text.size(), width));
-    const QChar *in = text.constData();
-    for (int i = 0; i < n; ++i)
-        out[i] = EncodeChar(in[i].unicode());
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    // Mostly plain ASCII: those characters are their own bytes.
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        out[i] = c < 0x80 ? char(c) : EncodeChar(c);
+    }
     if (n < width)
         std::memset(out + n, ' ', size_t(width - n));
 }
