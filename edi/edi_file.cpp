@@ -382,6 +382,29 @@ void TAlgEdiFile::NextSegment()
 
 QString TAlgEdiFile::Tag()
 {
+    if (m_parsePending) {
+        // The usual tag: plain ASCII up to the first separator, upper-cased
+        // as it is copied.
+        const QChar *const text = m_unparsed.constData();
+        const qsizetype size = m_unparsed.size();
+        qsizetype length = 0;
+        bool ascii = true;
+        for (; length < size && ascii; ++length) {
+            const char16_t c = text[length].unicode();
+            if (c == EdiSeparators::kElement || c == EdiSeparators::kComponent)
+                break;
+            ascii = c < 0x80 && c != EdiSeparators::kRelease;
+        }
+        if (ascii) {
+            QString tag(length, Qt::Uninitialized);
+            QChar *out = tag.data();
+            for (qsizetype k = 0; k < length; ++k) {
+                const char16_t c = text[k].unicode();
+                out[k] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+            }
+            return tag;
+        }
+    }
     return RawTag().toUpper();
 }
 

@@ -103,6 +103,30 @@ struct TSegmentSpan {
 // the bytes can be compared as they are.
 TTagKind TagKind(const char *bytes, qsizetype size)
 {
+    // Mostly the first three bytes are the tag as they are: none a control
+    // byte, a release character or a separator.
+    auto plain = [](unsigned char c) {
+        return c > 31 && c != EdiSeparators::kRelease && c != EdiSeparators::kElement &&
+               c != EdiSeparators::kComponent;
+    };
+    if (size >= 3 && plain(static_cast<unsigned char>(bytes[0])) && plain(static_cast<unsigned char>(bytes[1])) &&
+        plain(static_cast<unsigned char>(bytes[2]))) {
+        // Only 'U' and 'u' give 'u' with the case bit set, and so on.
+        if ((bytes[0] | 0x20) != 'u' || (bytes[1] | 0x20) != 'n')
+            return TTagKind::Other;
+        switch (bytes[2] | 0x20) {
+        case 'b':
+            return TTagKind::Unb;
+        case 'h':
+            return TTagKind::Unh;
+        case 't':
+            return TTagKind::Unt;
+        case 'z':
+            return TTagKind::Unz;
+        default:
+            return TTagKind::Other;
+        }
+    }
     char tag[3];
     int length = 0;
     bool released = false;

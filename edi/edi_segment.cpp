@@ -133,6 +133,21 @@ QString TEdiSegment::ComposeElement(int i) const
 {
     if (i < 0 || i >= m_elementCount)
         return QString();
+    const TSpan &span = m_spans[static_cast<size_t>(i)];
+    if (!span.listed) {
+        // Without a release character the element's components hold no
+        // separator, and the element as composed is the text they lie in.
+        bool plain = true;
+        for (int k = 0; k < span.count && plain; ++k)
+            plain = !m_pieces[static_cast<size_t>(span.first + k)].escaped;
+        if (plain) {
+            if (span.count == 0)
+                return QString();
+            const TPiece &first = m_pieces[static_cast<size_t>(span.first)];
+            const TPiece &last = m_pieces[static_cast<size_t>(span.first + span.count - 1)];
+            return QString(m_text.constData() + first.start, last.start + last.size - first.start);
+        }
+    }
     QString out;
     const QStringList &components = Listed(i);
     for (int j = 0; j < components.size(); ++j) {
