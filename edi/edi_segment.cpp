@@ -51,39 +51,32 @@ void TEdiSegment::Parse(QString &&text)
     const QChar *const begin = m_text.constData();
     const qsizetype size = m_text.size();
     qsizetype pieceStart = 0;
-    qsizetype dropped = 0;  // release characters of the current piece
-    bool released = false;
+    bool escaped = false;  // the current piece holds a release character
     int elementFirst = 0;
-    auto take = [&](qsizetype pieceEnd, bool always) {
-        const qsizetype length = pieceEnd - pieceStart;
-        if (always || length - dropped > 0)
-            m_pieces.push_back({pieceStart, length, dropped > 0});
-        dropped = 0;
-    };
-    auto endElement = [&] {
-        m_spans.push_back({elementFirst, int(m_pieces.size()) - elementFirst, false});
-        elementFirst = int(m_pieces.size());
-    };
     for (qsizetype k = 0; k < size; ++k) {
         const char16_t c = begin[k].unicode();
-        if (released) {
-            released = false;
-            continue;
-        }
         if (c == kRelease) {
-            ++dropped;
-            released = true;
+            // The character after it is taken as it is.
+            escaped = true;
+            ++k;
         } else if (c == kComponent) {
-            take(k, true);
+            m_pieces.push_back({pieceStart, k - pieceStart, escaped});
+            escaped = false;
             pieceStart = k + 1;
         } else if (c == kElement) {
-            take(k, false);
-            endElement();
+            // The last component of an element is kept when it is not empty;
+            // one that holds a release character holds a character.
+            if (k > pieceStart)
+                m_pieces.push_back({pieceStart, k - pieceStart, escaped});
+            escaped = false;
+            m_spans.push_back({elementFirst, int(m_pieces.size()) - elementFirst, false});
+            elementFirst = int(m_pieces.size());
             pieceStart = k + 1;
         }
     }
-    take(size, false);
-    endElement();
+    if (size > pieceStart && !(escaped && size - pieceStart == 1))
+        m_pieces.push_back({pieceStart, size - pieceStart, escaped});
+    m_spans.push_back({elementFirst, int(m_pieces.size()) - elementFirst, false});
     // Trailing elements without a component do not exist.
     int count = int(m_spans.size());
     while (count > 0 && m_spans[std::size_t(count - 1)].count == 0)
