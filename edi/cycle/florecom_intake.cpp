@@ -293,9 +293,8 @@ void TPlonixKwekerFlrcmOrd::CompleteLoad(TFlcmMsgLin &line, const QString &produ
     bool found = false;
     if (!product.isEmpty()) {
         const QString question =
-            QStringList{product, firstSort, secondSort, line.InnerPackageType, line.OuterPackageType,
-                        QString::number(line.PiecesPerInnerPackage)}
-                .join(QChar(0x1f));
+            Joined(QChar(0x1f), {product, firstSort, secondSort, line.InnerPackageType, line.OuterPackageType,
+                                 QString::number(line.PiecesPerInnerPackage)});
         auto known = m_loadAnswers.constFind(question);
         if (known == m_loadAnswers.constEnd()) {
             TLoadAnswer answer;
@@ -350,9 +349,9 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
             if (IsBlank(contact.ContactName) && IsBlank(contact.Phone) && IsBlank(contact.Fax) &&
                 IsBlank(contact.Email))
                 continue;
-            const QString done = QStringList{QStringLiteral("C") + relation, contact.ContactName.trimmed(),
-                                             contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed()}
-                                     .join(separator);
+            const QString done = Joined(separator, {QStringLiteral("C") + relation, contact.ContactName.trimmed(),
+                                                    contact.Phone.trimmed(), contact.Fax.trimmed(),
+                                                    contact.Email.trimmed()});
             if (!m_buyerDataDone.contains(done) &&
                 !FindOrAddRelationContact(Table(TableIdRLCONT), relation, QString(), contact.ContactName.trimmed(),
                                           contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed())
