@@ -235,10 +235,17 @@ std::optional<QSet<QString>> EntryNames(const QString &folder)
 // rest read as Windows-1252.
 void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment &segment)
 {
-    QByteArray kept;
-    kept.reserve(span.size);
     const char *data = bytes.constData() + span.start;
-    for (qsizetype k = 0; k < span.size; ++k) {
+    qsizetype first = 0;
+    while (first < span.size && static_cast<unsigned char>(data[first]) > 31)
+        ++first;
+    if (first == span.size) {
+        segment.Parse(AnsiToText(data, span.size));
+        return;
+    }
+    QByteArray kept(data, first);
+    kept.reserve(span.size);
+    for (qsizetype k = first; k < span.size; ++k) {
         if (static_cast<unsigned char>(data[k]) > 31)
             kept += data[k];
     }

@@ -199,6 +199,35 @@ QString TEdiSegment::GetComponent(int i, int j)
     return j >= 0 && j < components.size() ? components[j] : QString();
 }
 
+bool TEdiSegment::ComponentIs(int i, int j, QLatin1StringView value)
+{
+    auto same = [&](const QChar *chars, qsizetype size) {
+        if (size != value.size())
+            return false;
+        for (qsizetype k = 0; k < size; ++k) {
+            if (chars[k].unicode() != char16_t(static_cast<unsigned char>(value[k].toLatin1())))
+                return false;
+        }
+        return true;
+    };
+    if (i >= 0 && i < m_elementCount) {
+        const TSpan &span = m_spans[static_cast<size_t>(i)];
+        if (!span.listed) {
+            if (j < 0 || j >= span.count)
+                return value.isEmpty();
+            const TPiece &piece = m_pieces[static_cast<size_t>(span.first + j)];
+            if (!piece.escaped)
+                return same(m_text.constData() + piece.start, piece.size);
+            const QString text = PieceText(piece);
+            return same(text.constData(), text.size());
+        }
+    }
+    const QStringList &components = ElementList(i);
+    if (j < 0 || j >= components.size())
+        return value.isEmpty();
+    return same(components[j].constData(), components[j].size());
+}
+
 int TEdiSegment::ComponentCount(int i)
 {
     if (i >= 0 && i < m_elementCount) {

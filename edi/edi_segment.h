@@ -55,6 +55,9 @@ public:
     QStringList &ElementList(int i);
     QString GetElement(int i);
     QString GetComponent(int i, int j);
+    // GetComponent(i, j) == value, character for character (Latin-1),
+    // without making the component's text.
+    bool ComponentIs(int i, int j, QLatin1StringView value);
     int ComponentCount(int i);
     void SetElement(int i, const QString &text);
     void SetComponent(int i, int j, const QString &text);

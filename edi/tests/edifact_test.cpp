@@ -62,6 +62,21 @@ TEST_P(SegmentParseTest, SplitsAtUnreleasedSeparators)
     TEdiSegment composed;
     composed.Parse(QString::fromLatin1(c.text));
     EXPECT_EQ(composed.ComposeElement(c.element), segment.ComposeElement(c.element));
+
+    // Compared without its text being made, listed or not.
+    TEdiSegment compared;
+    compared.Parse(QString::fromLatin1(c.text));
+    for (TEdiSegment *s : {&compared, &segment}) {
+        for (int j = 0; j < c.components.size(); ++j) {
+            const QByteArray same = c.components[j].toLatin1();
+            const QByteArray longer = same + "X";
+            EXPECT_TRUE(s->ComponentIs(c.element, j, QLatin1StringView(same))) << "component " << j;
+            EXPECT_FALSE(s->ComponentIs(c.element, j, QLatin1StringView(longer))) << "component " << j;
+        }
+        EXPECT_TRUE(s->ComponentIs(c.element, int(c.components.size()), QLatin1StringView("")));
+        EXPECT_FALSE(s->ComponentIs(c.element, int(c.components.size()), QLatin1StringView("X")));
+    }
+    EXPECT_EQ(compared.ElementCount(), c.elements);
 }
 
 INSTANTIATE_TEST_SUITE_P(
