@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -254,23 +255,27 @@ bool TAlgEdiFile::ReadFromMemory(qint64 start, qint64 &end, QString &text)
     m_streamPosition = start;
     const char *bytes = m_bytes.constData();
     const qint64 size = m_bytes.size();
-    bool released = false;
-    bool controls = false;
+    // The first terminator not released: one after an even run of release
+    // characters (whatever stands before such a run leaves nothing
+    // released).
     qint64 position = start;
-    for (; position < size; ++position) {
-        const char c = bytes[position];
-        if (!released && c == '?') {
-            released = true;
-        } else {
-            if (!released && c == '\'')
-                break;
-            released = false;
-        }
-        if (static_cast<unsigned char>(c) <= 31)
-            controls = true;
+    for (;;) {
+        const void *hit =
+            position < size ? std::memchr(bytes + position, '\'', std::size_t(size - position)) : nullptr;
+        if (!hit)
+            return false;
+        const qint64 at = static_cast<const char *>(hit) - bytes;
+        qint64 run = at;
+        while (run > start && bytes[run - 1] == '?')
+            --run;
+        position = at;
+        if ((at - run) % 2 == 0)
+            break;
+        ++position;
     }
-    if (position >= size)
-        return false;
+    bool controls = false;
+    for (qint64 k = start; k < position; ++k)
+        controls |= static_cast<unsigned char>(bytes[k]) <= 31;
     end = position;
     if (!controls) {
         text = AnsiToText(bytes + start, position - start);
@@ -317,7 +322,7 @@ TEdiSegment &TAlgEdiFile::Parsed() const
 {
     if (m_parsePending) {
         m_parsePending = false;
-        m_segment.Parse(m_unparsed);
+        m_segment.Parse(std::move(m_unparsed));
         m_unparsed.clear();
     }
     return m_segment;
@@ -382,6 +387,29 @@ void TAlgEdiFile::NextSegment()
 
 QString TAlgEdiFile::Tag()
 {
+    if (m_parsePending) {
+        // The usual tag: plain ASCII up to the first separator, upper-cased
+        // as it is copied.
+        const QChar *const text = m_unparsed.constData();
+        const qsizetype size = m_unparsed.size();
+        qsizetype length = 0;
+        bool ascii = true;
+        for (; length < size && ascii; ++length) {
+            const char16_t c = text[length].unicode();
+            if (c == EdiSeparators::kElement || c == EdiSeparators::kComponent)
+                break;
+            ascii = c < 0x80 && c != EdiSeparators::kRelease;
+        }
+        if (ascii) {
+            QString tag(length, Qt::Uninitialized);
+            QChar *out = tag.data();
+            for (qsizetype k = 0; k < length; ++k) {
+                const char16_t c = text[k].unicode();
+                out[k] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+            }
+            return tag;
+        }
+    }
     return RawTag().toUpper();
 }
 

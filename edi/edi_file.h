@@ -94,6 +94,7 @@ public:
     int ElementCount() const { return Parsed().ElementCount(); }
     QString GetElement(int i) { return Parsed().GetElement(i); }
     QString GetComponent(int i, int j) { return Parsed().GetComponent(i, j); }
+    bool ComponentIs(int i, int j, QLatin1StringView value) { return Parsed().ComponentIs(i, j, value); }
     QString SegmentText() const { return Parsed().ComposeSegment(); }
     QString ElementText(int i) const { return Parsed().ComposeElement(i); }
     // The tag of the current segment, upper-cased.

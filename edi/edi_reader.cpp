@@ -103,6 +103,30 @@ struct TSegmentSpan {
 // the bytes can be compared as they are.
 TTagKind TagKind(const char *bytes, qsizetype size)
 {
+    // Mostly the first three bytes are the tag as they are: none a control
+    // byte, a release character or a separator.
+    auto plain = [](unsigned char c) {
+        return c > 31 && c != EdiSeparators::kRelease && c != EdiSeparators::kElement &&
+               c != EdiSeparators::kComponent;
+    };
+    if (size >= 3 && plain(static_cast<unsigned char>(bytes[0])) && plain(static_cast<unsigned char>(bytes[1])) &&
+        plain(static_cast<unsigned char>(bytes[2]))) {
+        // Only 'U' and 'u' give 'u' with the case bit set, and so on.
+        if ((bytes[0] | 0x20) != 'u' || (bytes[1] | 0x20) != 'n')
+            return TTagKind::Other;
+        switch (bytes[2] | 0x20) {
+        case 'b':
+            return TTagKind::Unb;
+        case 'h':
+            return TTagKind::Unh;
+        case 't':
+            return TTagKind::Unt;
+        case 'z':
+            return TTagKind::Unz;
+        default:
+            return TTagKind::Other;
+        }
+    }
     char tag[3];
     int length = 0;
     bool released = false;
@@ -211,10 +235,17 @@ std::optional<QSet<QString>> EntryNames(const QString &folder)
 // rest read as Windows-1252.
 void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment &segment)
 {
-    QByteArray kept;
-    kept.reserve(span.size);
     const char *data = bytes.constData() + span.start;
-    for (qsizetype k = 0; k < span.size; ++k) {
+    qsizetype first = 0;
+    while (first < span.size && static_cast<unsigned char>(data[first]) > 31)
+        ++first;
+    if (first == span.size) {
+        segment.Parse(AnsiToText(data, span.size));
+        return;
+    }
+    QByteArray kept(data, first);
+    kept.reserve(span.size);
+    for (qsizetype k = first; k < span.size; ++k) {
         if (static_cast<unsigned char>(data[k]) > 31)
             kept += data[k];
     }

@@ -32,67 +32,117 @@ void TEdiSegment::Clear()
 
 void TEdiSegment::Parse(const QString &text)
 {
+    Parse(QString(text));
+}
+
+void TEdiSegment::Parse(QString &&text)
+{
     // One pass over the text. An element begins after an unreleased "+",
     // so the release state inside it is the one of the whole text; a
     // component ends at an unreleased ":" (kept, also when empty) or at the
     // end of its element (kept only when not empty); release characters are
     // dropped and the character after one is taken as it is. An element
     // without components stays without, as splitting element by element
-    // leaves it.
+    // leaves it; the elements up to the last one with a component exist.
     Clear();
-    const QChar *c = text.constData();
-    const QChar *const end = c + text.size();
-    int element = 0;
-    int component = 0;
-    const QChar *pieceStart = c;
-    QString piece;
-    bool released = false;
-    bool escaped = false;  // the current piece held a release character
-    auto take = [&](const QChar *pieceEnd, bool always) {
-        if (!escaped)
-            piece = QString(pieceStart, pieceEnd - pieceStart);
-        if (always || !piece.isEmpty())
-            SetComponent(element, component, std::move(piece));
-        ++component;
-        piece = QString();
-        escaped = false;
-    };
-    for (; c != end; ++c) {
-        if (released) {
-            released = false;
-            if (escaped)
-                piece += *c;
-            continue;
+    m_text = std::move(text);
+    m_pieces.clear();
+    m_spans.clear();
+    const QChar *const begin = m_text.constData();
+    const qsizetype size = m_text.size();
+    qsizetype pieceStart = 0;
+    bool escaped = false;  // the current piece holds a release character
+    int elementFirst = 0;
+    for (qsizetype k = 0; k < size; ++k) {
+        const char16_t c = begin[k].unicode();
+        if (c == kRelease) {
+            // The character after it is taken as it is.
+            escaped = true;
+            ++k;
+        } else if (c == kComponent) {
+            m_pieces.push_back({pieceStart, k - pieceStart, escaped});
+            escaped = false;
+            pieceStart = k + 1;
+        } else if (c == kElement) {
+            // The last component of an element is kept when it is not empty;
+            // one that holds a release character holds a character.
+            if (k > pieceStart)
+                m_pieces.push_back({pieceStart, k - pieceStart, escaped});
+            escaped = false;
+            m_spans.push_back({elementFirst, int(m_pieces.size()) - elementFirst, false});
+            elementFirst = int(m_pieces.size());
+            pieceStart = k + 1;
         }
-        if (*c == QChar(kRelease)) {
-            if (!escaped) {
-                piece = QString(pieceStart, c - pieceStart);
-                escaped = true;
-            }
+    }
+    if (size > pieceStart && !(escaped && size - pieceStart == 1))
+        m_pieces.push_back({pieceStart, size - pieceStart, escaped});
+    m_spans.push_back({elementFirst, int(m_pieces.size()) - elementFirst, false});
+    // Trailing elements without a component do not exist.
+    int count = int(m_spans.size());
+    while (count > 0 && m_spans[std::size_t(count - 1)].count == 0)
+        --count;
+    m_spans.resize(std::size_t(count));
+    if (m_elements.size() < m_spans.size())
+        m_elements.resize(m_spans.size());
+    m_elementCount = count;
+}
+
+QString TEdiSegment::PieceText(const TPiece &piece) const
+{
+    const QChar *c = m_text.constData() + piece.start;
+    if (!piece.escaped)
+        return QString(c, piece.size);
+    QString out;
+    out.reserve(piece.size);
+    bool released = false;
+    for (const QChar *const end = c + piece.size; c != end; ++c) {
+        if (!released && *c == QChar(kRelease)) {
             released = true;
             continue;
         }
-        if (*c == QChar(kComponent)) {
-            take(c, true);
-            pieceStart = c + 1;
-        } else if (*c == QChar(kElement)) {
-            take(c, false);
-            ++element;
-            component = 0;
-            pieceStart = c + 1;
-        } else if (escaped) {
-            piece += *c;
-        }
+        released = false;
+        out += *c;
     }
-    take(end, false);
+    if (out.isEmpty())
+        return QString(m_text.constData() + piece.start, 0);
+    return out;
+}
+
+QStringList &TEdiSegment::Listed(int i) const
+{
+    TSpan &span = m_spans[static_cast<size_t>(i)];
+    QStringList &components = m_elements[static_cast<size_t>(i)];
+    if (!span.listed) {
+        span.listed = true;
+        components.clear();
+        components.reserve(span.count);
+        for (int k = 0; k < span.count; ++k)
+            components.append(PieceText(m_pieces[static_cast<size_t>(span.first + k)]));
+    }
+    return components;
 }
 
 QString TEdiSegment::ComposeElement(int i) const
 {
     if (i < 0 || i >= m_elementCount)
         return QString();
+    const TSpan &span = m_spans[static_cast<size_t>(i)];
+    if (!span.listed) {
+        // Without a release character the element's components hold no
+        // separator, and the element as composed is the text they lie in.
+        bool plain = true;
+        for (int k = 0; k < span.count && plain; ++k)
+            plain = !m_pieces[static_cast<size_t>(span.first + k)].escaped;
+        if (plain) {
+            if (span.count == 0)
+                return QString();
+            const TPiece &first = m_pieces[static_cast<size_t>(span.first)];
+            const TPiece &last = m_pieces[static_cast<size_t>(span.first + span.count - 1)];
+            return QString(m_text.constData() + first.start, last.start + last.size - first.start);
+        }
+    }
     QString out;
-    const QStringList &components = m_elements[static_cast<size_t>(i)];
+    const QStringList &components = Listed(i);
     for (int j = 0; j < components.size(); ++j) {
         if (j > 0)
             out += QChar(kComponent);
@@ -118,15 +168,19 @@ QString TEdiSegment::ComposeSegment() const
 QStringList &TEdiSegment::ElementList(int i)
 {
     Q_ASSERT(i >= 0);
-    if (static_cast<size_t>(i) >= m_elements.size())
-        m_elements.resize(static_cast<size_t>(i) + 1);
     if (i >= m_elementCount) {
+        if (static_cast<size_t>(i) >= m_elements.size())
+            m_elements.resize(static_cast<size_t>(i) + 1);
+        if (static_cast<size_t>(i) >= m_spans.size())
+            m_spans.resize(static_cast<size_t>(i) + 1);
         // Lists kept from an earlier segment may still hold its components.
-        for (int k = m_elementCount; k <= i; ++k)
+        for (int k = m_elementCount; k <= i; ++k) {
             m_elements[static_cast<size_t>(k)].clear();
+            m_spans[static_cast<size_t>(k)] = TSpan{};
+        }
         m_elementCount = i + 1;
     }
-    return m_elements[static_cast<size_t>(i)];
+    return Listed(i);
 }
 
 QString TEdiSegment::GetElement(int i)
@@ -136,12 +190,51 @@ QString TEdiSegment::GetElement(int i)
 
 QString TEdiSegment::GetComponent(int i, int j)
 {
+    if (i >= 0 && i < m_elementCount) {
+        const TSpan &span = m_spans[static_cast<size_t>(i)];
+        if (!span.listed)
+            return j >= 0 && j < span.count ? PieceText(m_pieces[static_cast<size_t>(span.first + j)]) : QString();
+    }
     const QStringList &components = ElementList(i);
     return j >= 0 && j < components.size() ? components[j] : QString();
 }
 
+bool TEdiSegment::ComponentIs(int i, int j, QLatin1StringView value)
+{
+    auto same = [&](const QChar *chars, qsizetype size) {
+        if (size != value.size())
+            return false;
+        for (qsizetype k = 0; k < size; ++k) {
+            if (chars[k].unicode() != char16_t(static_cast<unsigned char>(value[k].toLatin1())))
+                return false;
+        }
+        return true;
+    };
+    if (i >= 0 && i < m_elementCount) {
+        const TSpan &span = m_spans[static_cast<size_t>(i)];
+        if (!span.listed) {
+            if (j < 0 || j >= span.count)
+                return value.isEmpty();
+            const TPiece &piece = m_pieces[static_cast<size_t>(span.first + j)];
+            if (!piece.escaped)
+                return same(m_text.constData() + piece.start, piece.size);
+            const QString text = PieceText(piece);
+            return same(text.constData(), text.size());
+        }
+    }
+    const QStringList &components = ElementList(i);
+    if (j < 0 || j >= components.size())
+        return value.isEmpty();
+    return same(components[j].constData(), components[j].size());
+}
+
 int TEdiSegment::ComponentCount(int i)
 {
+    if (i >= 0 && i < m_elementCount) {
+        const TSpan &span = m_spans[static_cast<size_t>(i)];
+        if (!span.listed)
+            return span.count;
+    }
     return static_cast<int>(ElementList(i).size());
 }
 
@@ -172,7 +265,7 @@ const QStringList *TEdiSegment::PeekElement(int i) const
 {
     if (i < 0 || i >= m_elementCount)
         return nullptr;
-    return &m_elements[static_cast<size_t>(i)];
+    return &Listed(i);
 }
 
 QString FilterUnoaText(const QString &text) { return ToUnoaText(text); }

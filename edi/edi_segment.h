@@ -8,6 +8,11 @@
 // every element before it) when it does not exist yet, so ElementCount()
 // grows by reading; Clear keeps the lists for reuse by the next segment.
 // Texts are held as decoded text; the byte edge is in the file classes.
+//
+// Parse only finds where the components lie in the text: a component is made
+// a text of its own when it is asked for, and an element's list when the list
+// itself is (ElementList, PeekElement, the Compose functions, a change). A
+// reader that looks at a few components of a segment makes only those.
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +42,7 @@ public:
     // Replaces the contents by the split of one segment text (without its
     // terminator).
     void Parse(const QString &text);
+    void Parse(QString &&text);
     // The whole segment with escaping and the terminator; empty for a
     // segment without elements.
     QString ComposeSegment() const;
@@ -49,6 +55,9 @@ public:
     QStringList &ElementList(int i);
     QString GetElement(int i);
     QString GetComponent(int i, int j);
+    // GetComponent(i, j) == value, character for character (Latin-1),
+    // without making the component's text.
+    bool ComponentIs(int i, int j, QLatin1StringView value);
     int ComponentCount(int i);
     void SetElement(int i, const QString &text);
     void SetComponent(int i, int j, const QString &text);
@@ -58,6 +67,27 @@ public:
     const QStringList *PeekElement(int i) const;
 
 private:
-    std::vector<QStringList> m_elements;
+    // A component as it lies in m_text: its characters, release characters
+    // included when `escaped`.
+    struct TPiece {
+        qsizetype start;
+        qsizetype size;
+        bool escaped;
+    };
+    // Element i of the parse, while it has no list of its own: its
+    // components are m_pieces[first, first + count).
+    struct TSpan {
+        int first = 0;
+        int count = 0;
+        bool listed = true;
+    };
+    QString PieceText(const TPiece &piece) const;
+    // Element i's list made from its pieces, once; i < m_elementCount.
+    QStringList &Listed(int i) const;
+
+    mutable std::vector<QStringList> m_elements;
+    mutable std::vector<TSpan> m_spans;
+    std::vector<TPiece> m_pieces;
+    QString m_text;
     int m_elementCount = 0;
 };

@@ -28,6 +28,13 @@ template <std::size_t N>
     return true;
 }
 
+// Is(file.GetComponent(i, j), value), without making the component's text.
+template <std::size_t N>
+bool ComponentIs(TAlgEdiFile &file, int i, int j, const char (&value)[N])
+{
+    return file.ComponentIs(i, j, QLatin1StringView(value, qsizetype(N) - 1));
+}
+
 // The type of the UNH segment as ProcessMessage reports it; true for an
 // order or an order response.
 bool IsOrderMessage(TEdiSegment &unh, QString &type)
@@ -268,7 +275,7 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
                 header.OrderNumber = file.GetComponent(2, 0);
                 header.OrderVersion = file.GetComponent(2, 1);
             }
-        } else if (Is(tag, "DTM") && n >= 2 && Is(file.GetComponent(1, 0), "137")) {
+        } else if (Is(tag, "DTM") && n >= 2 && ComponentIs(file, 1, 0, "137")) {
             header.OrderDate = EdiDateText(file.GetComponent(1, 1), file.GetComponent(1, 2), 8);
             header.OrderTime = EdiTimeText(file.GetComponent(1, 1), file.GetComponent(1, 2), 8);
         }
@@ -343,11 +350,11 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
             active = true;
         } else if (Is(tag, "PIA") && n >= 3) {
             for (int i = 2; i <= 5 && i < n; ++i) {
-                if (!Is(file.GetComponent(i, 2), "57"))
+                if (!ComponentIs(file, i, 2, "57"))
                     continue;
-                if (Is(file.GetComponent(i, 1), "UA"))
+                if (ComponentIs(file, i, 1, "UA"))
                     line.CustomerArticleNumber = file.GetComponent(i, 0);
-                else if (Is(file.GetComponent(i, 1), "SA"))
+                else if (ComponentIs(file, i, 1, "SA"))
                     line.SupplierArticleNumber = file.GetComponent(i, 0);
             }
             line.ItemIdentification1 = file.ElementText(2);
@@ -381,12 +388,12 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
                 line.FreeText2 = file.GetComponent(4, 1);
             }
         } else if (Is(tag, "CCI") && n >= 4) {
-            if (Is(file.GetComponent(3, 1), "161") && Is(file.GetComponent(3, 2), "VBN")) {
+            if (ComponentIs(file, 3, 1, "161") && ComponentIs(file, 3, 2, "VBN")) {
                 characteristic = &line.Characteristics.Items(line.Characteristics.Add());
                 characteristic->Code = file.GetComponent(3, 0);
             }
         } else if (Is(tag, "CAV") && n >= 2 && characteristic) {
-            if (Is(file.GetComponent(1, 1), "161") && Is(file.GetComponent(1, 2), "VBN"))
+            if (ComponentIs(file, 1, 1, "161") && ComponentIs(file, 1, 2, "VBN"))
                 characteristic->Value = file.GetComponent(1, 0);
         } else if (Is(tag, "PRI") && n >= 2) {
             const QString qualifier = file.GetComponent(1, 0);
@@ -402,17 +409,17 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
             line.PaymentTermsCode = file.GetComponent(1, 0);
         } else if (Is(tag, "PAC") && n >= 4) {
             const QString level = file.GetComponent(2, 0);
-            if (Is(level, "2") && Is(file.GetComponent(3, 1), "67")) {
+            if (Is(level, "2") && ComponentIs(file, 3, 1, "67")) {
                 line.InnerPackageDescriptionCode = file.GetComponent(2, 1);
                 line.InnerPackageType = file.GetComponent(3, 0);
-                line.InnerPackageGeneralCode = Is(file.GetComponent(3, 2), "VBN") ? QStringLiteral("VBN")
-                                                                                  : line.InnerPackageDescriptionCode;
+                line.InnerPackageGeneralCode =
+                    ComponentIs(file, 3, 2, "VBN") ? QStringLiteral("VBN") : line.InnerPackageDescriptionCode;
                 packageLevel = 2;
-            } else if (Is(level, "3") && Is(file.GetComponent(3, 1), "146")) {
+            } else if (Is(level, "3") && ComponentIs(file, 3, 1, "146")) {
                 line.OuterPackageDescriptionCode = file.GetComponent(2, 1);
                 line.OuterPackageType = file.GetComponent(3, 0);
-                line.OuterPackageGeneralCode = Is(file.GetComponent(3, 2), "EF") ? QStringLiteral("VBN")
-                                                                                 : line.OuterPackageDescriptionCode;
+                line.OuterPackageGeneralCode =
+                    ComponentIs(file, 3, 2, "EF") ? QStringLiteral("VBN") : line.OuterPackageDescriptionCode;
                 packageLevel = 3;
             }
         } else if (Is(tag, "MEA") && n >= 4) {
@@ -439,8 +446,8 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
         } else if (Is(tag, "NAD")) {
             party = nullptr;
             contact = nullptr;
-            if (n >= 3 && Is(file.GetComponent(2, 1), "160") &&
-                (Is(file.GetComponent(2, 2), "9") || Is(file.GetComponent(2, 2), "92"))) {
+            if (n >= 3 && ComponentIs(file, 2, 1, "160") &&
+                (ComponentIs(file, 2, 2, "9") || ComponentIs(file, 2, 2, "92"))) {
                 party = &line.Parties.Items(line.Parties.FindOrAdd(file.GetComponent(1, 0)));
                 party->PartyId = file.GetComponent(2, 0);
             }
@@ -490,8 +497,8 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
             else if (Is(channel, "EM"))
                 contact->Email = file.GetComponent(1, 0);
         } else if (Is(tag, "RCS") && n >= 4) {
-            if (Is(file.GetComponent(1, 0), "999") && Is(file.GetComponent(2, 1), "161") &&
-                Is(file.GetComponent(2, 2), "VBN") && Is(file.GetComponent(3, 0), "D01")) {
+            if (ComponentIs(file, 1, 0, "999") && ComponentIs(file, 2, 1, "161") &&
+                ComponentIs(file, 2, 2, "VBN") && ComponentIs(file, 3, 0, "D01")) {
                 requirement = &line.Requirements.Items(line.Requirements.Add());
                 requirement->Code = file.GetComponent(2, 0);
                 requirement->Description = file.GetComponent(2, 3);

@@ -558,8 +558,16 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
     // A new line (the usual case) has no slots to blank or to find.
     const bool fresh = newLine || NoRecordsUnder(records, key);
+    // The slots' qualifiers as texts, made once.
+    using TQualifiers = std::array<QString, std::tuple_size_v<decltype(kPartySlots)>>;
+    static const TQualifiers qualifiers = [] {
+        TQualifiers texts;
+        for (std::size_t k = 0; k < kPartySlots.size(); ++k)
+            texts[k] = QString::fromLatin1(kPartySlots[k]);
+        return texts;
+    }();
     for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
-        const int index = parties.IndexOf(QString::fromLatin1(kPartySlots[std::size_t(slot)]));
+        const int index = parties.IndexOf(qualifiers[std::size_t(slot)]);
         const bool none = index < 0 || IsBlank(parties.At(index).PartyId);
         if (none && fresh)
             continue;

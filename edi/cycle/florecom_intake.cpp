@@ -11,6 +11,7 @@
 #include "masters/relation.h"
 #include "masters/relation_contacts.h"
 
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +26,25 @@ TFlorecomProductLookups &Lookups()
 // Package switch "Exporteer Florecom orders naar bestand": every order is
 // company "001"'s.
 constexpr int kAllOrdersForFirstCompany = 62;
+
+// The parts joined by the separator, as QStringList::join joins them, made
+// in one text: it is built for every order line.
+QString Joined(QChar separator, std::initializer_list<QString> parts)
+{
+    qsizetype size = parts.size() > 0 ? qsizetype(parts.size()) - 1 : 0;
+    for (const QString &part : parts)
+        size += part.size();
+    QString text;
+    text.reserve(size);
+    bool first = true;
+    for (const QString &part : parts) {
+        if (!first)
+            text += separator;
+        first = false;
+        text += part;
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -144,9 +164,9 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     // What makes the order key: a line of another order may find that
     // order stored half and have it deleted through handles of its own,
     // which must not wait for (or reach past) this order's open batches.
-    m_checkedOrder = QStringList{interchange.SenderId, interchange.RecipientId, header.OrderNumber, header.OrderVersion,
-                                 line.Parties.SupplierId(), line.Parties.BuyerId()}
-                         .join(QLatin1Char('|'));
+    m_checkedOrder = Joined(QLatin1Char('|'), {interchange.SenderId, interchange.RecipientId, header.OrderNumber,
+                                               header.OrderVersion, line.Parties.SupplierId(),
+                                               line.Parties.BuyerId()});
     if (!m_lineBatches.empty() && m_checkedOrder != m_batchOrder)
         CommitLineBatches();
     // A mix component goes on to StoreMessage, which reports and skips it;
@@ -187,10 +207,9 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     const TRelationEanInfo buyer = *knownBuyer;
     // All the header is made of besides the message's own data: the same
     // again finds the header stored as it would be written.
-    const QString headerMadeOf = QStringList{company, found ? QStringLiteral("J") : QStringLiteral("N"), buyer.number,
-                                             buyer.name, buyer.collect, buyerId,
-                                             found ? QString() : line.Parties.SupplierId()}
-                                     .join(QChar(0x1f));
+    const QString headerMadeOf =
+        Joined(QChar(0x1f), {company, found ? QStringLiteral("J") : QStringLiteral("N"), buyer.number, buyer.name,
+                             buyer.collect, buyerId, found ? QString() : line.Parties.SupplierId()});
     QString reason;
     const bool result = (!m_storedHeader.isEmpty() && headerMadeOf == m_storedHeader) ||
                         CheckFeOrderCompany(Table(TableIdFEORD), interchange, header, found, buyer, company, line,
@@ -274,9 +293,8 @@ void TPlonixKwekerFlrcmOrd::CompleteLoad(TFlcmMsgLin &line, const QString &produ
     bool found = false;
     if (!product.isEmpty()) {
         const QString question =
-            QStringList{product, firstSort, secondSort, line.InnerPackageType, line.OuterPackageType,
-                        QString::number(line.PiecesPerInnerPackage)}
-                .join(QChar(0x1f));
+            Joined(QChar(0x1f), {product, firstSort, secondSort, line.InnerPackageType, line.OuterPackageType,
+                                 QString::number(line.PiecesPerInnerPackage)});
         auto known = m_loadAnswers.constFind(question);
         if (known == m_loadAnswers.constEnd()) {
             TLoadAnswer answer;
@@ -331,9 +349,9 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
             if (IsBlank(contact.ContactName) && IsBlank(contact.Phone) && IsBlank(contact.Fax) &&
                 IsBlank(contact.Email))
                 continue;
-            const QString done = QStringList{QStringLiteral("C") + relation, contact.ContactName.trimmed(),
-                                             contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed()}
-                                     .join(separator);
+            const QString done = Joined(separator, {QStringLiteral("C") + relation, contact.ContactName.trimmed(),
+                                                    contact.Phone.trimmed(), contact.Fax.trimmed(),
+                                                    contact.Email.trimmed()});
             if (!m_buyerDataDone.contains(done) &&
                 !FindOrAddRelationContact(Table(TableIdRLCONT), relation, QString(), contact.ContactName.trimmed(),
                                           contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed())

@@ -49,6 +49,34 @@ TEST_P(SegmentParseTest, SplitsAtUnreleasedSeparators)
     segment.Parse(QString::fromLatin1(c.text));
     EXPECT_EQ(segment.ElementCount(), c.elements);
     EXPECT_EQ(Components(segment, c.element), c.components);
+
+    // A component asked for by itself, before any list is made, is the same
+    // text, and so is the element composed without its list.
+    TEdiSegment unlisted;
+    unlisted.Parse(QString::fromLatin1(c.text));
+    ASSERT_EQ(unlisted.ComponentCount(c.element), c.components.size());
+    for (int j = 0; j < c.components.size(); ++j)
+        EXPECT_EQ(unlisted.GetComponent(c.element, j), c.components[j]) << "component " << j;
+    EXPECT_EQ(unlisted.GetComponent(c.element, int(c.components.size())), QString());
+    EXPECT_EQ(unlisted.ElementCount(), c.elements);
+    TEdiSegment composed;
+    composed.Parse(QString::fromLatin1(c.text));
+    EXPECT_EQ(composed.ComposeElement(c.element), segment.ComposeElement(c.element));
+
+    // Compared without its text being made, listed or not.
+    TEdiSegment compared;
+    compared.Parse(QString::fromLatin1(c.text));
+    for (TEdiSegment *s : {&compared, &segment}) {
+        for (int j = 0; j < c.components.size(); ++j) {
+            const QByteArray same = c.components[j].toLatin1();
+            const QByteArray longer = same + "X";
+            EXPECT_TRUE(s->ComponentIs(c.element, j, QLatin1StringView(same))) << "component " << j;
+            EXPECT_FALSE(s->ComponentIs(c.element, j, QLatin1StringView(longer))) << "component " << j;
+        }
+        EXPECT_TRUE(s->ComponentIs(c.element, int(c.components.size()), QLatin1StringView("")));
+        EXPECT_FALSE(s->ComponentIs(c.element, int(c.components.size()), QLatin1StringView("X")));
+    }
+    EXPECT_EQ(compared.ElementCount(), c.elements);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EmptyElementExistsOnlyBeforeALaterOne", "A++B", 3, 1, {}},
         ParseCase{"TrailingPlusesAddNothing", "A++", 1, 0, {"A"}},
         ParseCase{"LeadingColonGivesEmptyComponent", "X+:A", 2, 1, {"", "A"}},
-        ParseCase{"SingleTrailingColon", "X+A:", 2, 1, {"A"}}),
+        ParseCase{"SingleTrailingColon", "X+A:", 2, 1, {"A"}},
+        ParseCase{"LoneReleaseAtTheEndIsNoComponent", "A+?", 1, 0, {"A"}},
+        ParseCase{"ReleasedPlusBeginsTheComponent", "A+?+B", 2, 1, {"+B"}},
+        ParseCase{"ReleasedColonStaysInItsComponent", "A+B?::C", 2, 1, {"B:", "C"}},
+        ParseCase{"EmptyComponentsBetweenColons", "A+::C", 2, 1, {"", "", "C"}}),
     [](const auto &param) { return std::string(param.param.name); });
 
 TEST(SegmentTest, ComposeEscapesAndRoundTrips)

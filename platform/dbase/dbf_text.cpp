@@ -52,9 +52,23 @@ QByteArray EncodeWindows1252(const QString &text)
 void EncodeWindows1252Padded(const QString &text, char *out, int width)
 {
     const int n = int(std::min<qsizetype>(text.size(), width));
-    const QChar *in = text.constData();
-    for (int i = 0; i < n; ++i)
-        out[i] = EncodeChar(in[i].unicode());
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    // Mostly plain ASCII: those characters are their own bytes, eight at a
+    // time while they last.
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        char16_t any = 0;
+        for (int k = 0; k < 8; ++k)
+            any |= in[i + k];
+        if (any >= 0x80)
+            break;
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = char(in[i + k]);
+    }
+    for (; i < n; ++i) {
+        const char16_t c = in[i];
+        out[i] = c < 0x80 ? char(c) : EncodeChar(c);
+    }
     if (n < width)
         std::memset(out + n, ' ', size_t(width - n));
 }

@@ -3,6 +3,10 @@
 
 #include "platform/dbase/mdx_file_internal.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace plonix::dbase {
 
 // ---------------------------------------------------------------------------
@@ -593,6 +597,8 @@ void MdxFile::DoInsert(int tagIndex, const std::uint8_t *key, std::uint32_t recn
 {
     TagInfo &tag = *m_tags[std::size_t(tagIndex)];
     TreePath path;
+    // One allocation for the path of a tree of any usual height.
+    path.reserve(8);
     if (tag.def.unique) {
         DescendLowerBound(tag, key, tag.keyLength, path);
         TreePath at = path;
@@ -656,21 +662,25 @@ void MdxFile::UpdateRecord(quint32 recno, const char *oldRecord, const char *new
         throw MdxError(MdxError::Code::kInvalidArgument, m_path, QStringLiteral("record number 0"));
     RequireValidExpressions();
     UpdateScope scope(this);
-    QByteArray oldKey, newKey;
+    // The keys are built in buffers of the longest tag's length, made once.
+    int longest = 0;
+    for (const auto &tag : m_tags)
+        longest = std::max(longest, tag->keyLength);
+    std::vector<char> keys(std::size_t(longest) * 2);
+    char *const oldKey = keys.data();
+    char *const newKey = keys.data() + longest;
     for (const auto &tag : m_tags) {
         const int len = tag->keyLength;
-        oldKey.resize(len);
-        newKey.resize(len);
         if (oldRecord)
-            tag->expr.EvaluateInto(oldRecord, length, oldKey.data());
+            tag->expr.EvaluateInto(oldRecord, length, oldKey);
         if (newRecord)
-            tag->expr.EvaluateInto(newRecord, length, newKey.data());
-        if (oldRecord && newRecord && oldKey == newKey)
+            tag->expr.EvaluateInto(newRecord, length, newKey);
+        if (oldRecord && newRecord && std::memcmp(oldKey, newKey, std::size_t(len)) == 0)
             continue;
         if (oldRecord)
-            DoRemove(tag->index, reinterpret_cast<const std::uint8_t *>(oldKey.constData()), recno);
+            DoRemove(tag->index, reinterpret_cast<const std::uint8_t *>(oldKey), recno);
         if (newRecord)
-            DoInsert(tag->index, reinterpret_cast<const std::uint8_t *>(newKey.constData()), recno);
+            DoInsert(tag->index, reinterpret_cast<const std::uint8_t *>(newKey), recno);
     }
     scope.Done();
 }
