@@ -2,6 +2,7 @@
 
 #include "testing/build_paths.h"
 #include "testing/program_copy.h"
+#include "testing/shared_test_folder.h"
 
 #include <QProcess>
 
@@ -42,12 +43,25 @@ bool FillDemoDataDirectory(const QString &data, const QString &programs, QString
 
 QString MakeNewDataDirectory(const QString &root, QString *error)
 {
-    const QString data = root + QStringLiteral("/Bedrijf/Data");
-    if (!RunProgram(QStringLiteral("Kalvor32"), root + QStringLiteral("/programs"),
-                    {QStringLiteral("--create-data"), data}, error)) {
+    // The tool's installation holds no path of its own folder: one made once
+    // per test run is copied.
+    const auto make = [](const QString &scratch, QString *failure) -> QString {
+        const QString installation = scratch + QStringLiteral("/installation");
+        if (!RunProgram(QStringLiteral("Kalvor32"), scratch + QStringLiteral("/programs"),
+                        {QStringLiteral("--create-data"), installation + QStringLiteral("/Bedrijf/Data")}, failure)) {
+            return QString();
+        }
+        return installation + QLatin1Char('/');
+    };
+    const QString made = SharedTestFolder(QStringLiteral("kalvor32-new-installation"), make, error);
+    if (made.isEmpty())
+        return QString();
+    const QString uncopied = CopyFolderTree(made, root + QLatin1Char('/'));
+    if (!uncopied.isEmpty()) {
+        *error = QStringLiteral("not copied: ") + uncopied;
         return QString();
     }
-    return data;
+    return root + QStringLiteral("/Bedrijf/Data");
 }
 
 QString MakeDemoDataDirectory(const QString &root, QString *error)

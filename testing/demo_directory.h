@@ -17,7 +17,8 @@ QString MakeDemoDataDirectory(const QString &root, QString *error);
 
 // Makes a new data directory at root/Bedrijf/Data as an installation makes
 // it (Kalvor32 --create-data: the tables and the standard layouts, no
-// records) and answers its path; empty, with the reason, on failure.
+// records; made once per test run and copied, see shared_test_folder.h) and
+// answers its path; empty, with the reason, on failure.
 QString MakeNewDataDirectory(const QString &root, QString *error);
 
 // Fills an existing, empty data directory with the demo's records.

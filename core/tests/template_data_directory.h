@@ -82,6 +82,56 @@ inline QString CopyDataFiles(const QString &source, const QString &target)
     return QString();
 }
 
+// CreateDataDirectory(dataDirectory, dictionaryFolder, error) with the
+// default program and without standard layouts, for tests that need a new
+// installation in a folder of their own: where the dictionary folder holds
+// exactly the repository's dictionary texts and the data directory is
+// <root>/Bedrijf/Data, the template's installation tree (the data directory
+// and the folders around it, as CreateDataDirectory makes them) is copied
+// into <root> instead of making every table again; otherwise, or where a
+// data directory is there already, CreateDataDirectory itself runs.
+inline bool CreateNewDataDirectory(const QString &dataDirectory, const QString &dictionaryFolder, QString *error)
+{
+    const QString data = QDir::cleanPath(dataDirectory) + QLatin1Char('/');
+    const QString shape = QStringLiteral("/Bedrijf/Data/");
+    const auto texts = [](const QString &folder) {
+        std::map<QString, QByteArray> found;
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            found[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        return found;
+    };
+    // Only the run's template: making one here would reset the globals the
+    // test has set up.
+    const QString from = qEnvironmentVariable("PLONIX_TEST_TEMPLATE") + QLatin1Char('/');
+    const bool fits = from.size() > 1 && QFileInfo::exists(from + QStringLiteral("complete")) &&
+                      data.endsWith(shape) && QDir(data).isEmpty() &&
+                      texts(dictionaryFolder) == texts(SourcePath(QStringLiteral("dictionary")));
+    if (!fits)
+        return CreateDataDirectory(dataDirectory, dictionaryFolder, error);
+    const QString to = data.left(data.size() - shape.size() + 1);
+    const std::filesystem::path root(QFile::encodeName(from).toStdString());
+    for (auto entry = std::filesystem::recursive_directory_iterator(root);
+         entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+        const std::filesystem::path relative = entry->path().lexically_relative(root);
+        const std::filesystem::path target = std::filesystem::path(QFile::encodeName(to).toStdString()) / relative;
+        std::error_code failed;
+        if (entry->is_directory())
+            std::filesystem::create_directories(target, failed);
+        else if (relative != "complete")
+            std::filesystem::copy_file(entry->path(), target, failed);
+        if (failed) {
+            if (error != nullptr)
+                *error = QStringLiteral("De map ") + QFile::decodeName(target.c_str()) +
+                         QStringLiteral(" kan niet worden aangemaakt.");
+            return false;
+        }
+    }
+    return true;
+}
+
 // Makes `dataDirectory` (with a trailing "/") the test's data directory: the
 // template's files copied into it, the globals and the application's tables
 // set up, DataDirectory set and its dictionary opened (TheDictionaryTable).

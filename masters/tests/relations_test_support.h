@@ -1,11 +1,12 @@
 #pragma once
 
-// A data directory for the relation tests: made once per test program from
+// A data directory for the relation tests: made once per test run from
 // the repository's dictionary, completed with the neighbouring tables the
 // relation code reads (countries, auction centres, contacts, orders) where
 // the repository does not define them yet, then copied for each test.
 
 #include "masters_test_support.h"
+#include "testing/shared_test_folder.h"
 
 #include <QRegularExpression>
 #include <QTextStream>
@@ -16,9 +17,9 @@ namespace relations_test {
 
 // The dictionary folder: the repository's files, and the neighbour tables
 // of the fixture that none of them defines.
-inline QString RelationsDictionaryFolder(QTemporaryDir &root)
+inline QString RelationsDictionaryFolder(const QString &root)
 {
-    const QString folder = root.path() + QStringLiteral("/dictionary/");
+    const QString folder = root + QStringLiteral("/dictionary/");
     QDir().mkpath(folder);
     std::set<QString> defined;
     const QDir source(masters_test::SourceDictionaryFolder());
@@ -47,24 +48,18 @@ inline QString RelationsDictionaryFolder(QTemporaryDir &root)
     return folder;
 }
 
+// The relation template, made once per test run (SharedTestFolder).
 inline QString RelationsTemplateDirectory(QString *error)
 {
-    static QTemporaryDir root;
-    static QString made;
-    static QString failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    const auto make = [](const QString &root, QString *failure) {
         UnitGlobsInitialization();
-        const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
-        if (CreateDataDirectory(data, RelationsDictionaryFolder(root), &failure)) {
-            made = data;
-        }
+        const QString data = root + QStringLiteral("/Bedrijf/Data/");
+        const bool made = CreateDataDirectory(data, RelationsDictionaryFolder(root), failure);
         TheDictionaryTable.reset();
         DataDirectory.clear();
-    }
-    *error = failure;
-    return made;
+        return made ? data : QString();
+    };
+    return plonix::testing::SharedTestFolder(QStringLiteral("masters-relations"), make, error);
 }
 
 class RelationsTest : public masters_test::MastersTest {

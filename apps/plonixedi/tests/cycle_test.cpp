@@ -10,7 +10,9 @@
 #include "testing/program_copy.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSemaphore>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -386,17 +388,29 @@ TEST(AppExecTest, StartsInTheChildsFolderOnlyAndACancelEndsTheWait)
     QTemporaryDir dir;
     const QString before = QDir::currentPath();
     exec.Clear();
+    // The child runs until it finds "stop" (30 s at most) and lets go of the
+    // test's output at once: started on its own, it would otherwise hold the
+    // output that ctest reads until it ends, and the test with it.
     exec.ExeName = QStringLiteral("/bin/sh");
-    exec.ExeParams = QStringList{QStringLiteral("-c \"pwd > waar.txt; sleep 30\"")};
+    exec.ExeParams = QStringList{QStringLiteral(
+        "-c \"exec >/dev/null 2>&1 </dev/null; pwd > waar.txt; i=0; "
+        "while [ ! -e stop ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; touch ended\"")};
     exec.SetExePath(dir.path());
     exec.Wait = true;
     QElapsedTimer timer;
     timer.start();
     exec.Execute([&timer] { return timer.elapsed() > 500; });
     EXPECT_LT(timer.elapsed(), 10000) << "the cancel ended the wait";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ended")))) << "the child was still at work";
     EXPECT_EQ(QDir::currentPath(), before) << "this program's folder stays";
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("waar.txt"))).trimmed(), QFile::encodeName(dir.path()));
     EXPECT_EQ(exec.ErrNo(), 0);
+    ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("stop")), "x"));
+    QElapsedTimer stopping;
+    stopping.start();
+    while (!QFileInfo::exists(dir.filePath(QStringLiteral("ended"))) && stopping.elapsed() < 10000)
+        QThread::msleep(10);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("ended")))) << "the child ran on after the wait";
 
     exec.Clear();
     exec.ExeName = QStringLiteral("/bin/true");

@@ -19,6 +19,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
+#include "core/tests/template_data_directory.h"
 #include "edi/message_processor.h"
 #include "platform/dbase/table.h"
 #include "platform/ini/ini_file.h"
@@ -108,7 +109,7 @@ protected:
     void StartProgram()
     {
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(m_data, SourceDictionary(), &error)) << error.toStdString();
+        ASSERT_TRUE(plonix::testing::CreateNewDataDirectory(m_data, SourceDictionary(), &error)) << error.toStdString();
         TheDictionaryTable.reset();
         plonix::ini::IniFile ini(m_settingsFile);
         ini.WriteString(QStringLiteral("BestDefs"), QStringLiteral("Directory"), m_data);

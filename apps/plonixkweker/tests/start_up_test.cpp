@@ -18,6 +18,7 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "core/user_rights.h"
+#include "core/tests/template_data_directory.h"
 #include "edi/message_processor.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/single_instance.h"
@@ -91,7 +92,7 @@ protected:
     void MakeDataDirectory(bool withRights = true)
     {
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(m_data, StartUpSourceDictionary(), &error)) << error.toStdString();
+        ASSERT_TRUE(plonix::testing::CreateNewDataDirectory(m_data, StartUpSourceDictionary(), &error)) << error.toStdString();
         TheDictionaryTable.reset();
         // A new data directory gives everyone every right.
         if (!withRights) {

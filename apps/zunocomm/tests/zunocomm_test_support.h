@@ -1,8 +1,9 @@
 #pragma once
 
 // A ZunoComm data directory of the test's own, made from ZunoComm's
-// dictionary text as "--create-data" makes it, with the dictionary open and
-// DataDirectory pointing at it while the fixture lives.
+// dictionary text as "--create-data" makes it (once per test run, then
+// copied), with the dictionary open and DataDirectory pointing at it while
+// the fixture lives.
 
 #include "apps/zunocomm/comm_settings.h"
 #include "apps/zunocomm/zunocomm_tables.h"
@@ -12,6 +13,7 @@
 #include "core/tables/table_list.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
+#include "testing/shared_test_folder.h"
 
 #include <QTemporaryDir>
 
@@ -24,10 +26,18 @@ protected:
         ASSERT_TRUE(m_temp.isValid());
         m_dataDir = m_temp.filePath(QStringLiteral("ZunoComm/Data")) + QLatin1Char('/');
         {
-            // The maker's progress lines are not what the tests look at.
-            TInteractionScope<TScriptedInteraction> making;
+            // Made once per test run and copied; the maker's progress lines
+            // are not what the tests look at.
+            const auto make = [](const QString &scratch, QString *error) -> QString {
+                TInteractionScope<TScriptedInteraction> making;
+                const QString data = scratch + QStringLiteral("/ZunoComm/Data/");
+                return zunocomm::CreateDataDirectory(data, DictionaryFolder(), error) ? data : QString();
+            };
             QString error;
-            ASSERT_TRUE(zunocomm::CreateDataDirectory(m_dataDir, DictionaryFolder(), &error)) << error.toStdString();
+            const QString made = plonix::testing::SharedTestFolder(QStringLiteral("zunocomm-data"), make, &error);
+            ASSERT_FALSE(made.isEmpty()) << error.toStdString();
+            const QString uncopied = plonix::testing::CopyFolderTree(made, m_dataDir);
+            ASSERT_TRUE(uncopied.isEmpty()) << uncopied.toStdString();
         }
         zunocomm::RegisterApplicationTables();
         m_previousDirectory = DataDirectory;

@@ -1,10 +1,9 @@
 #pragma once
 
 // A data directory for the pass-step tests: the repository's dictionary,
-// made once per test program and copied for each
-// test; company "001" with its EDI folders below the test's root, the
-// company services and the pass steps installed, a fixed clock, and every
-// message recorded.
+// made once and copied for each test; company "001" with its EDI folders
+// below the test's root, the company services and the pass steps
+// installed, a fixed clock, and every message recorded.
 
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
@@ -68,19 +67,11 @@ inline bool MakeTemplateDirectory(const QString &root,
     return !made.isEmpty();
 }
 
-// The template: the default dictionary.
+// The template: the default dictionary, as every test program copies it
+// (made once for a whole CTest run, or once per process when run by hand).
 inline QString CycleTemplateDirectory(QString *error)
 {
-    static QTemporaryDir root;
-    static QString made;
-    static QString failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        MakeTemplateDirectory(root.path(), {}, made, failure);
-    }
-    *error = failure;
-    return made;
+    return plonix::testing::TemplateDataDirectory(error);
 }
 
 class CycleTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 
 // What Kalvor32's window tests share: data directories made by the tool
 // itself ("Kalvor32 --create-data"), copied per test from one made per test
-// program, the tool's globals on such a directory, and reading a table back
+// run, the tool's globals on such a directory, and reading a table back
 // with python3-dbfread while the window that wrote it is still open.
 
 #include "apps/kalvor32/kalvor_tables.h"
@@ -11,6 +11,7 @@
 #include "core/tables/table_list.h"
 #include "core/tests/template_data_directory.h"
 #include "testing/build_paths.h"
+#include "testing/shared_test_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,27 +54,20 @@ inline QString MakeToolDataDirectory(const QString &root, QString *error)
     return data;
 }
 
-// One made per test program, copied for each test.
+// One made per test run (plonix::testing::SharedTestFolder), copied for
+// each test.
 inline QString CopyOfToolDataDirectory(const QString &root, QString *error)
 {
-    static QTemporaryDir made;
-    static QString source;
-    static QString failure;
-    if (source.isEmpty() && failure.isEmpty())
-        source = MakeToolDataDirectory(made.path(), &failure);
-    if (source.isEmpty()) {
-        *error = failure;
+    const QString source = plonix::testing::SharedTestFolder(QStringLiteral("kalvor32-create-data"),
+                                                              MakeToolDataDirectory, error);
+    if (source.isEmpty())
         return QString();
-    }
     const QString target = root + QStringLiteral("/Bedrijf/Data/");
     QDir().mkpath(target);
-    QDirIterator files(source, QDir::Files);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (!QFile::copy(path, target + QFileInfo(path).fileName())) {
-            *error = QStringLiteral("copy failed: ") + path;
-            return QString();
-        }
+    const QString uncopied = plonix::testing::CopyDataFiles(source, target);
+    if (!uncopied.isEmpty()) {
+        *error = QStringLiteral("copy failed: ") + source + uncopied;
+        return QString();
     }
     return target;
 }

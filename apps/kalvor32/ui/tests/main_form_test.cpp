@@ -28,6 +28,7 @@
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
 #include "testing/program_copy.h"
+#include "testing/shared_test_folder.h"
 #include "windows/ui/listing_busy.h"
 #include "windows/ui/child_window.h"
 
@@ -84,16 +85,27 @@ void MainFormFlush()
 class MainFormTest : public ::testing::Test {
 protected:
     // Two definitions directories made by the tool, A and B, shared by the
-    // tests (none of them writes into a dictionary).
+    // tests (none of them writes into a dictionary): copies of the
+    // installation tree that the tool makes once per test run.
     static void SetUpTestSuite()
     {
         s_root = std::make_unique<QTemporaryDir>();
-        for (const QString &name : { u"A"_s, u"B"_s }) {
-            const QString data = s_root->path() + u'/' + name + u"/Bedrijf/Data/"_s;
+        const auto make = [](const QString &scratch, QString *error) -> QString {
             QProcess tool;
-            tool.start(ToolProgram(), { u"--create-data"_s, data });
-            if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
-                s_failure = QString::fromUtf8(tool.readAllStandardError()) + ToolProgram();
+            tool.start(ToolProgram(), { u"--create-data"_s, scratch + u"/Bedrijf/Data/"_s });
+            if (!tool.waitForFinished(120000) || tool.exitCode() != 0) {
+                *error = QString::fromUtf8(tool.readAllStandardError()) + ToolProgram();
+                return QString();
+            }
+            return scratch + u'/';
+        };
+        const QString made = plonix::testing::SharedTestFolder(u"kalvor32-installation"_s, make, &s_failure);
+        if (made.isEmpty())
+            return;
+        for (const QString &name : { u"A"_s, u"B"_s }) {
+            const QString uncopied = plonix::testing::CopyFolderTree(made, s_root->path() + u'/' + name + u'/');
+            if (!uncopied.isEmpty())
+                s_failure = u"not copied: "_s + uncopied;
         }
     }
     static void TearDownTestSuite() { s_root.reset(); }

@@ -78,7 +78,7 @@ protected:
         DataDirectory.clear();
         // The repository's dictionary, as a new installation gets it.
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(m_data, plonix::testing::SourcePath(u"dictionary"_s), &error))
+        ASSERT_TRUE(plonix::testing::CreateNewDataDirectory(m_data, plonix::testing::SourcePath(u"dictionary"_s), &error))
             << error.toStdString();
         TheDictionaryTable.reset();
         DataDirectory.clear();

@@ -51,7 +51,7 @@ protected:
         const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(m_dir);
         ApplicationTitle = u"KRW-Plonix Kweker"_s;
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(paths.data, plonix::testing::SourcePath(u"dictionary"_s), &error))
+        ASSERT_TRUE(plonix::testing::CreateNewDataDirectory(paths.data, plonix::testing::SourcePath(u"dictionary"_s), &error))
             << error.toStdString();
         TheDictionaryTable.reset();
         plonix::ini::IniFile settings(paths.settingsFile);

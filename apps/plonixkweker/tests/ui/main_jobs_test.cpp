@@ -69,7 +69,7 @@ protected:
         CurrentCompanyNumber = QStringLiteral("   ");
         DataDirectory.clear();
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(m_data, SourceDictionary(), &error)) << error.toStdString();
+        ASSERT_TRUE(plonix::testing::CreateNewDataDirectory(m_data, SourceDictionary(), &error)) << error.toStdString();
         TheDictionaryTable.reset();
         plonix::ini::IniFile ini(settings);
         ini.WriteString(QStringLiteral("BestDefs"), QStringLiteral("Directory"), m_data);

@@ -99,7 +99,7 @@ protected:
             ASSERT_TRUE(QFile::copy(source.filePath(name), m_dictionary + QLatin1Char('/') + name));
         }
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(m_data, m_dictionary, &error)) << error.toStdString();
+        ASSERT_TRUE(plonix::testing::CreateNewDataDirectory(m_data, m_dictionary, &error)) << error.toStdString();
         TheDictionaryTable.reset();
         plonix::ini::IniFile settings(m_settingsFile);
         settings.WriteString(u"BestDefs"_s, u"Directory"_s, m_data);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window's test fixture: a data directory made once per test
-// program by "ZunoComm --create-data" and copied for each test, the
+// run by "ZunoComm --create-data" and copied for each test, the
 // settings file naming it and the company, a window whose sessions are
 // recorded instead of run, and scripted answers.
 
@@ -19,6 +19,7 @@
 #include "core/tables/table_list.h"
 #include "core/ui/about_window.h"
 #include "testing/build_paths.h"
+#include "testing/shared_test_folder.h"
 #include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 
@@ -56,13 +57,19 @@ class ZunoCommMainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_made = std::make_unique<QTemporaryDir>();
-        QProcess program;
-        program.start(ProgramFile(), {u"--create-data"_s, s_made->filePath(u"Data"_s)});
-        if (!program.waitForFinished(120000) || program.exitCode() != 0)
-            s_failure = QString::fromUtf8(program.readAllStandardError()) + ProgramFile();
+        const auto make = [](const QString &scratch, QString *error) -> QString {
+            QProcess program;
+            program.start(ProgramFile(), {u"--create-data"_s, scratch + u"/Data"_s});
+            if (!program.waitForFinished(120000) || program.exitCode() != 0) {
+                *error = QString::fromUtf8(program.readAllStandardError()) + ProgramFile();
+                return QString();
+            }
+            return scratch + u"/Data/"_s;
+        };
+        s_made = plonix::testing::SharedTestFolder(u"zunocomm-create-data"_s, make, &s_failure);
+        if (s_made.isEmpty() && s_failure.isEmpty())
+            s_failure = u"no data directory made"_s;
     }
-    static void TearDownTestSuite() { s_made.reset(); }
 
     void SetUp() override
     {
@@ -74,7 +81,7 @@ protected:
         QDir().mkpath(m_dir.filePath(u"bin"_s));
         m_data = m_dir.filePath(u"Data"_s) + u'/';
         QDir().mkpath(m_data);
-        QDirIterator files(s_made->filePath(u"Data"_s), QDir::Files);
+        QDirIterator files(s_made, QDir::Files);
         while (files.hasNext()) {
             const QString path = files.next();
             ASSERT_TRUE(QFile::copy(path, m_data + QFileInfo(path).fileName()));
@@ -176,7 +183,7 @@ protected:
         bool interactive, automatic;
     };
 
-    static inline std::unique_ptr<QTemporaryDir> s_made;
+    static inline QString s_made;
     static inline QString s_failure;
     QTemporaryDir m_dir;
     QString m_data;
