@@ -62,9 +62,12 @@ FileHandle::~FileHandle()
     Close();
 }
 
-FileHandle::FileHandle(FileHandle &&other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path))
+FileHandle::FileHandle(FileHandle &&other) noexcept
+    : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_identity(other.m_identity),
+      m_identityKnown(other.m_identityKnown)
 {
     other.m_fd = -1;
+    other.m_identityKnown = false;
 }
 
 FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
@@ -73,7 +76,10 @@ FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
         Close();
         m_fd = other.m_fd;
         m_path = std::move(other.m_path);
+        m_identity = other.m_identity;
+        m_identityKnown = other.m_identityKnown;
         other.m_fd = -1;
+        other.m_identityKnown = false;
     }
     return *this;
 }
@@ -87,8 +93,12 @@ FileHandle FileHandle::Open(const QString &path, Access access)
     if (handle.m_fd < 0)
         ThrowErrno(path, "open", errno);
     struct stat st {};
-    if (::fstat(handle.m_fd, &st) == 0 && !S_ISREG(st.st_mode))
-        throw DbaseError(ErrorCode::AccessDenied, path, QStringLiteral("not a regular file"));
+    if (::fstat(handle.m_fd, &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            throw DbaseError(ErrorCode::AccessDenied, path, QStringLiteral("not a regular file"));
+        handle.m_identity = {st.st_dev, st.st_ino};
+        handle.m_identityKnown = true;
+    }
     handle.m_path = path;
     return handle;
 }
@@ -106,10 +116,25 @@ FileHandle FileHandle::CreateNew(const QString &path)
 
 void FileHandle::Close()
 {
+    m_identityKnown = false;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+const FileIdentity *FileHandle::Identity() const
+{
+    if (m_identityKnown)
+        return &m_identity;
+    if (m_fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return nullptr;
+    m_identity = {st.st_dev, st.st_ino};
+    m_identityKnown = true;
+    return &m_identity;
 }
 
 int64_t FileHandle::Size() const

@@ -6,6 +6,8 @@
 // handle has its own open file description, which is what the record locks of
 // lock.h rely on to keep two handles in one process apart.
 
+#include "platform/dbase/lock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -33,6 +35,10 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
     const QString &Path() const { return m_path; }
+    // The file the descriptor reaches: asked of the kernel once for the
+    // descriptor's life (it cannot change while it is open); null when the
+    // handle is closed or the kernel does not answer.
+    const FileIdentity *Identity() const;
     void Close();
 
     int64_t Size() const;
@@ -47,6 +53,8 @@ public:
 private:
     int m_fd = -1;
     QString m_path;
+    mutable FileIdentity m_identity;
+    mutable bool m_identityKnown = false;
 };
 
 // For the crash tests: called before every FileHandle write of this process

@@ -52,19 +52,32 @@ std::mutex g_heldMutex;
 std::vector<HeldLock> g_held;
 std::atomic<int> g_heldCount{0};
 
+bool IdentityOf(int fd, const FileIdentity *known, FileIdentity &identity)
+{
+    if (known) {
+        identity = *known;
+        return true;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
 // Throws when this thread holds the lock through another descriptor (a
 // handle of its own waiting for itself).
-void RefuseWaitForOwnHeldLock(int fd, int64_t offset)
+void RefuseWaitForOwnHeldLock(int fd, int64_t offset, const FileIdentity *known)
 {
     if (g_heldCount.load(std::memory_order_relaxed) == 0)
         return;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
+    FileIdentity identity;
+    if (!IdentityOf(fd, known, identity))
         return;
     const std::thread::id self = std::this_thread::get_id();
     std::lock_guard<std::mutex> guard(g_heldMutex);
     for (const HeldLock &held : g_held) {
-        if (held.device == info.st_dev && held.inode == info.st_ino && held.offset == offset && held.fd != fd
+        if (held.device == identity.device && held.inode == identity.inode && held.offset == offset && held.fd != fd
             && held.thread == self)
             throw DbaseError(ErrorCode::InvalidState, QString(),
                              QStringLiteral("the table is held by a batch of another handle of this program"));
@@ -87,9 +100,9 @@ bool TryLockByte(int fd, int64_t offset, LockKind kind)
     }
 }
 
-void LockByteWait(int fd, int64_t offset, LockKind kind)
+void LockByteWait(int fd, int64_t offset, LockKind kind, const FileIdentity *identity)
 {
-    RefuseWaitForOwnHeldLock(fd, offset);
+    RefuseWaitForOwnHeldLock(fd, offset, identity);
     struct flock lock = MakeLock(offset, kind == LockKind::Shared ? F_RDLCK : F_WRLCK);
     while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
         if (errno != EINTR)
@@ -106,14 +119,14 @@ void UnlockByte(int fd, int64_t offset)
     }
 }
 
-void LockByteHeld(int fd, int64_t offset)
+void LockByteHeld(int fd, int64_t offset, const FileIdentity *known)
 {
-    LockByteWait(fd, offset, LockKind::Exclusive);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
+    LockByteWait(fd, offset, LockKind::Exclusive, known);
+    FileIdentity identity;
+    if (!IdentityOf(fd, known, identity))
         return;  // not noted: only the guard against waiting for oneself is lost
     std::lock_guard<std::mutex> guard(g_heldMutex);
-    g_held.push_back({info.st_dev, info.st_ino, offset, fd, std::this_thread::get_id()});
+    g_held.push_back({identity.device, identity.inode, offset, fd, std::this_thread::get_id()});
     g_heldCount.store(int(g_held.size()), std::memory_order_relaxed);
 }
 
@@ -137,10 +150,10 @@ bool IsByteLocked(int fd, int64_t offset, LockKind kind)
     return lock.l_type != F_UNLCK;
 }
 
-WriteLockGuard::WriteLockGuard(int fd, int64_t offset) : m_fd(fd), m_offset(offset)
+WriteLockGuard::WriteLockGuard(int fd, int64_t offset, const FileIdentity *identity) : m_fd(fd), m_offset(offset)
 {
     if (m_fd >= 0)
-        LockByteWait(m_fd, m_offset, LockKind::Exclusive);
+        LockByteWait(m_fd, m_offset, LockKind::Exclusive, identity);
 }
 
 WriteLockGuard::~WriteLockGuard()

@@ -303,7 +303,9 @@ std::uint8_t *MdxFile::WritableNode(const TagInfo &tag, std::uint32_t number)
 {
     ++m_hintEpoch;
     NodeFor(tag, number);
-    Page &page = GetPage(number);
+    // NodeFor leaves the page in the cache (it reads a missing one in and
+    // evicts none): no second look-up.
+    Page &page = *CachedPage(number);
     MarkDirty(page);
     return page.data.data();
 }

@@ -540,7 +540,7 @@ void DbfTable::RecoverUncountedRecords()
         m_count += m_recovery.recordsCounted;
         return;
     }
-    WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
+    WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite, m_file.Identity());
     unsigned char header[f::kHeaderSize];
     m_file.ReadExactly(0, header, f::kHeaderSize, "header");
     m_count = Get32(header + f::kOffRecordCount);
@@ -1668,7 +1668,7 @@ void DbfTable::Post()
     if (shared && m_index) {
         PostShared(insert);
     } else {
-        WriteLockGuard guard(shared ? m_file.Descriptor() : -1, f::kLockWrite);
+        WriteLockGuard guard(shared ? m_file.Descriptor() : -1, f::kLockWrite, m_file.Identity());
         if (shared) {
             unsigned char header[f::kHeaderSize];
             ReadHeaderImage(header);

@@ -126,7 +126,7 @@ void DbfTable::OpenIndex()
     if (m_mode != OpenMode::ReadOnly) {
         // A post a killed workstation left half-way is finished first (under
         // the table's write lock, as every writer takes it).
-        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
+        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite, m_file.Identity());
         if (Translate([&] { return MdxFile::RecoverBeforeOpen(path, tableWriter); })) {
             ReloadHeaderFields();
             if (int64_t(m_headerLength) + int64_t(m_count) * m_recordLength > m_file.Size())
@@ -139,7 +139,7 @@ void DbfTable::OpenIndex()
     // place is finished from it before the index is rebuilt from the records.
     if (m_header[f::kOffTransaction] != 0 && m_mode != OpenMode::ReadOnly) {
         // Look again under the write lock: a living writer clears it before it lets go.
-        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
+        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite, m_file.Identity());
         unsigned char header[f::kHeaderSize];
         ReadHeaderImage(header);
         std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
@@ -163,7 +163,7 @@ void DbfTable::OpenIndex()
         if (m_mode == OpenMode::ReadOnly) {
             finished = FinishDeadPostAsReader(path);
         } else {
-            WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
+            WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite, m_file.Identity());
             finished = Translate([&] { return MdxFile::RecoverBeforeOpen(path, tableWriter); });
         }
         if (!finished)
@@ -190,7 +190,7 @@ void DbfTable::OpenIndex()
                 m_index->mdx->EndUpdate();
                 return;
             }
-            WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
+            WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite, m_file.Identity());
             m_index->mdx->BeginUpdate();
             m_index->mdx->EndUpdate();
             m_index->mdx->TakeRecovered();
@@ -397,7 +397,7 @@ void DbfTable::PostShared(bool insert)
         IndexState::PostInBatch(*this, insert);
         return;
     }
-    WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
+    WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite, m_file.Identity());
     struct InPost {
         bool &flag;
         explicit InPost(bool &f) : flag(f) { flag = true; }
@@ -562,9 +562,9 @@ void DbfTable::IndexState::BeginBatch(DbfTable &table, const std::shared_ptr<Dbf
 namespace {
 
 // The write lock and the index update of a batch, from its first post on.
-void StartBatchWrite(int fd, const std::function<void()> &start)
+void StartBatchWrite(int fd, const FileIdentity *identity, const std::function<void()> &start)
 {
-    LockByteHeld(fd, f::kLockWrite);
+    LockByteHeld(fd, f::kLockWrite, identity);
     try {
         start();
     } catch (...) {
@@ -581,7 +581,7 @@ void DbfTable::IndexState::PostInBatch(DbfTable &t, bool insert)
     if (b.link->failed)
         t.Fail(ErrorCode::InvalidState, QStringLiteral("the batch was abandoned after an error; nothing of it is posted"));
     if (!b.begun) {
-        StartBatchWrite(t.m_file.Descriptor(), [&] {
+        StartBatchWrite(t.m_file.Descriptor(), t.m_file.Identity(), [&] {
             unsigned char header[f::kHeaderSize];
             t.ReadSharedHeader(header);
             const uint32_t count = Read32(header + f::kOffRecordCount);
