@@ -327,11 +327,27 @@ bool ActionAllowed(const TStrList &rights, const QString &actionName)
 
 QStringList ForbiddenActions(const TStrList &rights)
 {
+    // The list read once, as Values reads it for each name: the value of a
+    // name is that of its first line, the name compared without regard to
+    // case.
+    QHash<QString, QString> values;
+    values.reserve(rights.Count());
+    for (int i = 0; i < rights.Count(); ++i) {
+        const QString line = rights.Get(i);
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            continue;
+        }
+        const QString name = line.left(equals).toCaseFolded();
+        if (!values.contains(name)) {
+            values.insert(name, line.mid(equals + 1));
+        }
+    }
     QStringList forbidden;
     for (const TRightsCatalogueEntry &entry : RightsCatalogue()) {
         // Blank is empty or spaces only: a value of another character (a
         // tab) allows the action.
-        if (entry.IsRightsKey() && IsBlank(rights.Values(entry.name))) {
+        if (entry.IsRightsKey() && IsBlank(values.value(entry.name.toCaseFolded()))) {
             forbidden << entry.keyOfAction;
         }
     }

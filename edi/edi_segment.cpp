@@ -201,15 +201,7 @@ QString TEdiSegment::GetComponent(int i, int j)
 
 bool TEdiSegment::ComponentIs(int i, int j, QLatin1StringView value)
 {
-    auto same = [&](const QChar *chars, qsizetype size) {
-        if (size != value.size())
-            return false;
-        for (qsizetype k = 0; k < size; ++k) {
-            if (chars[k].unicode() != char16_t(static_cast<unsigned char>(value[k].toLatin1())))
-                return false;
-        }
-        return true;
-    };
+    auto same = [&](const QChar *chars, qsizetype size) { return QStringView(chars, size) == value; };
     if (i >= 0 && i < m_elementCount) {
         const TSpan &span = m_spans[static_cast<size_t>(i)];
         if (!span.listed) {

@@ -579,28 +579,9 @@ void TfrmMainPlonixKweker::ApplyUserRights()
     if (!UserRightsList) {
         return;
     }
-    // ForbiddenActions's rule with the list read once: the value of a name
-    // is that of its first line, the name compared without regard to case;
-    // an action whose rights key is blank there (or missing) is disabled.
-    const TStrList &rights = *UserRightsList;
-    QHash<QString, QString> values;
-    values.reserve(rights.Count());
-    for (int i = 0; i < rights.Count(); ++i) {
-        const QString line = rights.Get(i);
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0) {
-            continue;
-        }
-        const QString name = line.left(equals).toCaseFolded();
-        if (!values.contains(name)) {
-            values.insert(name, line.mid(equals + 1));
-        }
-    }
-    for (const TRightsCatalogueEntry &entry : RightsCatalogue()) {
-        if (entry.IsRightsKey() && IsBlank(values.value(entry.name.toCaseFolded()))) {
-            if (QAction *action = Action(entry.keyOfAction)) {
-                action->setEnabled(false);
-            }
+    for (const QString &name : ForbiddenActions(*UserRightsList)) {
+        if (QAction *action = Action(name)) {
+            action->setEnabled(false);
         }
     }
 }

@@ -482,14 +482,23 @@ private:
         const std::size_t at = number & (PageGroup::kSize - 1);
         const std::uint8_t *bytes = g->entries[at].bytes;
         if (bytes) {
-            // What follows reads a few keys spread over the block, each a
-            // cache miss of its own in a large cache: asked for at once,
-            // they arrive together.
-            for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
-                __builtin_prefetch(bytes + offset);
+            PrefetchBlock(bytes);
             state = &g->state[at];
         }
         return bytes;
+    }
+    // What follows a node's look-up reads a few keys spread over its block,
+    // each a cache miss of its own in a large cache: asked for at once, they
+    // arrive together.
+    void PrefetchBlock(const std::uint8_t *bytes) const
+    {
+        for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
+            __builtin_prefetch(bytes + offset);
+    }
+    // The group entry of a cached page.
+    PageGroup::Entry &CachedEntry(std::uint32_t number) const
+    {
+        return m_pageGroups[number >> kPageGroupShift]->entries[number & (PageGroup::kSize - 1)];
     }
     Page *CachedPage(std::uint32_t number) const
     {

@@ -285,7 +285,7 @@ const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) c
 
 MdxFile::ChildHint *MdxFile::HintsOf(const TagInfo &tag, std::uint32_t number) const
 {
-    PageGroup::Entry &entry = m_pageGroups[number >> kPageGroupShift]->entries[number & (PageGroup::kSize - 1)];
+    PageGroup::Entry &entry = CachedEntry(number);
     if (!entry.hints) {
         Page &page = *CachedPage(number);
         // In whole steps of the pool (512 bytes, 32 hints).

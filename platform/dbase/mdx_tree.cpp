@@ -153,8 +153,7 @@ void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int
             ++m_stats.hintedSteps;
             MarkUsedByHint(child);
             node = hint.child.bytes;
-            for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
-                __builtin_prefetch(node + offset);
+            PrefetchBlock(node);
             if (hint.child.hints) {
                 const std::size_t bytes =
                     std::min<std::size_t>((std::size_t(tag.maxKeys) + 2) * sizeof(ChildHint), 1024);
@@ -163,7 +162,7 @@ void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int
             }
         } else {
             node = NodeFor(tag, child);
-            hint.child = {node, m_pageGroups[child >> kPageGroupShift]->entries[child & (PageGroup::kSize - 1)].hints};
+            hint.child = {node, CachedEntry(child).hints};
         }
         from = &hint;
         hints = hint.child.hints;

@@ -47,11 +47,6 @@ public:
     void *Allocate(std::size_t bytes)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return AllocateLocked(bytes);
-    }
-
-    void *AllocateLocked(std::size_t bytes)
-    {
         SizeClass &cls = m_classes[bytes / kStepBytes - 1];
         if (cls.withRoom.empty())
             cls.withRoom.push_back(NewChunk(bytes));
