@@ -2,6 +2,10 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Tests run two to a processor: most of them spend their time waiting (lock
+# time-outs, child programs, mail and database servers, file watches), so one
+# test a processor leaves the processors half idle.
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
 .PHONY: all deps configure build test run bench asan-test clean
 
@@ -21,7 +25,7 @@ build: configure
 # Prints at its end how long the build and the tests took, and how many of
 # the build's compilations the compiler cache answered.
 test: deps
-	@bash tools/timed-test.sh "$(BUILD_DIR)" "$(BUILD_TYPE)" "$(JOBS)"
+	@bash tools/timed-test.sh "$(BUILD_DIR)" "$(BUILD_TYPE)" "$(JOBS)" "$(TEST_JOBS)"
 
 # Builds only what it starts: the programs and the demo maker (the CMake
 # target "programs"), no test program.

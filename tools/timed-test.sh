@@ -2,11 +2,13 @@
 # What `make test` runs: configure when needed, build, run every test, and at
 # the end say how long the build and the tests took and the compiler cache's
 # share of the build.
-#   tools/timed-test.sh <build dir> <build type> <jobs>
+#   tools/timed-test.sh <build dir> <build type> <jobs> [<test jobs>]
+# (test jobs: how many tests run at once, twice the build's jobs by default)
 set -uo pipefail
 build_dir="$1"
 build_type="$2"
 jobs="$3"
+test_jobs="${4:-$((2 * jobs))}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 read -r hits0 misses0 < <("$here/ccache-counters.sh")
@@ -30,7 +32,7 @@ fi
 
 test_rc=0
 if [ "$build_rc" -eq 0 ]; then
-  (cd "$build_dir" && ctest --output-on-failure --parallel "$jobs")
+  (cd "$build_dir" && ctest --output-on-failure --parallel "$test_jobs")
   test_rc=$?
 fi
 done_at=$(date +%s)
