@@ -46,6 +46,15 @@ QString AnsiToText(const char *bytes, qsizetype size)
     return text;
 }
 
+void AnsiToTextInto(const char *bytes, qsizetype size, QString &text)
+{
+    const auto &tables = Tables();
+    text.resize(size);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QChar(tables.toText[static_cast<unsigned char>(bytes[i])]);
+}
+
 QString AnsiToText(const QByteArray &bytes)
 {
     return AnsiToText(bytes.constData(), bytes.size());

@@ -256,16 +256,20 @@ void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment
 // already under the target's name stays: the moved one takes a free name
 // beside it (`movedTo`), so neither is ever lost, and at every moment the
 // file has exactly one of its names (one rename that replaces nothing).
-bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *movedTo)
+// `targetAbsent`: the target folder's listing, checked against the folder a
+// moment ago, holds no entry of the target's name in any spelling.
+bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *movedTo, bool targetAbsent = false)
 {
     *movedTo = targetPath;
     if (sourcePath == targetPath)
         return QFileInfo::exists(sourcePath);
     // The target the source itself under a second name: no move. The target
-    // is looked at first: mostly there is none, and then no more is asked.
+    // is looked at first: mostly there is none, and then no more is asked;
+    // a target the listing does not hold is not looked at either (a name
+    // that came meanwhile makes the rename take a free name beside it).
     struct stat source {};
     struct stat target {};
-    if (::stat(QFile::encodeName(targetPath).constData(), &target) == 0 &&
+    if (!targetAbsent && ::stat(QFile::encodeName(targetPath).constData(), &target) == 0 &&
         ::stat(QFile::encodeName(sourcePath).constData(), &source) == 0 && source.st_dev == target.st_dev &&
         source.st_ino == target.st_ino)
         return false;
@@ -383,8 +387,9 @@ bool TEdiKlerk::MoveResolvedFile(const QString &shownSource, const QString &sour
     bool moved = false;
     QString movedTo = target;
     try {
-        const QString resolved = plonix::os::ResolveNameInResolvedFolder(target);
-        moved = MoveBetween(sourcePath, resolved, &movedTo);
+        bool absent = false;
+        const QString resolved = plonix::os::ResolveNameInResolvedFolder(target, &absent);
+        moved = MoveBetween(sourcePath, resolved, &movedTo, absent);
         if (!moved || movedTo == resolved)
             movedTo = target;
     } catch (const std::exception &) {
@@ -551,7 +556,9 @@ bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, i
 
     if (fileName.trimmed().isEmpty())
         return false;
-    if (!QFileInfo::exists(plonix::os::ResolvePath(fileName))) {
+    // Resolved once: the open below takes the path as it is.
+    const QString path = plonix::os::ResolvePath(fileName);
+    if (!QFileInfo::exists(path)) {
         Report(1, QStringLiteral("Bestand  %1  Niet Gevonden").arg(fileName));
         return false;
     }
@@ -562,7 +569,7 @@ bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, i
         Report(1, QStringLiteral("EdiFile-Object kan Niet worden Gemaakt"));
         return false;
     }
-    if (!file.Open(fileName, false, false)) {
+    if (!file.OpenResolved(path)) {
         Report(1, QStringLiteral("Bestand  %1  kan Niet worden Geopend").arg(fileName));
         return false;
     }
