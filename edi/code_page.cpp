@@ -38,11 +38,8 @@ const TCodePageTables &Tables()
 
 QString AnsiToText(const char *bytes, qsizetype size)
 {
-    const auto &tables = Tables();
-    QString text(size, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = QChar(tables.toText[static_cast<unsigned char>(bytes[i])]);
+    QString text;
+    AnsiToTextInto(bytes, size, text);
     return text;
 }
 

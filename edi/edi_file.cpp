@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
@@ -288,9 +289,18 @@ bool TAlgEdiFile::ReadFromMemory(qint64 start, qint64 &end, QString &text)
             break;
         ++position;
     }
+    // A control byte (31 or lower) anywhere: eight bytes are looked at at a
+    // time (a word with a byte below 32 shows it in the high bits of its
+    // difference), the last few one by one.
     bool controls = false;
-    for (qint64 k = start; k < position; ++k)
-        controls |= static_cast<unsigned char>(bytes[k]) <= 31;
+    qint64 at = start;
+    for (; !controls && at + 8 <= position; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        controls = ((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) != 0;
+    }
+    for (; !controls && at < position; ++at)
+        controls = static_cast<unsigned char>(bytes[at]) <= 31;
     end = position;
     if (!controls) {
         AnsiToTextInto(bytes + start, position - start, text);

@@ -333,10 +333,13 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
         if (Is(tag, "UNS") || Is(tag, "UNT") || Is(tag, "UNZ") || Is(tag, "UNH"))
             break;
         if (Is(tag, "LIN")) {
-            complete();
             // A LIN too short to start a line still ends the one before it:
-            // what follows it must not slip into the next line's record.
-            line.Clear();
+            // what follows it must not slip into the next line's record (a
+            // line handed on is cleared by complete()).
+            const bool handedOn = active;
+            complete();
+            if (!handedOn)
+                line.Clear();
             party = nullptr;
             contact = nullptr;
             if (n < 4)

@@ -582,9 +582,23 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             texts[k] = QString::fromLatin1(kPartySlots[k]);
         return texts;
     }();
+    // The first party of each slot's qualifier (parties.IndexOf of each),
+    // found in one walk over the parties.
+    std::array<int, std::tuple_size_v<decltype(kPartySlots)>> slotParty;
+    slotParty.fill(-1);
+    for (int i = 0; i < parties.Count(); ++i) {
+        const QString &qualifier = parties.At(i).Qualifier;
+        for (std::size_t k = 0; k < qualifiers.size(); ++k) {
+            if (qualifier == qualifiers[k]) {
+                if (slotParty[k] < 0)
+                    slotParty[k] = i;
+                break;
+            }
+        }
+    }
     TStrList record;
     for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
-        const int index = parties.IndexOf(qualifiers[std::size_t(slot)]);
+        const int index = slotParty[std::size_t(slot)];
         const bool none = index < 0 || IsBlank(parties.At(index).PartyId);
         if (none && fresh)
             continue;
