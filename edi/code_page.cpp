@@ -38,12 +38,18 @@ const TCodePageTables &Tables()
 
 QString AnsiToText(const char *bytes, qsizetype size)
 {
+    QString text;
+    AnsiToTextInto(bytes, size, text);
+    return text;
+}
+
+void AnsiToTextInto(const char *bytes, qsizetype size, QString &text)
+{
     const auto &tables = Tables();
-    QString text(size, Qt::Uninitialized);
+    text.resize(size);
     QChar *out = text.data();
     for (qsizetype i = 0; i < size; ++i)
         out[i] = QChar(tables.toText[static_cast<unsigned char>(bytes[i])]);
-    return text;
 }
 
 QString AnsiToText(const QByteArray &bytes)

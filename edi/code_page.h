@@ -12,6 +12,9 @@
 
 QString AnsiToText(const QByteArray &bytes);
 QString AnsiToText(const char *bytes, qsizetype size);
+// AnsiToText into `text`, whose buffer is used again when it is the text's
+// own and large enough.
+void AnsiToTextInto(const char *bytes, qsizetype size, QString &text);
 QByteArray TextToAnsi(const QString &text);
 // Upper-cases the letters a to z only, as the segment writer does.
 QString UpperCaseAsciiLetters(const QString &text);

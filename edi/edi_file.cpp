@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
@@ -217,6 +218,20 @@ bool TAlgEdiFile::Open(const QString &name, bool temporary, bool create)
 {
     if (!TAlgFile::Open(name, temporary, create))
         return false;
+    return StartReading();
+}
+
+bool TAlgEdiFile::OpenResolved(const QString &path)
+{
+    Close();
+    m_fileName = path;
+    if (!OpenStream(path, false))
+        return false;
+    return StartReading();
+}
+
+bool TAlgEdiFile::StartReading()
+{
     m_segment.Clear();
     m_parsePending = false;
     m_unparsed.clear();
@@ -247,8 +262,9 @@ void TAlgEdiFile::Close()
 
 bool TAlgEdiFile::ReadFromMemory(qint64 start, qint64 &end, QString &text)
 {
-    // The rules of ReadEdiSegmentText, on the bytes read at the open.
-    text.clear();
+    // The rules of ReadEdiSegmentText, on the bytes read at the open. The
+    // text's buffer is kept for the segment read.
+    text.resize(0);
     if (start < 0 || start > m_lastPosition)
         return false;
     end = start;
@@ -273,12 +289,21 @@ bool TAlgEdiFile::ReadFromMemory(qint64 start, qint64 &end, QString &text)
             break;
         ++position;
     }
+    // A control byte (31 or lower) anywhere: eight bytes are looked at at a
+    // time (a word with a byte below 32 shows it in the high bits of its
+    // difference), the last few one by one.
     bool controls = false;
-    for (qint64 k = start; k < position; ++k)
-        controls |= static_cast<unsigned char>(bytes[k]) <= 31;
+    qint64 at = start;
+    for (; !controls && at + 8 <= position; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        controls = ((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) != 0;
+    }
+    for (; !controls && at < position; ++at)
+        controls = static_cast<unsigned char>(bytes[at]) <= 31;
     end = position;
     if (!controls) {
-        text = AnsiToText(bytes + start, position - start);
+        AnsiToTextInto(bytes + start, position - start, text);
         return true;
     }
     // Without the control characters (the line breaks between segments), a
@@ -304,7 +329,9 @@ bool TAlgEdiFile::ReadSegmentAt(qint64 &start, qint64 &end)
         m_eof = true;
         return false;
     }
-    QString text;
+    // Read into the spare buffer: a read that fails leaves the current
+    // segment as it is.
+    QString &text = m_readBuffer;
     const bool read = m_inMemory ? ReadFromMemory(start, end, text)
                                  : ReadEdiSegmentText(*m_stream, m_lastPosition, start, end, text);
     if (!read) {
@@ -312,7 +339,7 @@ bool TAlgEdiFile::ReadSegmentAt(qint64 &start, qint64 &end)
         return false;
     }
     m_segment.Clear();
-    m_unparsed = std::move(text);
+    m_unparsed.swap(text);
     m_parsePending = true;
     m_eof = false;
     return true;
@@ -322,8 +349,10 @@ TEdiSegment &TAlgEdiFile::Parsed() const
 {
     if (m_parsePending) {
         m_parsePending = false;
+        // The segment hands back the buffer of the text it held before,
+        // which the next reads use again.
         m_segment.Parse(std::move(m_unparsed));
-        m_unparsed.clear();
+        m_unparsed.resize(0);
     }
     return m_segment;
 }
@@ -387,6 +416,13 @@ void TAlgEdiFile::NextSegment()
 
 QString TAlgEdiFile::Tag()
 {
+    QString tag;
+    TagInto(tag);
+    return tag;
+}
+
+void TAlgEdiFile::TagInto(QString &tag)
+{
     if (m_parsePending) {
         // The usual tag: plain ASCII up to the first separator, upper-cased
         // as it is copied.
@@ -401,16 +437,18 @@ QString TAlgEdiFile::Tag()
             ascii = c < 0x80 && c != EdiSeparators::kRelease;
         }
         if (ascii) {
-            QString tag(length, Qt::Uninitialized);
+            // Resized in place: the buffer of the last tag holds this one
+            // (data() copies it first should another text share it).
+            tag.resize(length);
             QChar *out = tag.data();
             for (qsizetype k = 0; k < length; ++k) {
                 const char16_t c = text[k].unicode();
                 out[k] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
             }
-            return tag;
+            return;
         }
     }
-    return RawTag().toUpper();
+    tag = RawTag().toUpper();
 }
 
 bool TAlgEdiFile::FindSegment(const QString &tag, int elementIndex, bool ignoreCase)

@@ -75,6 +75,9 @@ public:
     // Opens as TAlgFile does and reads the first segment; an empty file or
     // one without a terminator leaves Eof set.
     bool Open(const QString &name, bool temporary, bool create) override;
+    // Open of an existing file at a path ResolvePath gave (it is not looked
+    // up again).
+    bool OpenResolved(const QString &path);
     void Close() override;
 
     void Rewind();
@@ -99,6 +102,9 @@ public:
     QString ElementText(int i) const { return Parsed().ComposeElement(i); }
     // The tag of the current segment, upper-cased.
     QString Tag();
+    // Tag() into `tag`, whose buffer is used again where it is the text's
+    // own: a reader that looks at every segment's tag makes no text for it.
+    void TagInto(QString &tag);
 
     bool Eof() const { return m_eof; }
     TEdiSegment &Segment() { return Parsed(); }
@@ -116,6 +122,8 @@ private:
     // give it, without splitting the segment.
     QString RawTag() const;
     bool ReadFromMemory(qint64 start, qint64 &end, QString &text);
+    // The rest of Open once the stream is open.
+    bool StartReading();
     // Reads the file of `size` bytes whole when it is within the limit;
     // false on a read error.
     bool LoadWholeFile(qint64 size);
@@ -123,6 +131,10 @@ private:
     mutable TEdiSegment m_segment;
     mutable QString m_unparsed;
     mutable bool m_parsePending = false;
+    // The buffer the next segment is read into (the texts of the segments
+    // read go round m_readBuffer, m_unparsed and the segment's own, so a
+    // segment read makes no text of its own).
+    QString m_readBuffer;
     bool m_eof = true;
     qint64 m_segmentStart = 0;
     qint64 m_segmentEnd = -1;

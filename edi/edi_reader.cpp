@@ -25,9 +25,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -215,6 +218,87 @@ private:
     bool m_atEnd = false;
 };
 
+// ---- the looks kept while a TReceivedFileLookScope lives --------------------------
+
+// A file whose look read it whole, as it was then (its identity and time of
+// change before and after the read the same), and what the walk of
+// ProcessFile found in it: its UNH segments in the order the walk meets
+// them, and its last UNB.
+struct TLookedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    QByteArray bytes;
+    std::vector<TSegmentSpan> messages;
+    std::optional<TSegmentSpan> lastInterchange;
+};
+
+struct TLookCache {
+    std::map<std::pair<dev_t, ino_t>, TLookedFile> files;
+    qint64 bytes = 0;
+};
+
+thread_local TLookCache *t_looks = nullptr;
+
+// A look is kept for a file up to this size, up to this many bytes in all.
+constexpr qint64 kKeptLookBytes = 64 * 1024;
+constexpr qint64 kKeptLooksBytes = 64 * 1024 * 1024;
+
+bool SameFile(const TLookedFile &looked, const struct stat &st)
+{
+    return looked.device == st.st_dev && looked.inode == st.st_ino && looked.size == st.st_size &&
+           looked.modified.tv_sec == st.st_mtim.tv_sec && looked.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The kept look at the file at `path` while it is still that file as it was;
+// null outside a scope, for a file not looked at, or one that changed (its
+// look is dropped then).
+const TLookedFile *KeptLook(const QString &path)
+{
+    if (!t_looks || t_looks->files.empty())
+        return nullptr;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const auto it = t_looks->files.find({st.st_dev, st.st_ino});
+    if (it == t_looks->files.end())
+        return nullptr;
+    if (!SameFile(it->second, st)) {
+        t_looks->bytes -= it->second.bytes.size();
+        t_looks->files.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+// Keeps the look at a file read whole: `before` is what its descriptor
+// showed when it was opened, `fd` the descriptor still open.
+void KeepLook(int fd, const struct stat &before, const QByteArray &bytes, std::vector<TSegmentSpan> messages,
+              const std::optional<TSegmentSpan> &lastInterchange)
+{
+    if (!t_looks || !S_ISREG(before.st_mode) || bytes.size() != before.st_size || bytes.size() > kKeptLookBytes ||
+        t_looks->bytes + bytes.size() > kKeptLooksBytes)
+        return;
+    struct stat after {};
+    if (::fstat(fd, &after) != 0)
+        return;
+    TLookedFile looked;
+    looked.device = before.st_dev;
+    looked.inode = before.st_ino;
+    looked.size = before.st_size;
+    looked.modified = before.st_mtim;
+    // Written to while it was read: not kept.
+    if (!SameFile(looked, after))
+        return;
+    looked.bytes = bytes;
+    looked.messages = std::move(messages);
+    looked.lastInterchange = lastInterchange;
+    auto &slot = t_looks->files[{looked.device, looked.inode}];
+    t_looks->bytes += looked.bytes.size() - slot.bytes.size();
+    slot = std::move(looked);
+}
+
 // The names of every entry of the folder; none when it cannot be listed.
 std::optional<QSet<QString>> EntryNames(const QString &folder)
 {
@@ -256,16 +340,20 @@ void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment
 // already under the target's name stays: the moved one takes a free name
 // beside it (`movedTo`), so neither is ever lost, and at every moment the
 // file has exactly one of its names (one rename that replaces nothing).
-bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *movedTo)
+// `targetAbsent`: the target folder's listing, checked against the folder a
+// moment ago, holds no entry of the target's name in any spelling.
+bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *movedTo, bool targetAbsent = false)
 {
     *movedTo = targetPath;
     if (sourcePath == targetPath)
         return QFileInfo::exists(sourcePath);
     // The target the source itself under a second name: no move. The target
-    // is looked at first: mostly there is none, and then no more is asked.
+    // is looked at first: mostly there is none, and then no more is asked;
+    // a target the listing does not hold is not looked at either (a name
+    // that came meanwhile makes the rename take a free name beside it).
     struct stat source {};
     struct stat target {};
-    if (::stat(QFile::encodeName(targetPath).constData(), &target) == 0 &&
+    if (!targetAbsent && ::stat(QFile::encodeName(targetPath).constData(), &target) == 0 &&
         ::stat(QFile::encodeName(sourcePath).constData(), &source) == 0 && source.st_dev == target.st_dev &&
         source.st_ino == target.st_ino)
         return false;
@@ -383,8 +471,9 @@ bool TEdiKlerk::MoveResolvedFile(const QString &shownSource, const QString &sour
     bool moved = false;
     QString movedTo = target;
     try {
-        const QString resolved = plonix::os::ResolveNameInResolvedFolder(target);
-        moved = MoveBetween(sourcePath, resolved, &movedTo);
+        bool absent = false;
+        const QString resolved = plonix::os::ResolveNameInResolvedFolder(target, &absent);
+        moved = MoveBetween(sourcePath, resolved, &movedTo, absent);
         if (!moved || movedTo == resolved)
             movedTo = target;
     } catch (const std::exception &) {
@@ -444,6 +533,9 @@ struct TEdiInlezer::TFirstBlock {
     {
         if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
             opened = true;
+            // What the look may be kept by (KeepLook), as the file was
+            // before it was read.
+            statKnown = t_looks && ::fstat(file.handle(), &status) == 0;
             size = file.size();
             const qint64 wanted = std::min(size, kSize);
             bytes = file.read(wanted);
@@ -467,6 +559,14 @@ struct TEdiInlezer::TFirstBlock {
         ::close(fd);
     }
 
+    // The look another reader made at the same file in this pass: the file
+    // is not opened, its first block and its walk are the kept ones.
+    explicit TFirstBlock(const TLookedFile &kept)
+        : opened(true), size(kept.size), bytes(kept.bytes.constData(), std::min<qint64>(kept.size, kSize)),
+          looked(true), lookedDevice(kept.device), lookedInode(kept.inode)
+    {
+    }
+
     QFile file;
     // Opened as the reader opens it; `size` is then the file's size.
     bool opened = false;
@@ -474,6 +574,12 @@ struct TEdiInlezer::TFirstBlock {
     QByteArray bytes;
     // A read gave fewer bytes than it asked for.
     bool unread = false;
+    // The kept look it comes from (t_looks, by the file's device and inode).
+    bool looked = false;
+    dev_t lookedDevice = 0;
+    ino_t lookedInode = 0;
+    bool statKnown = false;
+    struct stat status {};
 };
 
 bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
@@ -485,6 +591,33 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
     const qint64 size = first.size;
     if (size <= 0 || size > TAlgEdiFile::kWholeFileLimit)
         return false;
+    if (first.looked) {
+        // The walk below as it went over this file before: every UNH it met,
+        // and the last UNB. (The look is kept while its scope lives; without
+        // it the file takes its way and ProcessFile reads it.)
+        if (!t_looks)
+            return false;
+        const auto keptLook = t_looks->files.find({first.lookedDevice, first.lookedInode});
+        if (keptLook == t_looks->files.end())
+            return false;
+        const TLookedFile &kept = keptLook->second;
+        for (const TSegmentSpan &span : kept.messages) {
+            TEdiSegment unh;
+            ParseSegment(kept.bytes, span, unh);
+            QString type;
+            if (CheckMessageType(unh, type) != TTypeCheck::OtherType)
+                return false;
+            types << type;
+        }
+        if (!kept.lastInterchange || types.isEmpty())
+            return false;
+        TEdiSegment unb;
+        ParseSegment(kept.bytes, *kept.lastInterchange, unb);
+        TAlgIchHdr header;
+        ReadInterchangeHeader(unb, header);
+        m_testInterchange = header.TestIndicator;
+        return true;
+    }
     // A file of this reader's shows so in its first segments: the rest is
     // read only when the walk gets there.
     QFile &file = first.file;
@@ -502,6 +635,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
     // of this reader's.
     TSegmentCursor segment(bytes, readRest);
     std::optional<TSegmentSpan> lastInterchange;
+    std::vector<TSegmentSpan> messages;
     while (!segment.AtEnd()) {
         while (!segment.AtEnd() && !segment.Is(TTagKind::Unb))
             segment.Next();
@@ -519,6 +653,8 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
             if (CheckMessageType(unh, type) != TTypeCheck::OtherType)
                 return false;
             types << type;
+            if (first.statKnown)
+                messages.push_back(segment.Current());
             while (!segment.AtEnd() && !segment.Is(TTagKind::Unt) && !segment.Is(TTagKind::Unz))
                 segment.Next();
         }
@@ -530,8 +666,12 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
     }
     // No UNB (an invalid file) or no message (a file read without one) is
     // for ProcessFile to say.
-    if (unread || bytes.size() != size || file.error() != QFileDevice::NoError || !lastInterchange ||
-        types.isEmpty())
+    const bool whole = !unread && bytes.size() == size && file.error() == QFileDevice::NoError;
+    // Every message another type: the next reader that comes to the file
+    // in this pass takes this walk.
+    if (whole && first.statKnown)
+        KeepLook(file.handle(), first.status, bytes, std::move(messages), lastInterchange);
+    if (!whole || !lastInterchange || types.isEmpty())
         return false;
     TEdiSegment unb;
     ParseSegment(bytes, *lastInterchange, unb);
@@ -551,7 +691,9 @@ bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, i
 
     if (fileName.trimmed().isEmpty())
         return false;
-    if (!QFileInfo::exists(plonix::os::ResolvePath(fileName))) {
+    // Resolved once: the open below takes the path as it is.
+    const QString path = plonix::os::ResolvePath(fileName);
+    if (!QFileInfo::exists(path)) {
         Report(1, QStringLiteral("Bestand  %1  Niet Gevonden").arg(fileName));
         return false;
     }
@@ -562,7 +704,7 @@ bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, i
         Report(1, QStringLiteral("EdiFile-Object kan Niet worden Gemaakt"));
         return false;
     }
-    if (!file.Open(fileName, false, false)) {
+    if (!file.OpenResolved(path)) {
         Report(1, QStringLiteral("Bestand  %1  kan Niet worden Geopend").arg(fileName));
         return false;
     }
@@ -731,8 +873,12 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                 // One open of the file where it lies gives LeavesFileAlone its
                 // first bytes and the look below its start.
                 std::optional<TFirstBlock> first;
-                if (info.suffix().toUpper() != QLatin1String("MSG"))
-                    first.emplace(here);
+                if (info.suffix().toUpper() != QLatin1String("MSG")) {
+                    if (const TLookedFile *kept = KeptLook(here))
+                        first.emplace(*kept);
+                    else
+                        first.emplace(here);
+                }
                 if (first && !LeavesFileAlone(here, first->bytes)) {
                     const QString source = folder + name;
                     const QString workFile = work + name;
@@ -862,6 +1008,24 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
     }
     cancelled = Cancelled();
     return result && !cancelled;
+}
+
+// ---- TReceivedFileLookScope ---------------------------------------------------------
+
+TReceivedFileLookScope::TReceivedFileLookScope()
+{
+    if (!t_looks) {
+        t_looks = new TLookCache;
+        m_owner = true;
+    }
+}
+
+TReceivedFileLookScope::~TReceivedFileLookScope()
+{
+    if (m_owner) {
+        delete t_looks;
+        t_looks = nullptr;
+    }
 }
 
 // ---- date and time texts -----------------------------------------------------------

@@ -217,6 +217,25 @@ private:
     bool PassesFileBy(TFirstBlock &file, QStringList &types);
 };
 
+// While one lives, the readers' looks at the files of their folders
+// (TEdiInlezer::ProcessDirectory) on this thread are kept: a reader that
+// comes to a file another reader looked at before in the same pass (the file
+// that one reader moved on to the folder the next one reads) takes the walk
+// over its segments from there instead of reading the file again, as long as
+// the file is the same (its device, inode, size and time of change). Only
+// small files whose look saw them whole are kept. Scopes nest; not
+// copyable; one thread only.
+class TReceivedFileLookScope {
+public:
+    TReceivedFileLookScope();
+    ~TReceivedFileLookScope();
+    TReceivedFileLookScope(const TReceivedFileLookScope &) = delete;
+    TReceivedFileLookScope &operator=(const TReceivedFileLookScope &) = delete;
+
+private:
+    bool m_owner = false;
+};
+
 // Date and time texts of DTM values for the readers. Qualifier "102" or
 // "203": "dd-mm-yy" below width 9, else "dd-mm-yyyy"; other qualifiers: the
 // last `width` characters.

@@ -45,7 +45,9 @@ void TEdiSegment::Parse(QString &&text)
     // without components stays without, as splitting element by element
     // leaves it; the elements up to the last one with a component exist.
     Clear();
-    m_text = std::move(text);
+    // `text` gets the text held before: a reader that parses segment after
+    // segment uses its buffer again.
+    m_text.swap(text);
     m_pieces.clear();
     m_spans.clear();
     const QChar *const begin = m_text.constData();

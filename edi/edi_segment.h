@@ -42,6 +42,7 @@ public:
     // Replaces the contents by the split of one segment text (without its
     // terminator).
     void Parse(const QString &text);
+    // Takes the text over; `text` is left with the text held before.
     void Parse(QString &&text);
     // The whole segment with escaping and the terminator; empty for a
     // segment without elements.

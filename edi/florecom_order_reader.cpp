@@ -256,11 +256,13 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
 
     // Header part: up to the first LIN.
     bool lineFollows = false;
+    // The current segment's tag, in one buffer for the whole message.
+    QString tag;
     while (!cancelled()) {
         next();
         if (file.Eof())
             break;
-        const QString tag = file.Tag();
+        file.TagInto(tag);
         const int n = file.ElementCount();
         if (Is(tag, "LIN")) {
             lineFollows = true;
@@ -316,7 +318,7 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
                 break;
         }
         first = false;
-        const QString tag = file.Tag();
+        file.TagInto(tag);
         // Counted before any element is read: reading an element makes it.
         const int n = file.ElementCount();
         if (!Is(tag, "CAV"))
@@ -331,10 +333,13 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
         if (Is(tag, "UNS") || Is(tag, "UNT") || Is(tag, "UNZ") || Is(tag, "UNH"))
             break;
         if (Is(tag, "LIN")) {
-            complete();
             // A LIN too short to start a line still ends the one before it:
-            // what follows it must not slip into the next line's record.
-            line.Clear();
+            // what follows it must not slip into the next line's record (a
+            // line handed on is cleared by complete()).
+            const bool handedOn = active;
+            complete();
+            if (!handedOn)
+                line.Clear();
             party = nullptr;
             contact = nullptr;
             if (n < 4)
@@ -368,15 +373,14 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
             line.Quantity = WholeNumber(file.GetComponent(1, 1));
             line.QuantityUnit = file.GetComponent(1, 2);
         } else if (Is(tag, "DTM") && n >= 2) {
-            const QString qualifier = file.GetComponent(1, 0);
-            const QString value = file.GetComponent(1, 1);
-            const QString format = file.GetComponent(1, 2);
-            if (Is(qualifier, "2") || Is(qualifier, "17")) {
-                line.DeliveryDate = EdiDateText(value, format, 8);
-                line.DeliveryTime = EdiTimeText(value, format, 8);
-            } else if (Is(qualifier, "137")) {
-                line.DocumentDate = EdiDateText(value, format, 8);
-                line.DocumentTime = EdiTimeText(value, format, 8);
+            // The qualifier is compared where it lies; the value and its
+            // format are made only for a date the line keeps.
+            const bool delivery = ComponentIs(file, 1, 0, "2") || ComponentIs(file, 1, 0, "17");
+            if (delivery || ComponentIs(file, 1, 0, "137")) {
+                const QString value = file.GetComponent(1, 1);
+                const QString format = file.GetComponent(1, 2);
+                (delivery ? line.DeliveryDate : line.DocumentDate) = EdiDateText(value, format, 8);
+                (delivery ? line.DeliveryTime : line.DocumentTime) = EdiTimeText(value, format, 8);
             }
         } else if (Is(tag, "DOC") && n >= 2) {
             line.DocumentCode = file.GetComponent(1, 0);
@@ -396,8 +400,7 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
             if (ComponentIs(file, 1, 1, "161") && ComponentIs(file, 1, 2, "VBN"))
                 characteristic->Value = file.GetComponent(1, 0);
         } else if (Is(tag, "PRI") && n >= 2) {
-            const QString qualifier = file.GetComponent(1, 0);
-            priceSlot = Is(qualifier, "INV") ? 0 : Is(qualifier, "AAE") ? 1 : -1;
+            priceSlot = ComponentIs(file, 1, 0, "INV") ? 0 : ComponentIs(file, 1, 0, "AAE") ? 1 : -1;
             if (priceSlot >= 0) {
                 TVeilPrsInf &price = line.Prices.Items(priceSlot);
                 price.Price = TextToFloat(file.GetComponent(1, 1));
@@ -408,14 +411,13 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
         } else if (Is(tag, "PAT") && n >= 2) {
             line.PaymentTermsCode = file.GetComponent(1, 0);
         } else if (Is(tag, "PAC") && n >= 4) {
-            const QString level = file.GetComponent(2, 0);
-            if (Is(level, "2") && ComponentIs(file, 3, 1, "67")) {
+            if (ComponentIs(file, 2, 0, "2") && ComponentIs(file, 3, 1, "67")) {
                 line.InnerPackageDescriptionCode = file.GetComponent(2, 1);
                 line.InnerPackageType = file.GetComponent(3, 0);
                 line.InnerPackageGeneralCode =
                     ComponentIs(file, 3, 2, "VBN") ? QStringLiteral("VBN") : line.InnerPackageDescriptionCode;
                 packageLevel = 2;
-            } else if (Is(level, "3") && ComponentIs(file, 3, 1, "146")) {
+            } else if (ComponentIs(file, 2, 0, "3") && ComponentIs(file, 3, 1, "146")) {
                 line.OuterPackageDescriptionCode = file.GetComponent(2, 1);
                 line.OuterPackageType = file.GetComponent(3, 0);
                 line.OuterPackageGeneralCode =
@@ -423,16 +425,15 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
                 packageLevel = 3;
             }
         } else if (Is(tag, "MEA") && n >= 4) {
-            const QString unit = file.GetComponent(3, 0);
             const qint32 value = WholeNumber(file.GetComponent(3, 1));
-            if (Is(unit, "1")) {
+            if (ComponentIs(file, 3, 0, "1")) {
                 if (packageLevel == 2)
                     line.PiecesPerInnerPackage = value;
                 else if (packageLevel == 3)
                     line.PiecesPerOuterPackage = value;
-            } else if (Is(unit, "2")) {
+            } else if (ComponentIs(file, 3, 0, "2")) {
                 line.Unit2Measure = value;
-            } else if (Is(unit, "4")) {
+            } else if (ComponentIs(file, 3, 0, "4")) {
                 line.LayersPerOuterPackage = value;
             }
         } else if (Is(tag, "PCI") && n >= 5) {
@@ -452,31 +453,34 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
                 party->PartyId = file.GetComponent(2, 0);
             }
         } else if (Is(tag, "RFF") && n >= 2 && party) {
-            const QString qualifier = file.GetComponent(1, 0);
-            const QString value = file.GetComponent(1, 1);
-            const QString role = party->Qualifier;
-            if (Is(qualifier, "ON")) {
+            // The qualifier is compared where it lies; the reference is made
+            // for the qualifiers that keep it.
+            const QString &role = party->Qualifier;
+            if (ComponentIs(file, 1, 0, "ON")) {
                 const QString number = file.ElementText(1).mid(3, 250);
                 if (Is(role, "BY"))
                     line.BuyerOrderNumber = number;
                 else if (Is(role, "SR"))
                     line.SellerAgentOrderNumber = number;
-            } else if (Is(qualifier, "AAG")) {
+            } else if (ComponentIs(file, 1, 0, "AAG")) {
+                const QString value = file.GetComponent(1, 1);
                 if (Is(role, "SE"))
                     line.SellerAagReference = value;
                 else if (Is(role, "SR"))
                     line.SellerAgentAagReference = value;
                 else if (Is(role, "GX"))
                     line.OfferReference = value;
-            } else if (Is(qualifier, "CT")) {
-                line.ContractNumber = value;
+            } else if (ComponentIs(file, 1, 0, "CT")) {
+                line.ContractNumber = file.GetComponent(1, 1);
                 line.Contract = true;
-            } else if (Is(qualifier, "AAJ")) {
+            } else if (ComponentIs(file, 1, 0, "AAJ")) {
+                const QString value = file.GetComponent(1, 1);
                 if (Is(role, "BY"))
                     line.BuyerAajReference = value;
                 else if (Is(role, "SR"))
                     line.SellerAgentAajReference = value;
-            } else if (Is(qualifier, "VN")) {
+            } else if (ComponentIs(file, 1, 0, "VN")) {
+                const QString value = file.GetComponent(1, 1);
                 if (Is(role, "SE"))
                     line.SellerVnReference = value;
                 else if (Is(role, "SR"))
@@ -489,12 +493,11 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
             contact->ContactId = file.GetComponent(2, 0);
             contact->ContactName = file.GetComponent(2, 1);
         } else if (Is(tag, "COM") && n >= 2 && party && contact) {
-            const QString channel = file.GetComponent(1, 1);
-            if (Is(channel, "TE"))
+            if (ComponentIs(file, 1, 1, "TE"))
                 contact->Phone = file.GetComponent(1, 0);
-            else if (Is(channel, "FX"))
+            else if (ComponentIs(file, 1, 1, "FX"))
                 contact->Fax = file.GetComponent(1, 0);
-            else if (Is(channel, "EM"))
+            else if (ComponentIs(file, 1, 1, "EM"))
                 contact->Email = file.GetComponent(1, 0);
         } else if (Is(tag, "RCS") && n >= 4) {
             if (ComponentIs(file, 1, 0, "999") && ComponentIs(file, 2, 1, "161") &&

@@ -49,8 +49,12 @@ QString WholeText(qint64 value, int width, bool fitting)
     const int length = int(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     if (fitting && length > width)
         return QString();
-    QString text(std::max(width, length), QLatin1Char(' '));
-    QChar *out = text.data() + (text.size() - length);
+    const int size = std::max(width, length);
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < size - length; ++i)
+        out[i] = QLatin1Char(' ');
+    out += size - length;
     for (int i = 0; i < length; ++i)
         out[i] = QLatin1Char(digits[i]);
     return text;
@@ -168,6 +172,9 @@ void DeleteSurplus(TDbfTb &table, const QString &key, int from)
             return;  // a record that could not be blanked would be found for ever
     }
 }
+
+// The items of a line's record buffer: item n is FEORDR field n, up to 91.
+constexpr int kFeOrderLineItems = 92;
 
 // FEORD fields 1, 2 and 17 of a FeOrderKey.
 std::array<QString, 3> OrderKeyParts(TDbfTb &orders, const QString &orderKey)
@@ -439,10 +446,19 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
         return false;
     TDbfTb &lines = *use.Table();
     auto w = [&](int field) { return Width(widths, lines, field); };
-    record.Clear();
-    // Every item at once, the last one first: the items below it are put
-    // into place instead of growing the list one at a time.
-    record.Put(91, QString());
+    // A buffer that holds the last line's record is used again: the items
+    // below are all given anew, and those a line may leave out (the second
+    // price, the cart loading, the contract mark, the items no field fills)
+    // are made empty first, so nothing of the last line stays. Any other
+    // buffer is made anew, every item at once (the last one first), instead
+    // of growing one at a time. A line costs no 92 items made and freed.
+    if (record.Count() == kFeOrderLineItems) {
+        for (int item : {0, 5, 11, 12, 13, 14, 15, 16, 25, 26, 28, 40, 43, 44, 45, 47, 67, 69, 75})
+            record.Put(item, QString());
+    } else {
+        record.Clear();
+        record.Put(kFeOrderLineItems - 1, QString());
+    }
     record.Put(1, PadRight(header.OrderKey, std::uint16_t(w(1)), QLatin1Char(' ')));
     // A number the caller counts is higher than any of the order's on file:
     // no record has the line's key.
@@ -566,8 +582,23 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             texts[k] = QString::fromLatin1(kPartySlots[k]);
         return texts;
     }();
+    // The first party of each slot's qualifier (parties.IndexOf of each),
+    // found in one walk over the parties.
+    std::array<int, std::tuple_size_v<decltype(kPartySlots)>> slotParty;
+    slotParty.fill(-1);
+    for (int i = 0; i < parties.Count(); ++i) {
+        const QString &qualifier = parties.At(i).Qualifier;
+        for (std::size_t k = 0; k < qualifiers.size(); ++k) {
+            if (qualifier == qualifiers[k]) {
+                if (slotParty[k] < 0)
+                    slotParty[k] = i;
+                break;
+            }
+        }
+    }
+    TStrList record;
     for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
-        const int index = parties.IndexOf(qualifiers[std::size_t(slot)]);
+        const int index = slotParty[std::size_t(slot)];
         const bool none = index < 0 || IsBlank(parties.At(index).PartyId);
         if (none && fresh)
             continue;
@@ -579,18 +610,20 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             continue;
         }
         const TVeilNadGeg &party = parties.At(index);
-        TStrList record;
-        // Made at its full length at once, as the line's record.
-        record.Put(18, QString());
+        // Made at its full length once, as the line's record, and used for
+        // every slot: the contact items a party leaves out are made empty.
+        if (record.Count() == 0)
+            record.Put(18, QString());
         record.Put(1, key);
         record.Put(2, number);
         record.Put(3, party.PartyId);
-        for (int c = 0; c < 2 && c < party.Contacts.Count(); ++c) {
-            const TVeilContPers &contact = party.Contacts.At(c);
-            record.Put(6 + 4 * c, contact.ContactId);
-            record.Put(7 + 4 * c, contact.ContactName);
-            record.Put(8 + 4 * c, contact.Phone);
-            record.Put(9 + 4 * c, contact.Fax);
+        for (int c = 0; c < 2; ++c) {
+            const bool given = c < party.Contacts.Count();
+            const TVeilContPers *contact = given ? &party.Contacts.At(c) : nullptr;
+            record.Put(6 + 4 * c, given ? contact->ContactId : QString());
+            record.Put(7 + 4 * c, given ? contact->ContactName : QString());
+            record.Put(8 + 4 * c, given ? contact->Phone : QString());
+            record.Put(9 + 4 * c, given ? contact->Fax : QString());
         }
         for (int t = 0; t < 5; ++t)
             record.Put(14 + t, party.AddressLines.Get(t));
@@ -611,12 +644,14 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
     // A new line has nothing stored to find, nor a surplus to delete.
     const bool fresh = newLine || NoRecordsUnder(records, key);
     int n = 0;
+    // One buffer for every record: each gives all its items.
+    TStrList record;
     for (int i = 0; i < characteristics.Count(); ++i) {
         const TVeilPrdKnm &characteristic = characteristics.At(i);
         if (IsBlank(characteristic.Code) || IsBlank(characteristic.Value))
             continue;
-        TStrList record;
-        record.Put(5, QString());
+        if (record.Count() == 0)
+            record.Put(5, QString());
         record.Put(1, key);
         record.Put(2, Fixed(++n, records.FieldWidth(2)));
         record.Put(3, characteristic.Code);
@@ -640,12 +675,13 @@ bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeil
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
     const bool fresh = newLine || NoRecordsUnder(records, key);
     int n = 0;
+    TStrList record;
     for (int i = 0; i < requirements.Count(); ++i) {
         const TVeilLevWyz &requirement = requirements.At(i);
         if (IsBlank(requirement.Code) || IsBlank(requirement.Description))
             continue;
-        TStrList record;
-        record.Put(5, QString());
+        if (record.Count() == 0)
+            record.Put(5, QString());
         record.Put(1, key);
         record.Put(2, Fixed(++n, records.FieldWidth(2)));
         record.Put(3, requirement.Code);

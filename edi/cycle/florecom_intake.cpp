@@ -164,9 +164,8 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     // What makes the order key: a line of another order may find that
     // order stored half and have it deleted through handles of its own,
     // which must not wait for (or reach past) this order's open batches.
-    m_checkedOrder = Joined(QLatin1Char('|'), {interchange.SenderId, interchange.RecipientId, header.OrderNumber,
-                                               header.OrderVersion, line.Parties.SupplierId(),
-                                               line.Parties.BuyerId()});
+    m_checkedOrder = {interchange.SenderId, interchange.RecipientId, header.OrderNumber,
+                      header.OrderVersion, line.Parties.SupplierId(), line.Parties.BuyerId()};
     if (!m_lineBatches.empty() && m_checkedOrder != m_batchOrder)
         CommitLineBatches();
     // A mix component goes on to StoreMessage, which reports and skips it;
@@ -207,14 +206,16 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
     const TRelationEanInfo buyer = *knownBuyer;
     // All the header is made of besides the message's own data: the same
     // again finds the header stored as it would be written.
-    const QString headerMadeOf =
-        Joined(QChar(0x1f), {company, found ? QStringLiteral("J") : QStringLiteral("N"), buyer.number, buyer.name,
-                             buyer.collect, buyerId, found ? QString() : line.Parties.SupplierId()});
+    THeaderParts headerMadeOf{company, found ? QStringLiteral("J") : QStringLiteral("N"), buyer.number, buyer.name,
+                              buyer.collect, buyerId, found ? QString() : line.Parties.SupplierId()};
     QString reason;
-    const bool result = (!m_storedHeader.isEmpty() && headerMadeOf == m_storedHeader) ||
+    const bool result = headerMadeOf == m_storedHeader ||
                         CheckFeOrderCompany(Table(TableIdFEORD), interchange, header, found, buyer, company, line,
                                             m_orderKeys, reason);
-    m_storedHeader = result ? headerMadeOf : QString();
+    if (result)
+        m_storedHeader = std::move(headerMadeOf);
+    else
+        m_storedHeader.reset();
     if (!result && reason.isEmpty()) {
         // Not a refusal: the header could not be stored (a record another
         // workstation holds, a table that could not be used). Skipping the
@@ -494,8 +495,8 @@ void TPlonixKwekerFlrcmOrd::StartMessage()
 
 void TPlonixKwekerFlrcmOrd::ClearMessageCaches()
 {
-    m_storedHeader.clear();
-    m_fittingOrder.clear();
+    m_storedHeader.reset();
+    m_fittingOrder.reset();
     m_orderLines.clear();
     m_productAnswers.removeIf([](const QHash<QString, QString>::iterator &answer) {
         return answer.key().startsWith(QLatin1Char('V'));
@@ -559,7 +560,7 @@ void TPlonixKwekerFlrcmOrd::CommitLineBatches()
     // (the failure reaches the caller); the order stays marked incomplete.
     std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::move(m_lineBatches);
     m_lineBatches.clear();
-    m_batchOrder.clear();
+    m_batchOrder.reset();
     for (auto &batch : batches)
         batch->Commit();
 }
@@ -568,7 +569,7 @@ void TPlonixKwekerFlrcmOrd::AbandonLineBatches()
 {
     std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> batches = std::move(m_lineBatches);
     m_lineBatches.clear();
-    m_batchOrder.clear();
+    m_batchOrder.reset();
     for (auto &batch : batches)
         batch->Abandon();
 }

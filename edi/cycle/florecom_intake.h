@@ -55,6 +55,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDbfTb;
@@ -151,10 +152,16 @@ private:
     int m_storedOrders = 0;
     int *m_storedCount = nullptr;
     std::vector<std::unique_ptr<plonix::dbase::DbfBatch>> m_lineBatches;
+    // What an order key is made of: the interchange's sender and recipient,
+    // the order's number and version, the seller and the buyer, compared
+    // part by part (made into no text for every line).
+    using TOrderParts = std::array<QString, 6>;
+    // What a stored header is made of besides the message's own data.
+    using THeaderParts = std::array<QString, 7>;
     // The parts of the order key of the line checked last, and of the order
-    // the open batches hold.
-    QString m_checkedOrder;
-    QString m_batchOrder;
+    // the open batches hold (none while no batch is open).
+    TOrderParts m_checkedOrder;
+    std::optional<TOrderParts> m_batchOrder;
     // The look-ups' answers, kept from message to message while the tables
     // they read are as they were (KeepLookupAnswersIfUnchanged): the
     // sellers' companies and the buyers' relations by GLN, the delivery
@@ -167,9 +174,9 @@ private:
     QHash<QString, TRelationEanInfo> m_buyerInfo;
     QHash<QString, QString> m_buyerRelation;
     QSet<QString> m_buyerDataDone;
-    QString m_storedHeader;
+    std::optional<THeaderParts> m_storedHeader;
     // The order checked last whose key fits its fields.
-    QString m_fittingOrder;
+    std::optional<TOrderParts> m_fittingOrder;
     // Kept as the answers above: what the product look-ups answered, by what
     // they were asked (the lines of the orders mostly name the same
     // products). The text answers are keyed by a letter for the look-up and

@@ -8,6 +8,7 @@
 #include "core/tables/send_status.h"
 #include "edi/cycle/cycle_support.h"
 #include "edi/cycle/webshop_import.h"
+#include "edi/edi_reader.h"
 #include "edi/file_moves.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
@@ -255,6 +256,9 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
             const int readerWindow = NewLockWindowId();
             if (TakeStepItem(context, readerWindow, QStringLiteral("EDIVERWERKER_BZG"))) {
                 try {
+                    // One look at each received file serves every reader
+                    // that passes it by.
+                    const TReceivedFileLookScope looks;
                     success = RunReadersAndImports(context, receive, options, result, printed);
                 } catch (const std::exception &error) {
                     LogError(context, QString::fromUtf8(error.what()));

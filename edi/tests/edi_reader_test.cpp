@@ -464,6 +464,50 @@ TEST_F(ReaderTest, AFileLeftAloneIsKnownByItsFirstBytesAndNeitherMovedNorRead)
     }
 }
 
+// Two readers of one pass in a look scope, as the receive step runs them: the
+// second passes by the file the first passed on just as the first did, and a
+// file written to after the first one's look is read as it is now.
+TEST_F(ReaderTest, ALookKeptForTheNextReaderHoldsOnlyWhileTheFileIsUnchanged)
+{
+    const QByteArray orders = "UNB+UNOA:2+8713783000005:14+8712345000008:14+260115:1030+REF2'"
+                              "UNH+1+ORDERS:D:96A:UN'BGM+220+X'DTM+137:20260115:102'UNT+4+1'UNZ+1+REF2'";
+    // Passes another type by where it lies, as the pass's readers do.
+    class LookingReader : public AperakReader {
+    public:
+        using AperakReader::AperakReader;
+        TTypeCheck CheckMessageType(TEdiSegment &unh, QString &type) const override
+        {
+            type = unh.GetComponent(2, 0);
+            return type == QLatin1String("APERAK") ? TTypeCheck::OwnType : TTypeCheck::OtherType;
+        }
+    };
+    Put(In() + QStringLiteral("A.TXT"), orders);
+    Put(In() + QStringLiteral("B.TXT"), orders);
+    const TReceivedFileLookScope looks;
+    bool ok = false;
+    LookingReader first(&m_worker, ok);
+    ASSERT_TRUE(ok);
+    int files = 0;
+    int messages = 0;
+    ASSERT_TRUE(Run(first, Sub(QStringLiteral("Checking")), files, messages));
+    EXPECT_EQ(messages, 0);
+    ASSERT_TRUE(QFile::exists(Sub(QStringLiteral("Checking")) + QStringLiteral("B.TXT")));
+    // Another size: the file is not the one looked at.
+    Put(Sub(QStringLiteral("Checking")) + QStringLiteral("B.TXT"), kAperak);
+    LookingReader second(&m_worker, ok);
+    ASSERT_TRUE(ok);
+    bool cancelled = false;
+    ASSERT_TRUE(second.ProcessDirectory(Sub(QStringLiteral("Checking")), QStringLiteral("*"),
+                                        Sub(QStringLiteral("Verwerkt")), Sub(QStringLiteral("Onbekend")),
+                                        Sub(QStringLiteral("Ongeldig")), QStringLiteral("+L+"), files, messages,
+                                        cancelled));
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(second.senders, QStringList{QStringLiteral("8713783000005/1")});
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Onbekend")) + QStringLiteral("A.TXT")));
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Verwerkt")) + QStringLiteral("B.TXT")));
+    EXPECT_TRUE(Has(QStringLiteral("Ongeldig Bericht-Type (ORDERS)")));
+}
+
 TEST_F(ReaderTest, EachInterchangeIsReadUnderItsOwnHeader)
 {
     QByteArray two = kAperak;
