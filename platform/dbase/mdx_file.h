@@ -313,33 +313,34 @@ private:
     // summary is made again from the node's bytes at its next use. They lie
     // in the page pool's memory (huge pages: no miss of the address cache):
     // the head, then the keys' integers, the children's links and their page
-    // numbers (NodeHints below).
-    static constexpr int kHintPrefixBytes = 40;
+    // numbers (NodeHints below), 336 bytes for 1 KB blocks of 70-byte keys.
+    static constexpr int kHintPrefixBytes = 32;
     struct HintHead {
         std::uint64_t owner;  // HintsHead of the tag they were made for
         std::uint64_t epoch;  // the m_hintEpoch the summary and the links were made at, 0 none
+        const std::uint8_t *bytes;  // the node's own (they never move while it is cached)
         std::uint32_t count;  // the node's keys
         std::uint32_t prefixLength;  // bytes of `prefix`, shared by all its keys
         std::uint8_t prefix[kHintPrefixBytes];
     };
     static_assert(sizeof(HintHead) == 64);
-    struct ChildLink {
-        const std::uint8_t *bytes;  // null: not followed since the epoch
-        HintHead *hints;            // the child's own, if it has them yet
-    };
+    // A child's link: 0 not followed since the epoch; the child's hints with
+    // the lowest bit set once it has them; else the child's bytes.
+    using ChildLink = std::uintptr_t;
+    static ChildLink LinkTo(const HintHead *hints) { return reinterpret_cast<std::uintptr_t>(hints) | 1; }
+    static ChildLink LinkTo(const std::uint8_t *bytes) { return reinterpret_cast<std::uintptr_t>(bytes); }
     // The parts of a node's hints, for a tag of `maxKeys` keys a node.
     struct NodeHints {
         HintHead *head;
         std::uint64_t *chunks;  // maxKeys
         ChildLink *links;       // maxKeys + 1
         std::uint32_t *pages;   // maxKeys + 1
-        static std::size_t Words(int maxKeys)
+        static std::size_t Bytes(int maxKeys)
         {
-            const std::size_t bytes = sizeof(HintHead) + std::size_t(maxKeys) * 8
-                                      + (std::size_t(maxKeys) + 1) * (sizeof(ChildLink) + 4);
-            // In whole steps of the pool (512 bytes).
-            return (bytes + 511) / 512 * 512 / 8;
+            return sizeof(HintHead) + std::size_t(maxKeys) * 8 + (std::size_t(maxKeys) + 1) * (sizeof(ChildLink) + 4);
         }
+        // In whole steps of the pool (512 bytes).
+        static std::size_t Words(int maxKeys) { return (Bytes(maxKeys) + 511) / 512 * 512 / 8; }
         NodeHints(HintHead *h, int maxKeys)
             : head(h),
               chunks(reinterpret_cast<std::uint64_t *>(h + 1)),
@@ -348,7 +349,7 @@ private:
         {
         }
     };
-    static_assert(sizeof(ChildLink) == 16);
+    static_assert(sizeof(ChildLink) == 8);
     using HintArray = std::vector<std::uint64_t, PagePoolAllocator<std::uint64_t>>;
     mutable std::uint64_t m_hintEpoch = 1;
     static constexpr std::uint32_t kSeeksBeforeHints = 256;
@@ -383,9 +384,9 @@ private:
     // at the current epoch, its children's links cleared.
     void SummarizeNode(const TagInfo &tag, const std::uint8_t *node, HintHead *hints) const;
     // The lower bound of the key's first `length` bytes among the node's
-    // keys, by its summary (character tags); `node` is read on ties only.
-    int HintedLowerBound(const TagInfo &tag, const HintHead *hints, const std::uint8_t *node, const std::uint8_t *key,
-                         int length) const;
+    // keys, by its summary (character tags); the node's bytes are read on
+    // ties only.
+    int HintedLowerBound(const TagInfo &tag, const HintHead *hints, const std::uint8_t *key, int length) const;
     std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
     void MarkDirty(Page &page);
     void EvictIfNeeded() const;

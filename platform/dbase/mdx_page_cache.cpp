@@ -292,6 +292,7 @@ MdxFile::HintHead *MdxFile::HintsOf(const TagInfo &tag, std::uint32_t number) co
         HintHead *head = reinterpret_cast<HintHead *>(page.hints.data());
         head->owner = HintsHead(tag);
         head->epoch = 0;
+        head->bytes = page.data.data();
         entry.hints = head;
     }
     return entry.hints;
@@ -324,7 +325,7 @@ void MdxFile::SummarizeNode(const TagInfo &tag, const std::uint8_t *node, HintHe
     for (int i = 0; i <= n; ++i)
         h.pages[i] = tag.PtrAt(node, i);
     for (int i = 0; i <= tag.maxKeys; ++i)
-        h.links[i] = {nullptr, nullptr};
+        h.links[i] = 0;
     hints->epoch = m_hintEpoch;
 }
 

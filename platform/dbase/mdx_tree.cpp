@@ -91,57 +91,62 @@ void MdxFile::CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *roo
                     .arg(tag.root));
 }
 
-// Up to this many keys a node, its summary is searched by counting.
-constexpr int kCountedKeys = 32;
+namespace {
 
-int MdxFile::HintedLowerBound(const TagInfo &tag, const HintHead *hints, const std::uint8_t *node,
-                              const std::uint8_t *key, int length) const
+// `count` (1 to 8) bytes as a big-endian integer, the first byte highest,
+// the bytes past them zero; reads no byte past them.
+inline std::uint64_t BigEndian(const std::uint8_t *bytes, int count)
+{
+    std::uint64_t word = 0;
+    if (count == 8) {
+        std::memcpy(&word, bytes, 8);
+    } else {
+        for (int i = 0; i < count; ++i)
+            word |= std::uint64_t(bytes[i]) << (8 * i);
+    }
+    return __builtin_bswap64(word);
+}
+
+}  // namespace
+
+int MdxFile::HintedLowerBound(const TagInfo &tag, const HintHead *hints, const std::uint8_t *key, int length) const
 {
     const int n = int(hints->count);
     const int shared = int(hints->prefixLength);
     const bool descending = tag.def.descending;
     // Against the prefix all keys share: all of them before or after the key,
     // or equal to it over its length.
-    const int c = std::memcmp(hints->prefix, key, std::size_t(std::min(shared, length)));
-    if (c != 0)
-        return (descending ? -c : c) > 0 ? 0 : n;
-    if (length <= shared)
+    const int common = std::min(shared, length);
+    for (int at = 0; at < common; at += 8) {
+        const int count = std::min(8, common - at);
+        const std::uint64_t mine = BigEndian(hints->prefix + at, count);
+        const std::uint64_t sought = BigEndian(key + at, count);
+        if (mine != sought)
+            return (mine > sought) != descending ? 0 : n;
+    }
+    if (length <= shared || n == 0)
         return 0;
     // The key's next bytes (at most 8, those of its length) against the keys'.
     const int tail = std::min(8, length - shared);
-    std::uint64_t word = 0;
-    std::memcpy(&word, key + shared, std::size_t(tail));
     const std::uint64_t mask = ~std::uint64_t(0) << (8 * (8 - tail));
     const std::uint64_t flip = descending ? ~std::uint64_t(0) : 0;
-    const std::uint64_t sought = (__builtin_bswap64(word) ^ flip) & mask;
+    const std::uint64_t sought = (BigEndian(key + shared, tail) ^ flip) & mask;
     const std::uint64_t *chunks = reinterpret_cast<const std::uint64_t *>(hints + 1);
-    const bool longer = length > shared + 8;
-    if (n > kCountedKeys) {
-        int lo = 0, hi = n;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const std::uint64_t v = chunks[mid] & mask;
-            const bool before = v != sought ? v < sought
-                                            : longer && Compare(tag, tag.KeyAt(node, mid), key, length) < 0;
-            if (before)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+    // The first of them not below it, halving without a branch.
+    const std::uint64_t *base = chunks;
+    for (int left = n; left > 1;) {
+        const int half = left / 2;
+        base = (base[half] & mask) < sought ? base + half : base;
+        left -= half;
+    }
+    int lo = int(base - chunks) + ((*base & mask) < sought ? 1 : 0);
+    if (length <= shared + 8 || lo == n || (chunks[lo] & mask) != sought)
         return lo;
-    }
-    // Few keys (those of 1 KB blocks): counted, without a branch a key.
-    int below = 0;
-    int ties = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::uint64_t v = chunks[i] & mask;
-        below += v < sought;
-        ties += v == sought;
-    }
-    if (ties == 0 || !longer)
-        return below;
     // Keys equal to it in those bytes: the rest of them decides.
-    int lo = below, hi = below + ties;
+    int hi = lo + 1;
+    while (hi < n && (chunks[hi] & mask) == sought)
+        ++hi;
+    const std::uint8_t *node = hints->bytes;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (Compare(tag, tag.KeyAt(node, mid), key, length) < 0)
@@ -164,7 +169,12 @@ const std::uint8_t *MdxFile::DescendLowerBound(const TagInfo &tag, const std::ui
     const bool hinted = m_updateDepth == 0 && m_dirtyCount == 0
                         && (m_seeksBeforeHints > kSeeksBeforeHints || ++m_seeksBeforeHints > kSeeksBeforeHints);
     const bool summarized = hinted && tag.keyType == 'C';
+    // A page reached by a link is marked as used for the eviction, which
+    // looks at the marks once the cache is (nearly) full; before that they
+    // would cost a write a step for nothing.
+    const bool markUse = m_cachedPages + m_cacheCapacityPages / 8 >= m_cacheCapacityPages;
     const std::uint64_t owner = HintsHead(tag);
+    const std::size_t summaryBytes = std::min<std::size_t>(NodeHints::Bytes(tag.maxKeys), 1024);
     const std::uint8_t *node = NodeFor(tag, page);
     CheckRootAgainstHeader(tag, node);
     HintHead *hints = hinted ? CachedEntry(page).hints : nullptr;  // of `node`, where known
@@ -177,7 +187,7 @@ const std::uint8_t *MdxFile::DescendLowerBound(const TagInfo &tag, const std::ui
         if (summarized && hints && hints->epoch == m_hintEpoch && hints->owner == owner) {
             // An inner node whose summary was made from its bytes as they are.
             const NodeHints h(hints, tag.maxKeys);
-            const int lo = HintedLowerBound(tag, hints, node, key, length);
+            const int lo = HintedLowerBound(tag, hints, key, length);
             path.push_back({page, lo});
             link = &h.links[lo];
             child = h.pages[lo];
@@ -200,7 +210,7 @@ const std::uint8_t *MdxFile::DescendLowerBound(const TagInfo &tag, const std::ui
             if (hinted && !hints) {
                 hints = HintsOf(tag, page);
                 if (from)
-                    from->hints = hints;
+                    *from = LinkTo(hints);
             }
             if (!hinted || hints->owner != owner) {
                 // No hints, or made for another tag's nodes (a damaged file shares pages).
@@ -214,27 +224,32 @@ const std::uint8_t *MdxFile::DescendLowerBound(const TagInfo &tag, const std::ui
                 SummarizeNode(tag, node, hints);
             link = &NodeHints(hints, tag.maxKeys).links[lo];
         }
-        if (link->bytes) {
+        if (const ChildLink next = *link) {
             // Checked when the link was taken, unchanged since.
             ++m_stats.cacheHits;
             ++m_stats.hintedSteps;
-            MarkUsedByHint(child);
-            node = link->bytes;
-            hints = link->hints;
-            if (summarized && hints) {
-                // An inner node: its summary, not its bytes, is read next.
-                const std::size_t bytes = std::min<std::size_t>(NodeHints::Words(tag.maxKeys) * 8, 1024);
-                for (std::size_t offset = 0; offset < bytes; offset += 64)
-                    __builtin_prefetch(reinterpret_cast<const char *>(hints) + offset);
+            if (markUse)
+                MarkUsedByHint(child);
+            if (next & 1) {
+                hints = reinterpret_cast<HintHead *>(next & ~ChildLink(1));
+                node = hints->bytes;
+                if (summarized) {
+                    // An inner node: its summary, not its bytes, is read next.
+                    for (std::size_t offset = 0; offset < summaryBytes; offset += 64)
+                        __builtin_prefetch(reinterpret_cast<const char *>(hints) + offset);
+                } else {
+                    PrefetchBlock(node);
+                }
             } else {
+                // A leaf, or a node without hints yet.
+                node = reinterpret_cast<const std::uint8_t *>(next);
+                hints = nullptr;
                 PrefetchBlock(node);
-                if (hints)
-                    __builtin_prefetch(hints);
             }
         } else {
             node = NodeFor(tag, child);
             hints = CachedEntry(child).hints;
-            *link = {node, hints};
+            *link = hints ? LinkTo(hints) : LinkTo(node);
         }
         from = link;
         page = child;
