@@ -92,6 +92,9 @@ public:
         std::uint64_t mappedPageReads = 0;
         // Of cacheHits, the nodes a seek reached by its parent's hint.
         std::uint64_t hintedSteps = 0;
+        // Inner nodes a seek searched by the summary of their keys in their
+        // hints, without reading the node.
+        std::uint64_t summarySearches = 0;
     };
 
     // Creates a new production index with these tags and empty trees, written

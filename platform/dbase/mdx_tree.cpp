@@ -188,6 +188,7 @@ const std::uint8_t *MdxFile::DescendLowerBound(const TagInfo &tag, const std::ui
             // An inner node whose summary was made from its bytes as they are.
             const NodeHints h(hints, tag.maxKeys);
             const int lo = HintedLowerBound(tag, hints, key, length);
+            ++m_stats.summarySearches;
             path.push_back({page, lo});
             link = &h.links[lo];
             child = h.pages[lo];
