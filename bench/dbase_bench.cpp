@@ -595,11 +595,17 @@ constexpr int kTurns = 7;
 // from the file once); at most as long as SQLite's, which some runs miss.
 constexpr double kExactSeeksBar = 1.0;
 // The warm seek (the second pass over its keys) at N records against the
-// small table: 2.4-2.6 at 10,000 and 1,000,000 records (log2 ratio 1.5),
-// the index there far outside the processor's caches, each of the lower
-// levels of its tree a cache miss. The bar is what a seek should cost at a
-// hundred times the records, twice the small table's, which those figures
-// still miss (it was 3.7).
+// small table: 1.8-2.4 at 10,000 and 1,000,000 records (log2 ratio 1.5; six
+// levels of the tree against four), the keys made before the timed loops.
+// The inner nodes are searched in the summaries of their hints, but the
+// index there lies far outside the processor's caches (the part a pass
+// touches is some 15 MB): the summary of the node above the leaves, the
+// leaf and the kept record (its table entry, then its bytes) each cost a
+// miss to memory, where the small table finds them in the caches; the more
+// so the quieter the machine, whose caches then serve the small table
+// better. The bar is what a seek should cost at a hundred times the
+// records, twice the small table's, which some runs still miss (it was 3.7,
+// then 2.4-2.5).
 constexpr double kSeekGrowthBar = 2.0;
 
 // `which` cut into kTurns parts of (nearly) equal size.
