@@ -32,7 +32,11 @@
 // exit status 2; with --smoke (the small CTest run, whose figures mean
 // nothing) the bars are printed only.
 //
-//   dbase_bench [--records N] [--seeks S] [--changes C] [--small M] [--first F] [--dir DIR] [--smoke]
+//   dbase_bench [--records N] [--seeks S] [--changes C] [--small M] [--first F] [--dir DIR] [--smoke] [--growth]
+//
+// --growth makes the two tables (ours with its tags, SQLite's) and runs the
+// last phase only, the seek cost at the small table and at N: a short run
+// while that figure is worked on.
 
 #include "platform/dbase/table.h"
 
@@ -69,6 +73,7 @@ struct Options {
     int freshSeeks = 20;  // per fresh handle
     int firstSeeks = 10000;  // on one fresh handle
     bool smoke = false;
+    bool growthOnly = false;  // --growth: the appends and the seek cost at two sizes only
     QString dir;
 };
 
@@ -487,16 +492,39 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
     return picks;
 }
 
+// The keys of `which`, made before the timed loops of the warm seeks: at N
+// records making one reads a shuffled table of N numbers (4 MB at a million,
+// a cache miss of its own) and allocates, a cost that grows with N and is
+// the benchmark's, not the seek's. Ours and SQLite's seeks get them alike.
+std::vector<QByteArray> SeekKeys(const Data &data, const std::vector<int> &which)
+{
+    std::vector<QByteArray> keys;
+    keys.reserve(which.size());
+    for (int i : which)
+        keys.push_back(data.Naam(i).toUpper());
+    return keys;
+}
+
 // Microseconds per exact seek, caches warm: a handle keeps the index pages
 // and the records it read from their first read on, so one pass warms it
 // and the second is timed (a grower's table is read a few times, not four).
 double SeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
+    table->SelectIndex(QStringLiteral("NAAMPL"));
+    const std::vector<QByteArray> keys = SeekKeys(data, Pick(data.Size(), seeks, seed));
     long found = 0;
-    const std::vector<int> which = Pick(data.Size(), seeks, seed);
-    OurSeeks(*table, data, which, false, &found);
-    const double seconds = OurSeeks(*table, data, which, false, &found);
+    QElapsedTimer t;
+    for (int pass = 0; pass < 2; ++pass) {
+        t.start();
+        for (const QByteArray &key : keys) {
+            if (table->SeekKeyExact(key))
+                ++found;
+        }
+    }
+    const double seconds = Seconds(t);
+    if (found != 2L * seeks)
+        std::printf("  !! warm seeks found %ld of %d\n", found, 2 * seeks);
     return seconds * 1e6 / seeks;
 }
 
@@ -510,13 +538,12 @@ double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t
     Exec(db, "BEGIN");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
-    const std::vector<int> which = Pick(data.Size(), seeks, seed);
+    const std::vector<QByteArray> keys = SeekKeys(data, Pick(data.Size(), seeks, seed));
     long found = 0;
     QElapsedTimer t;
     for (int pass = 0; pass < 2; ++pass) {
         t.start();
-        for (int i : which) {
-            const QByteArray key = data.Naam(i).toUpper();
+        for (const QByteArray &key : keys) {
             sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
             if (sqlite3_step(st) == SQLITE_ROW)
                 ++found;
@@ -568,11 +595,17 @@ constexpr int kTurns = 7;
 // from the file once); at most as long as SQLite's, which some runs miss.
 constexpr double kExactSeeksBar = 1.0;
 // The warm seek (the second pass over its keys) at N records against the
-// small table: 2.4-2.6 at 10,000 and 1,000,000 records (log2 ratio 1.5),
-// the index there far outside the processor's caches, each of the lower
-// levels of its tree a cache miss. The bar is what a seek should cost at a
-// hundred times the records, twice the small table's, which those figures
-// still miss (it was 3.7).
+// small table: 1.8-2.4 at 10,000 and 1,000,000 records (log2 ratio 1.5; six
+// levels of the tree against four), the keys made before the timed loops.
+// The inner nodes are searched in the summaries of their hints, but the
+// index there lies far outside the processor's caches (the part a pass
+// touches is some 15 MB): the summary of the node above the leaves, the
+// leaf and the kept record (its table entry, then its bytes) each cost a
+// miss to memory, where the small table finds them in the caches; the more
+// so the quieter the machine, whose caches then serve the small table
+// better. The bar is what a seek should cost at a hundred times the
+// records, twice the small table's, which some runs still miss (it was 3.7,
+// then 2.4-2.5).
 constexpr double kSeekGrowthBar = 2.0;
 
 // `which` cut into kTurns parts of (nearly) equal size.
@@ -618,6 +651,10 @@ int main(int argc, char **argv)
             options.smoke = true;
             continue;
         }
+        if (name == QLatin1String("--growth")) {
+            options.growthOnly = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             break;
         const QString value = args.at(++i);
@@ -659,154 +696,159 @@ int main(int argc, char **argv)
         const QString plain = dir + QStringLiteral("/PLAIN.DBF");
         const QString indexed = dir + QStringLiteral("/BENCH.DBF");
         const QString shape = dir + QStringLiteral("/shape.dbf");
-        sqlite3 *db = SqliteOpen(dir + QStringLiteral("/bench.sqlite"));
+        const QString sqlitePath = dir + QStringLiteral("/bench.sqlite");
+        sqlite3 *db = SqliteOpen(sqlitePath);
 
-        Report("append, table only", OurAppend(plain, data, false), "shapelib", ShapeAppend(shape, data));
+        if (!options.growthOnly)
+            Report("append, table only", OurAppend(plain, data, false), "shapelib", ShapeAppend(shape, data));
         const double ourAppend = OurAppend(indexed, data, true);
         Report("append with two tags", ourAppend, "SQLite", SqliteAppend(db, data));
 
-        auto table = DbfTable::Open(indexed, OpenMode::Shared);
-        const std::vector<int> seeks = Pick(options.records, options.seeks, 3);
-        long ourFound = 0;
-        long theirFound = 0;
-        // The first seeks of a fresh handle against SQLite's connection, whose
-        // cache holds the table from its writes: in turns of a part each.
-        Turns exact;
-        for (const std::vector<int> &part : Parts(seeks))
-            exact.Add(OurSeeks(*table, data, part, false, &ourFound), SqliteSeeks(db, data, part, false, &theirFound));
-        Report("exact seeks", exact.OursTotal(), "SQLite", exact.PeerTotal());
-        if (ourFound != theirFound || ourFound != long(seeks.size()))
-            std::printf("  !! exact seeks found %ld (SQLite %ld) of %zu\n", ourFound, theirFound, seeks.size());
-        bars.push_back(MakeBar("exact seeks, fresh shared handle vs SQLite, 256 MB cache", exact, kExactSeeksBar));
-        ourFound = theirFound = 0;
-        Turns nearest;
-        for (const std::vector<int> &part : Parts(seeks))
-            nearest.Add(OurSeeks(*table, data, part, true, &ourFound), SqliteSeeks(db, data, part, true, &theirFound));
-        Report("nearest seeks", nearest.OursTotal(), "SQLite", nearest.PeerTotal());
-        bars.push_back(MakeBar("nearest seeks vs SQLite, 256 MB cache", nearest, kExactSeeksBar));
+        if (options.growthOnly) {
+            sqlite3_close(db);
+        } else {
+            auto table = DbfTable::Open(indexed, OpenMode::Shared);
+            const std::vector<int> seeks = Pick(options.records, options.seeks, 3);
+            long ourFound = 0;
+            long theirFound = 0;
+            // The first seeks of a fresh handle against SQLite's connection, whose
+            // cache holds the table from its writes: in turns of a part each.
+            Turns exact;
+            for (const std::vector<int> &part : Parts(seeks))
+                exact.Add(OurSeeks(*table, data, part, false, &ourFound), SqliteSeeks(db, data, part, false, &theirFound));
+            Report("exact seeks", exact.OursTotal(), "SQLite", exact.PeerTotal());
+            if (ourFound != theirFound || ourFound != long(seeks.size()))
+                std::printf("  !! exact seeks found %ld (SQLite %ld) of %zu\n", ourFound, theirFound, seeks.size());
+            bars.push_back(MakeBar("exact seeks, fresh shared handle vs SQLite, 256 MB cache", exact, kExactSeeksBar));
+            ourFound = theirFound = 0;
+            Turns nearest;
+            for (const std::vector<int> &part : Parts(seeks))
+                nearest.Add(OurSeeks(*table, data, part, true, &ourFound), SqliteSeeks(db, data, part, true, &theirFound));
+            Report("nearest seeks", nearest.OursTotal(), "SQLite", nearest.PeerTotal());
+            bars.push_back(MakeBar("nearest seeks vs SQLite, 256 MB cache", nearest, kExactSeeksBar));
 
-        long sum = 0;
-        const double shapeScan = ShapeScan(shape, &sum);
-        const double plainRead = PlainRead(plain, format::kHeaderSize + 6 * format::kDescriptorSize + 1, 200, &sum);
-        const double recordScan = OurScan(*table, -1, &sum);
-        const double indexScan = OurScan(*table, 0, &sum);
-        Report("scan in record order", recordScan, "shapelib", shapeScan);
-        Report("scan in record order", recordScan, "plain read", plainRead);
-        Report("scan in index order", indexScan, "shapelib", shapeScan);
-        std::printf("  record-order scan is %.2fx the plain read of the file\n", plainRead > 0 ? recordScan / plainRead : 0.0);
+            long sum = 0;
+            const double shapeScan = ShapeScan(shape, &sum);
+            const double plainRead = PlainRead(plain, format::kHeaderSize + 6 * format::kDescriptorSize + 1, 200, &sum);
+            const double recordScan = OurScan(*table, -1, &sum);
+            const double indexScan = OurScan(*table, 0, &sum);
+            Report("scan in record order", recordScan, "shapelib", shapeScan);
+            Report("scan in record order", recordScan, "plain read", plainRead);
+            Report("scan in index order", indexScan, "shapelib", shapeScan);
+            std::printf("  record-order scan is %.2fx the plain read of the file\n", plainRead > 0 ? recordScan / plainRead : 0.0);
 
-        const std::vector<int> changes = Pick(options.records, options.changes, 5);
-        table.reset();
-        auto exclusive = DbfTable::Open(indexed, OpenMode::Exclusive);
-        // The same reads through an exclusive handle (no change checks between handles).
-        ourFound = theirFound = 0;
-        const std::vector<int> seeks2 = Pick(options.records, options.seeks, 4);
-        Turns exclusiveSeeks;
-        for (const std::vector<int> &part : Parts(seeks2))
-            exclusiveSeeks.Add(OurSeeks(*exclusive, data, part, false, &ourFound),
-                               SqliteSeeks(db, data, part, false, &theirFound));
-        Report("exact seeks (exclusive handle)", exclusiveSeeks.OursTotal(), "SQLite", exclusiveSeeks.PeerTotal());
-        bars.push_back(MakeBar("exact seeks, fresh exclusive handle vs SQLite, 256 MB cache", exclusiveSeeks,
-                               kExactSeeksBar));
-        Report("scan in index order (exclusive)", OurScan(*exclusive, 0, &sum), "shapelib", shapeScan);
-        Report("keyed changes (exclusive)", OurChanges(*exclusive, data, changes), "SQLite",
-               SqliteChanges(db, data, changes));
-        QString reason;
-        if (!exclusive->VerifyIndex(&reason))
-            std::printf("  !! index not sound after the changes: %s\n", qPrintable(reason));
-        exclusive.reset();
-        auto shared = DbfTable::Open(indexed, OpenMode::Shared);
-        const std::vector<int> changes2 = Pick(options.records, std::max(1, options.changes / 10), 9);
-        Report("keyed changes (shared, 1/10)", OurChanges(*shared, data, changes2), "SQLite",
-               SqliteChanges(db, data, changes2));
-        // Each post its own journaled step against each UPDATE its own
-        // transaction, both without fsync. Taken in turns of 100 changes.
-        const std::vector<int> changes3 = Pick(options.records, std::max(1, options.changes / 10), 10);
-        Exec(db, "PRAGMA synchronous = OFF");
-        Turns autocommit;
-        for (const std::vector<int> &part : Parts(changes3)) {
-            double ours = 0;
-            double theirs = 0;
-            for (std::size_t at = 0; at < part.size(); at += 100) {
-                const std::vector<int> turn(part.begin() + std::ptrdiff_t(at),
-                                            part.begin() + std::ptrdiff_t(std::min(part.size(), at + 100)));
-                ours += OurChanges(*shared, data, turn);
-                theirs += SqliteAutocommitChanges(db, data, turn);
+            const std::vector<int> changes = Pick(options.records, options.changes, 5);
+            table.reset();
+            auto exclusive = DbfTable::Open(indexed, OpenMode::Exclusive);
+            // The same reads through an exclusive handle (no change checks between handles).
+            ourFound = theirFound = 0;
+            const std::vector<int> seeks2 = Pick(options.records, options.seeks, 4);
+            Turns exclusiveSeeks;
+            for (const std::vector<int> &part : Parts(seeks2))
+                exclusiveSeeks.Add(OurSeeks(*exclusive, data, part, false, &ourFound),
+                                   SqliteSeeks(db, data, part, false, &theirFound));
+            Report("exact seeks (exclusive handle)", exclusiveSeeks.OursTotal(), "SQLite", exclusiveSeeks.PeerTotal());
+            bars.push_back(MakeBar("exact seeks, fresh exclusive handle vs SQLite, 256 MB cache", exclusiveSeeks,
+                                   kExactSeeksBar));
+            Report("scan in index order (exclusive)", OurScan(*exclusive, 0, &sum), "shapelib", shapeScan);
+            Report("keyed changes (exclusive)", OurChanges(*exclusive, data, changes), "SQLite",
+                   SqliteChanges(db, data, changes));
+            QString reason;
+            if (!exclusive->VerifyIndex(&reason))
+                std::printf("  !! index not sound after the changes: %s\n", qPrintable(reason));
+            exclusive.reset();
+            auto shared = DbfTable::Open(indexed, OpenMode::Shared);
+            const std::vector<int> changes2 = Pick(options.records, std::max(1, options.changes / 10), 9);
+            Report("keyed changes (shared, 1/10)", OurChanges(*shared, data, changes2), "SQLite",
+                   SqliteChanges(db, data, changes2));
+            // Each post its own journaled step against each UPDATE its own
+            // transaction, both without fsync. Taken in turns of 100 changes.
+            const std::vector<int> changes3 = Pick(options.records, std::max(1, options.changes / 10), 10);
+            Exec(db, "PRAGMA synchronous = OFF");
+            Turns autocommit;
+            for (const std::vector<int> &part : Parts(changes3)) {
+                double ours = 0;
+                double theirs = 0;
+                for (std::size_t at = 0; at < part.size(); at += 100) {
+                    const std::vector<int> turn(part.begin() + std::ptrdiff_t(at),
+                                                part.begin() + std::ptrdiff_t(std::min(part.size(), at + 100)));
+                    ours += OurChanges(*shared, data, turn);
+                    theirs += SqliteAutocommitChanges(db, data, turn);
+                }
+                autocommit.Add(ours, theirs);
             }
-            autocommit.Add(ours, theirs);
-        }
-        Exec(db, "PRAGMA synchronous = FULL");
-        Report("keyed changes (shared, autocommit)", autocommit.OursTotal(), "SQLite", autocommit.PeerTotal());
-        std::printf("  (SQLite: each UPDATE its own transaction, synchronous=OFF)\n");
-        bars.push_back(MakeBar("keyed changes, shared handle vs SQLite autocommit, sync off", autocommit, 0.8));
-        shared.reset();
-        sqlite3_close(db);
+            Exec(db, "PRAGMA synchronous = FULL");
+            Report("keyed changes (shared, autocommit)", autocommit.OursTotal(), "SQLite", autocommit.PeerTotal());
+            std::printf("  (SQLite: each UPDATE its own transaction, synchronous=OFF)\n");
+            bars.push_back(MakeBar("keyed changes, shared handle vs SQLite autocommit, sync off", autocommit, 0.8));
+            shared.reset();
+            sqlite3_close(db);
 
-        // Fresh handles: rounds of a new handle (connection) and its first
-        // seeks, in turns; kTurns pairs of as many rounds each.
-        ourFound = theirFound = 0;
-        long largeFound = 0;
-        Turns fresh;
-        Turns freshLarge;
-        const QString sqlitePath = dir + QStringLiteral("/bench.sqlite");
-        const int roundsPerTurn = std::max(1, options.freshRounds / kTurns);
-        for (int turn = 0; turn < kTurns; ++turn) {
-            double ours = 0;
-            double theirs = 0;
-            double large = 0;
-            for (int r = 0; r < roundsPerTurn; ++r) {
-                const std::vector<std::vector<int>> round{
-                    Pick(options.records, options.freshSeeks, uint32_t(100 + turn * roundsPerTurn + r))};
-                ours += OurFreshSeeks(indexed, data, round, &ourFound);
-                theirs += SqliteFreshSeeks(sqlitePath, data, round, &theirFound, false);
-                large += SqliteFreshSeeks(sqlitePath, data, round, &largeFound, true);
+            // Fresh handles: rounds of a new handle (connection) and its first
+            // seeks, in turns; kTurns pairs of as many rounds each.
+            ourFound = theirFound = 0;
+            long largeFound = 0;
+            Turns fresh;
+            Turns freshLarge;
+            const int roundsPerTurn = std::max(1, options.freshRounds / kTurns);
+            for (int turn = 0; turn < kTurns; ++turn) {
+                double ours = 0;
+                double theirs = 0;
+                double large = 0;
+                for (int r = 0; r < roundsPerTurn; ++r) {
+                    const std::vector<std::vector<int>> round{
+                        Pick(options.records, options.freshSeeks, uint32_t(100 + turn * roundsPerTurn + r))};
+                    ours += OurFreshSeeks(indexed, data, round, &ourFound);
+                    theirs += SqliteFreshSeeks(sqlitePath, data, round, &theirFound, false);
+                    large += SqliteFreshSeeks(sqlitePath, data, round, &largeFound, true);
+                }
+                fresh.Add(ours, theirs);
+                freshLarge.Add(ours, large);
             }
-            fresh.Add(ours, theirs);
-            freshLarge.Add(ours, large);
-        }
-        Report("first seeks on fresh handles", fresh.OursTotal(), "SQLite", fresh.PeerTotal());
-        Report("  (SQLite with a 256 MB cache)", freshLarge.OursTotal(), "SQLite", freshLarge.PeerTotal());
-        const double freshCount = double(kTurns) * roundsPerTurn * options.freshSeeks;
-        std::printf("  %d handles, %d seeks each: %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us)\n",
-                    kTurns * roundsPerTurn, options.freshSeeks, fresh.OursTotal() * 1e6 / freshCount,
-                    fresh.PeerTotal() * 1e6 / freshCount, freshLarge.PeerTotal() * 1e6 / freshCount);
-        if (ourFound != theirFound || ourFound != long(freshCount) || largeFound != ourFound)
-            std::printf("  !! fresh seeks found %ld (SQLite %ld) of %.0f\n", ourFound, theirFound, freshCount);
-        bars.push_back(MakeBar("first seeks on fresh handles vs SQLite fresh connections", fresh, 1.0));
+            Report("first seeks on fresh handles", fresh.OursTotal(), "SQLite", fresh.PeerTotal());
+            Report("  (SQLite with a 256 MB cache)", freshLarge.OursTotal(), "SQLite", freshLarge.PeerTotal());
+            const double freshCount = double(kTurns) * roundsPerTurn * options.freshSeeks;
+            std::printf("  %d handles, %d seeks each: %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us)\n",
+                        kTurns * roundsPerTurn, options.freshSeeks, fresh.OursTotal() * 1e6 / freshCount,
+                        fresh.PeerTotal() * 1e6 / freshCount, freshLarge.PeerTotal() * 1e6 / freshCount);
+            if (ourFound != theirFound || ourFound != long(freshCount) || largeFound != ourFound)
+                std::printf("  !! fresh seeks found %ld (SQLite %ld) of %.0f\n", ourFound, theirFound, freshCount);
+            bars.push_back(MakeBar("first seeks on fresh handles vs SQLite fresh connections", fresh, 1.0));
 
-        // One fresh handle and many first seeks: what a job that opens a
-        // large table and looks up thousands of keys meets. A pair per turn,
-        // each with keys of its own.
-        Turns firstPass, firstLarge, secondPass, secondLarge;
-        ourFound = theirFound = largeFound = 0;
-        for (int turn = 0; turn < kTurns; ++turn) {
-            const std::vector<int> first = Pick(options.records, options.firstSeeks, uint32_t(77 + turn));
-            const auto ours = OurFirstAndSecondPass(indexed, data, first, &ourFound);
-            const auto theirs = SqliteFirstAndSecondPass(sqlitePath, data, first, &theirFound, false);
-            const auto large = SqliteFirstAndSecondPass(sqlitePath, data, first, &largeFound, true);
-            firstPass.Add(ours.first, theirs.first);
-            firstLarge.Add(ours.first, large.first);
-            secondPass.Add(ours.second, theirs.second);
-            secondLarge.Add(ours.second, large.second);
+            // One fresh handle and many first seeks: what a job that opens a
+            // large table and looks up thousands of keys meets. A pair per turn,
+            // each with keys of its own.
+            Turns firstPass, firstLarge, secondPass, secondLarge;
+            ourFound = theirFound = largeFound = 0;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                const std::vector<int> first = Pick(options.records, options.firstSeeks, uint32_t(77 + turn));
+                const auto ours = OurFirstAndSecondPass(indexed, data, first, &ourFound);
+                const auto theirs = SqliteFirstAndSecondPass(sqlitePath, data, first, &theirFound, false);
+                const auto large = SqliteFirstAndSecondPass(sqlitePath, data, first, &largeFound, true);
+                firstPass.Add(ours.first, theirs.first);
+                firstLarge.Add(ours.first, large.first);
+                secondPass.Add(ours.second, theirs.second);
+                secondLarge.Add(ours.second, large.second);
+            }
+            Report("first seeks on one fresh handle", firstPass.OursTotal(), "SQLite", firstPass.PeerTotal());
+            Report("  (SQLite with a 256 MB cache)", firstLarge.OursTotal(), "SQLite", firstLarge.PeerTotal());
+            Report("second pass, same keys", secondPass.OursTotal(), "SQLite", secondPass.PeerTotal());
+            Report("  (SQLite with a 256 MB cache)", secondLarge.OursTotal(), "SQLite", secondLarge.PeerTotal());
+            const double passSeeks = double(kTurns) * options.firstSeeks;
+            std::printf("  %d handles, %d seeks each: first %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us); "
+                        "second %.2f us, SQLite %.2f us (256 MB: %.2f us)\n",
+                        kTurns, options.firstSeeks, firstPass.OursTotal() * 1e6 / passSeeks,
+                        firstPass.PeerTotal() * 1e6 / passSeeks, firstLarge.PeerTotal() * 1e6 / passSeeks,
+                        secondPass.OursTotal() * 1e6 / passSeeks, secondPass.PeerTotal() * 1e6 / passSeeks,
+                        secondLarge.PeerTotal() * 1e6 / passSeeks);
+            if (ourFound != theirFound || ourFound != 2L * kTurns * options.firstSeeks || largeFound != ourFound)
+                std::printf("  !! first seeks found %ld (SQLite %ld) of %d\n", ourFound, theirFound,
+                            2 * kTurns * options.firstSeeks);
+            bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, default cache", firstPass, 1.0));
+            bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, 256 MB cache", firstLarge, 1.0));
+            bars.push_back(MakeBar("second pass on that handle vs SQLite, default cache", secondPass, 1.0));
+            bars.push_back(MakeBar("second pass on that handle vs SQLite, 256 MB cache", secondLarge, 1.0));
         }
-        Report("first seeks on one fresh handle", firstPass.OursTotal(), "SQLite", firstPass.PeerTotal());
-        Report("  (SQLite with a 256 MB cache)", firstLarge.OursTotal(), "SQLite", firstLarge.PeerTotal());
-        Report("second pass, same keys", secondPass.OursTotal(), "SQLite", secondPass.PeerTotal());
-        Report("  (SQLite with a 256 MB cache)", secondLarge.OursTotal(), "SQLite", secondLarge.PeerTotal());
-        const double passSeeks = double(kTurns) * options.firstSeeks;
-        std::printf("  %d handles, %d seeks each: first %.2f us a seek (open included), SQLite %.2f us (256 MB: %.2f us); "
-                    "second %.2f us, SQLite %.2f us (256 MB: %.2f us)\n",
-                    kTurns, options.firstSeeks, firstPass.OursTotal() * 1e6 / passSeeks,
-                    firstPass.PeerTotal() * 1e6 / passSeeks, firstLarge.PeerTotal() * 1e6 / passSeeks,
-                    secondPass.OursTotal() * 1e6 / passSeeks, secondPass.PeerTotal() * 1e6 / passSeeks,
-                    secondLarge.PeerTotal() * 1e6 / passSeeks);
-        if (ourFound != theirFound || ourFound != 2L * kTurns * options.firstSeeks || largeFound != ourFound)
-            std::printf("  !! first seeks found %ld (SQLite %ld) of %d\n", ourFound, theirFound,
-                        2 * kTurns * options.firstSeeks);
-        bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, default cache", firstPass, 1.0));
-        bars.push_back(MakeBar("first seeks on one fresh handle vs SQLite, 256 MB cache", firstLarge, 1.0));
-        bars.push_back(MakeBar("second pass on that handle vs SQLite, default cache", secondPass, 1.0));
-        bars.push_back(MakeBar("second pass on that handle vs SQLite, 256 MB cache", secondLarge, 1.0));
 
         if (options.small < options.records) {
             const int seekCount = std::min(options.seeks, options.small);

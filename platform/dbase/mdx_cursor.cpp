@@ -45,7 +45,7 @@ bool MdxFile::Cursor::Guarded(const Op &op)
     return result;
 }
 
-bool MdxFile::Cursor::Settle(bool found)
+bool MdxFile::Cursor::Settle(bool found, const std::uint8_t *leaf)
 {
     m_generation = m_file->m_generation;
     if (!found) {
@@ -53,7 +53,8 @@ bool MdxFile::Cursor::Settle(bool found)
         return false;
     }
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
-    const std::uint8_t *leaf = m_file->NodeFor(tag, m_path.back().page);
+    if (!leaf)
+        leaf = m_file->NodeFor(tag, m_path.back().page);
     const int i = m_path.back().index;
     // Into the key's own bytes where it holds them alone (a copy handed out
     // keeps what it had).
@@ -156,8 +157,11 @@ bool MdxFile::Cursor::SeekGEInner(const QByteArray &key)
         m_file->DescendEdge(tag, false, m_path);
         return Settle(m_file->Normalize(tag, m_path));
     }
-    m_file->DescendLowerBound(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), length, m_path);
-    return Settle(m_file->Normalize(tag, m_path));
+    // The leaf the descent ended in is not looked up again.
+    const std::uint8_t *leaf =
+        m_file->DescendLowerBound(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), length, m_path);
+    const bool found = m_file->Normalize(tag, m_path, &leaf);
+    return Settle(found, leaf);
 }
 
 bool MdxFile::Cursor::SeekGE(const QByteArray &key)

@@ -92,6 +92,9 @@ public:
         std::uint64_t mappedPageReads = 0;
         // Of cacheHits, the nodes a seek reached by its parent's hint.
         std::uint64_t hintedSteps = 0;
+        // Inner nodes a seek searched by the summary of their keys in their
+        // hints, without reading the node.
+        std::uint64_t summarySearches = 0;
     };
 
     // Creates a new production index with these tags and empty trees, written
@@ -258,7 +261,8 @@ public:
         friend class MdxFile;
         enum class State { kAtBegin, kOnEntry, kAtEnd };
         Cursor(const MdxFile *file, int tag);
-        bool Settle(bool found);
+        // `leaf`: the bytes of the path's leaf where known.
+        bool Settle(bool found, const std::uint8_t *leaf = nullptr);
         // Runs a step under the reader's checks (RunRead); defined and used in mdx_cursor.cpp.
         template <typename Op>
         bool Guarded(const Op &op);
@@ -298,25 +302,58 @@ private:
     void WriteGathered(std::int64_t offset, std::vector<struct iovec> parts);
     Page &GetPage(std::uint32_t page) const;
     const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
-    // Where the children of a cached inner node were found: a seek goes
-    // from node to node by these, without a look-up in the page cache
+    // The hints of a cached inner node: where its children were found, so
+    // that a seek goes from node to node without a look-up in the page cache
     // (whose entries for a large index lie outside the processor's caches,
-    // a miss at every level before the node's own). A hint holds while
-    // m_hintEpoch stays: every page that leaves the cache or changes in
-    // memory moves it on. A node's hints are a head and one per child, in
-    // the page pool's memory (huge pages: no miss of the address cache).
-    union ChildHint {
-        struct {
-            const std::uint8_t *bytes;
-            ChildHint *hints;  // the child's own, if it has them yet
-        } child;
-        struct {
-            std::uint64_t owner;  // HintsHead of the tag they were made for
-            std::uint64_t epoch;  // the m_hintEpoch of the children's hints
-        } head;
+    // a miss at every level before the node's own), and a summary of its
+    // keys for character tags, so that the search in the node reads the
+    // hints alone and not the node's bytes: a prefix all its keys share and,
+    // key by key, the 8 bytes that follow it as a big-endian integer (in the
+    // tag's order). A few cache lines instead of a 1 KB block; the key
+    // itself only where those 8 bytes tie with the sought key's. Hints hold
+    // while m_hintEpoch stays, as the summary was made at that epoch: every
+    // page that leaves the cache or changes in memory moves it on, and the
+    // summary is made again from the node's bytes at its next use. They lie
+    // in the page pool's memory (huge pages: no miss of the address cache):
+    // the head, then the keys' integers, the children's links and their page
+    // numbers (NodeHints below), 336 bytes for 1 KB blocks of 70-byte keys.
+    static constexpr int kHintPrefixBytes = 32;
+    struct HintHead {
+        std::uint64_t owner;  // HintsHead of the tag they were made for
+        std::uint64_t epoch;  // the m_hintEpoch the summary and the links were made at, 0 none
+        const std::uint8_t *bytes;  // the node's own (they never move while it is cached)
+        std::uint32_t count;  // the node's keys
+        std::uint32_t prefixLength;  // bytes of `prefix`, shared by all its keys
+        std::uint8_t prefix[kHintPrefixBytes];
     };
-    static_assert(sizeof(ChildHint) == 16);
-    using HintArray = std::vector<ChildHint, PagePoolAllocator<ChildHint>>;
+    static_assert(sizeof(HintHead) == 64);
+    // A child's link: 0 not followed since the epoch; the child's hints with
+    // the lowest bit set once it has them; else the child's bytes.
+    using ChildLink = std::uintptr_t;
+    static ChildLink LinkTo(const HintHead *hints) { return reinterpret_cast<std::uintptr_t>(hints) | 1; }
+    static ChildLink LinkTo(const std::uint8_t *bytes) { return reinterpret_cast<std::uintptr_t>(bytes); }
+    // The parts of a node's hints, for a tag of `maxKeys` keys a node.
+    struct NodeHints {
+        HintHead *head;
+        std::uint64_t *chunks;  // maxKeys
+        ChildLink *links;       // maxKeys + 1
+        std::uint32_t *pages;   // maxKeys + 1
+        static std::size_t Bytes(int maxKeys)
+        {
+            return sizeof(HintHead) + std::size_t(maxKeys) * 8 + (std::size_t(maxKeys) + 1) * (sizeof(ChildLink) + 4);
+        }
+        // In whole steps of the pool (512 bytes).
+        static std::size_t Words(int maxKeys) { return (Bytes(maxKeys) + 511) / 512 * 512 / 8; }
+        NodeHints(HintHead *h, int maxKeys)
+            : head(h),
+              chunks(reinterpret_cast<std::uint64_t *>(h + 1)),
+              links(reinterpret_cast<ChildLink *>(chunks + maxKeys)),
+              pages(reinterpret_cast<std::uint32_t *>(links + maxKeys + 1))
+        {
+        }
+    };
+    static_assert(sizeof(ChildLink) == 8);
+    using HintArray = std::vector<std::uint64_t, PagePoolAllocator<std::uint64_t>>;
     mutable std::uint64_t m_hintEpoch = 1;
     static constexpr std::uint32_t kSeeksBeforeHints = 256;
     mutable std::uint32_t m_seeksBeforeHints = 0;  // counts up to past kSeeksBeforeHints
@@ -342,10 +379,17 @@ private:
         m_usedByHint[word] &= ~bit;
         return used;
     }
-    // The hints of a cached page, made at the first ask, their children's
-    // hints cleared when the epoch moved since they were taken.
-    ChildHint *HintsOf(const TagInfo &tag, std::uint32_t page) const;
+    // The hints of a cached page, made at the first ask (epoch 0: to be
+    // filled by SummarizeNode).
+    HintHead *HintsOf(const TagInfo &tag, std::uint32_t page) const;
     static std::uint64_t HintsHead(const TagInfo &tag);
+    // Fills the hints of an inner node from its bytes (checked for the tag)
+    // at the current epoch, its children's links cleared.
+    void SummarizeNode(const TagInfo &tag, const std::uint8_t *node, HintHead *hints) const;
+    // The lower bound of the key's first `length` bytes among the node's
+    // keys, by its summary (character tags); the node's bytes are read on
+    // ties only.
+    int HintedLowerBound(const TagInfo &tag, const HintHead *hints, const std::uint8_t *key, int length) const;
     std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
     void MarkDirty(Page &page);
     void EvictIfNeeded() const;
@@ -393,7 +437,9 @@ private:
                      const std::uint8_t *key2, std::uint32_t recno2) const;
     bool IsLeaf(const TagInfo &tag, const std::uint8_t *node) const;
     void CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *root) const;
-    void DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const;
+    // The path to the first entry at or after the key; returns the bytes of the leaf it ends in.
+    const std::uint8_t *DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length,
+                                          TreePath &path) const;
     void DescendEdge(const TagInfo &tag, bool last, TreePath &path) const;
     void DescendFrom(const TagInfo &tag, TreePath &path, bool last) const;
     bool FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno, TreePath &path) const;
@@ -402,7 +448,10 @@ private:
                         int depth) const;
     bool StepForward(const TagInfo &tag, TreePath &path) const;
     bool StepBack(const TagInfo &tag, TreePath &path) const;
-    bool Normalize(const TagInfo &tag, TreePath &path) const;
+    // Moves a path past the end of its leaf onto the next entry; false at the
+    // end of the tag. `leaf`, where given, holds the bytes of the path's leaf
+    // (or null) and afterwards those of the leaf it is on.
+    bool Normalize(const TagInfo &tag, TreePath &path, const std::uint8_t **leaf = nullptr) const;
     void InsertAt(TagInfo &tag, TreePath &path, const std::uint8_t *key, std::uint32_t recno);
     void InsertIntoParent(TagInfo &tag, TreePath &path, int level, const std::uint8_t *leftLast,
                           std::uint32_t rightPage);
@@ -459,7 +508,7 @@ private:
         static constexpr std::size_t kSize = std::size_t(1) << kPageGroupShift;
         struct Entry {
             const std::uint8_t *bytes = nullptr;  // null: not cached (the bytes never move while cached)
-            ChildHint *hints = nullptr;           // the page's hints, once made (HintsOf)
+            HintHead *hints = nullptr;            // the page's hints, once made (HintsOf)
         };
         Entry entries[kSize];
         std::uint8_t state[kSize] = {};

@@ -283,20 +283,50 @@ const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) c
     return node;
 }
 
-MdxFile::ChildHint *MdxFile::HintsOf(const TagInfo &tag, std::uint32_t number) const
+MdxFile::HintHead *MdxFile::HintsOf(const TagInfo &tag, std::uint32_t number) const
 {
     PageGroup::Entry &entry = CachedEntry(number);
     if (!entry.hints) {
         Page &page = *CachedPage(number);
-        // In whole steps of the pool (512 bytes, 32 hints).
-        const std::size_t count = (std::size_t(tag.maxKeys) + 2 + 31) / 32 * 32;
-        ChildHint empty;
-        empty.child = {nullptr, nullptr};
-        page.hints.assign(count, empty);
-        page.hints[0].head = {HintsHead(tag), m_hintEpoch};
-        entry.hints = page.hints.data();
+        page.hints.resize(NodeHints::Words(tag.maxKeys));
+        HintHead *head = reinterpret_cast<HintHead *>(page.hints.data());
+        head->owner = HintsHead(tag);
+        head->epoch = 0;
+        head->bytes = page.data.data();
+        entry.hints = head;
     }
     return entry.hints;
+}
+
+void MdxFile::SummarizeNode(const TagInfo &tag, const std::uint8_t *node, HintHead *hints) const
+{
+    const NodeHints h(hints, tag.maxKeys);
+    const int n = int(Get32(node + kNodeCount));
+    hints->count = std::uint32_t(n);
+    // The keys lie in order (NodeFor checked them): what the first and the
+    // last share, all share.
+    int shared = 0;
+    if (n > 0) {
+        const std::uint8_t *first = tag.KeyAt(node, 0);
+        const std::uint8_t *last = tag.KeyAt(node, n - 1);
+        const int most = std::min(tag.keyLength, kHintPrefixBytes);
+        while (shared < most && first[shared] == last[shared])
+            ++shared;
+        std::memcpy(hints->prefix, first, std::size_t(shared));
+    }
+    hints->prefixLength = std::uint32_t(shared);
+    const int tail = std::min(8, tag.keyLength - shared);
+    const std::uint64_t flip = tag.def.descending ? ~std::uint64_t(0) : 0;
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, tag.KeyAt(node, i) + shared, std::size_t(tail));
+        h.chunks[i] = __builtin_bswap64(word) ^ flip;
+    }
+    for (int i = 0; i <= n; ++i)
+        h.pages[i] = tag.PtrAt(node, i);
+    for (int i = 0; i <= tag.maxKeys; ++i)
+        h.links[i] = 0;
+    hints->epoch = m_hintEpoch;
 }
 
 std::uint8_t *MdxFile::WritableNode(const TagInfo &tag, std::uint32_t number)

@@ -91,81 +91,168 @@ void MdxFile::CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *roo
                     .arg(tag.root));
 }
 
-void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const
+namespace {
+
+// `count` (1 to 8) bytes as a big-endian integer, the first byte highest,
+// the bytes past them zero; reads no byte past them.
+inline std::uint64_t BigEndian(const std::uint8_t *bytes, int count)
+{
+    std::uint64_t word = 0;
+    if (count == 8) {
+        std::memcpy(&word, bytes, 8);
+    } else {
+        for (int i = 0; i < count; ++i)
+            word |= std::uint64_t(bytes[i]) << (8 * i);
+    }
+    return __builtin_bswap64(word);
+}
+
+}  // namespace
+
+int MdxFile::HintedLowerBound(const TagInfo &tag, const HintHead *hints, const std::uint8_t *key, int length) const
+{
+    const int n = int(hints->count);
+    const int shared = int(hints->prefixLength);
+    const bool descending = tag.def.descending;
+    // Against the prefix all keys share: all of them before or after the key,
+    // or equal to it over its length.
+    const int common = std::min(shared, length);
+    for (int at = 0; at < common; at += 8) {
+        const int count = std::min(8, common - at);
+        const std::uint64_t mine = BigEndian(hints->prefix + at, count);
+        const std::uint64_t sought = BigEndian(key + at, count);
+        if (mine != sought)
+            return (mine > sought) != descending ? 0 : n;
+    }
+    if (length <= shared || n == 0)
+        return 0;
+    // The key's next bytes (at most 8, those of its length) against the keys'.
+    const int tail = std::min(8, length - shared);
+    const std::uint64_t mask = ~std::uint64_t(0) << (8 * (8 - tail));
+    const std::uint64_t flip = descending ? ~std::uint64_t(0) : 0;
+    const std::uint64_t sought = (BigEndian(key + shared, tail) ^ flip) & mask;
+    const std::uint64_t *chunks = reinterpret_cast<const std::uint64_t *>(hints + 1);
+    // The first of them not below it, halving without a branch.
+    const std::uint64_t *base = chunks;
+    for (int left = n; left > 1;) {
+        const int half = left / 2;
+        base = (base[half] & mask) < sought ? base + half : base;
+        left -= half;
+    }
+    int lo = int(base - chunks) + ((*base & mask) < sought ? 1 : 0);
+    if (length <= shared + 8 || lo == n || (chunks[lo] & mask) != sought)
+        return lo;
+    // Keys equal to it in those bytes: the rest of them decides.
+    int hi = lo + 1;
+    while (hi < n && (chunks[hi] & mask) == sought)
+        ++hi;
+    const std::uint8_t *node = hints->bytes;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (Compare(tag, tag.KeyAt(node, mid), key, length) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+const std::uint8_t *MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length,
+                                               TreePath &path) const
 {
     path.clear();
     std::uint32_t page = tag.root;
     // Outside updates, with every cached page as the file has it, from node
-    // to node by the hints of the parents (ChildHint); not for a fresh
-    // handle's first seeks (a window's first looks), which would pay for
-    // hints they never use.
+    // to node by the hints of the parents; not for a fresh handle's first
+    // seeks (a window's first looks), which would pay for hints they never
+    // use.
     const bool hinted = m_updateDepth == 0 && m_dirtyCount == 0
                         && (m_seeksBeforeHints > kSeeksBeforeHints || ++m_seeksBeforeHints > kSeeksBeforeHints);
-    const std::uint8_t *node = nullptr;
-    ChildHint *hints = nullptr;  // of `node`, once known
-    ChildHint *from = nullptr;   // the parent's hint that led to `node`
+    const bool summarized = hinted && tag.keyType == 'C';
+    // A page reached by a link is marked as used for the eviction, which
+    // looks at the marks once the cache is (nearly) full; before that they
+    // would cost a write a step for nothing.
+    const bool markUse = m_cachedPages + m_cacheCapacityPages / 8 >= m_cacheCapacityPages;
+    const std::uint64_t owner = HintsHead(tag);
+    const std::size_t summaryBytes = std::min<std::size_t>(NodeHints::Bytes(tag.maxKeys), 1024);
+    const std::uint8_t *node = NodeFor(tag, page);
+    CheckRootAgainstHeader(tag, node);
+    HintHead *hints = hinted ? CachedEntry(page).hints : nullptr;  // of `node`, where known
+    ChildLink *from = nullptr;  // the parent's link that led to `node`
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
-        if (!node)
-            node = NodeFor(tag, page);
-        if (depth == 0)
-            CheckRootAgainstHeader(tag, node);
-        const int n = int(Get32(node));
-        int lo = 0, hi = n;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (Compare(tag, tag.KeyAt(node, mid), key, length) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
+        ChildLink *link;
+        std::uint32_t child;
+        if (summarized && hints && hints->epoch == m_hintEpoch && hints->owner == owner) {
+            // An inner node whose summary was made from its bytes as they are.
+            const NodeHints h(hints, tag.maxKeys);
+            const int lo = HintedLowerBound(tag, hints, key, length);
+            ++m_stats.summarySearches;
+            path.push_back({page, lo});
+            link = &h.links[lo];
+            child = h.pages[lo];
+        } else {
+            if (!node)
+                node = NodeFor(tag, page);
+            const int n = int(Get32(node));
+            int lo = 0, hi = n;
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (Compare(tag, tag.KeyAt(node, mid), key, length) < 0)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            path.push_back({page, lo});
+            if (IsLeaf(tag, node))
+                return node;
+            child = tag.PtrAt(node, lo);
+            if (hinted && !hints) {
+                hints = HintsOf(tag, page);
+                if (from)
+                    *from = LinkTo(hints);
+            }
+            if (!hinted || hints->owner != owner) {
+                // No hints, or made for another tag's nodes (a damaged file shares pages).
+                page = child;
+                node = nullptr;
+                hints = nullptr;
+                from = nullptr;
+                continue;
+            }
+            if (hints->epoch != m_hintEpoch)
+                SummarizeNode(tag, node, hints);
+            link = &NodeHints(hints, tag.maxKeys).links[lo];
         }
-        path.push_back({page, lo});
-        if (IsLeaf(tag, node))
-            return;
-        const std::uint32_t child = tag.PtrAt(node, lo);
-        if (!hinted) {
-            page = child;
-            node = nullptr;
-            continue;
-        }
-        if (!hints) {
-            hints = HintsOf(tag, page);
-            if (from)
-                from->child.hints = hints;
-        }
-        if (hints[0].head.owner != HintsHead(tag) || lo >= tag.maxKeys + 1) {
-            // Made for another tag's nodes (a damaged file shares pages).
-            page = child;
-            node = nullptr;
-            hints = from = nullptr;
-            continue;
-        }
-        if (hints[0].head.epoch != m_hintEpoch) {
-            for (int i = 0; i <= tag.maxKeys; ++i)
-                hints[1 + i].child = {nullptr, nullptr};
-            hints[0].head.epoch = m_hintEpoch;
-        }
-        ChildHint &hint = hints[1 + lo];
-        if (hint.child.bytes) {
-            // Checked when the hint was taken, unchanged since.
+        if (const ChildLink next = *link) {
+            // Checked when the link was taken, unchanged since.
             ++m_stats.cacheHits;
             ++m_stats.hintedSteps;
-            MarkUsedByHint(child);
-            node = hint.child.bytes;
-            PrefetchBlock(node);
-            if (hint.child.hints) {
-                const std::size_t bytes =
-                    std::min<std::size_t>((std::size_t(tag.maxKeys) + 2) * sizeof(ChildHint), 1024);
-                for (std::size_t offset = 0; offset < bytes; offset += 64)
-                    __builtin_prefetch(reinterpret_cast<const char *>(hint.child.hints) + offset);
+            if (markUse)
+                MarkUsedByHint(child);
+            if (next & 1) {
+                hints = reinterpret_cast<HintHead *>(next & ~ChildLink(1));
+                node = hints->bytes;
+                if (summarized) {
+                    // An inner node: its summary, not its bytes, is read next.
+                    for (std::size_t offset = 0; offset < summaryBytes; offset += 64)
+                        __builtin_prefetch(reinterpret_cast<const char *>(hints) + offset);
+                } else {
+                    PrefetchBlock(node);
+                }
+            } else {
+                // A leaf, or a node without hints yet.
+                node = reinterpret_cast<const std::uint8_t *>(next);
+                hints = nullptr;
+                PrefetchBlock(node);
             }
         } else {
             node = NodeFor(tag, child);
-            hint.child = {node, CachedEntry(child).hints};
+            hints = CachedEntry(child).hints;
+            *link = hints ? LinkTo(hints) : LinkTo(node);
         }
-        from = &hint;
-        hints = hint.child.hints;
+        from = link;
         page = child;
     }
 }
@@ -194,12 +281,17 @@ void MdxFile::DescendEdge(const TagInfo &tag, bool last, TreePath &path) const
     DescendFrom(tag, path, last);
 }
 
-bool MdxFile::Normalize(const TagInfo &tag, TreePath &path) const
+bool MdxFile::Normalize(const TagInfo &tag, TreePath &path, const std::uint8_t **known) const
 {
     for (int guard = 0;; ++guard) {
-        const std::uint8_t *leaf = NodeFor(tag, path.back().page);
-        if (path.back().index < int(Get32(leaf)))
+        const std::uint8_t *leaf = known && *known ? *known : NodeFor(tag, path.back().page);
+        if (path.back().index < int(Get32(leaf))) {
+            if (known)
+                *known = leaf;
             return true;
+        }
+        if (known)
+            *known = nullptr;
         int level = int(path.size()) - 2;
         while (level >= 0) {
             const std::uint8_t *node = NodeFor(tag, path[std::size_t(level)].page);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -576,11 +578,172 @@ TEST_F(MdxTagTest, SeeksThroughHintsFollowEveryChangeOfTheIndex)
         expectModel();
         EXPECT_EQ(seeker.GetStats().pageReads, before.pageReads);
         EXPECT_GT(seeker.GetStats().hintedSteps, before.hintedSteps + 20000);
+        // Each inner node on the way searched by its summary alone.
+        EXPECT_GT(seeker.GetStats().summarySearches, before.summarySearches + 20000);
         c.change(*writer, seeker, model);
         expectModel();
+        const MdxFile::Stats changed = seeker.GetStats();
         expectModel();
+        EXPECT_GT(seeker.GetStats().summarySearches, changed.summarySearches + model.size());
         QString reason;
         EXPECT_TRUE(seeker.Verify(&reason)) << reason.toStdString();
+    }
+}
+
+// The summaries of the inner nodes (a prefix their keys share and the 8
+// bytes after it) decide a seek without the node's bytes, which only ties in
+// those 8 bytes read. Keys made to stress them: a shared prefix longer than
+// a summary keeps, keys that tie far past it, blanks against letters, bytes
+// above 0x7F, runs of one key; sought whole, by leading parts of every
+// length, and between keys, in both orders of a tag, before and after
+// changes of the seeking handle and of another one that move separators.
+// Every answer is the model's.
+TEST_F(MdxTagTest, SeeksThroughNodeSummariesAgreeWithTheModel)
+{
+    const std::vector<KeyField> fields = {{QStringLiteral("NAAM"), 'C', 1, 40, 0}};
+    using Model = std::vector<Entry>;  // in the tag's order
+    auto make = [](int family, int v) {
+        QByteArray k;
+        switch (family) {
+        case 0:  // as a grower's names with numbers
+            k = "KWEKER " + QByteArray::number(v * 7 + 1).rightJustified(9, '0');
+            break;
+        case 1:  // 34 bytes shared: past what a summary keeps
+            k = QByteArray(34, 'P') + QByteArray::number(v).rightJustified(6, '0');
+            break;
+        case 2:  // equal for 22 bytes after a group: ties in the 8 bytes, decided at the end
+            k = "T" + QByteArray::number(v % 7) + QByteArray(20, 'X') + QByteArray::number(v).rightJustified(8, '0');
+            break;
+        default: {  // short, blank padded, letters and bytes above 0x7F
+            const char alphabet[] = {' ', 'A', 'Z', 'a', '\xE9', '\xFF'};
+            for (int n = v; n > 0 && k.size() < 9; n /= 6)
+                k += alphabet[n % 6];
+            k = "W" + k;
+            break;
+        }
+        }
+        return k.leftJustified(40, ' ', true);
+    };
+    struct Order {
+        const char *name;
+        bool descending;
+    };
+    for (const Order shape : {Order{"ascending", false}, Order{"descending", true}}) {
+        SCOPED_TRACE(shape.name);
+        const QString path = m_dir.FilePath(QStringLiteral("S%1.MDX").arg(shape.descending ? 1 : 0));
+        auto writer = MdxFile::Create(path, QStringLiteral("S.DBF"),
+                                      {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, shape.descending}},
+                                      fields);
+        std::set<Entry> entries;
+        quint32 recno = 0;
+        writer->BeginUpdate();
+        for (int v = 0; v < 6000; ++v) {
+            for (int family = 0; family < 4; ++family) {
+                const QByteArray k = make(family, v);
+                writer->Insert(0, k, ++recno);
+                entries.insert({k, recno});
+                if (v % 97 == 0) {  // a run of one key over pages
+                    for (int r = 0; r < 40; ++r) {
+                        writer->Insert(0, k, ++recno);
+                        entries.insert({k, recno});
+                    }
+                }
+            }
+        }
+        writer->EndUpdate();
+        auto reader = MdxFile::Open(path, fields, true);
+        auto modelOf = [&] {
+            Model model(entries.begin(), entries.end());
+            if (shape.descending)
+                std::stable_sort(model.begin(), model.end(),
+                                 [](const Entry &a, const Entry &b) { return a.first > b.first; });
+            return model;
+        };
+        // The first entry at or after `sought` in the tag's order, over its length.
+        auto expected = [&](const Model &model, const QByteArray &sought) {
+            return std::partition_point(model.begin(), model.end(), [&](const Entry &e) {
+                const int c = std::memcmp(e.first.constData(), sought.constData(), std::size_t(sought.size()));
+                return shape.descending ? c > 0 : c < 0;
+            });
+        };
+        std::mt19937 rng(77);
+        auto probes = [&](const Model &model) {
+            std::vector<QByteArray> sought;
+            for (int i = 0; i < 4000; ++i) {
+                QByteArray k = model[rng() % model.size()].first;
+                switch (rng() % 4) {
+                case 0:
+                    break;  // the key itself
+                case 1:
+                    k.truncate(1 + int(rng() % 40));  // a leading part
+                    break;
+                case 2: {  // between keys: one byte changed
+                    const int at = int(rng() % 40);
+                    k[at] = char(std::uint8_t(k[at]) + (rng() % 2 ? 1 : -1));
+                    break;
+                }
+                default:
+                    k = make(int(rng() % 4), 6000 + int(rng() % 3000));  // none of the keys
+                    break;
+                }
+                sought.push_back(k);
+            }
+            return sought;
+        };
+        auto expectModel = [&](MdxFile &seeker) {
+            const Model model = modelOf();
+            const std::vector<QByteArray> sought = probes(model);
+            auto cursor = seeker.OpenCursor(0);
+            // Twice: the first pass makes the hints and their summaries, the second goes by them.
+            for (int pass = 0; pass < 2; ++pass) {
+                const MdxFile::Stats before = seeker.GetStats();
+                for (const QByteArray &k : sought) {
+                    const auto it = expected(model, k);
+                    const bool found = cursor->SeekGE(k);
+                    ASSERT_EQ(found, it != model.end()) << k.toHex().constData();
+                    if (found) {
+                        ASSERT_EQ(cursor->Key(), it->first) << k.toHex().constData();
+                        ASSERT_EQ(cursor->RecNo(), it->second) << k.toHex().constData();
+                    }
+                }
+                if (pass == 1) {
+                    EXPECT_GT(seeker.GetStats().summarySearches, before.summarySearches + sought.size());
+                }
+            }
+        };
+        expectModel(*reader);
+        // Changes that move separators: keys taken away and others put in
+        // between that tie with their neighbours far past the summaries' bytes.
+        auto change = [&](MdxFile &target, int round) {
+            target.BeginUpdate();
+            for (int v = round; v < 6000; v += 5) {
+                for (int family = 0; family < 4; ++family) {
+                    const QByteArray k = make(family, v);
+                    const auto it = entries.lower_bound({k, 0});
+                    if (it != entries.end() && it->first == k) {
+                        ASSERT_TRUE(target.Remove(0, it->first, it->second));
+                        entries.erase(it);
+                    }
+                    QByteArray between = make(family, v + 1);
+                    between[39] = '!';
+                    target.Insert(0, between, ++recno);
+                    entries.insert({between, recno});
+                }
+            }
+            target.EndUpdate();
+        };
+        {
+            SCOPED_TRACE("own update");
+            change(*writer, 0);
+            expectModel(*writer);
+        }
+        {
+            SCOPED_TRACE("another handle's update");
+            change(*writer, 2);
+            expectModel(*reader);
+        }
+        QString reason;
+        EXPECT_TRUE(reader->Verify(&reason)) << reason.toStdString();
     }
 }
 

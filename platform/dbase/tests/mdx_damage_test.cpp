@@ -238,6 +238,84 @@ TEST_F(MdxDamageTest, DamageMetBySeeksThroughHintsIsReported)
     }
 }
 
+// An inner node below the root, first met by a handle that searches the
+// nodes above it by the summaries in their hints: its damage is reported as
+// at any other first read, and the rest of the index still answers.
+TEST_F(MdxDamageTest, DamagedInnerNodeBelowSummarizedNodesIsReported)
+{
+    const QString path = m_dir.FilePath(QStringLiteral("I.MDX"));
+    auto key = [](int v) { return QByteArray::number(v).rightJustified(7, '0').leftJustified(12, ' '); };
+    {
+        MdxFile::CreateOptions options;
+        options.blockFactor = 1;  // 31 keys a node: three levels
+        auto mdx = MdxFile::Create(path, QStringLiteral("I.DBF"),
+                                   {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}},
+                                   MdxDamageFields(), options);
+        mdx->BeginUpdate();
+        for (int v = 1; v <= 20000; ++v)
+            mdx->Insert(0, key(v), quint32(v));
+        mdx->EndUpdate();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    auto u32 = [&](qint64 at) {
+        quint32 v;
+        std::memcpy(&v, original.constData() + at, 4);
+        return v;
+    };
+    const qint64 root = qint64(u32(4 * mdx::kPageSize + mdx::kThRootPage)) * mdx::kPageSize;
+    const quint32 lastChild = u32(root + mdx::kNodeEntries + u32(root) * 16);
+    const qint64 node = qint64(lastChild) * mdx::kPageSize;
+    // An inner node: its first child is no leaf's record number but a page of the file.
+    ASSERT_GT(u32(node), 1u);
+    ASSERT_NE(u32(node + mdx::kNodeEntries + u32(node) * 16), 0u);
+    auto write = [&](qint64 at, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(at);
+        f.write(bytes);
+    };
+    auto word = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    struct Case {
+        const char *name;
+        qint64 at;
+        QByteArray bytes;
+        const char *reasonPart;
+    };
+    const std::vector<Case> cases = {
+        {"count larger than a node holds", node + mdx::kNodeCount, word(5000), "claims"},
+        {"child outside the file", node + mdx::kNodeEntries, word(0x7FFFFFF0u), "outside"},
+        {"child is the node itself", node + mdx::kNodeEntries, word(lastChild), "itself"},
+        {"keys out of order", node + mdx::kNodeEntries + 16 + 4, QByteArray("0000000"), "order"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(0, original);
+        write(c.at, c.bytes);
+        auto mdx = MdxFile::Open(path, MdxDamageFields(), true);
+        auto cursor = mdx->OpenCursor(0);
+        // The lower half of the keys lies under other children of the root:
+        // seeks enough for the hints and their summaries.
+        for (int round = 0; round < 2; ++round) {
+            for (int v = 1; v <= 9000; v += 7)
+                ASSERT_TRUE(cursor->SeekExact(key(v)));
+        }
+        ASSERT_GT(mdx->GetStats().summarySearches, 0u);
+        QString reason;
+        try {
+            cursor->SeekGE(key(19999));
+        } catch (const MdxError &e) {
+            EXPECT_EQ(e.code(), MdxError::Code::kDamaged);
+            reason = e.reason();
+        }
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reasonPart))) << "reason: " << reason.toStdString();
+        ASSERT_TRUE(cursor->SeekExact(key(4321)));
+        EXPECT_EQ(cursor->RecNo(), 4321u);
+    }
+}
+
 // Another writer's header is checked as at the open before a handle that
 // sees the change takes it over: a page count past the file's end, a root
 // or a free page outside it are damage, and the handle keeps refusing.
