@@ -290,9 +290,9 @@ private:
 //
 // Then, while the window thread builds the main window, the thread opens the
 // Windows-1252 converter (the start's engine check asks for it; ICU keeps
-// what it loaded for every later converter) and draws the speed bar's
-// pictures (speed_bar_pictures.h) and the key pictures of the shared dialogs'
-// form (core/ui/standard_dialogs.h), which the speed bar and the form take
+// what it loaded for every later converter) and draws the key pictures of the
+// shared dialogs' form (core/ui/standard_dialogs.h) and then the speed bar's
+// pictures (speed_bar_pictures.h), which the form and the speed bar take
 // when they are made, waiting for them if need be (SpeedBarPictures,
 // KeyPictures). It draws them only once the splash is up (SplashShown): two
 // threads making their first font engines at once wait for each other.
@@ -316,9 +316,7 @@ public:
                   LoadImageFormatPlugins();
                   OpenTableCodePageConverter();
               }
-              m_speedBarPicturesDrawn.set_value(m_withApplication ? DrawSpeedBarPicturesAfterSplash()
-                                                                  : std::vector<QImage>());
-              m_keyPicturesDrawn.set_value(m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>());
+              DrawPicturesAfterSplash();
           })
     {
     }
@@ -378,18 +376,36 @@ private:
             return {};
         }
     }
-    // What the pictures show is fixed data, taken while the splash is still
-    // being drawn.
-    std::vector<QImage> DrawSpeedBarPicturesAfterSplash()
+    // The shared dialogs' form is made right after the splash, the speed bar
+    // only after the start-up's steps: the key pictures are drawn first, so
+    // the form does not wait for the speed bar's. What the speed bar's
+    // pictures show is fixed data, taken while the splash is still being
+    // drawn.
+    void DrawPicturesAfterSplash()
     {
+        if (!m_withApplication) {
+            m_keyPicturesDrawn.set_value({});
+            m_speedBarPicturesDrawn.set_value({});
+            return;
+        }
+        std::optional<std::vector<TSpeedButtonLook>> looks;
         try {
-            const std::vector<TSpeedButtonLook> looks = SpeedBarLooks();
-            m_splash.wait();
-            return DrawSpeedBarPictures(looks);
+            looks = SpeedBarLooks();
         } catch (const std::exception &) {
             // The speed bar draws its own.
-            return {};
         }
+        m_splash.wait();
+        m_keyPicturesDrawn.set_value(DrawAllKeyPictures());
+        std::vector<QImage> pictures;
+        if (looks) {
+            try {
+                pictures = DrawSpeedBarPictures(*looks);
+            } catch (const std::exception &) {
+                // The speed bar draws its own.
+                pictures.clear();
+            }
+        }
+        m_speedBarPicturesDrawn.set_value(std::move(pictures));
     }
     // The code of this library, mapped in one call (MADV_POPULATE_READ): the
     // window thread runs parts of it all over, and each part it enters for
