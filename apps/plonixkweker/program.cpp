@@ -78,6 +78,8 @@
 
 #include <fontconfig/fontconfig.h>
 #include <link.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -276,17 +278,47 @@ private:
     std::vector<TRange> m_ranges;
 };
 
+// The processors a helper thread of the start may run on: those the process
+// may use but the one the window thread runs on now. A helper that the window
+// thread wakes is otherwise often put on the window thread's own processor
+// (where the kernel sees no idle processor that shares its cache, as on
+// virtual machines) and run there at once, while the window thread waits
+// beside idle processors. None when the process may use only the one.
+std::optional<cpu_set_t> HelperProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int current = sched_getcpu();
+    if (current < 0 || current >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
+        !CPU_ISSET(current, &allowed) || CPU_COUNT(&allowed) < 2) {
+        return std::nullopt;
+    }
+    CPU_CLR(current, &allowed);
+    return allowed;
+}
+
+// Called first on a helper thread. The helpers end with the start, and make
+// no threads of their own that would keep the limit.
+void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
+{
+    if (processors) {
+        pthread_setaffinity_np(pthread_self(), sizeof *processors, &*processors);
+    }
+}
+
 // What the first window's drawing waits for, read on a thread of its own
 // while the window thread makes the application object and the splash:
 // fontconfig's configuration and font caches (read once per process, when
 // the first text is measured), Qt's list of the fonts (the splash's text
-// needs it right after the configuration), the pages of the heap the start
-// grows into (TStartHeap) and of this library's code, and the image-format
-// plug-ins (loaded when the menu bar's style takes its first icon). The
-// window thread waits for the font configuration before it draws its first
-// text, so fontconfig never reads it twice; Qt's font list and plug-in loader
-// are guarded by their own locks, so whichever thread comes first fills them
-// and the other finds them filled.
+// needs it right after the configuration) and the pages of the heap the
+// start grows into (TStartHeap) and of this library's code. The image-format
+// plug-ins, which the menu bar's style loads for its first icon soon after
+// the application object is made, are loaded from then on by a second helper
+// thread. The window thread waits for the font configuration before it draws
+// its first text, so fontconfig never reads it twice; Qt's font list and
+// plug-in loader are guarded by their own locks, so whichever thread comes
+// first fills them and the other finds them filled. The helpers run on the
+// processors the window thread does not run on (HelperProcessors).
 //
 // Then, while the window thread builds the main window, the thread opens the
 // Windows-1252 converter (the start's engine check asks for it; ICU keeps
@@ -297,13 +329,14 @@ private:
 // KeyPictures). It draws them only once the splash is up (SplashShown): two
 // threads making their first font engines at once wait for each other.
 // Without an application object it draws none (the speed bar and the form
-// then draw their own). The thread ends before the application object goes.
+// then draw their own). The threads end before the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
         : m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
           m_keyPictures(m_keyPicturesDrawn.get_future().share()),
-          m_thread([this] {
+          m_thread([this, processors = HelperProcessors()] {
+              KeepOffWindowProcessor(processors);
               FcInit();
               m_fontConfiguration.count_down();
               m_application.wait();
@@ -313,7 +346,6 @@ public:
               m_heap.MapPages();
               MapProgramCode();
               if (m_withApplication) {
-                  LoadImageFormatPlugins();
                   OpenTableCodePageConverter();
               }
               DrawPicturesAfterSplash();
@@ -330,6 +362,10 @@ public:
     {
         if (!m_released) {
             m_withApplication = true;
+            m_plugins = std::thread([processors = HelperProcessors()] {
+                KeepOffWindowProcessor(processors);
+                LoadImageFormatPlugins();
+            });
             Release();
         }
     }
@@ -346,6 +382,9 @@ public:
         ReleaseSplash();
         if (m_thread.joinable()) {
             m_thread.join();
+        }
+        if (m_plugins.joinable()) {
+            m_plugins.join();
         }
     }
 
@@ -454,6 +493,7 @@ private:
     std::promise<std::vector<QImage>> m_keyPicturesDrawn;
     std::shared_future<std::vector<QImage>> m_keyPictures;
     std::thread m_thread;
+    std::thread m_plugins;  // from ApplicationMade until Finish
 };
 
 // The choice of the data directory when the settings list more than one:
