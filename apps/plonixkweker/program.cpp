@@ -65,6 +65,7 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QCoreApplication>
@@ -309,12 +310,13 @@ void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
 // What the first window's drawing waits for, read on a thread of its own
 // while the window thread makes the application object and the splash:
 // fontconfig's configuration and font caches (read once per process, when
-// the first text is measured), Qt's list of the fonts (the splash's text
-// needs it right after the configuration) and the pages of the heap the
-// start grows into (TStartHeap) and of this library's code. The image-format
-// plug-ins, which the menu bar's style loads for its first icon soon after
-// the application object is made, are loaded from then on by a second helper
-// thread. The window thread waits for the font configuration before it draws
+// the first text is measured), Qt's list of the fonts, the splash's picture
+// with the program's name (core/ui/about_window.h; the only text in that
+// bold size, whose font the window thread then never loads) and the pages of
+// the heap the start grows into (TStartHeap) and of this library's code. The
+// image-format plug-ins, which the menu bar's style loads for its first icon
+// soon after the application object is made, are loaded from then on by a
+// second helper thread. The window thread waits for the font configuration before it draws
 // its first text, so fontconfig never reads it twice; Qt's font list and
 // plug-in loader are guarded by their own locks, so whichever thread comes
 // first fills them and the other finds them filled. The helpers run on the
@@ -333,7 +335,8 @@ void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
-        : m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
+        : m_splashPicture(m_splashPictureDrawn.get_future().share()),
+          m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
           m_keyPictures(m_keyPicturesDrawn.get_future().share()),
           m_thread([this, processors = HelperProcessors()] {
               KeepOffWindowProcessor(processors);
@@ -343,6 +346,7 @@ public:
               if (m_withApplication) {
                   QFontDatabase::families();
               }
+              m_splashPictureDrawn.set_value(m_withApplication ? DrawSplashPicture(m_pixmapFormat) : QImage());
               m_heap.MapPages();
               MapProgramCode();
               if (m_withApplication) {
@@ -362,6 +366,9 @@ public:
     {
         if (!m_released) {
             m_withApplication = true;
+            // The format of the window system's pixmaps, which the splash's
+            // picture is drawn on.
+            m_pixmapFormat = QPixmap(1, 1).toImage().format();
             m_plugins = std::thread([processors = HelperProcessors()] {
                 KeepOffWindowProcessor(processors);
                 LoadImageFormatPlugins();
@@ -371,6 +378,10 @@ public:
     }
     // The splash has been drawn, or is not shown.
     void SplashShown() { ReleaseSplash(); }
+    // The splash's picture with the program's name (SplashPictureImage), or
+    // a null image when the thread had no application object to draw it with
+    // or the drawing failed.
+    std::shared_future<QImage> SplashPicture() const { return m_splashPicture; }
     // The speed bar's pictures, one per button, and the 16 pictures of the
     // shared dialogs' form (standard_dialogs.h); none when the thread had no
     // application object to draw them with.
@@ -401,6 +412,15 @@ private:
         if (!m_splashReleased) {
             m_splashReleased = true;
             m_splash.count_down();
+        }
+    }
+    static QImage DrawSplashPicture(QImage::Format format)
+    {
+        try {
+            return SplashPictureImage(format);
+        } catch (const std::exception &) {
+            // The splash draws its own.
+            return QImage();
         }
     }
     // A converter made and dropped: ICU keeps the converter's tables, loaded
@@ -486,6 +506,9 @@ private:
     std::latch m_application{1};
     std::latch m_splash{1};
     bool m_withApplication = false;  // written before the release, read after it
+    QImage::Format m_pixmapFormat = QImage::Format_RGB32;  // likewise
+    std::promise<QImage> m_splashPictureDrawn;
+    std::shared_future<QImage> m_splashPicture;
     bool m_released = false;         // the window thread's own
     bool m_splashReleased = false;   // the window thread's own
     std::promise<std::vector<QImage>> m_speedBarPicturesDrawn;
@@ -684,12 +707,14 @@ int RunMainBlock(int argc, char **argv)
     std::unique_ptr<TfrmMainPlonixKweker> madeBeside;
     if (!order) {
         // Its parts that need no font are made while the font configuration
-        // is still being read; its first text waits for it. Meanwhile the
-        // main window is made as far as it reads no font either (its
-        // actions, menus and work area).
+        // is still being read, and its picture is drawn on the start thread;
+        // its first text waits for both. Meanwhile the main window is made
+        // as far as it reads no font either (its actions, menus and work
+        // area).
         splash = std::make_unique<TSplashForm>(nullptr, [&warmUp, &madeBeside] {
             madeBeside = std::make_unique<TfrmMainPlonixKweker>(TfrmMainPlonixKweker::TTextLater{});
             warmUp.WaitForFontConfiguration();
+            return warmUp.SplashPicture().get();
         });
         splash->show();
         QCoreApplication::processEvents();

@@ -26,7 +26,10 @@ TLazyLibrary &Jpeg()
     return library;
 }
 
-void JpegMissingFormat(j_common_ptr, char *buffer) { std::snprintf(buffer, JMSG_LENGTH_MAX, "%s", Jpeg().Error().c_str()); }
+void JpegMissingFormat(j_common_ptr, char *buffer)
+{
+    std::snprintf(buffer, JMSG_LENGTH_MAX, "%s", Jpeg().Error().c_str());
+}
 
 void JpegMissingOutput(j_common_ptr info)
 {
