@@ -33,6 +33,13 @@ const char *const kHelp
       "                       gedaan is\n"
       "  --help, -h           toont deze tekst\n";
 
+// Before the rest of the static set-up: the start's helper threads are under
+// way while it runs (glibc hands main's arguments to static initializers).
+__attribute__((constructor(101))) void BeginWarmUpFirst(int argc, char **argv, char **)
+{
+    BeginStartUpWarmUp(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -93,6 +93,10 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <string>
+#include <string_view>
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 // The take-over runs: a new data module for every run, freed when it
@@ -519,6 +523,30 @@ private:
     std::thread m_plugins;  // from ApplicationMade until Finish
 };
 
+// The helpers started by BeginStartUpWarmUp, until RunMainBlock takes them
+// (or, when it does not, until the program ends).
+std::unique_ptr<TStartUpWarmUp> &EarlyStartUpWarmUp()
+{
+    static std::unique_ptr<TStartUpWarmUp> warmUp;
+    return warmUp;
+}
+
+bool ArgumentsAskForNoWindow(int argc, char **argv)
+{
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--help" || argument == "-h") {
+            return true;
+        }
+        std::string lower(argument);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (lower.find("background") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The choice of the data directory when the settings list more than one:
 // "Selecteer een database".
 void InstallDataDirectoryDialog()
@@ -668,6 +696,13 @@ QStringList HostArguments()
 
 }  // namespace
 
+void BeginStartUpWarmUp(int argc, char **argv)
+{
+    if (!EarlyStartUpWarmUp() && !ArgumentsAskForNoWindow(argc, argv)) {
+        EarlyStartUpWarmUp() = std::make_unique<TStartUpWarmUp>();
+    }
+}
+
 int RunMainBlock(int argc, char **argv)
 {
     SetProgramShortDateFormat();
@@ -689,11 +724,14 @@ int RunMainBlock(int argc, char **argv)
         return RunBackground(handHeld, orderText, false);
     }
 
-    TStartUpWarmUp warmUp;
+    std::unique_ptr<TStartUpWarmUp> warmUp = std::move(EarlyStartUpWarmUp());
+    if (!warmUp) {
+        warmUp = std::make_unique<TStartUpWarmUp>();
+    }
     PrepareWebPageWindowBeforeApplication();
     QApplication app(argc, argv);
-    warmUp.ApplicationMade();
-    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });
+    warmUp->ApplicationMade();
+    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp->Finish(); });
     QApplication::setApplicationName(ApplicationTitle);
     plonix::apps::SetProgramIcon();
     plonix::apps::InstallQtDutchTexts();
@@ -713,19 +751,19 @@ int RunMainBlock(int argc, char **argv)
         // area).
         splash = std::make_unique<TSplashForm>(nullptr, [&warmUp, &madeBeside] {
             madeBeside = std::make_unique<TfrmMainPlonixKweker>(TfrmMainPlonixKweker::TTextLater{});
-            warmUp.WaitForFontConfiguration();
-            return warmUp.SplashPicture().get();
+            warmUp->WaitForFontConfiguration();
+            return warmUp->SplashPicture().get();
         });
         splash->show();
         QCoreApplication::processEvents();
     }
-    warmUp.WaitForFontConfiguration();
+    warmUp->WaitForFontConfiguration();
     // The start thread draws the speed bar's pictures and the key pictures
     // from here on; the main window's speed bar and its shared dialogs' form
     // take them.
-    warmUp.SplashShown();
-    HandOverSpeedBarPictures(warmUp.SpeedBarPictures());
-    HandOverKeyPictures(warmUp.KeyPictures());
+    warmUp->SplashShown();
+    HandOverSpeedBarPictures(warmUp->SpeedBarPictures());
+    HandOverKeyPictures(warmUp->KeyPictures());
 
     // The system database, when this installation has one. The newer
     // windows keep their settings in it through the setter, which outlives
