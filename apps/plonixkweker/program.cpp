@@ -320,22 +320,22 @@ void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
 // the heap the start grows into (TStartHeap) and of this library's code. The
 // image-format plug-ins, which the menu bar's style loads for its first icon
 // soon after the application object is made, are loaded from then on by a
-// second helper thread. The window thread waits for the font configuration before it draws
-// its first text, so fontconfig never reads it twice; Qt's font list and
-// plug-in loader are guarded by their own locks, so whichever thread comes
-// first fills them and the other finds them filled. The helpers run on the
+// second helper thread. The window thread waits for the font configuration
+// and the font list before it makes its first text (WaitForFontList), so
+// fontconfig never reads the configuration twice; Qt's font list and plug-in
+// loader are guarded by their own locks, so whichever thread comes first
+// fills them and the other finds them filled. The helpers run on the
 // processors the window thread does not run on (HelperProcessors).
 //
-// Then, while the window thread builds the main window, the thread opens the
-// Windows-1252 converter (the start's engine check asks for it; ICU keeps
-// what it loaded for every later converter) and draws the key pictures of the
-// shared dialogs' form (core/ui/standard_dialogs.h) and then the speed bar's
-// pictures (speed_bar_pictures.h), which the form and the speed bar take
-// when they are made, waiting for them if need be (SpeedBarPictures,
-// KeyPictures). It draws them only once the splash is up (SplashShown): two
-// threads making their first font engines at once wait for each other.
-// Without an application object it draws none (the speed bar and the form
-// then draw their own). The threads end before the application object goes.
+// Then the thread draws the key pictures of the shared dialogs' form
+// (core/ui/standard_dialogs.h) with the bold face it loaded for the splash's
+// picture, opens the Windows-1252 converter (the start's engine check asks
+// for it; ICU keeps what it loaded for every later converter) and, once the
+// splash is up (SplashShown), draws the speed bar's pictures
+// (speed_bar_pictures.h): the form and the speed bar take them when they are
+// made, waiting for them if need be (KeyPictures, SpeedBarPictures). Without
+// an application object it draws none (the speed bar and the form then draw
+// their own). The threads end before the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
@@ -350,13 +350,15 @@ public:
               if (m_withApplication) {
                   QFontDatabase::families();
               }
+              m_fontList.count_down();
               m_splashPictureDrawn.set_value(m_withApplication ? DrawSplashPicture(m_pixmapFormat) : QImage());
+              m_keyPicturesDrawn.set_value(m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>());
               m_heap.MapPages();
               MapProgramCode();
               if (m_withApplication) {
                   OpenTableCodePageConverter();
               }
-              DrawPicturesAfterSplash();
+              DrawSpeedBarPicturesAfterSplash();
           })
     {
     }
@@ -365,6 +367,9 @@ public:
     TStartUpWarmUp &operator=(const TStartUpWarmUp &) = delete;
 
     void WaitForFontConfiguration() { m_fontConfiguration.wait(); }
+    // Qt's list of the fonts is filled (the window thread's texts need not
+    // wait for the thread's filling under the font database's lock).
+    void WaitForFontList() { m_fontList.wait(); }
     // The application object exists (and stays until Finish has returned).
     void ApplicationMade()
     {
@@ -440,14 +445,13 @@ private:
         }
     }
     // The shared dialogs' form is made right after the splash, the speed bar
-    // only after the start-up's steps: the key pictures are drawn first, so
-    // the form does not wait for the speed bar's. What the speed bar's
-    // pictures show is fixed data, taken while the splash is still being
-    // drawn.
-    void DrawPicturesAfterSplash()
+    // only after the start-up's steps: the key pictures are drawn first (with
+    // the splash's picture), the speed bar's once the splash is up, so that
+    // they do not hold the font database while the splash's window takes its
+    // texts. What they show is fixed data, taken before the wait.
+    void DrawSpeedBarPicturesAfterSplash()
     {
         if (!m_withApplication) {
-            m_keyPicturesDrawn.set_value({});
             m_speedBarPicturesDrawn.set_value({});
             return;
         }
@@ -458,7 +462,6 @@ private:
             // The speed bar draws its own.
         }
         m_splash.wait();
-        m_keyPicturesDrawn.set_value(DrawAllKeyPictures());
         std::vector<QImage> pictures;
         if (looks) {
             try {
@@ -507,6 +510,7 @@ private:
 
     TStartHeap m_heap;
     std::latch m_fontConfiguration{1};
+    std::latch m_fontList{1};
     std::latch m_application{1};
     std::latch m_splash{1};
     bool m_withApplication = false;  // written before the release, read after it
@@ -748,10 +752,14 @@ int RunMainBlock(int argc, char **argv)
         // is still being read, and its picture is drawn on the start thread;
         // its first text waits for both. Meanwhile the main window is made
         // as far as it reads no font either (its actions, menus and work
-        // area).
+        // area), and once the font list is there, while the picture is still
+        // being drawn, its status bar and message pane (CompleteWindow; the
+        // window is not shown before the start-up has run).
         splash = std::make_unique<TSplashForm>(nullptr, [&warmUp, &madeBeside] {
             madeBeside = std::make_unique<TfrmMainPlonixKweker>(TfrmMainPlonixKweker::TTextLater{});
             warmUp->WaitForFontConfiguration();
+            warmUp->WaitForFontList();
+            madeBeside->CompleteWindow();
             return warmUp->SplashPicture().get();
         });
         splash->show();
