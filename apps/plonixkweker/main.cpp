@@ -33,6 +33,21 @@ const char *const kHelp
       "                       gedaan is\n"
       "  --help, -h           toont deze tekst\n";
 
+// Called by the loader before any library's static set-up (the program's
+// pre-initialization array; glibc hands it main's arguments): the start's
+// helper threads are under way while Qt's and the program's static set-up
+// run. What BeginStartUpWarmUp does before main needs only the C library
+// (its helper reads the font configuration with fontconfig, which has no
+// static set-up of its own, and waits for the application object before
+// anything else).
+void BeginWarmUpFirst(int argc, char **argv, char **)
+{
+    BeginStartUpWarmUp(argc, argv);
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const kBeginWarmUpFirst)(int, char **, char **) =
+    &BeginWarmUpFirst;
+
 } // namespace
 
 int main(int argc, char **argv)

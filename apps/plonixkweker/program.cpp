@@ -65,6 +65,7 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QCoreApplication>
@@ -78,6 +79,8 @@
 
 #include <fontconfig/fontconfig.h>
 #include <link.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -90,6 +93,10 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <string>
+#include <string_view>
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 // The take-over runs: a new data module for every run, freed when it
@@ -276,49 +283,82 @@ private:
     std::vector<TRange> m_ranges;
 };
 
+// The processors a helper thread of the start may run on: those the process
+// may use but the one the window thread runs on now. A helper that the window
+// thread wakes is otherwise often put on the window thread's own processor
+// (where the kernel sees no idle processor that shares its cache, as on
+// virtual machines) and run there at once, while the window thread waits
+// beside idle processors. None when the process may use only the one.
+std::optional<cpu_set_t> HelperProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int current = sched_getcpu();
+    if (current < 0 || current >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
+        !CPU_ISSET(current, &allowed) || CPU_COUNT(&allowed) < 2) {
+        return std::nullopt;
+    }
+    CPU_CLR(current, &allowed);
+    return allowed;
+}
+
+// Called first on a helper thread. The helpers end with the start, and make
+// no threads of their own that would keep the limit.
+void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
+{
+    if (processors) {
+        pthread_setaffinity_np(pthread_self(), sizeof *processors, &*processors);
+    }
+}
+
 // What the first window's drawing waits for, read on a thread of its own
 // while the window thread makes the application object and the splash:
 // fontconfig's configuration and font caches (read once per process, when
-// the first text is measured), Qt's list of the fonts (the splash's text
-// needs it right after the configuration), the pages of the heap the start
-// grows into (TStartHeap) and of this library's code, and the image-format
-// plug-ins (loaded when the menu bar's style takes its first icon). The
-// window thread waits for the font configuration before it draws its first
-// text, so fontconfig never reads it twice; Qt's font list and plug-in loader
-// are guarded by their own locks, so whichever thread comes first fills them
-// and the other finds them filled.
+// the first text is measured), Qt's list of the fonts, the splash's picture
+// with the program's name (core/ui/about_window.h; the only text in that
+// bold size, whose font the window thread then never loads) and the pages of
+// the heap the start grows into (TStartHeap) and of this library's code. The
+// image-format plug-ins, which the menu bar's style loads for its first icon
+// soon after the application object is made, are loaded from then on by a
+// second helper thread. The window thread waits for the font configuration
+// and the font list before it makes its first text (WaitForFontList), so
+// fontconfig never reads the configuration twice; Qt's font list and plug-in
+// loader are guarded by their own locks, so whichever thread comes first
+// fills them and the other finds them filled. The helpers run on the
+// processors the window thread does not run on (HelperProcessors).
 //
-// Then, while the window thread builds the main window, the thread opens the
-// Windows-1252 converter (the start's engine check asks for it; ICU keeps
-// what it loaded for every later converter) and draws the speed bar's
-// pictures (speed_bar_pictures.h) and the key pictures of the shared dialogs'
-// form (core/ui/standard_dialogs.h), which the speed bar and the form take
-// when they are made, waiting for them if need be (SpeedBarPictures,
-// KeyPictures). It draws them only once the splash is up (SplashShown): two
-// threads making their first font engines at once wait for each other.
-// Without an application object it draws none (the speed bar and the form
-// then draw their own). The thread ends before the application object goes.
+// Then the thread draws the key pictures of the shared dialogs' form
+// (core/ui/standard_dialogs.h) with the bold face it loaded for the splash's
+// picture, opens the Windows-1252 converter (the start's engine check asks
+// for it; ICU keeps what it loaded for every later converter) and, once the
+// splash is up (SplashShown), draws the speed bar's pictures
+// (speed_bar_pictures.h): the form and the speed bar take them when they are
+// made, waiting for them if need be (KeyPictures, SpeedBarPictures). Without
+// an application object it draws none (the speed bar and the form then draw
+// their own). The threads end before the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
-        : m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
+        : m_splashPicture(m_splashPictureDrawn.get_future().share()),
+          m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
           m_keyPictures(m_keyPicturesDrawn.get_future().share()),
-          m_thread([this] {
+          m_thread([this, processors = HelperProcessors()] {
+              KeepOffWindowProcessor(processors);
               FcInit();
               m_fontConfiguration.count_down();
               m_application.wait();
               if (m_withApplication) {
                   QFontDatabase::families();
               }
+              m_fontList.count_down();
+              m_splashPictureDrawn.set_value(m_withApplication ? DrawSplashPicture(m_pixmapFormat) : QImage());
+              m_keyPicturesDrawn.set_value(m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>());
               m_heap.MapPages();
               MapProgramCode();
               if (m_withApplication) {
-                  LoadImageFormatPlugins();
                   OpenTableCodePageConverter();
               }
-              m_speedBarPicturesDrawn.set_value(m_withApplication ? DrawSpeedBarPicturesAfterSplash()
-                                                                  : std::vector<QImage>());
-              m_keyPicturesDrawn.set_value(m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>());
+              DrawSpeedBarPicturesAfterSplash();
           })
     {
     }
@@ -327,16 +367,30 @@ public:
     TStartUpWarmUp &operator=(const TStartUpWarmUp &) = delete;
 
     void WaitForFontConfiguration() { m_fontConfiguration.wait(); }
+    // Qt's list of the fonts is filled (the window thread's texts need not
+    // wait for the thread's filling under the font database's lock).
+    void WaitForFontList() { m_fontList.wait(); }
     // The application object exists (and stays until Finish has returned).
     void ApplicationMade()
     {
         if (!m_released) {
             m_withApplication = true;
+            // The format of the window system's pixmaps, which the splash's
+            // picture is drawn on.
+            m_pixmapFormat = QPixmap(1, 1).toImage().format();
+            m_plugins = std::thread([processors = HelperProcessors()] {
+                KeepOffWindowProcessor(processors);
+                LoadImageFormatPlugins();
+            });
             Release();
         }
     }
     // The splash has been drawn, or is not shown.
     void SplashShown() { ReleaseSplash(); }
+    // The splash's picture with the program's name (SplashPictureImage), or
+    // a null image when the thread had no application object to draw it with
+    // or the drawing failed.
+    std::shared_future<QImage> SplashPicture() const { return m_splashPicture; }
     // The speed bar's pictures, one per button, and the 16 pictures of the
     // shared dialogs' form (standard_dialogs.h); none when the thread had no
     // application object to draw them with.
@@ -348,6 +402,9 @@ public:
         ReleaseSplash();
         if (m_thread.joinable()) {
             m_thread.join();
+        }
+        if (m_plugins.joinable()) {
+            m_plugins.join();
         }
     }
 
@@ -366,6 +423,15 @@ private:
             m_splash.count_down();
         }
     }
+    static QImage DrawSplashPicture(QImage::Format format)
+    {
+        try {
+            return SplashPictureImage(format);
+        } catch (const std::exception &) {
+            // The splash draws its own.
+            return QImage();
+        }
+    }
     // A converter made and dropped: ICU keeps the converter's tables, loaded
     // from its data, for the next one.
     static void OpenTableCodePageConverter() { QStringDecoder decoder("windows-1252"); }
@@ -378,18 +444,34 @@ private:
             return {};
         }
     }
-    // What the pictures show is fixed data, taken while the splash is still
-    // being drawn.
-    std::vector<QImage> DrawSpeedBarPicturesAfterSplash()
+    // The shared dialogs' form is made right after the splash, the speed bar
+    // only after the start-up's steps: the key pictures are drawn first (with
+    // the splash's picture), the speed bar's once the splash is up, so that
+    // they do not hold the font database while the splash's window takes its
+    // texts. What they show is fixed data, taken before the wait.
+    void DrawSpeedBarPicturesAfterSplash()
     {
+        if (!m_withApplication) {
+            m_speedBarPicturesDrawn.set_value({});
+            return;
+        }
+        std::optional<std::vector<TSpeedButtonLook>> looks;
         try {
-            const std::vector<TSpeedButtonLook> looks = SpeedBarLooks();
-            m_splash.wait();
-            return DrawSpeedBarPictures(looks);
+            looks = SpeedBarLooks();
         } catch (const std::exception &) {
             // The speed bar draws its own.
-            return {};
         }
+        m_splash.wait();
+        std::vector<QImage> pictures;
+        if (looks) {
+            try {
+                pictures = DrawSpeedBarPictures(*looks);
+            } catch (const std::exception &) {
+                // The speed bar draws its own.
+                pictures.clear();
+            }
+        }
+        m_speedBarPicturesDrawn.set_value(std::move(pictures));
     }
     // The code of this library, mapped in one call (MADV_POPULATE_READ): the
     // window thread runs parts of it all over, and each part it enters for
@@ -428,9 +510,13 @@ private:
 
     TStartHeap m_heap;
     std::latch m_fontConfiguration{1};
+    std::latch m_fontList{1};
     std::latch m_application{1};
     std::latch m_splash{1};
     bool m_withApplication = false;  // written before the release, read after it
+    QImage::Format m_pixmapFormat = QImage::Format_RGB32;  // likewise
+    std::promise<QImage> m_splashPictureDrawn;
+    std::shared_future<QImage> m_splashPicture;
     bool m_released = false;         // the window thread's own
     bool m_splashReleased = false;   // the window thread's own
     std::promise<std::vector<QImage>> m_speedBarPicturesDrawn;
@@ -438,7 +524,32 @@ private:
     std::promise<std::vector<QImage>> m_keyPicturesDrawn;
     std::shared_future<std::vector<QImage>> m_keyPictures;
     std::thread m_thread;
+    std::thread m_plugins;  // from ApplicationMade until Finish
 };
+
+// The helpers started by BeginStartUpWarmUp, until RunMainBlock takes them
+// (or, when it does not, until the program ends).
+std::unique_ptr<TStartUpWarmUp> &EarlyStartUpWarmUp()
+{
+    static std::unique_ptr<TStartUpWarmUp> warmUp;
+    return warmUp;
+}
+
+bool ArgumentsAskForNoWindow(int argc, char **argv)
+{
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--help" || argument == "-h") {
+            return true;
+        }
+        std::string lower(argument);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (lower.find("background") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The choice of the data directory when the settings list more than one:
 // "Selecteer een database".
@@ -589,6 +700,13 @@ QStringList HostArguments()
 
 }  // namespace
 
+void BeginStartUpWarmUp(int argc, char **argv)
+{
+    if (!EarlyStartUpWarmUp() && !ArgumentsAskForNoWindow(argc, argv)) {
+        EarlyStartUpWarmUp() = std::make_unique<TStartUpWarmUp>();
+    }
+}
+
 int RunMainBlock(int argc, char **argv)
 {
     SetProgramShortDateFormat();
@@ -610,11 +728,14 @@ int RunMainBlock(int argc, char **argv)
         return RunBackground(handHeld, orderText, false);
     }
 
-    TStartUpWarmUp warmUp;
+    std::unique_ptr<TStartUpWarmUp> warmUp = std::move(EarlyStartUpWarmUp());
+    if (!warmUp) {
+        warmUp = std::make_unique<TStartUpWarmUp>();
+    }
     PrepareWebPageWindowBeforeApplication();
     QApplication app(argc, argv);
-    warmUp.ApplicationMade();
-    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });
+    warmUp->ApplicationMade();
+    const auto finishWarmUp = qScopeGuard([&warmUp] { warmUp->Finish(); });
     QApplication::setApplicationName(ApplicationTitle);
     plonix::apps::SetProgramIcon();
     plonix::apps::InstallQtDutchTexts();
@@ -628,23 +749,29 @@ int RunMainBlock(int argc, char **argv)
     std::unique_ptr<TfrmMainPlonixKweker> madeBeside;
     if (!order) {
         // Its parts that need no font are made while the font configuration
-        // is still being read; its first text waits for it. Meanwhile the
-        // main window is made as far as it reads no font either (its
-        // actions, menus and work area).
+        // is still being read, and its picture is drawn on the start thread;
+        // its first text waits for both. Meanwhile the main window is made
+        // as far as it reads no font either (its actions, menus and work
+        // area), and once the font list is there, while the picture is still
+        // being drawn, its status bar and message pane (CompleteWindow; the
+        // window is not shown before the start-up has run).
         splash = std::make_unique<TSplashForm>(nullptr, [&warmUp, &madeBeside] {
             madeBeside = std::make_unique<TfrmMainPlonixKweker>(TfrmMainPlonixKweker::TTextLater{});
-            warmUp.WaitForFontConfiguration();
+            warmUp->WaitForFontConfiguration();
+            warmUp->WaitForFontList();
+            madeBeside->CompleteWindow();
+            return warmUp->SplashPicture().get();
         });
         splash->show();
         QCoreApplication::processEvents();
     }
-    warmUp.WaitForFontConfiguration();
+    warmUp->WaitForFontConfiguration();
     // The start thread draws the speed bar's pictures and the key pictures
     // from here on; the main window's speed bar and its shared dialogs' form
     // take them.
-    warmUp.SplashShown();
-    HandOverSpeedBarPictures(warmUp.SpeedBarPictures());
-    HandOverKeyPictures(warmUp.KeyPictures());
+    warmUp->SplashShown();
+    HandOverSpeedBarPictures(warmUp->SpeedBarPictures());
+    HandOverKeyPictures(warmUp->KeyPictures());
 
     // The system database, when this installation has one. The newer
     // windows keep their settings in it through the setter, which outlives

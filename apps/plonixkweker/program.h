@@ -10,6 +10,14 @@
 
 // The program's main block; the exit code of the program.
 int RunMainBlock(int argc, char **argv);
+// Starts the helper threads of a windowed start (the font configuration read
+// beside the window thread, program.cpp) before the static set-up and main,
+// for RunMainBlock to take over: the program calls it from its
+// pre-initialization array (main.cpp), with main's arguments, when only the
+// C library may be relied on. Nothing is started for a
+// batch run or the help text (any argument containing "background", "--help"
+// or "-h"); RunMainBlock then starts them itself when it needs them.
+void BeginStartUpWarmUp(int argc, char **argv);
 
 // Binds the main window's take-over actions ("Conversie Priva ...") to the
 // take-over data module. Part of the program's services, which every run

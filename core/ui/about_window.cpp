@@ -16,47 +16,56 @@
 
 namespace {
 
-// The picture without the program's name, which needs the fonts: the file's
-// picture, or the drawn one's background, with `name` true when the name
-// still goes on it.
-QPixmap SplashBackground(bool &name)
+constexpr int kPictureWidth = 360;
+constexpr int kPictureHeight = 160;
+
+// The grower's own picture, "SPLASH.BMP" beside the program, when there is one.
+QString OwnPictureFile()
 {
     const QString file = plonix::os::ResolvePath(plonix::os::ProgramDirectory(), QStringLiteral("SPLASH.BMP"));
-    QPixmap picture;
-    name = false;
-    if (QFileInfo::exists(file) && picture.load(file)) {
-        return picture;
-    }
-    picture = QPixmap(360, 160);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 0, picture.height());
-    gradient.setColorAt(0, QColor(0x2e, 0x7d, 0x32));
-    gradient.setColorAt(1, QColor(0xc8, 0xe6, 0xc9));
-    painter.fillRect(picture.rect(), gradient);
-    name = true;
-    return picture;
+    return QFileInfo::exists(file) ? file : QString();
 }
 
-void DrawProgramName(QPixmap &picture)
+// The drawn picture: a green gradient with the program's name.
+void DrawPicture(QPaintDevice &picture)
 {
     QPainter painter(&picture);
+    const QRect area(0, 0, picture.width(), picture.height());
+    QLinearGradient gradient(0, 0, 0, area.height());
+    gradient.setColorAt(0, QColor(0x2e, 0x7d, 0x32));
+    gradient.setColorAt(1, QColor(0xc8, 0xe6, 0xc9));
+    painter.fillRect(area, gradient);
     painter.setPen(Qt::white);
     QFont font = painter.font();
     font.setPointSize(20);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Plonix Kweker"));
+    painter.drawText(area, Qt::AlignCenter, QStringLiteral("Plonix Kweker"));
 }
 
 }  // namespace
 
 QPixmap SplashPicture()
 {
-    bool name = false;
-    QPixmap picture = SplashBackground(name);
-    if (name) {
-        DrawProgramName(picture);
+    QPixmap picture;
+    const QString file = OwnPictureFile();
+    if (!file.isEmpty() && picture.load(file)) {
+        return picture;
     }
+    picture = QPixmap(kPictureWidth, kPictureHeight);
+    DrawPicture(picture);
+    return picture;
+}
+
+QImage SplashPictureImage(QImage::Format format)
+{
+    QImage picture;
+    const QString file = OwnPictureFile();
+    if (!file.isEmpty() && picture.load(file)) {
+        return picture;
+    }
+    picture = QImage(kPictureWidth, kPictureHeight, format);
+    DrawPicture(picture);
     return picture;
 }
 
@@ -139,7 +148,7 @@ void TInfoVen::showEvent(QShowEvent *event)
 
 void TInfoVen::OkButtonClick() { hide(); }
 
-TSplashForm::TSplashForm(QWidget *parent, const std::function<void()> &beforeFirstText)
+TSplashForm::TSplashForm(QWidget *parent, const std::function<QImage()> &beforeFirstText)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     auto *layout = new QVBoxLayout(this);
@@ -147,15 +156,8 @@ TSplashForm::TSplashForm(QWidget *parent, const std::function<void()> &beforeFir
     layout->addWidget(Img_Splash);
     NoticeLabel = new QLabel(this);
     layout->addWidget(NoticeLabel);
-    bool name = false;
-    QPixmap picture = SplashBackground(name);
-    if (beforeFirstText) {
-        beforeFirstText();
-    }
-    if (name) {
-        DrawProgramName(picture);
-    }
-    Img_Splash->setPixmap(picture);
+    const QImage drawn = beforeFirstText ? beforeFirstText() : QImage();
+    Img_Splash->setPixmap(drawn.isNull() ? SplashPicture() : QPixmap::fromImage(drawn));
 }
 
 void TSplashForm::showEvent(QShowEvent *event)

@@ -15,8 +15,15 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+#include <QImage>
+
 // The picture both windows show.
 QPixmap SplashPicture();
+// The same picture drawn on an image of `format` (that of the window
+// system's pixmaps, which SplashPicture draws on): any thread may draw it
+// while the application object exists, so the program draws it beside the
+// window thread at start. Its pixels are SplashPicture's.
+QImage SplashPictureImage(QImage::Format format);
 
 class TInfoVen : public QDialog {
     Q_OBJECT
@@ -52,10 +59,12 @@ class TSplashForm : public QWidget {
     Q_OBJECT
 public:
     // beforeFirstText, when given, is called once the window's parts that
-    // need no font are made (its labels, the picture without the program's
-    // name), before any text is measured or drawn: the program waits there
-    // for the font configuration it reads beside the window thread.
-    explicit TSplashForm(QWidget *parent = nullptr, const std::function<void()> &beforeFirstText = {});
+    // need no font are made (its labels), before any text is measured or
+    // drawn: the program waits there for the font configuration it reads
+    // beside the window thread. It answers the picture with the program's
+    // name when the program had it drawn there (SplashPictureImage), or a
+    // null image, and the window draws its own.
+    explicit TSplashForm(QWidget *parent = nullptr, const std::function<QImage()> &beforeFirstText = {});
 
     QLabel *Img_Splash;
     QLabel *NoticeLabel;

@@ -8,7 +8,9 @@
 // relocate. Linked as usual, the loader maps and relocates all of them
 // before main, in every start of every program, though most starts never
 // send a mail, print to a queue, open a Firebird database, an archive or a
-// workbook, or touch a stored password. Our code calls these libraries
+// workbook, or touch a stored password. libzint, libfreexl and libjpeg are
+// small, but each is one more file to map and relocate before main for a
+// QR code, an .xls list or a photo that few starts ever see. Our code calls these libraries
 // through functions of the same names, compiled into each program with
 // hidden visibility (so they are never exported or interposed); each looks
 // up the library's own function on its first call. A library that cannot be

@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -86,11 +88,38 @@ TEST(SplashFormTest, ShowsTheAboutWindowsPictureWithOrWithoutAWaitBeforeItsText)
 
     for (const bool wait : {false, true}) {
         int calls = 0;
-        const std::function<void()> beforeFirstText = [&calls] { ++calls; };
-        TSplashForm splash(nullptr, wait ? beforeFirstText : std::function<void()>());
+        const std::function<QImage()> beforeFirstText = [&calls] {
+            ++calls;
+            return QImage();
+        };
+        TSplashForm splash(nullptr, wait ? beforeFirstText : std::function<QImage()>());
         EXPECT_EQ(calls, wait ? 1 : 0);
         EXPECT_EQ(splash.Img_Splash->pixmap().toImage(), expected) << (wait ? "with" : "without") << " a wait";
     }
+}
+
+// The picture drawn on an image on another thread, as the program draws it
+// at start, has the very pixels of the one the window thread draws on a
+// pixmap; handed to the splash, the splash shows it.
+TEST(SplashFormTest, ThePictureDrawnOnAnotherThreadIsTheOneTheWindowThreadDraws)
+{
+    const QImage expected = SplashPicture().toImage();
+    const QImage::Format format = QPixmap(1, 1).toImage().format();
+    QImage drawn;
+    std::thread([&drawn, format] { drawn = SplashPictureImage(format); }).join();
+    EXPECT_EQ(drawn.format(), expected.format());
+    EXPECT_EQ(drawn, expected);
+
+    // Told apart from the one the splash would draw: a picture of its own.
+    QImage handed(drawn.size(), drawn.format());
+    handed.fill(QColor(0x12, 0x34, 0x56));
+    int calls = 0;
+    TSplashForm splash(nullptr, [&calls, &handed] {
+        ++calls;
+        return handed;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(splash.Img_Splash->pixmap().toImage(), handed);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "platform/lazy_libraries/lazy_library.h"
+#include "testing/data_directory.h"
+
+#include <cstdio>
 
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
@@ -6,10 +9,13 @@
 #include <openssl/rand.h>
 #include <xlsxwriter.h>
 #include <zip.h>
+#include <freexl.h>
+#include <jpeglib.h>
+#include <zint.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <csetjmp>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -158,4 +164,126 @@ TEST(LazyArchivesAndCrypto, LoadedAtTheFirstCallAndWorkingAsLinked)
     EXPECT_EQ(RAND_bytes(bytes, int(sizeof bytes)), 1);
     unlink(book.c_str());
     rmdir(folder);
+}
+
+namespace {
+
+struct TJpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void JumpOut(j_common_ptr info)
+{
+    auto *failure = reinterpret_cast<TJpegFailure *>(info->err);
+    (*info->err->format_message)(info, failure->message);
+    std::longjmp(failure->jump, 1);
+}
+
+void Quiet(j_common_ptr) {}
+
+}  // namespace
+
+// The QR codes' encoder, the .xls reader and the JPEG decoder come into the
+// process with their first call only, and then work as linked.
+TEST(LazyPicturesAndWorkbooks, LoadedAtTheFirstCallAndWorkingAsLinked)
+{
+    EXPECT_FALSE(Mapped("libzint.so")) << "not at start";
+    EXPECT_FALSE(Mapped("libfreexl.so")) << "not at start";
+    EXPECT_FALSE(Mapped("libjpeg.so")) << "not at start";
+
+    zint_symbol *symbol = ZBarcode_Create();
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_TRUE(Mapped("libzint.so"));
+    symbol->symbology = BARCODE_QRCODE;
+    const unsigned char text[] = "PLONIX";
+    EXPECT_EQ(ZBarcode_Encode(symbol, text, int(sizeof text - 1)), 0) << symbol->errtxt;
+    // The smallest QR code (version 1) has 21 modules a side.
+    EXPECT_EQ(symbol->rows, 21);
+    EXPECT_EQ(symbol->width, 21);
+    EXPECT_EQ(ZBarcode_Buffer(symbol, 0), 0) << symbol->errtxt;
+    EXPECT_NE(symbol->bitmap, nullptr);
+    EXPECT_GT(symbol->bitmap_width, 0);
+    ZBarcode_Delete(symbol);
+
+    // The auction's conversion list of the masters' tests: a header row,
+    // then the row numbered 1 that converts 100 to 200.
+    const QByteArray book =
+        plonix::testing::SourcePath(QStringLiteral("masters/tests/fixtures/spreadsheets/Conversie.xls")).toLocal8Bit();
+    const void *xls = nullptr;
+    ASSERT_EQ(freexl_open(book.constData(), &xls), FREEXL_OK);
+    EXPECT_TRUE(Mapped("libfreexl.so"));
+    unsigned int sheets = 0;
+    EXPECT_EQ(freexl_get_info(xls, FREEXL_BIFF_SHEET_COUNT, &sheets), FREEXL_OK);
+    EXPECT_GE(sheets, 1u);
+    EXPECT_EQ(freexl_select_active_worksheet(xls, 0), FREEXL_OK);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    EXPECT_EQ(freexl_worksheet_dimensions(xls, &rows, &columns), FREEXL_OK);
+    EXPECT_GE(rows, 6u);
+    EXPECT_GE(columns, 4);
+    FreeXL_CellValue cell{};
+    ASSERT_EQ(freexl_get_cell_value(xls, 1, 1, &cell), FREEXL_OK);
+    const double value = cell.type == FREEXL_CELL_INT ? double(cell.value.int_value) : cell.value.double_value;
+    EXPECT_TRUE(cell.type == FREEXL_CELL_INT || cell.type == FREEXL_CELL_DOUBLE) << int(cell.type);
+    EXPECT_EQ(value, 100.0);
+    EXPECT_EQ(freexl_close(xls), FREEXL_OK);
+
+    // A 16 by 8 picture of one colour, (200, 40, 40), stored at quality 100.
+    const QByteArray photo = plonix::testing::ReadFixture(QStringLiteral("rood_16x8.jpg"));
+    ASSERT_FALSE(photo.isEmpty());
+    jpeg_decompress_struct info;
+    TJpegFailure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    EXPECT_TRUE(Mapped("libjpeg.so"));
+    failure.manager.error_exit = JumpOut;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&info);
+        FAIL() << failure.message;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(photo.constData()), photo.size());
+    // Each call apart from the checks: a failure leaves it by a jump.
+    const int header = jpeg_read_header(&info, TRUE);
+    EXPECT_EQ(header, JPEG_HEADER_OK);
+    EXPECT_EQ(info.image_width, 16u);
+    EXPECT_EQ(info.image_height, 8u);
+    info.out_color_space = JCS_RGB;
+    const boolean started = jpeg_start_decompress(&info);
+    EXPECT_TRUE(started);
+    unsigned char line[16 * 3];
+    JSAMPROW row = line;
+    const JDIMENSION lines = jpeg_read_scanlines(&info, &row, 1);
+    EXPECT_EQ(lines, 1u);
+    for (int i = 0; i < 16 * 3; i += 3) {
+        EXPECT_NEAR(line[i], 200, 2);
+        EXPECT_NEAR(line[i + 1], 40, 2);
+        EXPECT_NEAR(line[i + 2], 40, 2);
+    }
+    while (info.output_scanline < info.output_height) {
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    const boolean finished = jpeg_finish_decompress(&info);
+    EXPECT_TRUE(finished);
+    jpeg_destroy_decompress(&info);
+
+    // A damaged file is reported through the error manager, as linked.
+    QByteArray damaged = photo.left(40);
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = JumpOut;
+    failure.manager.output_message = Quiet;
+    failure.message[0] = '\0';
+    volatile bool reported = false;
+    if (setjmp(failure.jump)) {
+        reported = true;
+    } else {
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(damaged.constData()), damaged.size());
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+    }
+    jpeg_destroy_decompress(&info);
+    EXPECT_TRUE(reported);
+    EXPECT_NE(std::string(failure.message), "");
 }
