@@ -1031,19 +1031,13 @@ const char *DbfTable::KeptRecord(uint32_t recno)
         if (Get32(header + f::kOffRecordCount) != m_count || Get32(header + f::kOffChangeCounter) != m_changeCounter)
             return nullptr;
     }
-    // The entry and the record lie together: the load of the entry brings
-    // in the record's first bytes, and the record's other lines are fetched
-    // alongside, their addresses known before the entry is.
-    const uint64_t wanted = KeptRecords::HeadOf(recno, m_kept.generation);
-    for (size_t i = m_kept.Home(recno);;) {
-        const char *slot = m_kept.Slot(i);
-        const uint64_t head = KeptRecords::Head(slot);
-        if (head == wanted)
-            return slot + 8;
-        if (uint32_t(head >> 32) != m_kept.generation)
+    const size_t mask = m_kept.index.size() - 1;
+    for (size_t i = size_t(uint32_t(recno * 0x9E3779B1u)) & mask;; i = (i + 1) & mask) {
+        const KeptRecords::Entry &entry = m_kept.index[i];
+        if (entry.generation != m_kept.generation)
             return nullptr;
-        if (++i == m_kept.slotCount)
-            i = 0;
+        if (entry.recno == recno)
+            return m_kept.bytes.data() + size_t(entry.slot) * size_t(m_recordLength);
     }
 }
 
@@ -1053,46 +1047,39 @@ void DbfTable::KeepRecord(uint32_t recno, const char *record)
         return;
     if (m_kept.used > 0 && m_kept.counter != m_changeCounter)
         DropKeptRecords();
-    const int64_t most = m_cacheBytes / m_recordLength;
-    if (int64_t(m_kept.used) >= most)
+    if (int64_t(m_kept.used) >= m_cacheBytes / m_recordLength)
         DropKeptRecords();  // full: they start over
     m_kept.counter = m_changeCounter;
-    if (size_t(m_kept.used + 1) * 2 > m_kept.slotCount) {
-        // Grown (at most to twice the records it may keep), the kept
-        // records go into their new places; a free slot is all zero.
-        KeptRecords grown;
-        grown.stride = 8 + ((size_t(m_recordLength) + 7) & ~size_t(7));
-        grown.slotCount = std::min<size_t>(std::max<size_t>(256, m_kept.slotCount * 2), size_t(most) * 2);
-        grown.storage = std::make_unique<char[]>(grown.slotCount * grown.stride);
-        grown.used = m_kept.used;
-        grown.generation = m_kept.generation;
-        grown.counter = m_kept.counter;
-        for (size_t from = 0; from < m_kept.slotCount && grown.used > 0; ++from) {
-            const char *slot = m_kept.Slot(from);
-            const uint64_t head = KeptRecords::Head(slot);
-            if (uint32_t(head >> 32) != grown.generation)
+    // Room for all at once (taken from the system as it is used), so that a
+    // record handed out stays where it is while others are kept.
+    if (m_kept.bytes.capacity() == 0)
+        m_kept.bytes.reserve(size_t(m_cacheBytes / m_recordLength) * size_t(m_recordLength));
+    if ((size_t(m_kept.used) + 1) * 2 > m_kept.index.size()) {
+        // Grown, the kept entries go into their new places.
+        std::vector<KeptRecords::Entry> old = std::move(m_kept.index);
+        m_kept.index.assign(std::max<size_t>(256, old.size() * 2), KeptRecords::Entry{});
+        const size_t mask = m_kept.index.size() - 1;
+        for (const KeptRecords::Entry &entry : old) {
+            if (entry.generation != m_kept.generation)
                 continue;
-            size_t i = grown.Home(uint32_t(head));
-            while (uint32_t(KeptRecords::Head(grown.Slot(i)) >> 32) == grown.generation)
-                i = i + 1 == grown.slotCount ? 0 : i + 1;
-            std::memcpy(grown.Slot(i), slot, grown.stride);
+            size_t i = size_t(uint32_t(entry.recno * 0x9E3779B1u)) & mask;
+            while (m_kept.index[i].generation == m_kept.generation)
+                i = (i + 1) & mask;
+            m_kept.index[i] = entry;
         }
-        m_kept = std::move(grown);
     }
-    const uint64_t wanted = KeptRecords::HeadOf(recno, m_kept.generation);
-    size_t i = m_kept.Home(recno);
-    for (;;) {
-        const uint64_t head = KeptRecords::Head(m_kept.Slot(i));
-        if (head == wanted)
-            break;
-        if (uint32_t(head >> 32) != m_kept.generation) {
-            std::memcpy(m_kept.Slot(i), &wanted, sizeof wanted);
-            ++m_kept.used;
-            break;
-        }
-        i = i + 1 == m_kept.slotCount ? 0 : i + 1;
+    const size_t mask = m_kept.index.size() - 1;
+    size_t i = size_t(uint32_t(recno * 0x9E3779B1u)) & mask;
+    while (m_kept.index[i].generation == m_kept.generation && m_kept.index[i].recno != recno)
+        i = (i + 1) & mask;
+    KeptRecords::Entry &entry = m_kept.index[i];
+    if (entry.generation != m_kept.generation) {
+        entry = {recno, m_kept.used++, m_kept.generation};
+        const size_t needed = size_t(m_kept.used) * size_t(m_recordLength);
+        if (m_kept.bytes.size() < needed)
+            m_kept.bytes.resize(needed);
     }
-    std::memcpy(m_kept.Slot(i) + 8, record, size_t(m_recordLength));
+    std::memcpy(m_kept.bytes.data() + size_t(entry.slot) * size_t(m_recordLength), record, size_t(m_recordLength));
 }
 
 void DbfTable::DropKeptRecords()
@@ -1103,8 +1090,7 @@ void DbfTable::DropKeptRecords()
     // The entries of the old generation are free from now on; once in four
     // billion drops they are cleared.
     if (++m_kept.generation == 0) {
-        for (size_t i = 0; i < m_kept.slotCount; ++i)
-            std::memset(m_kept.Slot(i), 0, 8);
+        std::fill(m_kept.index.begin(), m_kept.index.end(), KeptRecords::Entry{});
         m_kept.generation = 1;
     }
 }

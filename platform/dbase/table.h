@@ -51,7 +51,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -499,30 +498,17 @@ private:
     // and finds them in a few megabytes instead of all over the mapping.
     // Up to the record cache's size (the next record past it starts them
     // over); any write of the handle and any change seen drops them.
-    // One table open-addressed by record number, at most half full, whose
-    // slots hold the entry (record number and generation, 8 bytes) and the
-    // record's bytes right behind it: a look finds the entry and the record
-    // in the same cache lines, one trip to memory instead of two. A record
-    // handed out stays valid until the next keep (which may move them all).
     struct KeptRecords {
-        std::unique_ptr<char[]> storage;  // slotCount slots of `stride` bytes, zero: free
-        size_t slotCount = 0;
-        size_t stride = 0;  // 8 + the record length, rounded up to 8
+        struct Entry {
+            uint32_t recno = 0;
+            uint32_t slot = 0;
+            uint32_t generation = 0;  // another than `generation`: a free entry
+        };
+        std::vector<Entry> index;  // open addressing by record number, a power of two, at most half full
+        std::vector<char> bytes;   // the records, slot by slot
         uint32_t used = 0;
-        uint32_t generation = 1;  // an entry of another (never 0) is free
+        uint32_t generation = 1;
         uint32_t counter = 0;  // the change counter they belong to
-        size_t Home(uint32_t recno) const
-        {
-            return size_t((uint64_t(uint32_t(recno * 0x9E3779B1u)) * slotCount) >> 32);
-        }
-        char *Slot(size_t i) const { return storage.get() + i * stride; }
-        static uint64_t Head(const char *slot)
-        {
-            uint64_t head;
-            std::memcpy(&head, slot, sizeof head);
-            return head;
-        }
-        static uint64_t HeadOf(uint32_t recno, uint32_t generation) { return uint64_t(generation) << 32 | recno; }
     };
     KeptRecords m_kept;
     const char *KeptRecord(uint32_t recno);
