@@ -603,7 +603,12 @@ constexpr double kExactSeeksBar = 1.0;
 // leaf and the kept record (its table entry, then its bytes) each cost a
 // miss to memory, where the small table finds them in the caches; the more
 // so the quieter the machine, whose caches then serve the small table
-// better. The bar is what a seek should cost at a hundred times the
+// better. The kept records' bytes in line with their entries (one table of
+// slots, at least half of them empty) made the seek at N slower, 0.85-1.08 us against
+// 0.74-1.04 in alternating runs: the records then lie spread over three
+// times the memory (6.8 MB against 2 MB and the entries' 400 KB for 10,000
+// records), which costs the rest of the seek more than the one dependent
+// load saves. The bar is what a seek should cost at a hundred times the
 // records, twice the small table's, which some runs still miss (it was 3.7,
 // then 2.4-2.5).
 constexpr double kSeekGrowthBar = 2.0;

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <map>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -601,5 +603,112 @@ TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
         // The records it did not change read as they were.
         ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER143")));
         EXPECT_EQ(table->RawField(2), QByteArray("   143"));
+    }
+}
+
+// The records a handle keeps as it read them, at lengths that are and are
+// not a multiple of 8, through the growth of what keeps them (300 records),
+// up to a limit the cache size sets (100 records: the next one starts them
+// over), and dropped by an own change, after which others are kept in the
+// places the dropped ones had: each look reads the file exactly when no
+// record kept since the last change is there to serve it, and always shows
+// the record whole, as it is in the file. Records of some 3-4 KB, every
+// eighth looked at, so that the mapping serves none of them.
+TEST(TableIndex, RecordsKeptAsReadServeAgainThroughGrowthLimitAndDrop)
+{
+    struct Case {
+        const char *name;
+        int recordLength;
+        bool exclusive;
+        int keepAtMost;  // records the cache size leaves room for; 0: the default size
+    };
+    const Case cases[] = {
+        {"lengte 4091, exclusief", 4091, true, 0},
+        {"lengte 4096, gedeeld", 4096, false, 0},
+        {"lengte 3003, gedeeld", 3003, false, 0},
+        {"lengte 3003, ruimte voor 100, exclusief", 3003, true, 100},
+        {"lengte 4091, ruimte voor 100, gedeeld", 4091, false, 100},
+    };
+    constexpr int kLooked = 300;
+    constexpr int kSpacing = 8;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("BEWAARD.DBF"));
+        TableDefinition def;
+        def.fields = {{QStringLiteral("NAAM"), 'C', 10, 0}, {QStringLiteral("NR"), 'C', 6, 0}};
+        for (int rest = c.recordLength - 17, f = 0; rest > 0; rest -= 250, ++f)
+            def.fields.push_back({QStringLiteral("VUL%1").arg(f), 'C', std::min(rest, 250), 0});
+        DbfTable::Create(path, def);
+        const int last = int(def.fields.size()) - 1;
+        const int lastLength = def.fields.back().length;
+        const auto tail = [&](int recno, const char *mark) -> QByteArray {
+            QByteArray bytes = QByteArray(mark) + QByteArray::number(recno);
+            return bytes + QByteArray(lastLength - bytes.size(), ' ');
+        };
+        {
+            auto fill = DbfTable::Open(path, OpenMode::Exclusive);
+            ASSERT_EQ(fill->RecordLength(), c.recordLength);
+            for (int r = 1; r <= kLooked * kSpacing + 2; ++r) {
+                fill->Append();
+                fill->SetString(0, QStringLiteral("K%1").arg(r));
+                fill->SetString(1, QStringLiteral("%1").arg(r, 6));
+                fill->SetRawField(last, tail(r, "E"));
+                fill->Post();
+            }
+            fill->Flush();
+        }
+        auto table = DbfTable::Open(path, c.exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+        if (c.keepAtMost > 0)
+            table->SetCacheSize(int64_t(c.keepAtMost) * c.recordLength);
+        int reads = 0;
+        SetReadHookForTesting([&](const QString &file, int64_t, int64_t length) {
+            if (file == path && length == c.recordLength)
+                ++reads;
+        });
+        // Goes to the records looked at from `from` up to `to`, each checked
+        // whole; the reads of the file they took.
+        std::map<uint32_t, QByteArray> changed;
+        const auto recnoOf = [&](int i) { return uint32_t(3 + i * kSpacing); };
+        const auto look = [&](int from, int to) {
+            reads = 0;
+            for (int i = from; i < to; ++i) {
+                const uint32_t recno = recnoOf(i);
+                const auto own = changed.find(recno);
+                const QByteArray nr = own != changed.end() ? own->second : QByteArray::number(recno).rightJustified(6, ' ');
+                if (!table->GoTo(recno) || table->RawField(0) != QByteArray("K" + QByteArray::number(recno)).leftJustified(10, ' ')
+                    || table->RawField(1) != nr || table->RawField(last) != tail(int(recno), "E")) {
+                    ADD_FAILURE() << "record " << recno << " read as " << table->RawField(0).constData() << "|"
+                                  << table->RawField(1).constData() << "|" << table->RawField(last).constData();
+                    return -1;
+                }
+            }
+            return reads;
+        };
+        const int kept = c.keepAtMost > 0 ? c.keepAtMost : kLooked;
+        EXPECT_EQ(look(0, kLooked), kLooked);
+        // Those kept last serve a second look, the others are read again.
+        EXPECT_EQ(look(kLooked - kept, kLooked), 0);
+        if (c.keepAtMost > 0) {
+            EXPECT_EQ(look(0, 1), 1);
+            EXPECT_EQ(look(kLooked - kept + 1, kLooked), kept - 1);  // the one read started them over
+            EXPECT_EQ(look(0, 1), 0);
+        }
+        // An own change drops them all; the records looked at next are kept
+        // where the dropped ones were.
+        ASSERT_TRUE(table->GoTo(recnoOf(0)));
+        table->Edit();
+        table->SetString(1, QStringLiteral("EIGEN"));
+        table->Post();
+        changed[recnoOf(0)] = QByteArray("EIGEN ");
+        const int after = std::min(kLooked / 2, kept);
+        EXPECT_EQ(look(kLooked - after, kLooked), after);
+        EXPECT_EQ(look(kLooked - after, kLooked), 0);
+        EXPECT_EQ(look(0, 1), 1);  // the record changed: as written, not as kept before
+        EXPECT_EQ(look(1, 2), 1);  // kept before the change only
+        EXPECT_EQ(look(0, 2), 0);
+        SetReadHookForTesting(nullptr);
+        if (::testing::Test::HasFailure())
+            break;
     }
 }
