@@ -27,10 +27,15 @@ set(PLONIX_PCH_LOGIC_HEADERS
   <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDir> <QElapsedTimer> <QFile>
   <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer> <QSet> <QString>
   <QStringList> <QTimer> <QVariant>)
+# QPlainTextEdit and QScrollArea come in through the framework's edit
+# controls, which four in five window sources and window tests include: each
+# such compilation parsed them anew (three quarters of a megabyte of headers).
+# QTest stays out, although most window tests include it: it reads
+# QT_NETWORK_LIB, so the header would not serve the tests that link QtNetwork.
 set(PLONIX_PCH_WIDGETS_HEADERS
   <QAction> <QApplication> <QDialog> <QFontMetrics> <QHBoxLayout> <QKeyEvent> <QLabel>
   <QLineEdit> <QMdiArea> <QMdiSubWindow> <QMenu> <QMenuBar> <QMouseEvent> <QPainter>
-  <QPushButton> <QToolButton> <QVBoxLayout> <QWidget>)
+  <QPlainTextEdit> <QPushButton> <QScrollArea> <QToolButton> <QVBoxLayout> <QWidget>)
 set(PLONIX_PCH_TEST_HEADERS <gtest/gtest.h> <QProcess> <QTemporaryDir>)
 
 function(_plonix_pch_donor name)
