@@ -115,7 +115,10 @@ function(plonix_add_test name)
   plonix_target_defaults(${name})
   plonix_test_compile_options(${name})
   if(ARG_WIDGETS)
-    target_link_libraries(${name} PRIVATE plonix_testing_gui)
+    # The windows libraries' Qt modules, as the window tests' precompiled
+    # header was made with them (a test of a program that links no printing
+    # would otherwise compile without it).
+    target_link_libraries(${name} PRIVATE plonix_testing_gui Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
     plonix_use_precompiled_headers(${name} WIDGETS TEST)
   else()
     target_link_libraries(${name} PRIVATE plonix_testing)
