@@ -116,7 +116,12 @@ endforeach()
 # processor time of compiling and linking all test programs from 814-991 s
 # to 729-864 s (a tenth to an eighth), 12 lay in between, but the rebuild
 # after an edit of one test of orders or offers took 20-25 s with 16 and
-# 15-18 s with 12 instead of 10-16 s, so they stay at 8.
+# 15-18 s with 12 instead of 10-16 s, so they stay at 8. Measured again for
+# the test programs and the windows libraries together (eight targets, their
+# batches compiled anew, four jobs): 12 took 166-190 s of processor time
+# against 195-203 s with 8, 16 no less than 12; the rebuild after an edit of
+# one test took 12-16 s instead of 8-11 s, of one window source (and the main
+# program) 18 s instead of 12 s. The windows stay at 8 too.
 #
 # The batch files CMake writes include the sources by absolute path. The
 # compiler cache keeps sharing objects between clones: the batch files lie in

@@ -89,8 +89,13 @@ function(plonix_add_app name)
   add_executable(${name} ${ARG_SOURCES})
   plonix_target_defaults(${name})
   target_link_libraries(${name} PRIVATE Qt6::Core ${ARG_LINK})
+  # Compiled with the libraries' options, so the libraries' precompiled
+  # headers of the same kind serve the programs too.
   if(ARG_WIDGETS)
     target_link_libraries(${name} PRIVATE Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+    plonix_use_precompiled_headers(${name} WIDGETS)
+  else()
+    plonix_use_precompiled_headers(${name})
   endif()
   # The programs lie beside each other, as the main program expects of the
   # programs it starts.
@@ -110,7 +115,10 @@ function(plonix_add_test name)
   plonix_target_defaults(${name})
   plonix_test_compile_options(${name})
   if(ARG_WIDGETS)
-    target_link_libraries(${name} PRIVATE plonix_testing_gui)
+    # The windows libraries' Qt modules, as the window tests' precompiled
+    # header was made with them (a test of a program that links no printing
+    # would otherwise compile without it).
+    target_link_libraries(${name} PRIVATE plonix_testing_gui Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
     plonix_use_precompiled_headers(${name} WIDGETS TEST)
   else()
     target_link_libraries(${name} PRIVATE plonix_testing)
@@ -143,6 +151,14 @@ function(plonix_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   plonix_target_defaults(${name})
   target_link_libraries(${name} PRIVATE Qt6::Core ${ARG_LINK})
+  # Compiled with the libraries' options, so the libraries' precompiled
+  # headers serve them too: those of the windows libraries for a benchmark of
+  # windows, the logic ones for the others.
+  if(ARG_LINK MATCHES "_windows(;|$)")
+    plonix_use_precompiled_headers(${name} WIDGETS)
+  else()
+    plonix_use_precompiled_headers(${name})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   if(NOT TARGET benchmarks)
     add_custom_target(benchmarks)

@@ -27,10 +27,15 @@ set(PLONIX_PCH_LOGIC_HEADERS
   <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDir> <QElapsedTimer> <QFile>
   <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer> <QSet> <QString>
   <QStringList> <QTimer> <QVariant>)
+# QPlainTextEdit and QScrollArea come in through the framework's edit
+# controls, which four in five window sources and window tests include: each
+# such compilation parsed them anew (three quarters of a megabyte of headers).
+# QTest stays out, although most window tests include it: it reads
+# QT_NETWORK_LIB, so the header would not serve the tests that link QtNetwork.
 set(PLONIX_PCH_WIDGETS_HEADERS
   <QAction> <QApplication> <QDialog> <QFontMetrics> <QHBoxLayout> <QKeyEvent> <QLabel>
   <QLineEdit> <QMdiArea> <QMdiSubWindow> <QMenu> <QMenuBar> <QMouseEvent> <QPainter>
-  <QPushButton> <QToolButton> <QVBoxLayout> <QWidget>)
+  <QPlainTextEdit> <QPushButton> <QScrollArea> <QToolButton> <QVBoxLayout> <QWidget>)
 set(PLONIX_PCH_TEST_HEADERS <gtest/gtest.h> <QProcess> <QTemporaryDir>)
 
 function(_plonix_pch_donor name)
@@ -79,4 +84,48 @@ function(plonix_use_precompiled_headers target)
   endif()
   _plonix_pch_donor(${_donor} ${_args})
   target_precompile_headers(${target} REUSE_FROM ${_donor})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _plonix_pch_skip_empty_moc [[${target}]])")
+endfunction()
+
+# AUTOMOC gives every target a mocs_compilation.cpp; in a target none of whose
+# headers declares a Q_OBJECT, Q_GADGET or Q_NAMESPACE it is an empty unit,
+# whose compilation with the precompiled header did nothing but load it (half
+# a second to the compiler, against a few hundredths without: most targets,
+# the test programs above all, have no such header). AUTOMOC looks for
+# headers listed among the target's sources and beside each source with its
+# base name (foo.h, foo_p.h for foo.cpp); so does this, when the directory is
+# configured. A header that gets its first Q_OBJECT before the next configure
+# only has its moc compiled without the precompiled header: slower, not wrong.
+function(_plonix_pch_skip_empty_moc target)
+  get_target_property(_automoc ${target} AUTOMOC)
+  if(NOT _automoc)
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  foreach(_source ${_sources})
+    if(_source MATCHES "^\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${_source})
+      set(_source ${_dir}/${_source})
+    endif()
+    if(_source MATCHES "\\.(h|hh|hpp|hxx)$")
+      set(_headers ${_source})
+    else()
+      string(REGEX REPLACE "\\.[^./]*$" "" _base ${_source})
+      set(_headers ${_base}.h ${_base}.hh ${_base}.hpp ${_base}.hxx ${_base}_p.h)
+    endif()
+    foreach(_header ${_headers})
+      if(EXISTS ${_header})
+        file(STRINGS ${_header} _declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(_declares)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  get_target_property(_binary_dir ${target} BINARY_DIR)
+  set_property(SOURCE ${_binary_dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+    PROPERTY SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

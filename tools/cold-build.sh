@@ -8,7 +8,8 @@
 # each, at the same load.
 #
 #   tools/cold-build.sh [--jobs N] [--target T] [--cpus LIST] [--test]
-#                       [--no-cache | --cache-dir DIR] [--keep] [-DNAME=VALUE ...]
+#                       [--no-cache | --cache-dir DIR] [--commit REV] [--keep]
+#                       [-DNAME=VALUE ...]
 #     --jobs       parallel jobs (default: nproc, or the number of --cpus)
 #     --target     what to build (default: all; `programs` is what `make run` builds)
 #     --cpus       run on these processors only (taskset -c LIST, e.g. 0,1)
@@ -18,6 +19,8 @@
 #                  second run with the same folder builds another clone in
 #                  another folder from the first one's cache and prints the
 #                  cache's hits
+#     --commit     build this commit instead of HEAD (compare a change
+#                  against the commit before it in turns, at the same load)
 #     --keep       leave the temporary folder (its path is printed)
 #     -DNAME=VALUE passed to cmake when configuring (compare a setting, e.g.
 #                  -DPLONIX_UNITY_BATCH_TEST=16, against the default)
@@ -30,6 +33,7 @@ run_tests=0
 cache=fresh
 cache_dir=""
 keep=0
+revision=HEAD
 cmake_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -39,6 +43,7 @@ while [ $# -gt 0 ]; do
     --test) run_tests=1 ;;
     --no-cache) cache=off ;;
     --cache-dir) cache=dir; cache_dir="$2"; shift ;;
+    --commit) revision="$2"; shift ;;
     --keep) keep=1 ;;
     -D*) cmake_args+=("$1") ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
@@ -60,7 +65,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-commit="$(git -C "$repo" rev-parse HEAD)"
+commit="$(git -C "$repo" rev-parse --verify "$revision^{commit}")"
 git clone -q --no-checkout "$repo" "$work/clone"
 git -C "$work/clone" checkout -q "$commit"
 build="$work/clone/build"
