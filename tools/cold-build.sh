@@ -14,6 +14,7 @@
 #     --target     what to build (default: all; `programs` is what `make run` builds)
 #     --cpus       run on these processors only (taskset -c LIST, e.g. 0,1)
 #     --test       run the whole CTest suite after the build and time it too
+#                  (two tests a processor, as `make test` runs them)
 #     --no-cache   build with the compiler cache switched off (CCACHE_DISABLE=1)
 #     --cache-dir  use (and keep) this cache folder instead of an empty one; a
 #                  second run with the same folder builds another clone in
@@ -105,7 +106,8 @@ tests_line=""
 if [ "$run_tests" -eq 1 ]; then
   tests_start=$(date +%s)
   tests_rc=0
-  (cd "$build" && "${pin[@]}" ctest --parallel "$jobs" >"$work/ctest.log" 2>&1) || tests_rc=$?
+  # Two tests a processor, as `make test` runs them.
+  (cd "$build" && "${pin[@]}" ctest --parallel "$((2 * jobs))" >"$work/ctest.log" 2>&1) || tests_rc=$?
   tests_end=$(date +%s)
   summary="$(grep -E 'tests passed|tests failed' "$work/ctest.log" | tail -1)"
   tests_line="tests: $((tests_end - tests_start)) s ($summary), load after: $(uptime | sed 's/.*load average: //')"
