@@ -433,6 +433,10 @@ private:
 
     // The B-tree.
     int Compare(const TagInfo &tag, const std::uint8_t *a, const std::uint8_t *b, int length) const;
+    // The first of the node's entries lo..hi-1 whose key is not below `key`
+    // (hi when none), by halving.
+    int NodeLowerBound(const TagInfo &tag, const std::uint8_t *node, int lo, int hi, const std::uint8_t *key,
+                       int length) const;
     int CompareEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno,
                      const std::uint8_t *key2, std::uint32_t recno2) const;
     bool IsLeaf(const TagInfo &tag, const std::uint8_t *node) const;

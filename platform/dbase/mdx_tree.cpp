@@ -146,7 +146,12 @@ int MdxFile::HintedLowerBound(const TagInfo &tag, const HintHead *hints, const s
     int hi = lo + 1;
     while (hi < n && (chunks[hi] & mask) == sought)
         ++hi;
-    const std::uint8_t *node = hints->bytes;
+    return NodeLowerBound(tag, hints->bytes, lo, hi, key, length);
+}
+
+int MdxFile::NodeLowerBound(const TagInfo &tag, const std::uint8_t *node, int lo, int hi, const std::uint8_t *key,
+                            int length) const
+{
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (Compare(tag, tag.KeyAt(node, mid), key, length) < 0)
@@ -195,15 +200,7 @@ const std::uint8_t *MdxFile::DescendLowerBound(const TagInfo &tag, const std::ui
         } else {
             if (!node)
                 node = NodeFor(tag, page);
-            const int n = int(Get32(node));
-            int lo = 0, hi = n;
-            while (lo < hi) {
-                const int mid = (lo + hi) / 2;
-                if (Compare(tag, tag.KeyAt(node, mid), key, length) < 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
+            const int lo = NodeLowerBound(tag, node, 0, int(Get32(node)), key, length);
             path.push_back({page, lo});
             if (IsLeaf(tag, node))
                 return node;
