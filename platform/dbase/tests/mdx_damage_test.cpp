@@ -16,6 +16,18 @@ namespace {
 std::vector<KeyField> MdxDamageFields() { return {{QStringLiteral("NAAM"), 'C', 1, 12, 0}}; }
 QByteArray K(quint32 r) { return QByteArray::number(r * 7 % 1000).rightJustified(6, '0').leftJustified(12, ' '); }
 
+// The reason the seek gives for the damage it meets ("" when it meets none).
+QString ReasonOfDamagedSeek(MdxFile::Cursor &cursor, const QByteArray &key)
+{
+    try {
+        cursor.SeekGE(key);
+    } catch (const MdxError &e) {
+        EXPECT_EQ(e.code(), MdxError::Code::kDamaged);
+        return e.reason();
+    }
+    return QString();
+}
+
 class MdxDamageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,6 +56,13 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(at);
         f.write(reinterpret_cast<const char *>(&v), 4);
+    }
+    // The file as SetUp made it, before a case damages it.
+    void PutBack()
+    {
+        QFile f(m_path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(m_bytes);
     }
     qint64 RootOffset() const { return qint64(U32(4 * mdx::kPageSize + mdx::kThRootPage)) * mdx::kPageSize; }
     qint64 FirstLeafOffset() const { return qint64(U32(RootOffset() + mdx::kNodeEntries)) * mdx::kPageSize; }
@@ -89,7 +108,6 @@ TEST_F(MdxDamageTest, DamageIsReportedWithItsReason)
         std::function<void()> damage;
         const char *reasonPart;
     };
-    const QByteArray original = m_bytes;
     const std::vector<Case> cases = {
         {"child points to itself", [&] { Put32(RootOffset() + mdx::kNodeEntries, quint32(RootOffset() / 512)); }, "itself"},
         {"count larger than a page holds", [&] { Put32(RootOffset(), 5000); }, "claims"},
@@ -124,11 +142,7 @@ TEST_F(MdxDamageTest, DamageIsReportedWithItsReason)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            QFile f(m_path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(original);
-        }
+        PutBack();
         c.damage();
         const QString reason = Examine();
         EXPECT_TRUE(reason.contains(QLatin1String(c.reasonPart))) << "reason: " << reason.toStdString();
@@ -196,7 +210,6 @@ TEST_F(MdxDamageTest, DamageMetBySeeksThroughHintsIsReported)
         std::function<void()> damage;
         const char *reasonPart;
     };
-    const QByteArray original = m_bytes;
     const std::vector<Case> cases = {
         {"count larger than a page holds", [&] { Put32(lastLeaf + mdx::kNodeCount, 5000); }, "claims"},
         {"record number 0", [&] { Put32(lastLeaf + mdx::kNodeEntries, 0); }, "record number 0"},
@@ -211,11 +224,7 @@ TEST_F(MdxDamageTest, DamageMetBySeeksThroughHintsIsReported)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            QFile f(m_path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(original);
-        }
+        PutBack();
         c.damage();
         auto mdx = MdxFile::Open(m_path, MdxDamageFields(), true);
         auto cursor = mdx->OpenCursor(0);
@@ -225,13 +234,7 @@ TEST_F(MdxDamageTest, DamageMetBySeeksThroughHintsIsReported)
                 cursor->SeekGE(key(v));
         }
         ASSERT_GT(mdx->GetStats().hintedSteps, 0u);
-        QString reason;
-        try {
-            cursor->SeekGE(key(999));
-        } catch (const MdxError &e) {
-            EXPECT_EQ(e.code(), MdxError::Code::kDamaged);
-            reason = e.reason();
-        }
+        const QString reason = ReasonOfDamagedSeek(*cursor, key(999));
         EXPECT_TRUE(reason.contains(QLatin1String(c.reasonPart))) << "reason: " << reason.toStdString();
         ASSERT_TRUE(cursor->SeekExact(K(1)));  // 007
         EXPECT_EQ(cursor->RecNo(), 1u);
@@ -303,13 +306,7 @@ TEST_F(MdxDamageTest, DamagedInnerNodeBelowSummarizedNodesIsReported)
                 ASSERT_TRUE(cursor->SeekExact(key(v)));
         }
         ASSERT_GT(mdx->GetStats().summarySearches, 0u);
-        QString reason;
-        try {
-            cursor->SeekGE(key(19999));
-        } catch (const MdxError &e) {
-            EXPECT_EQ(e.code(), MdxError::Code::kDamaged);
-            reason = e.reason();
-        }
+        const QString reason = ReasonOfDamagedSeek(*cursor, key(19999));
         EXPECT_TRUE(reason.contains(QLatin1String(c.reasonPart))) << "reason: " << reason.toStdString();
         ASSERT_TRUE(cursor->SeekExact(key(4321)));
         EXPECT_EQ(cursor->RecNo(), 4321u);
@@ -333,14 +330,9 @@ TEST_F(MdxDamageTest, AChangedHeaderIsCheckedBeforeAnOpenHandleTakesItOver)
         {"root outside the file", 4 * mdx::kPageSize + mdx::kThRootPage, pages + 5, "outside the file"},
         {"first free page outside the file", mdx::kHdrFirstFree, pages + 7, "outside the file"},
     };
-    const QByteArray original = m_bytes;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            QFile f(m_path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(original);
-        }
+        PutBack();
         auto mdx = MdxFile::Open(m_path, MdxDamageFields(), true);
         ASSERT_EQ(mdx->EntryCount(0), 600u);
         // What another writer commits: the change and its counter.
