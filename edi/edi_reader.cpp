@@ -342,7 +342,11 @@ void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment
 // file has exactly one of its names (one rename that replaces nothing).
 // `targetAbsent`: the target folder's listing, checked against the folder a
 // moment ago, holds no entry of the target's name in any spelling.
-bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *movedTo, bool targetAbsent = false)
+// `afterLookUp`: the target's name was looked up in its folder for this move
+// a moment ago (ResolveNameInResolvedFolder), and the folders that look-up
+// and the envelope's found as listed are not looked at again.
+bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *movedTo, bool targetAbsent = false,
+                 bool afterLookUp = false)
 {
     *movedTo = targetPath;
     if (sourcePath == targetPath)
@@ -357,7 +361,10 @@ bool MoveBetween(const QString &sourcePath, const QString &targetPath, QString *
         ::stat(QFile::encodeName(sourcePath).constData(), &source) == 0 && source.st_dev == target.st_dev &&
         source.st_ino == target.st_ino)
         return false;
-    plonix::os::NoteFileMoving(sourcePath, targetPath);
+    if (afterLookUp)
+        plonix::os::NoteFileMovingAfterLookUp(sourcePath, targetPath);
+    else
+        plonix::os::NoteFileMoving(sourcePath, targetPath);
     const bool moved = MoveToFreeName(sourcePath, targetPath, movedTo);
     if (moved) {
         plonix::os::NoteFileRemoved(sourcePath);
@@ -473,7 +480,7 @@ bool TEdiKlerk::MoveResolvedFile(const QString &shownSource, const QString &sour
     try {
         bool absent = false;
         const QString resolved = plonix::os::ResolveNameInResolvedFolder(target, &absent);
-        moved = MoveBetween(sourcePath, resolved, &movedTo, absent);
+        moved = MoveBetween(sourcePath, resolved, &movedTo, absent, true);
         if (!moved || movedTo == resolved)
             movedTo = target;
     } catch (const std::exception &) {

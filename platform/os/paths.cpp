@@ -207,11 +207,17 @@ struct FolderListing {
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec modified {};
+    // ListingCache::notes when a look-up of a name in a resolved folder last
+    // found the folder as listed (0: not since it was listed).
+    std::uint64_t lookedAt = 0;
     FoldedNames names;
 };
 
 struct ListingCache {
     QHash<QString, FolderListing> folders;
+    // Counts the notes of the pass's own moves; a folder looked at since the
+    // last one was looked at for the move that comes next.
+    std::uint64_t notes = 1;
 };
 
 thread_local ListingCache *t_cache = nullptr;
@@ -239,7 +245,9 @@ void Remember(FolderListing &listing, const struct stat &st)
 // folder's listing, made when the folder is new or has changed.
 // `known`, when given, is what a stat of the folder gave a moment ago in
 // the same look-up; the folder is not looked at twice for one name.
-QString FindEntryIgnoringCase(const QString &folder, const QString &name, const struct stat *known = nullptr)
+// `lookedAt`, when given, gets the listing's look-up mark (FolderListing).
+QString FindEntryIgnoringCase(const QString &folder, const QString &name, const struct stat *known = nullptr,
+                              std::uint64_t **lookedAt = nullptr)
 {
     const QString path = folder.isEmpty() ? QStringLiteral("/") : folder;
     if (!t_cache) {
@@ -265,6 +273,8 @@ QString FindEntryIgnoringCase(const QString &folder, const QString &name, const 
         Remember(listing, st);
         it = t_cache->folders.insert(path, std::move(listing));
     }
+    if (lookedAt)
+        *lookedAt = &it->lookedAt;
     return BestOf(it->names, name);
 }
 
@@ -282,8 +292,9 @@ bool SplitPath(const QString &path, QString &folder, QString &name)
 }
 
 // Drops the listing of the folder of `path` when the folder is no longer
-// as it was listed.
-void DropIfChanged(const QString &path)
+// as it was listed. With `afterLookUp`, a folder that a look-up found as
+// listed since the last note is taken as that look-up saw it.
+void DropIfChanged(const QString &path, bool afterLookUp = false)
 {
     QString folder;
     QString name;
@@ -291,6 +302,8 @@ void DropIfChanged(const QString &path)
         return;
     auto it = t_cache->folders.find(folder);
     if (it == t_cache->folders.end())
+        return;
+    if (afterLookUp && it->lookedAt == t_cache->notes)
         return;
     struct stat st;
     if (!Stat(folder, st) || !Unchanged(*it, st))
@@ -411,7 +424,10 @@ QString ResolveNameInResolvedFolder(const QString &path, bool *absent)
     struct stat st;
     if (!Stat(folder, st))
         return path;
-    const QString found = FindEntryIgnoringCase(folder, name, &st);
+    std::uint64_t *lookedAt = nullptr;
+    const QString found = FindEntryIgnoringCase(folder, name, &st, &lookedAt);
+    if (lookedAt)
+        *lookedAt = t_cache->notes;
     if (absent)
         *absent = found.isEmpty();
     if (found.isEmpty() || found == name)
@@ -441,6 +457,16 @@ void NoteFileMoving(const QString &source, const QString &target)
 {
     DropIfChanged(source);
     DropIfChanged(target);
+    if (t_cache)
+        ++t_cache->notes;
+}
+
+void NoteFileMovingAfterLookUp(const QString &source, const QString &target)
+{
+    DropIfChanged(source, true);
+    DropIfChanged(target, true);
+    if (t_cache)
+        ++t_cache->notes;
 }
 
 void NoteFileAdded(const QString &path)
@@ -448,6 +474,8 @@ void NoteFileAdded(const QString &path)
     QString name;
     if (FolderListing *listing = ListingOf(path, name))
         listing->names.Add(QFile::encodeName(name).toStdString());
+    if (t_cache)
+        ++t_cache->notes;
 }
 
 void NoteFileRemoved(const QString &path)
@@ -455,6 +483,8 @@ void NoteFileRemoved(const QString &path)
     QString name;
     if (FolderListing *listing = ListingOf(path, name))
         listing->names.Remove(QFile::encodeName(name).toStdString());
+    if (t_cache)
+        ++t_cache->notes;
 }
 
 int FolderListingInternal::ListingsMade()

@@ -85,6 +85,12 @@ private:
 // are not listed again for the pass's own moves. Nothing happens without a
 // scope or for a folder that was not listed.
 void NoteFileMoving(const QString &source, const QString &target);
+// NoteFileMoving for a move whose folders ResolveNameInResolvedFolder looked
+// at a moment ago for this very move (the target's name, an envelope beside
+// the source), with no note since: a folder that look-up found as listed is
+// not looked at again, so a change by another program between the look-up
+// and the move may go unseen, as one between the check and the move does.
+void NoteFileMovingAfterLookUp(const QString &source, const QString &target);
 void NoteFileAdded(const QString &path);
 void NoteFileRemoved(const QString &path);
 

@@ -198,6 +198,55 @@ TEST_F(FolderListingScopeTest, AChangeByAnotherProgramIsSeenByTheFolderTime)
     EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_dir.DataDir() + QStringLiteral("verwerkt/NIEUW.EDI"));
 }
 
+// A move right after the look-up of its target's name: the folders that
+// look-up found as listed are not looked at again, and the listings still
+// follow the move; a folder not looked up since the last move is, so
+// another program's file that came meanwhile is not hidden by the notes.
+TEST_F(FolderListingScopeTest, AMoveAfterItsLookUpKeepsTheListingsRight)
+{
+    using plonix::os::ResolveNameInResolvedFolder;
+    const QString work = m_dir.DataDir() + QStringLiteral("werk");
+    m_dir.WriteFile(QStringLiteral("werk/a.edi"), "a");
+    m_dir.WriteFile(QStringLiteral("werk/b.edi"), "b");
+    const plonix::os::FolderListingScope scope;
+    auto moveAfterLookUp = [&](const QString &from, const QString &to) {
+        bool absent = false;
+        EXPECT_EQ(ResolveNameInResolvedFolder(to, &absent), to);
+        EXPECT_TRUE(absent);
+        plonix::os::NoteFileMovingAfterLookUp(from, to);
+        if (!QFile::rename(from, to))
+            return false;
+        plonix::os::NoteFileRemoved(from);
+        plonix::os::NoteFileAdded(to);
+        return true;
+    };
+    // The work folder listed by its look-up, the target's by the move's.
+    EXPECT_EQ(ResolveNameInResolvedFolder(work + QStringLiteral("/A.EDI")), work + QStringLiteral("/a.edi"));
+    const int before = Listings();
+    ASSERT_TRUE(moveAfterLookUp(work + QStringLiteral("/a.edi"), m_folder + QStringLiteral("/a.edi")));
+    EXPECT_EQ(ResolveNameInResolvedFolder(m_folder + QStringLiteral("/A.EDI")), m_folder + QStringLiteral("/a.edi"));
+    EXPECT_EQ(Listings() - before, 1);
+
+    // Another program's file in the work folder, which no look-up saw since
+    // the last move: the next move's note looks at the folder, and the next
+    // look-up lists it again and finds the file.
+    m_dir.WriteFile(QStringLiteral("werk/Vreemd.EDI"), "x");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(work).constData(), times, 0), 0);
+    const int beforeOther = Listings();
+    ASSERT_TRUE(moveAfterLookUp(work + QStringLiteral("/b.edi"), m_folder + QStringLiteral("/b.edi")));
+    bool absent = false;
+    EXPECT_EQ(ResolveNameInResolvedFolder(work + QStringLiteral("/vreemd.edi"), &absent),
+              work + QStringLiteral("/Vreemd.EDI"));
+    EXPECT_FALSE(absent);
+    for (const char *gone : {"/A.EDI", "/B.EDI"}) {
+        EXPECT_EQ(ResolveNameInResolvedFolder(work + QString::fromLatin1(gone), &absent), work + QString::fromLatin1(gone));
+        EXPECT_TRUE(absent) << gone;
+    }
+    EXPECT_EQ(ResolveNameInResolvedFolder(m_folder + QStringLiteral("/B.edi")), m_folder + QStringLiteral("/b.edi"));
+    EXPECT_EQ(Listings() - beforeOther, 1);
+}
+
 // A name in a folder spelled as it is on disk, from the folder's listing:
 // the same answers as ResolvePath, and whether the listing holds the name.
 TEST_F(FolderListingScopeTest, ANameInAResolvedFolderIsAnsweredFromTheListing)
