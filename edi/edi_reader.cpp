@@ -237,6 +237,10 @@ struct TLookedFile {
 struct TLookCache {
     std::map<std::pair<dev_t, ino_t>, TLookedFile> files;
     qint64 bytes = 0;
+    // The names the files had when they were looked at: a file of another
+    // name has no kept look (a move under a free name loses it), and is not
+    // looked at to find out.
+    QSet<QString> names;
 };
 
 thread_local TLookCache *t_looks = nullptr;
@@ -258,6 +262,9 @@ const TLookedFile *KeptLook(const QString &path)
 {
     if (!t_looks || t_looks->files.empty())
         return nullptr;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (!t_looks->names.contains(slash < 0 ? path : path.mid(slash + 1)))
+        return nullptr;
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
@@ -273,9 +280,9 @@ const TLookedFile *KeptLook(const QString &path)
 }
 
 // Keeps the look at a file read whole: `before` is what its descriptor
-// showed when it was opened, `fd` the descriptor still open.
-void KeepLook(int fd, const struct stat &before, const QByteArray &bytes, std::vector<TSegmentSpan> messages,
-              const std::optional<TSegmentSpan> &lastInterchange)
+// showed when it was opened, `fd` the descriptor still open, `path` where it lay.
+void KeepLook(int fd, const QString &path, const struct stat &before, const QByteArray &bytes,
+              std::vector<TSegmentSpan> messages, const std::optional<TSegmentSpan> &lastInterchange)
 {
     if (!t_looks || !S_ISREG(before.st_mode) || bytes.size() != before.st_size || bytes.size() > kKeptLookBytes ||
         t_looks->bytes + bytes.size() > kKeptLooksBytes)
@@ -297,6 +304,8 @@ void KeepLook(int fd, const struct stat &before, const QByteArray &bytes, std::v
     auto &slot = t_looks->files[{looked.device, looked.inode}];
     t_looks->bytes += looked.bytes.size() - slot.bytes.size();
     slot = std::move(looked);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    t_looks->names.insert(slash < 0 ? path : path.mid(slash + 1));
 }
 
 // The names of every entry of the folder; none when it cannot be listed.
@@ -677,7 +686,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
     // Every message another type: the next reader that comes to the file
     // in this pass takes this walk.
     if (whole && first.statKnown)
-        KeepLook(file.handle(), first.status, bytes, std::move(messages), lastInterchange);
+        KeepLook(file.handle(), file.fileName(), first.status, bytes, std::move(messages), lastInterchange);
     if (!whole || !lastInterchange || types.isEmpty())
         return false;
     TEdiSegment unb;
@@ -699,8 +708,9 @@ bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, i
     if (fileName.trimmed().isEmpty())
         return false;
     // Resolved once: the open below takes the path as it is.
-    const QString path = plonix::os::ResolvePath(fileName);
-    if (!QFileInfo::exists(path)) {
+    bool found = false;
+    const QString path = plonix::os::ResolvePath(QString(), fileName, &found);
+    if (!found && !QFileInfo::exists(path)) {
         Report(1, QStringLiteral("Bestand  %1  Niet Gevonden").arg(fileName));
         return false;
     }

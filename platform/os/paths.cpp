@@ -356,8 +356,10 @@ QString ToSlashes(const QString &path)
     return result;
 }
 
-QString ResolvePath(const QString &base, const QString &path)
+QString ResolvePath(const QString &base, const QString &path, bool *found)
 {
+    if (found)
+        *found = false;
     const QString relative = ToSlashes(path);
     QString full;
     if (relative.startsWith(QLatin1Char('/'))) {
@@ -373,8 +375,11 @@ QString ResolvePath(const QString &base, const QString &path)
     const auto finish = [trailing](const QString &p) {
         return trailing && !p.endsWith(QLatin1Char('/')) ? p + QLatin1Char('/') : p;
     };
-    if (Exists(cleaned))
+    if (Exists(cleaned)) {
+        if (found)
+            *found = true;
         return finish(cleaned);
+    }
 
     const QStringList parts = cleaned.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     // The longest prefix that exists as spelled; seen from the end, because
@@ -405,9 +410,14 @@ QString ResolvePath(const QString &base, const QString &path)
     return finish(current.isEmpty() ? QStringLiteral("/") : current);
 }
 
+QString ResolvePath(const QString &base, const QString &path)
+{
+    return ResolvePath(base, path, nullptr);
+}
+
 QString ResolvePath(const QString &path)
 {
-    return ResolvePath(QString(), path);
+    return ResolvePath(QString(), path, nullptr);
 }
 
 QString ResolveNameInResolvedFolder(const QString &path, bool *absent)

@@ -54,6 +54,10 @@ private:
 // one spelled exactly as asked wins, else the first in code-point order.
 QString ResolvePath(const QString &base, const QString &path);
 QString ResolvePath(const QString &path);
+// ResolvePath; `found` tells whether the look at the disk that answered
+// found the path as spelled (false also when a component was found in
+// another spelling: the caller looks for itself then).
+QString ResolvePath(const QString &base, const QString &path, bool *found);
 
 // ResolvePath for a path whose folder is spelled as it is on disk (as
 // ResolvePath gave it, or as the program made it): inside a

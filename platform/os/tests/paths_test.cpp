@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -287,6 +289,38 @@ TEST_F(FolderListingScopeTest, ANameInAResolvedFolderIsAnsweredFromTheListing)
     absent = true;
     EXPECT_EQ(ResolveNameInResolvedFolder(unclean, &absent), m_folder + QStringLiteral("/Oud8.EDI"));
     EXPECT_FALSE(absent);
+}
+
+// Whether the look that answered found the path as spelled: only then is
+// the caller spared a look of its own.
+TEST(ResolvePathFound, TrueOnlyForAPathThatIsThereAsSpelled)
+{
+    TempDataDirectory dir;
+    const QString real = dir.WriteFile(QStringLiteral("Sub/File.Txt"), "x");
+    struct Case {
+        const char *asked;
+        const char *expected;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Sub/File.Txt", "Sub/File.Txt", true},
+        {"sub/FILE.TXT", "Sub/File.Txt", false},
+        {"Sub/Nieuw.txt", "Sub/Nieuw.txt", false},
+        {"Sub", "Sub", true},
+    };
+    for (const bool inScope : {false, true}) {
+        std::optional<plonix::os::FolderListingScope> scope;
+        if (inScope)
+            scope.emplace();
+        for (const Case &c : cases) {
+            bool found = !c.found;
+            EXPECT_EQ(ResolvePath(dir.DataDir(), QString::fromUtf8(c.asked), &found),
+                      dir.DataDir() + QString::fromUtf8(c.expected))
+                << c.asked;
+            EXPECT_EQ(found, c.found) << c.asked << (inScope ? " in a scope" : "");
+        }
+    }
+    EXPECT_EQ(real, dir.DataDir() + QStringLiteral("Sub/File.Txt"));
 }
 
 TEST(ResolveNameInResolvedFolder, OutsideAScopeItIsResolvePath)
