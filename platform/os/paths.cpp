@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -161,12 +163,39 @@ private:
     std::string m_key;
 };
 
-// False when the folder cannot be listed.
-bool ListFolder(const QString &folder, FoldedNames &names)
+// An open descriptor of a listed folder, closed with the listing (a copy
+// has a descriptor of its own).
+class FolderDescriptor {
+public:
+    FolderDescriptor() = default;
+    explicit FolderDescriptor(int fd) : m_fd(fd) {}
+    FolderDescriptor(const FolderDescriptor &other) : m_fd(other.m_fd >= 0 ? ::dup(other.m_fd) : -1) {}
+    FolderDescriptor(FolderDescriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FolderDescriptor &operator=(FolderDescriptor other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~FolderDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// False when the folder cannot be listed. `kept`, when given, gets a
+// descriptor of the folder listed.
+bool ListFolder(const QString &folder, FoldedNames &names, FolderDescriptor *kept = nullptr)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return false;
+    if (kept)
+        *kept = FolderDescriptor(::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0));
     ++t_listingsMade;
     names.Clear();
     // A folder's size grows with its entries: about one per 24 bytes for
@@ -210,6 +239,9 @@ struct FolderListing {
     // ListingCache::notes when a look-up of a name in a resolved folder last
     // found the folder as listed (0: not since it was listed).
     std::uint64_t lookedAt = 0;
+    // The folder listed: what the pass's own move did to it is read from
+    // here (ListingOf); whether the path still names it, from the path.
+    FolderDescriptor folder;
     FoldedNames names;
 };
 
@@ -266,7 +298,7 @@ QString FindEntryIgnoringCase(const QString &folder, const QString &name, const 
     auto it = t_cache->folders.find(path);
     if (it == t_cache->folders.end() || !Unchanged(*it, st)) {
         FolderListing listing;
-        if (!ListFolder(path, listing.names)) {
+        if (!ListFolder(path, listing.names, &listing.folder)) {
             t_cache->folders.remove(path);
             return QString();
         }
@@ -321,9 +353,13 @@ FolderListing *ListingOf(const QString &path, QString &name)
     if (it == t_cache->folders.end())
         return nullptr;
     // The change is the pass's own: the listing takes it and the folder's
-    // new time, so the next look-up need not list the folder again.
+    // new time, so the next look-up need not list the folder again. The time
+    // is the listed folder's own (a look at its descriptor, not a walk down
+    // its path): should the path name another folder by now, the next
+    // look-up sees that by the path and lists that one.
     struct stat st;
-    if (!Stat(folder, st)) {
+    const int fd = it->folder.Get();
+    if (fd >= 0 ? ::fstat(fd, &st) != 0 : !Stat(folder, st)) {
         t_cache->folders.erase(it);
         return nullptr;
     }

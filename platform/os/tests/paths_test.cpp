@@ -249,6 +249,33 @@ TEST_F(FolderListingScopeTest, AMoveAfterItsLookUpKeepsTheListingsRight)
     EXPECT_EQ(Listings() - beforeOther, 1);
 }
 
+// Another program puts a new folder in the place of a listed one between
+// the check before one of the pass's moves and the move itself: the move
+// goes into the new folder, the notes after it reach the folder that was
+// listed, and the next look-up sees by the path that it names another one
+// and lists that.
+TEST_F(FolderListingScopeTest, AFolderPutInThePlaceOfAListedOneDuringAMoveIsListedAnew)
+{
+    const QString work = m_dir.DataDir() + QStringLiteral("werk");
+    m_dir.WriteFile(QStringLiteral("werk/eigen.edi"), "x");
+    const plonix::os::FolderListingScope scope;
+    EXPECT_EQ(Resolve("verwerkt/EIGEN.EDI"), m_folder + QStringLiteral("/EIGEN.EDI"));
+    const QString from = work + QStringLiteral("/eigen.edi");
+    const QString to = m_folder + QStringLiteral("/eigen.edi");
+    plonix::os::NoteFileMoving(from, to);
+    ASSERT_TRUE(QDir().rename(m_folder, m_dir.DataDir() + QStringLiteral("OUD")));
+    m_dir.WriteFile(QStringLiteral("VERWERKT/Ander.EDI"), "x");
+    ASSERT_TRUE(QFile::rename(from, to));
+    plonix::os::NoteFileRemoved(from);
+    plonix::os::NoteFileAdded(to);
+    const int before = Listings();
+    EXPECT_EQ(Resolve("verwerkt/ANDER.edi"), m_folder + QStringLiteral("/Ander.EDI"));
+    EXPECT_EQ(Resolve("verwerkt/EIGEN.EDI"), to);
+    EXPECT_EQ(Resolve("verwerkt/oud7.edi"), m_folder + QStringLiteral("/oud7.edi"));
+    // The new folder, and the data directory, which changed too.
+    EXPECT_EQ(Listings() - before, 2);
+}
+
 // A name in a folder spelled as it is on disk, from the folder's listing:
 // the same answers as ResolvePath, and whether the listing holds the name.
 TEST_F(FolderListingScopeTest, ANameInAResolvedFolderIsAnsweredFromTheListing)
