@@ -31,10 +31,6 @@ void CommitStep(int step)
         g_commitStepHook(step);
 }
 constexpr std::size_t kJournalHead = 24;
-// Of a commit's known nodes: how many unchanged ones between two runs are
-// written with them (CommitJournaled), and how many nodes one write holds.
-constexpr std::uint32_t kBridgedNodes = 4;
-constexpr std::size_t kMaxNodesAWrite = 256;
 constexpr std::size_t kJournalEntryHead = 16;
 
 // Byte 1 of a write's head: 1 for a table write that holds no record's data
@@ -454,25 +450,8 @@ void MdxFile::CommitJournaled()
             ++j;
         return j;
     };
-    // Two runs of known pages a few nodes apart go to the file as one
-    // write, with the nodes between them as this handle holds them: clean in
-    // its cache, under the index lock, so the bytes they have on file. The
-    // journal record holds them as it holds the runs, so a replay writes back
-    // what is there; one system call instead of two.
-    auto bridgeable = [&](std::uint32_t from, std::uint32_t to, std::size_t nodes) {
-        if (to <= from || (to - from) % std::uint32_t(m_blockFactor) != 0
-            || (to - from) / std::uint32_t(m_blockFactor) > kBridgedNodes
-            || nodes + (to - from) / std::uint32_t(m_blockFactor) > kMaxNodesAWrite)
-            return false;
-        for (std::uint32_t n = from; n < to; n += std::uint32_t(m_blockFactor)) {
-            const Page *page = CachedPage(n);
-            if (!page || page->dirty || page->data.size() != std::size_t(m_blockBytes))
-                return false;
-        }
-        return true;
-    };
     while (i < dirty.size()) {
-        std::size_t j = runEnd(i);
+        const std::size_t j = runEnd(i);
         const bool known = dirty[i]->number < knownPages;
         if (known)
             writes.push_back({std::int64_t(dirty[i]->number) * kPageSize, {}, 0});
@@ -480,20 +459,6 @@ void MdxFile::CommitJournaled()
         bytes.clear();
         for (std::size_t k = i; k < j; ++k)
             bytes.insert(bytes.end(), dirty[k]->data.begin(), dirty[k]->data.end());
-        while (known && j < dirty.size() && dirty[j]->number < knownPages) {
-            const std::uint32_t from = dirty[j - 1]->number + std::uint32_t(m_blockFactor);
-            const std::uint32_t to = dirty[j]->number;
-            if (!bridgeable(from, to, bytes.size() / std::size_t(m_blockBytes)))
-                break;
-            for (std::uint32_t n = from; n < to; n += std::uint32_t(m_blockFactor)) {
-                const Page *page = CachedPage(n);
-                bytes.insert(bytes.end(), page->data.begin(), page->data.end());
-            }
-            const std::size_t next = runEnd(j);
-            for (std::size_t k = j; k < next; ++k)
-                bytes.insert(bytes.end(), dirty[k]->data.begin(), dirty[k]->data.end());
-            j = next;
-        }
         if (!known)
             WriteAt(std::int64_t(dirty[i]->number) * kPageSize, run.data(), run.size());
         i = j;

@@ -6,7 +6,6 @@
 #include "platform/dbase/dbf_format.h"
 #include "platform/dbase/lock.h"
 #include "platform/dbase/mdx_file.h"
-#include "platform/dbase/mdx_format.h"
 #include "platform/dbase/table.h"
 
 #include "testing/data_directory.h"
@@ -169,110 +168,6 @@ TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
         auto reopened = DbfTable::Open(path, OpenMode::Shared);
         TableJournalExpectIndexMatchesRecords(*reopened);
     }
-}
-
-// A post whose changed index nodes lie a few apart writes them in one write
-// with the unchanged nodes between (bytes as they are on file), all of it in
-// the journal first. The writer dies with that write made up to and through
-// the first unchanged node: the next workstation finishes the post, the
-// nodes between are as they were, and the index is sound.
-TEST(TableJournal, APostCutInsideTheWriteOfNodesAFewApartIsFinished)
-{
-    TempDataDirectory dir;
-    const QString path = dir.FilePath(QStringLiteral("BRUG.DBF"));
-    const QString index = dir.FilePath(QStringLiteral("BRUG.MDX"));
-    const QString journal = MdxFile::JournalPathFor(index);
-    DbfTable::Create(path, Definition(false), true);
-    {
-        auto fill = DbfTable::Open(path, OpenMode::Shared);
-        for (int i = 1; i <= 2000; ++i)
-            AppendRecord(*fill, QStringLiteral("K%1").arg(i * 37 % 2000, 4, 10, QLatin1Char('0')),
-                         QString::number(i * 7919 % 2000));
-    }
-    int cut = 0;
-    // Keys moved across the table: each post changes a few leaves; some of
-    // them lie close enough together for one write.
-    for (int recno = 5; recno <= 1900 && cut < 3; recno += 95) {
-        SCOPED_TRACE(testing::Message() << "record " << recno);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Before the index's own writes: the journal is complete, the
-            // nodes on file are still the old ones.
-            MdxFile::SetCommitStepHookForTesting([&](int step) {
-                if (step != 3)
-                    return;
-                QFile j(journal);
-                QFile x(index);
-                if (!j.open(QIODevice::ReadOnly) || !x.open(QIODevice::ReadWrite))
-                    _exit(4);
-                const QByteArray record = j.readAll();
-                const QByteArray file = x.readAll();
-                auto get32 = [&](qsizetype from) {
-                    quint32 v = 0;
-                    std::memcpy(&v, record.constData() + from, 4);
-                    return v;
-                };
-                quint16 node = 0;
-                std::memcpy(&node, file.constData() + plonix::dbase::mdx::kHdrBlockBytes, 2);
-                const quint32 count = get32(20);
-                qsizetype at = 24;
-                for (quint32 w = 0; w < count && at + 16 <= record.size(); ++w) {
-                    const qsizetype length = get32(at + 4);
-                    quint64 offset = 0;
-                    std::memcpy(&offset, record.constData() + at + 8, 8);
-                    const char *bytes = record.constData() + at + 16;
-                    const qsizetype nodes = node ? length / node : 0;
-                    for (qsizetype k = 1; record[at] == 0 && offset != 0 && k + 1 < nodes; ++k) {
-                        const qsizetype on = qsizetype(offset) + k * node;
-                        const bool unchanged = on + node <= file.size()
-                                               && std::memcmp(bytes + k * node, file.constData() + on, node) == 0;
-                        const bool before = std::memcmp(bytes, file.constData() + offset, node) == 0;
-                        if (unchanged && !before) {
-                            // The write cut after its first part.
-                            x.seek(qint64(offset));
-                            x.write(bytes, (k + 1) * node);
-                            x.close();
-                            _exit(7);
-                        }
-                    }
-                    at += 16 + (length + 7) / 8 * 8;
-                }
-                _exit(8);
-            });
-            try {
-                auto writer = DbfTable::Open(path, OpenMode::Shared);
-                // A writer that has been at work a while: the nodes are in
-                // its cache (only nodes it holds go out with the changed ones).
-                for (int tag = 0; tag < writer->IndexCount(); ++tag) {
-                    writer->SelectIndex(tag);
-                    for (writer->First(); !writer->Eof(); writer->Next()) {
-                    }
-                }
-                writer->SelectIndex(-1);
-                writer->GoTo(uint32_t(recno));
-                writer->Edit();
-                writer->SetString(0, QStringLiteral("Z%1").arg(2000 - recno, 4, 10, QLatin1Char('0')));
-                writer->SetString(1, QStringLiteral("A%1").arg(recno));
-                writer->Post();
-            } catch (...) {
-                _exit(3);
-            }
-            _exit(0);
-        }
-        const int status = TableJournalWaitFor(child);
-        ASSERT_TRUE(status == 7 || status == 8) << status;
-        auto survivor = DbfTable::Open(path, OpenMode::Shared);
-        TableJournalExpectIndexMatchesRecords(*survivor);
-        ASSERT_TRUE(survivor->GoTo(uint32_t(recno)));
-        EXPECT_EQ(survivor->GetString(0), QStringLiteral("Z%1").arg(2000 - recno, 4, 10, QLatin1Char('0')));
-        EXPECT_EQ(survivor->GetString(1), QStringLiteral("A%1").arg(recno));
-        EXPECT_EQ(survivor->RecordCount(), 2000u);
-        if (status == 7)
-            ++cut;
-    }
-    // The case this is about came up.
-    EXPECT_GT(cut, 0);
 }
 
 // The workstation that posts next has not seen the table since another one
