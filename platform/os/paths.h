@@ -68,8 +68,9 @@ QString ResolvePath(const QString &base, const QString &path, bool *found);
 QString ResolveNameInResolvedFolder(const QString &path, bool *absent = nullptr);
 
 // While one lives, ResolvePath on this thread answers its case-insensitive
-// look-ups from one listing per folder (above). Scopes nest: an inner one
-// shares the outer one's listings. Not copyable; one thread only.
+// look-ups from one listing per folder (above), and keeps each folder it
+// listed open (one descriptor a folder, closed with the scope). Scopes nest:
+// an inner one shares the outer one's listings. Not copyable; one thread only.
 class FolderListingScope {
 public:
     FolderListingScope();
