@@ -552,8 +552,7 @@ struct TEdiInlezer::TFirstBlock {
             // What the look may be kept by (KeepLook), as the file was
             // before it was read.
             statKnown = t_looks && ::fstat(file.handle(), &status) == 0;
-            // A regular file's size is in what the descriptor just showed.
-            size = statKnown && S_ISREG(status.st_mode) ? qint64(status.st_size) : file.size();
+            size = file.size();
             const qint64 wanted = std::min(size, kSize);
             bytes = file.read(wanted);
             unread = bytes.size() != wanted;
