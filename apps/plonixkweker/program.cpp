@@ -751,12 +751,14 @@ int RunMainBlock(int argc, char **argv)
         // Its parts that need no font are made while the font configuration
         // is still being read, and its picture is drawn on the start thread;
         // its first text waits for both. Meanwhile the main window is made
-        // as far as it reads no font either (its actions, menus and work
-        // area), and once the font list is there, while the picture is still
-        // being drawn, its status bar and message pane (CompleteWindow; the
-        // window is not shown before the start-up has run).
+        // as far as it reads no font either (its actions, menus, work area
+        // and the speed bar's buttons, whose pictures it gets after the
+        // start-up), and once the font list is there, while the picture is
+        // still being drawn, its status bar and message pane (CompleteWindow;
+        // the window is not shown before the start-up has run).
         splash = std::make_unique<TSplashForm>(nullptr, [&warmUp, &madeBeside] {
             madeBeside = std::make_unique<TfrmMainPlonixKweker>(TfrmMainPlonixKweker::TTextLater{});
+            madeBeside->MakeSpeedBar();
             warmUp->WaitForFontConfiguration();
             warmUp->WaitForFontList();
             madeBeside->CompleteWindow();
