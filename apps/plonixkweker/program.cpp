@@ -85,6 +85,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -311,6 +312,35 @@ void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
     }
 }
 
+// A result of the start's helper thread that the window thread may also make
+// itself: whichever thread begins it first makes it, and the other takes what
+// that one made (waiting for it if need be). The window thread makes it when
+// it needs it and the helper has not begun it, a helper that lost its
+// processor on a busy machine; it then does not wait for a thread that is not
+// running.
+template <typename T>
+class TMadeByFirst {
+public:
+    TMadeByFirst() : m_result(m_made.get_future().share()) {}
+    TMadeByFirst(const TMadeByFirst &) = delete;
+    TMadeByFirst &operator=(const TMadeByFirst &) = delete;
+
+    // Makes it with `make` unless either thread has begun it.
+    template <typename Make>
+    void MakeUnlessBegun(Make &&make)
+    {
+        if (!m_begun.exchange(true, std::memory_order_acq_rel)) {
+            m_made.set_value(make());
+        }
+    }
+    std::shared_future<T> Result() const { return m_result; }
+
+private:
+    std::atomic<bool> m_begun{false};
+    std::promise<T> m_made;
+    std::shared_future<T> m_result;
+};
+
 // What the first window's drawing waits for, read on a thread of its own
 // while the window thread makes the application object and the splash:
 // fontconfig's configuration and font caches (read once per process, when
@@ -333,16 +363,15 @@ void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
 // for it; ICU keeps what it loaded for every later converter) and, once the
 // splash is up (SplashShown), draws the speed bar's pictures
 // (speed_bar_pictures.h): the form and the speed bar take them when they are
-// made, waiting for them if need be (KeyPictures, SpeedBarPictures). Without
-// an application object it draws none (the speed bar and the form then draw
-// their own). The threads end before the application object goes.
+// made, waiting for them if need be (KeyPictures, SpeedBarPictures). The
+// window thread draws each of these pictures itself when it comes to need it
+// before the thread has begun it (TMadeByFirst). Without an application
+// object the thread draws none (the speed bar and the form then draw their
+// own). The threads end before the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
-        : m_splashPicture(m_splashPictureDrawn.get_future().share()),
-          m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
-          m_keyPictures(m_keyPicturesDrawn.get_future().share()),
-          m_thread([this, processors = HelperProcessors()] {
+        : m_thread([this, processors = HelperProcessors()] {
               KeepOffWindowProcessor(processors);
               FcInit();
               m_fontConfiguration.count_down();
@@ -351,8 +380,10 @@ public:
                   QFontDatabase::families();
               }
               m_fontList.count_down();
-              m_splashPictureDrawn.set_value(m_withApplication ? DrawSplashPicture(m_pixmapFormat) : QImage());
-              m_keyPicturesDrawn.set_value(m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>());
+              m_splashPicture.MakeUnlessBegun(
+                  [this] { return m_withApplication ? DrawSplashPicture(m_pixmapFormat) : QImage(); });
+              m_keyPictures.MakeUnlessBegun(
+                  [this] { return m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>(); });
               m_heap.MapPages();
               MapProgramCode();
               if (m_withApplication) {
@@ -390,12 +421,32 @@ public:
     // The splash's picture with the program's name (SplashPictureImage), or
     // a null image when the thread had no application object to draw it with
     // or the drawing failed.
-    std::shared_future<QImage> SplashPicture() const { return m_splashPicture; }
+    std::shared_future<QImage> SplashPicture() const { return m_splashPicture.Result(); }
     // The speed bar's pictures, one per button, and the 16 pictures of the
     // shared dialogs' form (standard_dialogs.h); none when the thread had no
     // application object to draw them with.
-    std::shared_future<std::vector<QImage>> SpeedBarPictures() const { return m_speedBarPictures; }
-    std::shared_future<std::vector<QImage>> KeyPictures() const { return m_keyPictures; }
+    std::shared_future<std::vector<QImage>> SpeedBarPictures() const { return m_speedBarPictures.Result(); }
+    std::shared_future<std::vector<QImage>> KeyPictures() const { return m_keyPictures.Result(); }
+    // The window thread is about to take the picture (or pictures): it
+    // draws them here unless the start thread has begun them. Once the
+    // application object exists; the splash's picture once the font list is
+    // there (WaitForFontList), the others once the splash has been shown.
+    void DrawSplashPictureUnlessBegun()
+    {
+        m_splashPicture.MakeUnlessBegun([this] { return DrawSplashPicture(m_pixmapFormat); });
+    }
+    void DrawKeyPicturesUnlessBegun() { m_keyPictures.MakeUnlessBegun([] { return DrawAllKeyPictures(); }); }
+    void DrawSpeedBarPicturesUnlessBegun()
+    {
+        m_speedBarPictures.MakeUnlessBegun([] {
+            try {
+                return DrawSpeedBarPictures(SpeedBarLooks());
+            } catch (const std::exception &) {
+                // The speed bar draws its own.
+                return std::vector<QImage>();
+            }
+        });
+    }
     void Finish()
     {
         Release();
@@ -452,7 +503,7 @@ private:
     void DrawSpeedBarPicturesAfterSplash()
     {
         if (!m_withApplication) {
-            m_speedBarPicturesDrawn.set_value({});
+            m_speedBarPictures.MakeUnlessBegun([] { return std::vector<QImage>(); });
             return;
         }
         std::optional<std::vector<TSpeedButtonLook>> looks;
@@ -462,16 +513,18 @@ private:
             // The speed bar draws its own.
         }
         m_splash.wait();
-        std::vector<QImage> pictures;
-        if (looks) {
-            try {
-                pictures = DrawSpeedBarPictures(*looks);
-            } catch (const std::exception &) {
-                // The speed bar draws its own.
-                pictures.clear();
+        m_speedBarPictures.MakeUnlessBegun([&looks] {
+            std::vector<QImage> pictures;
+            if (looks) {
+                try {
+                    pictures = DrawSpeedBarPictures(*looks);
+                } catch (const std::exception &) {
+                    // The speed bar draws its own.
+                    pictures.clear();
+                }
             }
-        }
-        m_speedBarPicturesDrawn.set_value(std::move(pictures));
+            return pictures;
+        });
     }
     // The code of this library, mapped in one call (MADV_POPULATE_READ): the
     // window thread runs parts of it all over, and each part it enters for
@@ -515,14 +568,11 @@ private:
     std::latch m_splash{1};
     bool m_withApplication = false;  // written before the release, read after it
     QImage::Format m_pixmapFormat = QImage::Format_RGB32;  // likewise
-    std::promise<QImage> m_splashPictureDrawn;
-    std::shared_future<QImage> m_splashPicture;
+    TMadeByFirst<QImage> m_splashPicture;
     bool m_released = false;         // the window thread's own
     bool m_splashReleased = false;   // the window thread's own
-    std::promise<std::vector<QImage>> m_speedBarPicturesDrawn;
-    std::shared_future<std::vector<QImage>> m_speedBarPictures;
-    std::promise<std::vector<QImage>> m_keyPicturesDrawn;
-    std::shared_future<std::vector<QImage>> m_keyPictures;
+    TMadeByFirst<std::vector<QImage>> m_speedBarPictures;
+    TMadeByFirst<std::vector<QImage>> m_keyPictures;
     std::thread m_thread;
     std::thread m_plugins;  // from ApplicationMade until Finish
 };
@@ -762,6 +812,7 @@ int RunMainBlock(int argc, char **argv)
             warmUp->WaitForFontConfiguration();
             warmUp->WaitForFontList();
             madeBeside->CompleteWindow();
+            warmUp->DrawSplashPictureUnlessBegun();
             return warmUp->SplashPicture().get();
         });
         splash->show();
@@ -815,8 +866,11 @@ int RunMainBlock(int argc, char **argv)
     if (window) {
         window->CompleteWindow();
     } else {
+        warmUp->DrawSpeedBarPicturesUnlessBegun();
         window = std::make_unique<TfrmMainPlonixKweker>();
     }
+    // The shared dialogs' form takes the key pictures.
+    warmUp->DrawKeyPicturesUnlessBegun();
     InstallMainWindowServices(*window);
     // The about window ("Info") is made when it is first asked for (aInfo):
     // nobody sees it before, and most starts never show it.
@@ -829,6 +883,7 @@ int RunMainBlock(int argc, char **argv)
     }
     TMainDataModuleScope dataModule;
     // Its pictures are drawn on the start thread beside the start-up.
+    warmUp->DrawSpeedBarPicturesUnlessBegun();
     window->CompleteSpeedBar();
     splash.reset();
     window->showMaximized();
