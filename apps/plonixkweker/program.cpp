@@ -284,6 +284,33 @@ private:
     std::vector<TRange> m_ranges;
 };
 
+// The heap of the calling thread's own malloc arena, grown at once. The
+// first allocation of a thread gives it an arena of its own, which grows by
+// what each allocation that does not fit lacks, one mprotect call at a time
+// (more than a hundred while the start thread reads the font configuration
+// and draws its pictures; the program's first heap grows in steps of 128 KB).
+// Blocks below the size malloc maps apart, taken and freed again behind a
+// small block that stays, leave the arena grown by them in a few calls, as
+// one free chunk the thread's later allocations are cut from.
+void ReserveThreadArena()
+{
+    constexpr std::size_t kBlock = 120 * 1024;
+    constexpr int kBlocks = 16;
+    std::array<void *, kBlocks> blocks{};
+    for (void *&block : blocks) {
+        block = std::malloc(kBlock);
+    }
+    // Keeps the freed blocks from joining the arena's top, which malloc
+    // would give back to the system.
+    static thread_local void *fence = nullptr;
+    if (fence == nullptr) {
+        fence = std::malloc(1);
+    }
+    for (void *block : blocks) {
+        std::free(block);
+    }
+}
+
 // The processors a helper thread of the start may run on: those the process
 // may use but the one the window thread runs on now. A helper that the window
 // thread wakes is otherwise often put on the window thread's own processor
@@ -350,9 +377,11 @@ private:
 // the heap the start grows into (TStartHeap) and of this library's code. The
 // image-format plug-ins, which the menu bar's style loads for its first icon
 // soon after the application object is made, are loaded from then on by a
-// second helper thread. The window thread waits for the font configuration
-// and the font list before it makes its first text (WaitForFontList), so
-// fontconfig never reads the configuration twice; Qt's font list and plug-in
+// second helper thread. The start thread grows its own heap at once before
+// it reads anything (ReserveThreadArena). The window thread waits for the
+// font configuration and the font list before it makes its first text
+// (WaitForFontList), so fontconfig never reads the configuration twice;
+// Qt's font list and plug-in
 // loader are guarded by their own locks, so whichever thread comes first
 // fills them and the other finds them filled. The helpers run on the
 // processors the window thread does not run on (HelperProcessors).
@@ -373,6 +402,7 @@ public:
     TStartUpWarmUp()
         : m_thread([this, processors = HelperProcessors()] {
               KeepOffWindowProcessor(processors);
+              ReserveThreadArena();
               FcInit();
               m_fontConfiguration.count_down();
               m_application.wait();
