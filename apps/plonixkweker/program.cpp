@@ -30,6 +30,7 @@
 #include "reports/analysis/revenue_overview.h"
 #include "reports/question/question_conversions.h"
 #include "apps/plonixkweker/main_jobs_data.h"
+#include "apps/plonixkweker/made_by_first.h"
 #include "edi/cycle/pass_installation.h"
 #include "florecom/order_conversion.h"
 #include "florecom/order_response.h"
@@ -85,7 +86,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -339,35 +339,6 @@ void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
     }
 }
 
-// A result of the start's helper thread that the window thread may also make
-// itself: whichever thread begins it first makes it, and the other takes what
-// that one made (waiting for it if need be). The window thread makes it when
-// it needs it and the helper has not begun it, a helper that lost its
-// processor on a busy machine; it then does not wait for a thread that is not
-// running.
-template <typename T>
-class TMadeByFirst {
-public:
-    TMadeByFirst() : m_result(m_made.get_future().share()) {}
-    TMadeByFirst(const TMadeByFirst &) = delete;
-    TMadeByFirst &operator=(const TMadeByFirst &) = delete;
-
-    // Makes it with `make` unless either thread has begun it.
-    template <typename Make>
-    void MakeUnlessBegun(Make &&make)
-    {
-        if (!m_begun.exchange(true, std::memory_order_acq_rel)) {
-            m_made.set_value(make());
-        }
-    }
-    std::shared_future<T> Result() const { return m_result; }
-
-private:
-    std::atomic<bool> m_begun{false};
-    std::promise<T> m_made;
-    std::shared_future<T> m_result;
-};
-
 // What the first window's drawing waits for, read on a thread of its own
 // while the window thread makes the application object and the splash:
 // fontconfig's configuration and font caches (read once per process, when
@@ -394,9 +365,9 @@ private:
 // (speed_bar_pictures.h): the form and the speed bar take them when they are
 // made, waiting for them if need be (KeyPictures, SpeedBarPictures). The
 // window thread draws each of these pictures itself when it comes to need it
-// before the thread has begun it (TMadeByFirst). Without an application
-// object the thread draws none (the speed bar and the form then draw their
-// own). The threads end before the application object goes.
+// before the thread has begun it (TMadeByFirst, made_by_first.h). Without
+// an application object the thread draws none (the speed bar and the form
+// then draw their own). The threads end before the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
