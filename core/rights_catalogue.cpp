@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -237,6 +238,9 @@ struct Catalogue {
     QHash<QString, int> byName;      // upper-case name -> index
     QHash<QString, QString> keyOf;   // action -> rights key
     QStringList keys;
+    // The rights keys in catalogue order, each as the rights list is
+    // compared (case-folded), with the action it governs.
+    std::vector<std::pair<QString, QString>> foldedKeys;
 };
 
 const Catalogue &TheCatalogue()
@@ -261,6 +265,7 @@ const Catalogue &TheCatalogue()
             if (entry.IsRightsKey()) {
                 c.keyOf.insert(entry.keyOfAction, entry.name);
                 c.keys << entry.name;
+                c.foldedKeys.emplace_back(entry.name.toCaseFolded(), entry.keyOfAction);
             }
             c.entries.push_back(entry);
         }
@@ -344,11 +349,11 @@ QStringList ForbiddenActions(const TStrList &rights)
         }
     }
     QStringList forbidden;
-    for (const TRightsCatalogueEntry &entry : RightsCatalogue()) {
+    for (const auto &[foldedName, action] : TheCatalogue().foldedKeys) {
         // Blank is empty or spaces only: a value of another character (a
         // tab) allows the action.
-        if (entry.IsRightsKey() && IsBlank(values.value(entry.name.toCaseFolded()))) {
-            forbidden << entry.keyOfAction;
+        if (IsBlank(values.value(foldedName))) {
+            forbidden << action;
         }
     }
     return forbidden;

@@ -472,10 +472,19 @@ void TfrmMainPlonixKweker::CompleteWindow()
     }
 }
 
-void TfrmMainPlonixKweker::CompleteSpeedBar()
+void TfrmMainPlonixKweker::MakeSpeedBar()
 {
     if (SpeedBar1 == nullptr) {
         BuildSpeedBar();
+    }
+}
+
+void TfrmMainPlonixKweker::CompleteSpeedBar()
+{
+    MakeSpeedBar();
+    if (!m_speedBarPictured) {
+        m_speedBarPictured = true;
+        PutSpeedBarPictures();
     }
 }
 
@@ -485,23 +494,32 @@ void TfrmMainPlonixKweker::BuildSpeedBar()
     SpeedBar1->setObjectName(QStringLiteral("SpeedBar1"));
     SpeedBar1->setMovable(false);
     SpeedBar1->setIconSize(QSize(24, 24));
+    for (const TSpeedButtonDef &button : SpeedBarButtons()) {
+        QAction *action = Action(button.action);
+        if (FindMainAction(button.action) == nullptr || action == nullptr) {
+            continue;
+        }
+        SpeedBar1->addAction(action);
+        if (QWidget *widget = SpeedBar1->widgetForAction(action)) {
+            widget->setObjectName(button.button);
+        }
+    }
+}
+
+void TfrmMainPlonixKweker::PutSpeedBarPictures()
+{
     // The pictures come from the start thread when the program drew them
     // there while the splash was up.
     const std::vector<QImage> pictures = TakeSpeedBarPictures();
     for (std::size_t i = 0; i < SpeedBarButtons().size(); ++i) {
         const TSpeedButtonDef &button = SpeedBarButtons()[i];
-        const TMainActionDef *definition = FindMainAction(button.action);
         QAction *action = Action(button.action);
-        if (definition == nullptr || action == nullptr) {
+        if (FindMainAction(button.action) == nullptr || action == nullptr) {
             continue;
         }
         if (action->icon().isNull()) {
             // With its transparency, as a pixmap filled clear and drawn on.
             action->setIcon(QIcon(QPixmap::fromImage(pictures[i], Qt::NoOpaqueDetection)));
-        }
-        SpeedBar1->addAction(action);
-        if (QWidget *widget = SpeedBar1->widgetForAction(action)) {
-            widget->setObjectName(button.button);
         }
     }
 }

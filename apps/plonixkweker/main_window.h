@@ -76,8 +76,14 @@ public:
     bool ActionAvailable(const TMainActionDef &action) const;
 
     // The parts a window made with TTextLater still lacks; each does
-    // nothing a second time.
+    // nothing a second time. MakeSpeedBar makes the speed bar's buttons
+    // without their pictures: it reads no font and waits for nothing, so the
+    // window thread can make them while it waits for the fonts;
+    // CompleteSpeedBar makes them when that was not done and gives their
+    // actions the pictures (which may still be being drawn elsewhere,
+    // speed_bar_pictures.h).
     void CompleteWindow();
+    void MakeSpeedBar();
     void CompleteSpeedBar();
 
     QMenuBar *ActionMainMenuBar1 = nullptr;
@@ -158,6 +164,7 @@ private:
     void BuildActions();
     void BuildMenus();
     void BuildSpeedBar();
+    void PutSpeedBarPictures();
     void RunBuiltIn(const TMainActionDef &definition, QAction *action);
     void ShowMessagePane(bool show);
     void FormShow();
@@ -177,6 +184,7 @@ private:
     std::array<QLabel *, 5> m_panels{};
     TStatusLights m_lights;
     bool m_shown = false;
+    bool m_speedBarPictured = false;
     // A successful interactive start-up whose control panel is still to be
     // made, after the window's first paint (event, FormShow).
     bool m_controlPanelDue = false;

@@ -30,6 +30,7 @@
 #include "reports/analysis/revenue_overview.h"
 #include "reports/question/question_conversions.h"
 #include "apps/plonixkweker/main_jobs_data.h"
+#include "apps/plonixkweker/made_by_first.h"
 #include "edi/cycle/pass_installation.h"
 #include "florecom/order_conversion.h"
 #include "florecom/order_response.h"
@@ -283,6 +284,33 @@ private:
     std::vector<TRange> m_ranges;
 };
 
+// The heap of the calling thread's own malloc arena, grown at once. The
+// first allocation of a thread gives it an arena of its own, which grows by
+// what each allocation that does not fit lacks, one mprotect call at a time
+// (more than a hundred while the start thread reads the font configuration
+// and draws its pictures; the program's first heap grows in steps of 128 KB).
+// Blocks below the size malloc maps apart, taken and freed again behind a
+// small block that stays, leave the arena grown by them in a few calls, as
+// one free chunk the thread's later allocations are cut from.
+void ReserveThreadArena()
+{
+    constexpr std::size_t kBlock = 120 * 1024;
+    constexpr int kBlocks = 16;
+    std::array<void *, kBlocks> blocks{};
+    for (void *&block : blocks) {
+        block = std::malloc(kBlock);
+    }
+    // Keeps the freed blocks from joining the arena's top, which malloc
+    // would give back to the system.
+    static thread_local void *fence = nullptr;
+    if (fence == nullptr) {
+        fence = std::malloc(1);
+    }
+    for (void *block : blocks) {
+        std::free(block);
+    }
+}
+
 // The processors a helper thread of the start may run on: those the process
 // may use but the one the window thread runs on now. A helper that the window
 // thread wakes is otherwise often put on the window thread's own processor
@@ -320,9 +348,11 @@ void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
 // the heap the start grows into (TStartHeap) and of this library's code. The
 // image-format plug-ins, which the menu bar's style loads for its first icon
 // soon after the application object is made, are loaded from then on by a
-// second helper thread. The window thread waits for the font configuration
-// and the font list before it makes its first text (WaitForFontList), so
-// fontconfig never reads the configuration twice; Qt's font list and plug-in
+// second helper thread. The start thread grows its own heap at once before
+// it reads anything (ReserveThreadArena). The window thread waits for the
+// font configuration and the font list before it makes its first text
+// (WaitForFontList), so fontconfig never reads the configuration twice;
+// Qt's font list and plug-in
 // loader are guarded by their own locks, so whichever thread comes first
 // fills them and the other finds them filled. The helpers run on the
 // processors the window thread does not run on (HelperProcessors).
@@ -333,17 +363,17 @@ void KeepOffWindowProcessor(const std::optional<cpu_set_t> &processors)
 // for it; ICU keeps what it loaded for every later converter) and, once the
 // splash is up (SplashShown), draws the speed bar's pictures
 // (speed_bar_pictures.h): the form and the speed bar take them when they are
-// made, waiting for them if need be (KeyPictures, SpeedBarPictures). Without
-// an application object it draws none (the speed bar and the form then draw
-// their own). The threads end before the application object goes.
+// made, waiting for them if need be (KeyPictures, SpeedBarPictures). The
+// window thread draws each of these pictures itself when it comes to need it
+// before the thread has begun it (TMadeByFirst, made_by_first.h). Without
+// an application object the thread draws none (the speed bar and the form
+// then draw their own). The threads end before the application object goes.
 class TStartUpWarmUp {
 public:
     TStartUpWarmUp()
-        : m_splashPicture(m_splashPictureDrawn.get_future().share()),
-          m_speedBarPictures(m_speedBarPicturesDrawn.get_future().share()),
-          m_keyPictures(m_keyPicturesDrawn.get_future().share()),
-          m_thread([this, processors = HelperProcessors()] {
+        : m_thread([this, processors = HelperProcessors()] {
               KeepOffWindowProcessor(processors);
+              ReserveThreadArena();
               FcInit();
               m_fontConfiguration.count_down();
               m_application.wait();
@@ -351,8 +381,10 @@ public:
                   QFontDatabase::families();
               }
               m_fontList.count_down();
-              m_splashPictureDrawn.set_value(m_withApplication ? DrawSplashPicture(m_pixmapFormat) : QImage());
-              m_keyPicturesDrawn.set_value(m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>());
+              m_splashPicture.MakeUnlessBegun(
+                  [this] { return m_withApplication ? DrawSplashPicture(m_pixmapFormat) : QImage(); });
+              m_keyPictures.MakeUnlessBegun(
+                  [this] { return m_withApplication ? DrawAllKeyPictures() : std::vector<QImage>(); });
               m_heap.MapPages();
               MapProgramCode();
               if (m_withApplication) {
@@ -390,12 +422,32 @@ public:
     // The splash's picture with the program's name (SplashPictureImage), or
     // a null image when the thread had no application object to draw it with
     // or the drawing failed.
-    std::shared_future<QImage> SplashPicture() const { return m_splashPicture; }
+    std::shared_future<QImage> SplashPicture() const { return m_splashPicture.Result(); }
     // The speed bar's pictures, one per button, and the 16 pictures of the
     // shared dialogs' form (standard_dialogs.h); none when the thread had no
     // application object to draw them with.
-    std::shared_future<std::vector<QImage>> SpeedBarPictures() const { return m_speedBarPictures; }
-    std::shared_future<std::vector<QImage>> KeyPictures() const { return m_keyPictures; }
+    std::shared_future<std::vector<QImage>> SpeedBarPictures() const { return m_speedBarPictures.Result(); }
+    std::shared_future<std::vector<QImage>> KeyPictures() const { return m_keyPictures.Result(); }
+    // The window thread is about to take the picture (or pictures): it
+    // draws them here unless the start thread has begun them. Once the
+    // application object exists; the splash's picture once the font list is
+    // there (WaitForFontList), the others once the splash has been shown.
+    void DrawSplashPictureUnlessBegun()
+    {
+        m_splashPicture.MakeUnlessBegun([this] { return DrawSplashPicture(m_pixmapFormat); });
+    }
+    void DrawKeyPicturesUnlessBegun() { m_keyPictures.MakeUnlessBegun([] { return DrawAllKeyPictures(); }); }
+    void DrawSpeedBarPicturesUnlessBegun()
+    {
+        m_speedBarPictures.MakeUnlessBegun([] {
+            try {
+                return DrawSpeedBarPictures(SpeedBarLooks());
+            } catch (const std::exception &) {
+                // The speed bar draws its own.
+                return std::vector<QImage>();
+            }
+        });
+    }
     void Finish()
     {
         Release();
@@ -452,7 +504,7 @@ private:
     void DrawSpeedBarPicturesAfterSplash()
     {
         if (!m_withApplication) {
-            m_speedBarPicturesDrawn.set_value({});
+            m_speedBarPictures.MakeUnlessBegun([] { return std::vector<QImage>(); });
             return;
         }
         std::optional<std::vector<TSpeedButtonLook>> looks;
@@ -462,16 +514,18 @@ private:
             // The speed bar draws its own.
         }
         m_splash.wait();
-        std::vector<QImage> pictures;
-        if (looks) {
-            try {
-                pictures = DrawSpeedBarPictures(*looks);
-            } catch (const std::exception &) {
-                // The speed bar draws its own.
-                pictures.clear();
+        m_speedBarPictures.MakeUnlessBegun([&looks] {
+            std::vector<QImage> pictures;
+            if (looks) {
+                try {
+                    pictures = DrawSpeedBarPictures(*looks);
+                } catch (const std::exception &) {
+                    // The speed bar draws its own.
+                    pictures.clear();
+                }
             }
-        }
-        m_speedBarPicturesDrawn.set_value(std::move(pictures));
+            return pictures;
+        });
     }
     // The code of this library, mapped in one call (MADV_POPULATE_READ): the
     // window thread runs parts of it all over, and each part it enters for
@@ -515,14 +569,11 @@ private:
     std::latch m_splash{1};
     bool m_withApplication = false;  // written before the release, read after it
     QImage::Format m_pixmapFormat = QImage::Format_RGB32;  // likewise
-    std::promise<QImage> m_splashPictureDrawn;
-    std::shared_future<QImage> m_splashPicture;
+    TMadeByFirst<QImage> m_splashPicture;
     bool m_released = false;         // the window thread's own
     bool m_splashReleased = false;   // the window thread's own
-    std::promise<std::vector<QImage>> m_speedBarPicturesDrawn;
-    std::shared_future<std::vector<QImage>> m_speedBarPictures;
-    std::promise<std::vector<QImage>> m_keyPicturesDrawn;
-    std::shared_future<std::vector<QImage>> m_keyPictures;
+    TMadeByFirst<std::vector<QImage>> m_speedBarPictures;
+    TMadeByFirst<std::vector<QImage>> m_keyPictures;
     std::thread m_thread;
     std::thread m_plugins;  // from ApplicationMade until Finish
 };
@@ -751,15 +802,18 @@ int RunMainBlock(int argc, char **argv)
         // Its parts that need no font are made while the font configuration
         // is still being read, and its picture is drawn on the start thread;
         // its first text waits for both. Meanwhile the main window is made
-        // as far as it reads no font either (its actions, menus and work
-        // area), and once the font list is there, while the picture is still
-        // being drawn, its status bar and message pane (CompleteWindow; the
-        // window is not shown before the start-up has run).
+        // as far as it reads no font either (its actions, menus, work area
+        // and the speed bar's buttons, whose pictures it gets after the
+        // start-up), and once the font list is there, while the picture is
+        // still being drawn, its status bar and message pane (CompleteWindow;
+        // the window is not shown before the start-up has run).
         splash = std::make_unique<TSplashForm>(nullptr, [&warmUp, &madeBeside] {
             madeBeside = std::make_unique<TfrmMainPlonixKweker>(TfrmMainPlonixKweker::TTextLater{});
+            madeBeside->MakeSpeedBar();
             warmUp->WaitForFontConfiguration();
             warmUp->WaitForFontList();
             madeBeside->CompleteWindow();
+            warmUp->DrawSplashPictureUnlessBegun();
             return warmUp->SplashPicture().get();
         });
         splash->show();
@@ -813,8 +867,11 @@ int RunMainBlock(int argc, char **argv)
     if (window) {
         window->CompleteWindow();
     } else {
+        warmUp->DrawSpeedBarPicturesUnlessBegun();
         window = std::make_unique<TfrmMainPlonixKweker>();
     }
+    // The shared dialogs' form takes the key pictures.
+    warmUp->DrawKeyPicturesUnlessBegun();
     InstallMainWindowServices(*window);
     // The about window ("Info") is made when it is first asked for (aInfo):
     // nobody sees it before, and most starts never show it.
@@ -827,6 +884,7 @@ int RunMainBlock(int argc, char **argv)
     }
     TMainDataModuleScope dataModule;
     // Its pictures are drawn on the start thread beside the start-up.
+    warmUp->DrawSpeedBarPicturesUnlessBegun();
     window->CompleteSpeedBar();
     splash.reset();
     window->showMaximized();
