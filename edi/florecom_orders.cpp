@@ -23,6 +23,12 @@ using table_use::TTableUse;
 
 namespace {
 
+// The keys the order tables are looked up and saved by, made once: a key
+// list made for each call costs its memory at every record.
+const TKeyFields kOrderKey{3, 1, 2, 17};
+const TKeyFields kTwoFieldKey{2, 1, 2};
+const TKeyFields kFirstFieldKey{1, 1};
+
 // The party slots of FEORDRC in their order.
 const std::array<const char *, 9> kPartySlots{"BY", "DP", "SE", "SR", "FO", "HC", "GX", "MF", "MA"};
 
@@ -112,7 +118,7 @@ bool NoRecordsUnder(TDbfTb &table, const QString &key)
         return false;
     try {
         table.SetIndexNr(1);
-        return !table.FindKeyFields(std::array<QString, 1>{key}, TKeyFields{1, 1});
+        return !table.FindKeyFields(std::array<QString, 1>{key}, kFirstFieldKey);
     } catch (const std::exception &) {
         return false;
     }
@@ -162,12 +168,12 @@ void DeleteSurplus(TDbfTb &table, const QString &key, int from)
     const QString paddedKey = PadRight(key, std::uint16_t(table.FieldWidth(1)), QLatin1Char(' '));
     const QString number = Fixed(from, table.FieldWidth(2));
     for (int guard = 0; guard < 100000; ++guard) {
-        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, TKeyFields{2, 1, 2});
+        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, kTwoFieldKey);
         if (table.Eof() || table.GetFieldPadded(1) != paddedKey || SequenceOf(table) < from)
             return;
         const std::uint32_t before = table.RecNo();
         table.BlankRecord();
-        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, TKeyFields{2, 1, 2});
+        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, kTwoFieldKey);
         if (!table.Eof() && table.RecNo() == before && table.GetFieldPadded(1) == paddedKey)
             return;  // a record that could not be blanked would be found for ever
     }
@@ -242,7 +248,7 @@ bool StoreFeOrderHeader(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgHd
     record.Put(53, QStringLiteral("J"));
     if (header.BeingStored)
         record.Put(kFeOrderIncompleteField, QString::fromLatin1(kFeOrderIncompleteMark));
-    if (!SaveByKey(orders, record, TKeyFields{3, 1, 2, 17}))
+    if (!SaveByKey(orders, record, kOrderKey))
         return false;
     header.OrderKey = record.Get(1) + PadRight(record.Get(2), std::uint16_t(width2), QLatin1Char(' ')) + record.Get(17);
     return true;
@@ -280,7 +286,7 @@ bool CheckFeOrderCompany(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgH
         const QString buyerKey = key.right(orders.FieldWidth(17));
         TIndexScope index(orders, 1);
         const bool stored =
-            orders.FindKeyFields(std::array<QString, 3>{companyKey, identification, buyerKey}, TKeyFields{3, 1, 2, 17}) &&
+            orders.FindKeyFields(std::array<QString, 3>{companyKey, identification, buyerKey}, kOrderKey) &&
             orders.GetFieldPadded(1) == companyKey && orders.GetFieldPadded(2) == identification &&
             orders.GetFieldPadded(17) == buyerKey;
         if (stored && IsFeOrderIncomplete(orders)) {
@@ -354,7 +360,7 @@ bool DeleteFeOrder(TDbfTb *ordersTable, TDbfTb *linesTable, TDbfTb *characterist
     const TKeyFields first{1, 1};
     for (TTableUse *table : {&characteristics, &requirements, &lineParties, &orderParties, &lines})
         table->Table()->BlankRecordsWithKey(key, first);
-    orders->BlankRecordsWithKey(OrderKeyParts(*orders.Table(), orderKey), TKeyFields{3, 1, 2, 17});
+    orders->BlankRecordsWithKey(OrderKeyParts(*orders.Table(), orderKey), kOrderKey);
     return true;
 }
 
@@ -372,7 +378,7 @@ bool MarkFeOrderComplete(TDbfTb *table, const QString &orderKey)
     TDbfTb &orders = *use.Table();
     const std::array<QString, 3> parts = OrderKeyParts(orders, orderKey);
     TIndexScope index(orders, 1);
-    if (!orders.FindKeyFields(parts, TKeyFields{3, 1, 2, 17}) || orders.GetFieldPadded(1) != parts[0] ||
+    if (!orders.FindKeyFields(parts, kOrderKey) || orders.GetFieldPadded(1) != parts[0] ||
         orders.GetFieldPadded(2) != parts[1] || orders.GetFieldPadded(17) != parts[2])
         return false;
     if (IsFeOrderIncomplete(orders))
@@ -425,7 +431,7 @@ int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey)
     TIndexScope index(lines, 1);
     const QString key = PadRight(orderKey, std::uint16_t(lines.FieldWidth(1)), QLatin1Char(' '));
     lines.FindKeyFields(std::array<QString, 2>{key, QString(lines.FieldWidth(2), QLatin1Char('z'))},
-                        TKeyFields{2, 1, 2});
+                        kTwoFieldKey);
     if (lines.Eof() || lines.GetFieldPadded(1) != key) {
         if (lines.Eof())
             lines.Last();
@@ -562,7 +568,7 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     record.Put(89, line.FreeText2);
     record.Put(90, line.CustomerArticleNumber);
     record.Put(91, IsBlank(line.DeliveryDate) ? QString() : DateTextToYmd(line.DeliveryDate));
-    return counted ? SaveNew(lines, record, TKeyFields{2, 1, 2}) : SaveByKey(lines, record, TKeyFields{2, 1, 2});
+    return counted ? SaveNew(lines, record, kTwoFieldKey) : SaveByKey(lines, record, kTwoFieldKey);
 }
 
 bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGegList &parties, bool newLine)
@@ -604,7 +610,7 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             continue;
         const QString number = Fixed(slot, records.FieldWidth(2));
         if (none) {
-            if (records.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
+            if (records.FindKeyFields(std::array<QString, 2>{key, number}, kTwoFieldKey) &&
                 records.GetFieldPadded(1) == key && records.GetFieldPadded(2) == number)
                 records.BlankRecord();
             continue;
@@ -627,7 +633,7 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
         }
         for (int t = 0; t < 5; ++t)
             record.Put(14 + t, party.AddressLines.Get(t));
-        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
+        if (!(fresh ? SaveNew(records, record, kTwoFieldKey) : SaveByKey(records, record, kTwoFieldKey)))
             return false;
     }
     return true;
@@ -657,7 +663,7 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
         record.Put(3, characteristic.Code);
         record.Put(4, characteristic.Value);
         record.Put(5, QStringLiteral("F"));
-        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
+        if (!(fresh ? SaveNew(records, record, kTwoFieldKey) : SaveByKey(records, record, kTwoFieldKey)))
             return false;
     }
     if (!fresh)
@@ -687,7 +693,7 @@ bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeil
         record.Put(3, requirement.Code);
         record.Put(4, PadSpacesLeft(TrimLeftSpaces(requirement.Description), records.FieldWidth(4)));
         record.Put(5, requirement.Remark);
-        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
+        if (!(fresh ? SaveNew(records, record, kTwoFieldKey) : SaveByKey(records, record, kTwoFieldKey)))
             return false;
     }
     if (!fresh)
@@ -723,7 +729,7 @@ QString FindOfferLineForReference(TDbfTb *offerLines, const QString &reference)
     };
     const QString key = company + rightAligned(offer, lines.FieldWidth(1) - 3);
     const QString number = rightAligned(lineNumber, lines.FieldWidth(2));
-    if (lines.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
+    if (lines.FindKeyFields(std::array<QString, 2>{key, number}, kTwoFieldKey) &&
         lines.GetFieldPadded(1) == key && lines.GetFieldPadded(2) == number)
         return lines.GetFieldPadded(3);
     return QString();
