@@ -2,6 +2,9 @@
 
 #include "edi/edifact_charset.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -18,6 +21,40 @@ QString Escaped(const QString &text)
         out += c;
     }
     return out;
+}
+
+// The texts PlainText made last, by a hash of their characters; one table
+// for the thread's readers, as a received file repeats what the files before
+// it held (the same parties, codes and dates).
+constexpr std::size_t kRecentTexts = 128;
+constexpr qsizetype kLongestRecentText = 40;
+thread_local std::array<QString, kRecentTexts> tRecentTexts;
+
+// The text of `size` characters at `chars` (no release character among
+// them). A short text made before is handed out again, shared: the
+// components of a message repeat (the parties, codes, units and dates of
+// every line), and each would otherwise be a text of its own.
+QString PlainText(const QChar *chars, qsizetype size)
+{
+    if (size == 0 || size > kLongestRecentText)
+        return QString(chars, size);
+    // The length and the first and last four characters (those there are)
+    // choose the place: a text that meets another there replaces it.
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (size >= 4) {
+        std::memcpy(&head, chars, 8);
+        std::memcpy(&tail, chars + size - 4, 8);
+    } else {
+        for (qsizetype k = 0; k < size; ++k)
+            head = head << 16 | chars[k].unicode();
+    }
+    const std::uint64_t hash =
+        (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (std::uint64_t(size) << 32);
+    QString &recent = tRecentTexts[std::size_t(hash >> 57) % kRecentTexts];
+    if (recent.size() != size || std::memcmp(recent.constData(), chars, std::size_t(size) * sizeof(QChar)) != 0)
+        recent = QString(chars, size);
+    return recent;
 }
 
 } // namespace
@@ -93,7 +130,7 @@ QString TEdiSegment::PieceText(const TPiece &piece) const
 {
     const QChar *c = m_text.constData() + piece.start;
     if (!piece.escaped)
-        return QString(c, piece.size);
+        return PlainText(c, piece.size);
     QString out;
     out.reserve(piece.size);
     bool released = false;

@@ -129,6 +129,33 @@ TEST(SegmentTest, ReadingAnElementCreatesItAndClearForgetsOldComponents)
     EXPECT_EQ(segment.ComposeSegment(), QStringLiteral("X++Z'"));
 }
 
+// Components read again and again are handed out as one text each; the
+// texts stay what they were read as while many other components (of every
+// length, some alike at both ends) take their places in the table, and a
+// text changed by its reader changes nothing else.
+TEST(SegmentTest, RepeatedComponentsStayWhatTheyWereReadAs)
+{
+    TEdiSegment segment;
+    segment.Parse(QStringLiteral("NAD+BY+8711111000001:160:9"));
+    const QString buyer = segment.GetComponent(2, 0);
+    QString code = segment.GetComponent(2, 1);
+    QStringList read;
+    QStringList expected;
+    for (int n = 0; n < 2000; ++n) {
+        const QString value = QStringLiteral("8%1%2").arg(QString(n % 37, QLatin1Char('7'))).arg(n);
+        segment.Parse(QStringLiteral("RFF+ON:") + value + QStringLiteral("+") + QString::number(n % 5));
+        read << segment.GetComponent(1, 1) << segment.GetComponent(2, 0);
+        expected << value << QString::number(n % 5);
+    }
+    EXPECT_EQ(read, expected);
+    code[0] = QLatin1Char('X');
+    segment.Parse(QStringLiteral("NAD+BY+8711111000001:160:9"));
+    EXPECT_EQ(segment.GetComponent(2, 0), buyer);
+    EXPECT_EQ(segment.GetComponent(2, 1), QStringLiteral("160"));
+    EXPECT_EQ(buyer, QStringLiteral("8711111000001"));
+    EXPECT_EQ(code, QStringLiteral("X60"));
+}
+
 class EdiFileTest : public ::testing::Test {
 protected:
     QString Write(const QByteArray &bytes)
