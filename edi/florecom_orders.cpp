@@ -9,6 +9,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "core/trade_rules.h"
+#include "edi/recent_texts.h"
 #include "masters/company.h"
 #include "masters/relation.h"
 
@@ -38,6 +39,21 @@ int Width(const TIntList &widths, TDbfTb &table, int field)
     return given > 0 ? given : table.FieldWidth(field);
 }
 
+// PadLeft(text, width, fill), a short result handed out from the recent
+// texts.
+QString PaddedLeft(const QString &text, int width, char16_t fill)
+{
+    const int w = std::uint16_t(width);
+    if (text.size() >= w || w > kLongestRecentText)
+        return PadLeft(text, std::uint16_t(w), QChar(fill));
+    QChar room[kLongestRecentText];
+    const qsizetype pad = w - text.size();
+    for (qsizetype i = 0; i < pad; ++i)
+        room[i] = QChar(fill);
+    std::copy_n(text.constData(), text.size(), room + pad);
+    return RecentText(room, w);
+}
+
 // A whole number that a double holds exactly (below 2^53): FormatFixed and
 // FormatFixedBlankZero write it without decimals as its plain digits, which
 // Fixed and FixedBlankZero then write at once (most fields of a line are such
@@ -56,14 +72,26 @@ QString WholeText(qint64 value, int width, bool fitting)
     if (fitting && length > width)
         return QString();
     const int size = std::max(width, length);
-    QString text(size, Qt::Uninitialized);
-    QChar *out = text.data();
+    // A line's numbers are mostly those of the line before: a short text is
+    // made on the stack and handed out from the recent ones.
+    QChar room[kLongestRecentText];
+    QString text;
+    QChar *out = room;
+    if (size > kLongestRecentText) {
+        text = QString(size, Qt::Uninitialized);
+        out = text.data();
+    }
     for (int i = 0; i < size - length; ++i)
         out[i] = QLatin1Char(' ');
-    out += size - length;
     for (int i = 0; i < length; ++i)
-        out[i] = QLatin1Char(digits[i]);
-    return text;
+        out[size - length + i] = QLatin1Char(digits[i]);
+    return size > kLongestRecentText ? text : RecentText(room, size);
+}
+
+// `width` blanks (none for a width below 1).
+QString Blanks(int width)
+{
+    return PaddedLeft(QString(), std::max(width, 0), u' ');
 }
 
 QString Fixed(double value, int width, int decimals = 0)
@@ -77,7 +105,7 @@ QString FixedBlankZero(double value, int width, int decimals = 0)
 {
     if (decimals == 0 && width >= 0 && IsExactWhole(value)) {
         if (value == 0)
-            return QString(width, QLatin1Char(' '));
+            return Blanks(width);
         // Too wide: FormatFixedBlankZero raises its error.
         const QString text = WholeText(qint64(value), width, true);
         if (!text.isEmpty())
@@ -88,12 +116,12 @@ QString FixedBlankZero(double value, int width, int decimals = 0)
 
 QString PadSpacesLeft(const QString &text, int width)
 {
-    return PadLeft(text, std::uint16_t(width), QLatin1Char(' '));
+    return PaddedLeft(text, width, u' ');
 }
 
 QString PadZerosLeft(const QString &text, int width)
 {
-    return PadLeft(text, std::uint16_t(width), QLatin1Char('0'));
+    return PaddedLeft(text, width, u'0');
 }
 
 bool SaveByKey(TDbfTb &table, const TStrList &record, const TKeyFields &key)
