@@ -630,7 +630,9 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             }
         }
     }
-    TStrList record;
+    // One buffer for the thread's calls, made at its full length once: every
+    // slot gives the items 1 to 18 but 4 and 5, which no slot gives.
+    thread_local TStrList record;
     for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
         const int index = slotParty[std::size_t(slot)];
         const bool none = index < 0 || IsBlank(parties.At(index).PartyId);
@@ -644,8 +646,8 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             continue;
         }
         const TVeilNadGeg &party = parties.At(index);
-        // Made at its full length once, as the line's record, and used for
-        // every slot: the contact items a party leaves out are made empty.
+        // Used for every slot: the contact items a party leaves out are made
+        // empty.
         if (record.Count() == 0)
             record.Put(18, QString());
         record.Put(1, key);
@@ -678,8 +680,9 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
     // A new line has nothing stored to find, nor a surplus to delete.
     const bool fresh = newLine || NoRecordsUnder(records, key);
     int n = 0;
-    // One buffer for every record: each gives all its items.
-    TStrList record;
+    // One buffer for every record of the thread's calls: each gives all its
+    // items.
+    thread_local TStrList record;
     for (int i = 0; i < characteristics.Count(); ++i) {
         const TVeilPrdKnm &characteristic = characteristics.At(i);
         if (IsBlank(characteristic.Code) || IsBlank(characteristic.Value))
@@ -709,7 +712,8 @@ bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeil
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
     const bool fresh = newLine || NoRecordsUnder(records, key);
     int n = 0;
-    TStrList record;
+    // As the characteristics' buffer.
+    thread_local TStrList record;
     for (int i = 0; i < requirements.Count(); ++i) {
         const TVeilLevWyz &requirement = requirements.At(i);
         if (IsBlank(requirement.Code) || IsBlank(requirement.Description))
