@@ -17,6 +17,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -72,8 +74,7 @@ QString WholeText(qint64 value, int width, bool fitting)
     if (fitting && length > width)
         return QString();
     const int size = std::max(width, length);
-    // A line's numbers are mostly those of the line before: a short text is
-    // made on the stack and handed out from the recent ones.
+    // A short text is made on the stack and handed out from the recent ones.
     QChar room[kLongestRecentText];
     QString text;
     QChar *out = room;
@@ -94,14 +95,14 @@ QString Blanks(int width)
     return PaddedLeft(QString(), std::max(width, 0), u' ');
 }
 
-QString Fixed(double value, int width, int decimals = 0)
+QString MakeFixed(double value, int width, int decimals)
 {
     if (decimals == 0 && width >= 0 && IsExactWhole(value))
         return WholeText(qint64(value), width, false);
     return FormatFixed(value, width, decimals);
 }
 
-QString FixedBlankZero(double value, int width, int decimals = 0)
+QString MakeFixedBlankZero(double value, int width, int decimals)
 {
     if (decimals == 0 && width >= 0 && IsExactWhole(value)) {
         if (value == 0)
@@ -112,6 +113,45 @@ QString FixedBlankZero(double value, int width, int decimals = 0)
             return text;
     }
     return FormatFixedBlankZero(value, width, decimals);
+}
+
+// A line's numbers are mostly those of the line before: the texts written
+// last are kept by value (its bits), width, decimals and kind, and handed out
+// again. A text that raised is not kept.
+template <bool BlankZero>
+QString KeptFixed(double value, int width, int decimals)
+{
+    struct TWritten {
+        std::uint64_t bits = 0;
+        int width = -1;
+        int decimals = -1;
+        QString text;
+    };
+    thread_local std::array<TWritten, 256> tWritten;
+    std::uint64_t bits;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint64_t hash
+        = (bits ^ (std::uint64_t(unsigned(width)) << 8) ^ std::uint64_t(unsigned(decimals))) * 0x9E3779B97F4A7C15ull;
+    TWritten &written = tWritten[std::size_t(hash >> 56)];
+    if (written.bits != bits || written.width != width || written.decimals != decimals) {
+        QString text = BlankZero ? MakeFixedBlankZero(value, width, decimals) : MakeFixed(value, width, decimals);
+        written.bits = bits;
+        written.width = width;
+        written.decimals = decimals;
+        written.text = std::move(text);
+    }
+    return written.text;
+}
+
+QString Fixed(double value, int width, int decimals = 0)
+{
+    return KeptFixed<false>(value, width, decimals);
+}
+
+QString FixedBlankZero(double value, int width, int decimals = 0)
+{
+    return KeptFixed<true>(value, width, decimals);
 }
 
 QString PadSpacesLeft(const QString &text, int width)

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kRecentTexts = 256;
+constexpr std::size_t kRecentTexts = 1024;
 
 // The texts RecentText made last, placed by a hash of their characters.
 thread_local std::array<QString, kRecentTexts> tRecentTexts;
@@ -30,7 +30,7 @@ QString RecentText(const QChar *chars, qsizetype size)
     }
     const std::uint64_t hash =
         (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (std::uint64_t(size) << 32);
-    QString &recent = tRecentTexts[std::size_t(hash >> 56) % kRecentTexts];
+    QString &recent = tRecentTexts[std::size_t(hash >> 54) % kRecentTexts];
     if (recent.size() != size || std::memcmp(recent.constData(), chars, std::size_t(size) * sizeof(QChar)) != 0)
         recent = QString(chars, size);
     return recent;
