@@ -317,6 +317,15 @@ std::optional<QSet<QString>> EntryNames(const QString &folder)
 
 // The segment split as TAlgEdiFile splits it: control bytes dropped, the
 // rest read as Windows-1252.
+// The segment a look at a file's UNH and UNB segments parses them into, one
+// after the other: its buffers are used again, file after file and reader
+// after reader.
+TEdiSegment &LookedSegment()
+{
+    thread_local TEdiSegment segment;
+    return segment;
+}
+
 void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment &segment)
 {
     const char *data = bytes.constData() + span.start;
@@ -602,7 +611,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
             return false;
         const TLookedFile &kept = keptLook->second;
         for (const TSegmentSpan &span : kept.messages) {
-            TEdiSegment unh;
+            TEdiSegment &unh = LookedSegment();
             ParseSegment(kept.bytes, span, unh);
             QString type;
             if (CheckMessageType(unh, type) != TTypeCheck::OtherType)
@@ -611,7 +620,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
         }
         if (!kept.lastInterchange || types.isEmpty())
             return false;
-        TEdiSegment unb;
+        TEdiSegment &unb = LookedSegment();
         ParseSegment(kept.bytes, *kept.lastInterchange, unb);
         TAlgIchHdr header;
         ReadInterchangeHeader(unb, header);
@@ -647,7 +656,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
                 segment.Next();
             if (segment.AtEnd() || segment.Is(TTagKind::Unz))
                 break;
-            TEdiSegment unh;
+            TEdiSegment &unh = LookedSegment();
             ParseSegment(bytes, segment.Current(), unh);
             QString type;
             if (CheckMessageType(unh, type) != TTypeCheck::OtherType)
@@ -673,7 +682,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
         KeepLook(file.handle(), first.status, bytes, std::move(messages), lastInterchange);
     if (!whole || !lastInterchange || types.isEmpty())
         return false;
-    TEdiSegment unb;
+    TEdiSegment &unb = LookedSegment();
     ParseSegment(bytes, *lastInterchange, unb);
     TAlgIchHdr header;
     ReadInterchangeHeader(unb, header);
