@@ -5,12 +5,14 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "edi/recent_texts.h"
 #include "masters/company.h"
 #include "masters/delivery_locations.h"
 #include "masters/package_switches.h"
 #include "masters/relation.h"
 #include "masters/relation_contacts.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
 #include <vector>
@@ -44,6 +46,21 @@ QString Joined(QChar separator, std::initializer_list<QString> parts)
         text += part;
     }
     return text;
+}
+
+// PadLeft and PadRight of a line's short texts: the same characters, made on
+// the stack and handed out from the recent texts (a message's lines bring
+// the same characteristics and article numbers again and again).
+QString PaddedShort(const QString &text, std::uint16_t width, QChar fill, bool left)
+{
+    if (text.size() >= width || width > kLongestRecentText)
+        return left ? PadLeft(text, width, fill) : PadRight(text, width, fill);
+    QChar room[kLongestRecentText];
+    const qsizetype pad = width - text.size();
+    QChar *const at = left ? room + pad : room;
+    std::copy_n(text.constData(), text.size(), at);
+    std::fill_n(left ? room : room + text.size(), pad, fill);
+    return RecentText(room, width);
 }
 
 }  // namespace
@@ -245,7 +262,8 @@ void TPlonixKwekerFlrcmOrd::NormaliseCharacteristics(TFlcmMsgLin &line)
         TVeilPrdKnm &characteristic = line.Characteristics.Items(i);
         characteristic.Code = PadRight(characteristic.Code, codeWidth, QLatin1Char(' '));
         const QString value = characteristic.Value.trimmed();
-        characteristic.Value = PadLeft(value, valueWidth, StartsLikeNumber(value) ? QLatin1Char('0') : QLatin1Char(' '));
+        characteristic.Value =
+            PaddedShort(value, valueWidth, StartsLikeNumber(value) ? QLatin1Char('0') : QLatin1Char(' '), true);
     }
 }
 
@@ -264,7 +282,7 @@ QString TPlonixKwekerFlrcmOrd::FindProduct(TFlcmMsgLin &line)
     QString product;
     if (!IsBlank(line.SupplierArticleNumber)) {
         const QString plain =
-            PadRight(line.SupplierArticleNumber.trimmed(), std::uint16_t(products->FieldWidth(126)), QLatin1Char(' '));
+            PaddedShort(line.SupplierArticleNumber.trimmed(), std::uint16_t(products->FieldWidth(126)), QLatin1Char(' '), false);
         product = ProductAnswer(QStringLiteral("P") + plain,
                                 [&] { return lookups.findByPlainNumber(products, plain); });
     }
