@@ -9,6 +9,7 @@
 #include "edi/code_page.h"
 #include "edi/edi_busy.h"
 #include "edi/file_moves.h"
+#include "edi/recent_texts.h"
 #include "platform/os/paths.h"
 
 #include <QDir>
@@ -1042,9 +1043,22 @@ TReceivedFileLookScope::~TReceivedFileLookScope()
 QString EdiDateText(const QString &value, const QString &formatQualifier, int width)
 {
     if (formatQualifier == QLatin1String("102") || formatQualifier == QLatin1String("203")) {
-        if (width < 9)
-            return value.mid(6, 2) + QLatin1Char('-') + value.mid(4, 2) + QLatin1Char('-') + value.mid(2, 2);
-        return value.mid(6, 2) + QLatin1Char('-') + value.mid(4, 2) + QLatin1Char('-') + value.left(4);
+        // Day, month and year (two or four digits), those of them the value
+        // has, written on the stack: a message's lines mostly bring the same
+        // dates, handed out again from the recent texts.
+        const QStringView digits(value);
+        QChar room[10];
+        qsizetype size = 0;
+        auto put = [&](QStringView part) {
+            std::copy_n(part.data(), part.size(), room + size);
+            size += part.size();
+        };
+        put(digits.mid(6, 2));
+        room[size++] = QLatin1Char('-');
+        put(digits.mid(4, 2));
+        room[size++] = QLatin1Char('-');
+        put(width < 9 ? digits.mid(2, 2) : digits.left(4));
+        return RecentText(room, size);
     }
     return width >= value.size() ? value : value.right(width);
 }
