@@ -63,6 +63,26 @@ QString PaddedShort(const QString &text, std::uint16_t width, QChar fill, bool l
     return RecentText(room, width);
 }
 
+// FormatFixed(TextToFloat(text), 1, 0): the whole number a text reads as.
+// Mostly a few digits (after blanks, if any): those without their leading
+// zeros, handed out from the recent texts.
+QString WholeNumberText(const QString &text)
+{
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && text[first] == QLatin1Char(' '))
+        ++first;
+    qsizetype end = first;
+    while (end < size && text[end] >= QLatin1Char('0') && text[end] <= QLatin1Char('9'))
+        ++end;
+    if (end == size && end > first && end - first <= 9) {
+        while (first < end - 1 && text[first] == QLatin1Char('0'))
+            ++first;
+        return RecentText(text.constData() + first, end - first);
+    }
+    return FormatFixed(TextToFloat(text), 1, 0);
+}
+
 }  // namespace
 
 void SetFlorecomProductLookups(TFlorecomProductLookups lookups)
@@ -401,9 +421,11 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     // code: the line is kept without it, refused, and says why.
     bool invalidVbn = false;
     if (!IsBlank(line.ItemNumber)) {
-        const QString code = FormatFixed(TextToFloat(line.ItemNumber), 1, 0);
+        const QString code = WholeNumberText(line.ItemNumber);
         invalidVbn = code.size() > std::min(vbnProducts->FieldWidth(1), m_widths.Get(6));
-        line.ItemNumber = invalidVbn ? QString() : FormatFixed(TextToFloat(line.ItemNumber), vbnProducts->FieldWidth(1), 0);
+        // FormatFixed to the field's width: the code after blanks.
+        line.ItemNumber = invalidVbn ? QString()
+                                     : PaddedShort(code, std::uint16_t(vbnProducts->FieldWidth(1)), QLatin1Char(' '), true);
     }
 
     TDbfTb *products = Table(TableIdPROD);
