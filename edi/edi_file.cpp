@@ -443,8 +443,11 @@ void TAlgEdiFile::TagInto(QString &tag)
         }
         if (ascii) {
             // Resized in place: the buffer of the last tag holds this one
-            // (data() copies it first should another text share it).
-            tag.resize(length);
+            // (data() copies it first should another text share it); a tag
+            // of the last one's length (most are three letters) is not
+            // resized at all.
+            if (tag.size() != length)
+                tag.resize(length);
             QChar *out = tag.data();
             for (qsizetype k = 0; k < length; ++k) {
                 const char16_t c = text[k].unicode();

@@ -240,6 +240,26 @@ TEST_F(EdiFileTest, ATagIsTheFirstComponentOfTheFirstElement)
     }
 }
 
+// Tags read into one text one after the other: each is the segment's, and a
+// copy kept of an earlier one stays what it was.
+TEST_F(EdiFileTest, TagsReadIntoOneTextLeaveTheirCopiesAsTheyWere)
+{
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    ASSERT_TRUE(file.Open(Write("unh+1'DTM+1'bg+2'LINE+3'QTY'U?+N+1'UNS+S'"), false, false));
+    QString tag;
+    QStringList seen;
+    while (!file.Eof() && seen.size() < 10) {
+        file.TagInto(tag);
+        seen.append(tag);
+        if (seen.size() == 4)
+            file.ElementCount();  // split before the next read
+        file.NextSegment();
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("UNH"), QStringLiteral("DTM"), QStringLiteral("BG"), QStringLiteral("LINE"),
+                              QStringLiteral("QTY"), QStringLiteral("U+N"), QStringLiteral("UNS")}));
+}
+
 TEST_F(EdiFileTest, FindSegmentTestsTheCurrentSegmentFirst)
 {
     bool ok = false;
