@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 class TAlgMsgHdr {
@@ -102,12 +104,22 @@ public:
     TVeilList(const TVeilList &) = delete;
     TVeilList &operator=(const TVeilList &) = delete;
 
+    // A new empty item at the end. The items of the list before its Clear
+    // are used again: an item there is made empty in its place (a message
+    // clears and fills its lists again line after line).
     int Add()
     {
-        m_items.push_back(std::make_unique<T>());
-        return static_cast<int>(m_items.size()) - 1;
+        static_assert(std::is_nothrow_default_constructible_v<T>);
+        if (m_count < m_items.size()) {
+            T *item = m_items[m_count].get();
+            std::destroy_at(item);
+            std::construct_at(item);
+        } else {
+            m_items.push_back(std::make_unique<T>());
+        }
+        return static_cast<int>(m_count++);
     }
-    int Count() const { return static_cast<int>(m_items.size()); }
+    int Count() const { return static_cast<int>(m_count); }
     // Appends empty items until index i exists; i must not be negative.
     T &Items(int i)
     {
@@ -116,11 +128,18 @@ public:
             Add();
         return *m_items[static_cast<size_t>(i)];
     }
-    const T &At(int i) const { return *m_items.at(static_cast<size_t>(i)); }
-    void Clear() { m_items.clear(); }
+    const T &At(int i) const
+    {
+        if (i < 0 || static_cast<size_t>(i) >= m_count)
+            throw std::out_of_range("TVeilList::At");
+        return *m_items[static_cast<size_t>(i)];
+    }
+    void Clear() { m_count = 0; }
 
 private:
     std::vector<std::unique_ptr<T>> m_items;
+    // The items in the list: m_items beyond them wait to be used again.
+    size_t m_count = 0;
 };
 
 using TVeilContPersList = TVeilList<TVeilContPers>;

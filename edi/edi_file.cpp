@@ -263,10 +263,12 @@ void TAlgEdiFile::Close()
 bool TAlgEdiFile::ReadFromMemory(qint64 start, qint64 &end, QString &text)
 {
     // The rules of ReadEdiSegmentText, on the bytes read at the open. The
-    // text's buffer is kept for the segment read.
-    text.resize(0);
-    if (start < 0 || start > m_lastPosition)
+    // text's buffer is kept for the segment read (each way of a read gives
+    // the text its size; one that fails leaves it empty).
+    if (start < 0 || start > m_lastPosition) {
+        text.resize(0);
         return false;
+    }
     end = start;
     m_streamPosition = start;
     const char *bytes = m_bytes.constData();
@@ -278,8 +280,10 @@ bool TAlgEdiFile::ReadFromMemory(qint64 start, qint64 &end, QString &text)
     for (;;) {
         const void *hit =
             position < size ? std::memchr(bytes + position, '\'', std::size_t(size - position)) : nullptr;
-        if (!hit)
+        if (!hit) {
+            text.resize(0);
             return false;
+        }
         const qint64 at = static_cast<const char *>(hit) - bytes;
         qint64 run = at;
         while (run > start && bytes[run - 1] == '?')
@@ -351,8 +355,9 @@ TEdiSegment &TAlgEdiFile::Parsed() const
         m_parsePending = false;
         // The segment hands back the buffer of the text it held before,
         // which the next reads use again.
+        // What it holds then is read no more (the tag and raw tag read it
+        // only while a parse is pending): the next read fills it anew.
         m_segment.Parse(std::move(m_unparsed));
-        m_unparsed.resize(0);
     }
     return m_segment;
 }
@@ -438,8 +443,11 @@ void TAlgEdiFile::TagInto(QString &tag)
         }
         if (ascii) {
             // Resized in place: the buffer of the last tag holds this one
-            // (data() copies it first should another text share it).
-            tag.resize(length);
+            // (data() copies it first should another text share it); a tag
+            // of the last one's length (most are three letters) is not
+            // resized at all.
+            if (tag.size() != length)
+                tag.resize(length);
             QChar *out = tag.data();
             for (qsizetype k = 0; k < length; ++k) {
                 const char16_t c = text[k].unicode();

@@ -9,6 +9,7 @@
 #include "edi/code_page.h"
 #include "edi/edi_busy.h"
 #include "edi/file_moves.h"
+#include "edi/recent_texts.h"
 #include "platform/os/paths.h"
 
 #include <QDir>
@@ -326,6 +327,15 @@ std::optional<QSet<QString>> EntryNames(const QString &folder)
 
 // The segment split as TAlgEdiFile splits it: control bytes dropped, the
 // rest read as Windows-1252.
+// The segment a look at a file's UNH and UNB segments parses them into, one
+// after the other: its buffers are used again, file after file and reader
+// after reader.
+TEdiSegment &LookedSegment()
+{
+    thread_local TEdiSegment segment;
+    return segment;
+}
+
 void ParseSegment(const QByteArray &bytes, const TSegmentSpan &span, TEdiSegment &segment)
 {
     const char *data = bytes.constData() + span.start;
@@ -618,7 +628,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
             return false;
         const TLookedFile &kept = keptLook->second;
         for (const TSegmentSpan &span : kept.messages) {
-            TEdiSegment unh;
+            TEdiSegment &unh = LookedSegment();
             ParseSegment(kept.bytes, span, unh);
             QString type;
             if (CheckMessageType(unh, type) != TTypeCheck::OtherType)
@@ -627,7 +637,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
         }
         if (!kept.lastInterchange || types.isEmpty())
             return false;
-        TEdiSegment unb;
+        TEdiSegment &unb = LookedSegment();
         ParseSegment(kept.bytes, *kept.lastInterchange, unb);
         TAlgIchHdr header;
         ReadInterchangeHeader(unb, header);
@@ -663,7 +673,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
                 segment.Next();
             if (segment.AtEnd() || segment.Is(TTagKind::Unz))
                 break;
-            TEdiSegment unh;
+            TEdiSegment &unh = LookedSegment();
             ParseSegment(bytes, segment.Current(), unh);
             QString type;
             if (CheckMessageType(unh, type) != TTypeCheck::OtherType)
@@ -689,7 +699,7 @@ bool TEdiInlezer::PassesFileBy(TFirstBlock &first, QStringList &types)
         KeepLook(file.handle(), file.fileName(), first.status, bytes, std::move(messages), lastInterchange);
     if (!whole || !lastInterchange || types.isEmpty())
         return false;
-    TEdiSegment unb;
+    TEdiSegment &unb = LookedSegment();
     ParseSegment(bytes, *lastInterchange, unb);
     TAlgIchHdr header;
     ReadInterchangeHeader(unb, header);
@@ -1050,9 +1060,22 @@ TReceivedFileLookScope::~TReceivedFileLookScope()
 QString EdiDateText(const QString &value, const QString &formatQualifier, int width)
 {
     if (formatQualifier == QLatin1String("102") || formatQualifier == QLatin1String("203")) {
-        if (width < 9)
-            return value.mid(6, 2) + QLatin1Char('-') + value.mid(4, 2) + QLatin1Char('-') + value.mid(2, 2);
-        return value.mid(6, 2) + QLatin1Char('-') + value.mid(4, 2) + QLatin1Char('-') + value.left(4);
+        // Day, month and year (two or four digits), those of them the value
+        // has, written on the stack: a message's lines mostly bring the same
+        // dates, handed out again from the recent texts.
+        const QStringView digits(value);
+        QChar room[10];
+        qsizetype size = 0;
+        auto put = [&](QStringView part) {
+            std::copy_n(part.data(), part.size(), room + size);
+            size += part.size();
+        };
+        put(digits.mid(6, 2));
+        room[size++] = QLatin1Char('-');
+        put(digits.mid(4, 2));
+        room[size++] = QLatin1Char('-');
+        put(width < 9 ? digits.mid(2, 2) : digits.left(4));
+        return RecentText(room, size);
     }
     return width >= value.size() ? value : value.right(width);
 }

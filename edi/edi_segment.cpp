@@ -1,6 +1,7 @@
 #include "edi/edi_segment.h"
 
 #include "edi/edifact_charset.h"
+#include "edi/recent_texts.h"
 
 #include <utility>
 
@@ -48,10 +49,15 @@ void TEdiSegment::Parse(QString &&text)
     // `text` gets the text held before: a reader that parses segment after
     // segment uses its buffer again.
     m_text.swap(text);
-    m_pieces.clear();
     m_spans.clear();
     const QChar *const begin = m_text.constData();
     const qsizetype size = m_text.size();
+    // A piece per separator at most, and one more: the pieces are written
+    // into a buffer that only grows (its size is no count).
+    if (m_pieces.size() < std::size_t(size) + 1)
+        m_pieces.resize(std::size_t(size) + 1);
+    TPiece *const pieces = m_pieces.data();
+    int count = 0;
     qsizetype pieceStart = 0;
     bool escaped = false;  // the current piece holds a release character
     int elementFirst = 0;
@@ -62,38 +68,41 @@ void TEdiSegment::Parse(QString &&text)
             escaped = true;
             ++k;
         } else if (c == kComponent) {
-            m_pieces.push_back({pieceStart, k - pieceStart, escaped});
+            pieces[count++] = {pieceStart, k - pieceStart, escaped};
             escaped = false;
             pieceStart = k + 1;
         } else if (c == kElement) {
             // The last component of an element is kept when it is not empty;
             // one that holds a release character holds a character.
             if (k > pieceStart)
-                m_pieces.push_back({pieceStart, k - pieceStart, escaped});
+                pieces[count++] = {pieceStart, k - pieceStart, escaped};
             escaped = false;
-            m_spans.push_back({elementFirst, int(m_pieces.size()) - elementFirst, false});
-            elementFirst = int(m_pieces.size());
+            m_spans.push_back({elementFirst, count - elementFirst, false});
+            elementFirst = count;
             pieceStart = k + 1;
         }
     }
     if (size > pieceStart && !(escaped && size - pieceStart == 1))
-        m_pieces.push_back({pieceStart, size - pieceStart, escaped});
-    m_spans.push_back({elementFirst, int(m_pieces.size()) - elementFirst, false});
+        pieces[count++] = {pieceStart, size - pieceStart, escaped};
+    m_spans.push_back({elementFirst, count - elementFirst, false});
     // Trailing elements without a component do not exist.
-    int count = int(m_spans.size());
-    while (count > 0 && m_spans[std::size_t(count - 1)].count == 0)
-        --count;
-    m_spans.resize(std::size_t(count));
+    int elements = int(m_spans.size());
+    while (elements > 0 && m_spans[std::size_t(elements - 1)].count == 0)
+        --elements;
+    m_spans.resize(std::size_t(elements));
     if (m_elements.size() < m_spans.size())
         m_elements.resize(m_spans.size());
-    m_elementCount = count;
+    m_elementCount = elements;
 }
 
 QString TEdiSegment::PieceText(const TPiece &piece) const
 {
     const QChar *c = m_text.constData() + piece.start;
-    if (!piece.escaped)
-        return QString(c, piece.size);
+    if (!piece.escaped) {
+        // The components of a message repeat (the parties, codes, units and
+        // dates of every line): a short one is handed out again.
+        return RecentText(c, piece.size);
+    }
     QString out;
     out.reserve(piece.size);
     bool released = false;

@@ -50,6 +50,20 @@ bool IsOrderMessage(TEdiSegment &unh, QString &type)
 // message instead of becoming another number.
 qint32 WholeNumber(const QString &text)
 {
+    // Mostly a few digits (after blanks, if any): their number at once, the
+    // one TextToFloat reads of them.
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && text[first] == QLatin1Char(' '))
+        ++first;
+    if (size - first >= 1 && size - first <= 9) {
+        qint32 digits = 0;
+        qsizetype k = first;
+        for (; k < size && text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9'); ++k)
+            digits = digits * 10 + (text[k].unicode() - u'0');
+        if (k == size)
+            return digits;
+    }
     const double value = std::round(TextToFloat(text));
     if (!(value >= double(std::numeric_limits<qint32>::min()) && value <= double(std::numeric_limits<qint32>::max())))
         throw std::range_error(QStringLiteral("het getal %1 is te groot").arg(text.trimmed()).toStdString());

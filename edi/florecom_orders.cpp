@@ -9,6 +9,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "core/trade_rules.h"
+#include "edi/recent_texts.h"
 #include "masters/company.h"
 #include "masters/relation.h"
 
@@ -16,12 +17,20 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
 using table_use::TTableUse;
 
 namespace {
+
+// The keys the order tables are looked up and saved by, made once: a key
+// list made for each call costs its memory at every record.
+const TKeyFields kOrderKey{3, 1, 2, 17};
+const TKeyFields kTwoFieldKey{2, 1, 2};
+const TKeyFields kFirstFieldKey{1, 1};
 
 // The party slots of FEORDRC in their order.
 const std::array<const char *, 9> kPartySlots{"BY", "DP", "SE", "SR", "FO", "HC", "GX", "MF", "MA"};
@@ -30,6 +39,21 @@ int Width(const TIntList &widths, TDbfTb &table, int field)
 {
     const int given = widths.Get(field);
     return given > 0 ? given : table.FieldWidth(field);
+}
+
+// PadLeft(text, width, fill), a short result handed out from the recent
+// texts.
+QString PaddedLeft(const QString &text, int width, char16_t fill)
+{
+    const int w = std::uint16_t(width);
+    if (text.size() >= w || w > kLongestRecentText)
+        return PadLeft(text, std::uint16_t(w), QChar(fill));
+    QChar room[kLongestRecentText];
+    const qsizetype pad = w - text.size();
+    for (qsizetype i = 0; i < pad; ++i)
+        room[i] = QChar(fill);
+    std::copy_n(text.constData(), text.size(), room + pad);
+    return RecentText(room, w);
 }
 
 // A whole number that a double holds exactly (below 2^53): FormatFixed and
@@ -50,28 +74,39 @@ QString WholeText(qint64 value, int width, bool fitting)
     if (fitting && length > width)
         return QString();
     const int size = std::max(width, length);
-    QString text(size, Qt::Uninitialized);
-    QChar *out = text.data();
+    // A short text is made on the stack and handed out from the recent ones.
+    QChar room[kLongestRecentText];
+    QString text;
+    QChar *out = room;
+    if (size > kLongestRecentText) {
+        text = QString(size, Qt::Uninitialized);
+        out = text.data();
+    }
     for (int i = 0; i < size - length; ++i)
         out[i] = QLatin1Char(' ');
-    out += size - length;
     for (int i = 0; i < length; ++i)
-        out[i] = QLatin1Char(digits[i]);
-    return text;
+        out[size - length + i] = QLatin1Char(digits[i]);
+    return size > kLongestRecentText ? text : RecentText(room, size);
 }
 
-QString Fixed(double value, int width, int decimals = 0)
+// `width` blanks (none for a width below 1).
+QString Blanks(int width)
+{
+    return PaddedLeft(QString(), std::max(width, 0), u' ');
+}
+
+QString MakeFixed(double value, int width, int decimals)
 {
     if (decimals == 0 && width >= 0 && IsExactWhole(value))
         return WholeText(qint64(value), width, false);
     return FormatFixed(value, width, decimals);
 }
 
-QString FixedBlankZero(double value, int width, int decimals = 0)
+QString MakeFixedBlankZero(double value, int width, int decimals)
 {
     if (decimals == 0 && width >= 0 && IsExactWhole(value)) {
         if (value == 0)
-            return QString(width, QLatin1Char(' '));
+            return Blanks(width);
         // Too wide: FormatFixedBlankZero raises its error.
         const QString text = WholeText(qint64(value), width, true);
         if (!text.isEmpty())
@@ -80,14 +115,53 @@ QString FixedBlankZero(double value, int width, int decimals = 0)
     return FormatFixedBlankZero(value, width, decimals);
 }
 
+// A line's numbers are mostly those of the line before: the texts written
+// last are kept by value (its bits), width, decimals and kind, and handed out
+// again. A text that raised is not kept.
+template <bool BlankZero>
+QString KeptFixed(double value, int width, int decimals)
+{
+    struct TWritten {
+        std::uint64_t bits = 0;
+        int width = -1;
+        int decimals = -1;
+        QString text;
+    };
+    thread_local std::array<TWritten, 256> tWritten;
+    std::uint64_t bits;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint64_t hash
+        = (bits ^ (std::uint64_t(unsigned(width)) << 8) ^ std::uint64_t(unsigned(decimals))) * 0x9E3779B97F4A7C15ull;
+    TWritten &written = tWritten[std::size_t(hash >> 56)];
+    if (written.bits != bits || written.width != width || written.decimals != decimals) {
+        QString text = BlankZero ? MakeFixedBlankZero(value, width, decimals) : MakeFixed(value, width, decimals);
+        written.bits = bits;
+        written.width = width;
+        written.decimals = decimals;
+        written.text = std::move(text);
+    }
+    return written.text;
+}
+
+QString Fixed(double value, int width, int decimals = 0)
+{
+    return KeptFixed<false>(value, width, decimals);
+}
+
+QString FixedBlankZero(double value, int width, int decimals = 0)
+{
+    return KeptFixed<true>(value, width, decimals);
+}
+
 QString PadSpacesLeft(const QString &text, int width)
 {
-    return PadLeft(text, std::uint16_t(width), QLatin1Char(' '));
+    return PaddedLeft(text, width, u' ');
 }
 
 QString PadZerosLeft(const QString &text, int width)
 {
-    return PadLeft(text, std::uint16_t(width), QLatin1Char('0'));
+    return PaddedLeft(text, width, u'0');
 }
 
 bool SaveByKey(TDbfTb &table, const TStrList &record, const TKeyFields &key)
@@ -112,7 +186,7 @@ bool NoRecordsUnder(TDbfTb &table, const QString &key)
         return false;
     try {
         table.SetIndexNr(1);
-        return !table.FindKeyFields(std::array<QString, 1>{key}, TKeyFields{1, 1});
+        return !table.FindKeyFields(std::array<QString, 1>{key}, kFirstFieldKey);
     } catch (const std::exception &) {
         return false;
     }
@@ -162,12 +236,12 @@ void DeleteSurplus(TDbfTb &table, const QString &key, int from)
     const QString paddedKey = PadRight(key, std::uint16_t(table.FieldWidth(1)), QLatin1Char(' '));
     const QString number = Fixed(from, table.FieldWidth(2));
     for (int guard = 0; guard < 100000; ++guard) {
-        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, TKeyFields{2, 1, 2});
+        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, kTwoFieldKey);
         if (table.Eof() || table.GetFieldPadded(1) != paddedKey || SequenceOf(table) < from)
             return;
         const std::uint32_t before = table.RecNo();
         table.BlankRecord();
-        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, TKeyFields{2, 1, 2});
+        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, kTwoFieldKey);
         if (!table.Eof() && table.RecNo() == before && table.GetFieldPadded(1) == paddedKey)
             return;  // a record that could not be blanked would be found for ever
     }
@@ -242,7 +316,7 @@ bool StoreFeOrderHeader(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgHd
     record.Put(53, QStringLiteral("J"));
     if (header.BeingStored)
         record.Put(kFeOrderIncompleteField, QString::fromLatin1(kFeOrderIncompleteMark));
-    if (!SaveByKey(orders, record, TKeyFields{3, 1, 2, 17}))
+    if (!SaveByKey(orders, record, kOrderKey))
         return false;
     header.OrderKey = record.Get(1) + PadRight(record.Get(2), std::uint16_t(width2), QLatin1Char(' ')) + record.Get(17);
     return true;
@@ -280,7 +354,7 @@ bool CheckFeOrderCompany(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgH
         const QString buyerKey = key.right(orders.FieldWidth(17));
         TIndexScope index(orders, 1);
         const bool stored =
-            orders.FindKeyFields(std::array<QString, 3>{companyKey, identification, buyerKey}, TKeyFields{3, 1, 2, 17}) &&
+            orders.FindKeyFields(std::array<QString, 3>{companyKey, identification, buyerKey}, kOrderKey) &&
             orders.GetFieldPadded(1) == companyKey && orders.GetFieldPadded(2) == identification &&
             orders.GetFieldPadded(17) == buyerKey;
         if (stored && IsFeOrderIncomplete(orders)) {
@@ -354,7 +428,7 @@ bool DeleteFeOrder(TDbfTb *ordersTable, TDbfTb *linesTable, TDbfTb *characterist
     const TKeyFields first{1, 1};
     for (TTableUse *table : {&characteristics, &requirements, &lineParties, &orderParties, &lines})
         table->Table()->BlankRecordsWithKey(key, first);
-    orders->BlankRecordsWithKey(OrderKeyParts(*orders.Table(), orderKey), TKeyFields{3, 1, 2, 17});
+    orders->BlankRecordsWithKey(OrderKeyParts(*orders.Table(), orderKey), kOrderKey);
     return true;
 }
 
@@ -372,7 +446,7 @@ bool MarkFeOrderComplete(TDbfTb *table, const QString &orderKey)
     TDbfTb &orders = *use.Table();
     const std::array<QString, 3> parts = OrderKeyParts(orders, orderKey);
     TIndexScope index(orders, 1);
-    if (!orders.FindKeyFields(parts, TKeyFields{3, 1, 2, 17}) || orders.GetFieldPadded(1) != parts[0] ||
+    if (!orders.FindKeyFields(parts, kOrderKey) || orders.GetFieldPadded(1) != parts[0] ||
         orders.GetFieldPadded(2) != parts[1] || orders.GetFieldPadded(17) != parts[2])
         return false;
     if (IsFeOrderIncomplete(orders))
@@ -425,7 +499,7 @@ int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey)
     TIndexScope index(lines, 1);
     const QString key = PadRight(orderKey, std::uint16_t(lines.FieldWidth(1)), QLatin1Char(' '));
     lines.FindKeyFields(std::array<QString, 2>{key, QString(lines.FieldWidth(2), QLatin1Char('z'))},
-                        TKeyFields{2, 1, 2});
+                        kTwoFieldKey);
     if (lines.Eof() || lines.GetFieldPadded(1) != key) {
         if (lines.Eof())
             lines.Last();
@@ -562,7 +636,7 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     record.Put(89, line.FreeText2);
     record.Put(90, line.CustomerArticleNumber);
     record.Put(91, IsBlank(line.DeliveryDate) ? QString() : DateTextToYmd(line.DeliveryDate));
-    return counted ? SaveNew(lines, record, TKeyFields{2, 1, 2}) : SaveByKey(lines, record, TKeyFields{2, 1, 2});
+    return counted ? SaveNew(lines, record, kTwoFieldKey) : SaveByKey(lines, record, kTwoFieldKey);
 }
 
 bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGegList &parties, bool newLine)
@@ -596,7 +670,9 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             }
         }
     }
-    TStrList record;
+    // One buffer for the thread's calls, made at its full length once: every
+    // slot gives the items 1 to 18 but 4 and 5, which no slot gives.
+    thread_local TStrList record;
     for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
         const int index = slotParty[std::size_t(slot)];
         const bool none = index < 0 || IsBlank(parties.At(index).PartyId);
@@ -604,14 +680,14 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             continue;
         const QString number = Fixed(slot, records.FieldWidth(2));
         if (none) {
-            if (records.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
+            if (records.FindKeyFields(std::array<QString, 2>{key, number}, kTwoFieldKey) &&
                 records.GetFieldPadded(1) == key && records.GetFieldPadded(2) == number)
                 records.BlankRecord();
             continue;
         }
         const TVeilNadGeg &party = parties.At(index);
-        // Made at its full length once, as the line's record, and used for
-        // every slot: the contact items a party leaves out are made empty.
+        // Used for every slot: the contact items a party leaves out are made
+        // empty.
         if (record.Count() == 0)
             record.Put(18, QString());
         record.Put(1, key);
@@ -627,7 +703,7 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
         }
         for (int t = 0; t < 5; ++t)
             record.Put(14 + t, party.AddressLines.Get(t));
-        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
+        if (!(fresh ? SaveNew(records, record, kTwoFieldKey) : SaveByKey(records, record, kTwoFieldKey)))
             return false;
     }
     return true;
@@ -644,8 +720,9 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
     // A new line has nothing stored to find, nor a surplus to delete.
     const bool fresh = newLine || NoRecordsUnder(records, key);
     int n = 0;
-    // One buffer for every record: each gives all its items.
-    TStrList record;
+    // One buffer for every record of the thread's calls: each gives all its
+    // items.
+    thread_local TStrList record;
     for (int i = 0; i < characteristics.Count(); ++i) {
         const TVeilPrdKnm &characteristic = characteristics.At(i);
         if (IsBlank(characteristic.Code) || IsBlank(characteristic.Value))
@@ -657,7 +734,7 @@ bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TV
         record.Put(3, characteristic.Code);
         record.Put(4, characteristic.Value);
         record.Put(5, QStringLiteral("F"));
-        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
+        if (!(fresh ? SaveNew(records, record, kTwoFieldKey) : SaveByKey(records, record, kTwoFieldKey)))
             return false;
     }
     if (!fresh)
@@ -675,7 +752,8 @@ bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeil
     const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
     const bool fresh = newLine || NoRecordsUnder(records, key);
     int n = 0;
-    TStrList record;
+    // As the characteristics' buffer.
+    thread_local TStrList record;
     for (int i = 0; i < requirements.Count(); ++i) {
         const TVeilLevWyz &requirement = requirements.At(i);
         if (IsBlank(requirement.Code) || IsBlank(requirement.Description))
@@ -687,7 +765,7 @@ bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeil
         record.Put(3, requirement.Code);
         record.Put(4, PadSpacesLeft(TrimLeftSpaces(requirement.Description), records.FieldWidth(4)));
         record.Put(5, requirement.Remark);
-        if (!(fresh ? SaveNew(records, record, TKeyFields{2, 1, 2}) : SaveByKey(records, record, TKeyFields{2, 1, 2})))
+        if (!(fresh ? SaveNew(records, record, kTwoFieldKey) : SaveByKey(records, record, kTwoFieldKey)))
             return false;
     }
     if (!fresh)
@@ -723,7 +801,7 @@ QString FindOfferLineForReference(TDbfTb *offerLines, const QString &reference)
     };
     const QString key = company + rightAligned(offer, lines.FieldWidth(1) - 3);
     const QString number = rightAligned(lineNumber, lines.FieldWidth(2));
-    if (lines.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
+    if (lines.FindKeyFields(std::array<QString, 2>{key, number}, kTwoFieldKey) &&
         lines.GetFieldPadded(1) == key && lines.GetFieldPadded(2) == number)
         return lines.GetFieldPadded(3);
     return QString();

@@ -378,8 +378,15 @@ void TDbfTb::SetIndexName(const QString &name) {
 
 void TDbfTb::NoteNoFreeRecord(const TKeyFields &keyFields) {
     const DbfTable &engine = Engine();
-    m_noFreeRecord = TNoFreeRecord{engine.LockedBatchSerial(), engine.ChangeCounter(), engine.SelectedIndex(),
-                                   engine.ShowDeleted(), keyFields};
+    m_noFreeRecord.batch = engine.LockedBatchSerial();
+    m_noFreeRecord.counter = engine.ChangeCounter();
+    m_noFreeRecord.tag = engine.SelectedIndex();
+    m_noFreeRecord.showDeleted = engine.ShowDeleted();
+    // Mostly the key fields noted before: the list is copied only when it
+    // differs (a copy of a list makes one).
+    if (m_noFreeRecord.keyFields != keyFields) {
+        m_noFreeRecord.keyFields = keyFields;
+    }
 }
 
 bool TDbfTb::KnowsNoFreeRecord(const TKeyFields &keyFields) const {
@@ -393,6 +400,18 @@ bool TDbfTb::KnowsNoFreeRecord(const TKeyFields &keyFields) const {
 }
 
 int TDbfTb::SetIndexNr(int n) {
+    // The index selected already, by its number, with the key map of its
+    // name: nothing would change, so nothing is done. The name is the very
+    // text the engine holds for the tag (one string, shared), which no other
+    // tag or table can have; the engine keeps its cursor on the record by
+    // itself, so selecting the tag again would only make a new cursor. Such a
+    // selection is many times per record of a message (every table use and
+    // save selects index 1), and costs nothing now, during an edit too.
+    if (n > 0 && m_engine && m_engine->SelectedIndex() == n - 1 && !m_indexName.isEmpty() &&
+        m_keyMapIndexName.constData() == m_indexName.constData() && n <= m_engine->IndexCount() &&
+        m_engine->IndexName(n - 1).constData() == m_indexName.constData()) {
+        return n;
+    }
     const int previous = SelectedIndexNumber();
     if (n <= 0) {
         SetIndexName(QString());
@@ -401,12 +420,18 @@ int TDbfTb::SetIndexNr(int n) {
         // look it up again.
         Engine().SelectIndex(n - 1);
         const QString &name = Engine().IndexName(n - 1);
-        if (m_indexName != name) {
+        if (m_indexName.constData() != name.constData()) {
             m_indexName = name;
         }
     }
-    if (m_indexName != m_keyMapIndexName && m_indexName.compare(m_keyMapIndexName, Qt::CaseInsensitive) != 0) {
-        RebuildKeyMap();
+    if (m_indexName.constData() != m_keyMapIndexName.constData()) {
+        if (m_indexName == m_keyMapIndexName || m_indexName.compare(m_keyMapIndexName, Qt::CaseInsensitive) == 0) {
+            // The map is that index's already: it is kept, under the
+            // engine's text of the name.
+            m_keyMapIndexName = m_indexName;
+        } else {
+            RebuildKeyMap();
+        }
     }
     return previous;
 }

@@ -5,12 +5,14 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "edi/recent_texts.h"
 #include "masters/company.h"
 #include "masters/delivery_locations.h"
 #include "masters/package_switches.h"
 #include "masters/relation.h"
 #include "masters/relation_contacts.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
 #include <vector>
@@ -44,6 +46,41 @@ QString Joined(QChar separator, std::initializer_list<QString> parts)
         text += part;
     }
     return text;
+}
+
+// PadLeft and PadRight of a line's short texts: the same characters, made on
+// the stack and handed out from the recent texts (a message's lines bring
+// the same characteristics and article numbers again and again).
+QString PaddedShort(const QString &text, std::uint16_t width, QChar fill, bool left)
+{
+    if (text.size() >= width || width > kLongestRecentText)
+        return left ? PadLeft(text, width, fill) : PadRight(text, width, fill);
+    QChar room[kLongestRecentText];
+    const qsizetype pad = width - text.size();
+    QChar *const at = left ? room + pad : room;
+    std::copy_n(text.constData(), text.size(), at);
+    std::fill_n(left ? room : room + text.size(), pad, fill);
+    return RecentText(room, width);
+}
+
+// FormatFixed(TextToFloat(text), 1, 0): the whole number a text reads as.
+// Mostly a few digits (after blanks, if any): those without their leading
+// zeros, handed out from the recent texts.
+QString WholeNumberText(const QString &text)
+{
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && text[first] == QLatin1Char(' '))
+        ++first;
+    qsizetype end = first;
+    while (end < size && text[end] >= QLatin1Char('0') && text[end] <= QLatin1Char('9'))
+        ++end;
+    if (end == size && end > first && end - first <= 9) {
+        while (first < end - 1 && text[first] == QLatin1Char('0'))
+            ++first;
+        return RecentText(text.constData() + first, end - first);
+    }
+    return FormatFixed(TextToFloat(text), 1, 0);
 }
 
 }  // namespace
@@ -245,7 +282,8 @@ void TPlonixKwekerFlrcmOrd::NormaliseCharacteristics(TFlcmMsgLin &line)
         TVeilPrdKnm &characteristic = line.Characteristics.Items(i);
         characteristic.Code = PadRight(characteristic.Code, codeWidth, QLatin1Char(' '));
         const QString value = characteristic.Value.trimmed();
-        characteristic.Value = PadLeft(value, valueWidth, StartsLikeNumber(value) ? QLatin1Char('0') : QLatin1Char(' '));
+        characteristic.Value =
+            PaddedShort(value, valueWidth, StartsLikeNumber(value) ? QLatin1Char('0') : QLatin1Char(' '), true);
     }
 }
 
@@ -264,7 +302,7 @@ QString TPlonixKwekerFlrcmOrd::FindProduct(TFlcmMsgLin &line)
     QString product;
     if (!IsBlank(line.SupplierArticleNumber)) {
         const QString plain =
-            PadRight(line.SupplierArticleNumber.trimmed(), std::uint16_t(products->FieldWidth(126)), QLatin1Char(' '));
+            PaddedShort(line.SupplierArticleNumber.trimmed(), std::uint16_t(products->FieldWidth(126)), QLatin1Char(' '), false);
         product = ProductAnswer(QStringLiteral("P") + plain,
                                 [&] { return lookups.findByPlainNumber(products, plain); });
     }
@@ -383,9 +421,11 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     // code: the line is kept without it, refused, and says why.
     bool invalidVbn = false;
     if (!IsBlank(line.ItemNumber)) {
-        const QString code = FormatFixed(TextToFloat(line.ItemNumber), 1, 0);
+        const QString code = WholeNumberText(line.ItemNumber);
         invalidVbn = code.size() > std::min(vbnProducts->FieldWidth(1), m_widths.Get(6));
-        line.ItemNumber = invalidVbn ? QString() : FormatFixed(TextToFloat(line.ItemNumber), vbnProducts->FieldWidth(1), 0);
+        // FormatFixed to the field's width: the code after blanks.
+        line.ItemNumber = invalidVbn ? QString()
+                                     : PaddedShort(code, std::uint16_t(vbnProducts->FieldWidth(1)), QLatin1Char(' '), true);
     }
 
     TDbfTb *products = Table(TableIdPROD);

@@ -816,6 +816,14 @@ TEST(EdiDateTimeTextTest, Qualifiers)
     EXPECT_EQ(EdiDateText(QStringLiteral("202601151030"), QStringLiteral("203"), 10), QStringLiteral("15-01-2026"));
     EXPECT_EQ(EdiDateText(QStringLiteral("2026W03"), QStringLiteral("616"), 3), QStringLiteral("W03"));
     EXPECT_EQ(EdiDateText(QStringLiteral("26"), QStringLiteral("616"), 3), QStringLiteral("26"));
+    // A value shorter than its format: the parts it has.
+    EXPECT_EQ(EdiDateText(QStringLiteral("202601"), QStringLiteral("102"), 8), QStringLiteral("-01-26"));
+    EXPECT_EQ(EdiDateText(QStringLiteral("2026011"), QStringLiteral("102"), 10), QStringLiteral("1-01-2026"));
+    EXPECT_EQ(EdiDateText(QStringLiteral("20"), QStringLiteral("102"), 10), QStringLiteral("--20"));
+    EXPECT_EQ(EdiDateText(QString(), QStringLiteral("203"), 8), QStringLiteral("--"));
+    // The same date again, at both widths.
+    EXPECT_EQ(EdiDateText(QStringLiteral("20260115"), QStringLiteral("102"), 8), QStringLiteral("15-01-26"));
+    EXPECT_EQ(EdiDateText(QStringLiteral("20260115"), QStringLiteral("102"), 10), QStringLiteral("15-01-2026"));
     EXPECT_EQ(EdiTimeText(QStringLiteral("202601151030"), QStringLiteral("203"), 8), QStringLiteral("10:30:00"));
     EXPECT_EQ(EdiTimeText(QStringLiteral("202601151030"), QStringLiteral("203"), 5), QStringLiteral("10:30"));
     EXPECT_EQ(EdiTimeText(QStringLiteral("103045"), QStringLiteral("402"), 8), QStringLiteral("10:30:45"));

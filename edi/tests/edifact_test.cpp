@@ -129,6 +129,33 @@ TEST(SegmentTest, ReadingAnElementCreatesItAndClearForgetsOldComponents)
     EXPECT_EQ(segment.ComposeSegment(), QStringLiteral("X++Z'"));
 }
 
+// Components read again and again are handed out as one text each; the
+// texts stay what they were read as while many other components (of every
+// length, some alike at both ends) take their places in the table, and a
+// text changed by its reader changes nothing else.
+TEST(SegmentTest, RepeatedComponentsStayWhatTheyWereReadAs)
+{
+    TEdiSegment segment;
+    segment.Parse(QStringLiteral("NAD+BY+8711111000001:160:9"));
+    const QString buyer = segment.GetComponent(2, 0);
+    QString code = segment.GetComponent(2, 1);
+    QStringList read;
+    QStringList expected;
+    for (int n = 0; n < 2000; ++n) {
+        const QString value = QStringLiteral("8%1%2").arg(QString(n % 37, QLatin1Char('7'))).arg(n);
+        segment.Parse(QStringLiteral("RFF+ON:") + value + QStringLiteral("+") + QString::number(n % 5));
+        read << segment.GetComponent(1, 1) << segment.GetComponent(2, 0);
+        expected << value << QString::number(n % 5);
+    }
+    EXPECT_EQ(read, expected);
+    code[0] = QLatin1Char('X');
+    segment.Parse(QStringLiteral("NAD+BY+8711111000001:160:9"));
+    EXPECT_EQ(segment.GetComponent(2, 0), buyer);
+    EXPECT_EQ(segment.GetComponent(2, 1), QStringLiteral("160"));
+    EXPECT_EQ(buyer, QStringLiteral("8711111000001"));
+    EXPECT_EQ(code, QStringLiteral("X60"));
+}
+
 class EdiFileTest : public ::testing::Test {
 protected:
     QString Write(const QByteArray &bytes)
@@ -211,6 +238,26 @@ TEST_F(EdiFileTest, ATagIsTheFirstComponentOfTheFirstElement)
         EXPECT_EQ(file.Tag(), QString::fromLatin1(tag));
         file.NextSegment();
     }
+}
+
+// Tags read into one text one after the other: each is the segment's, and a
+// copy kept of an earlier one stays what it was.
+TEST_F(EdiFileTest, TagsReadIntoOneTextLeaveTheirCopiesAsTheyWere)
+{
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    ASSERT_TRUE(file.Open(Write("unh+1'DTM+1'bg+2'LINE+3'QTY'U?+N+1'UNS+S'"), false, false));
+    QString tag;
+    QStringList seen;
+    while (!file.Eof() && seen.size() < 10) {
+        file.TagInto(tag);
+        seen.append(tag);
+        if (seen.size() == 4)
+            file.ElementCount();  // split before the next read
+        file.NextSegment();
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("UNH"), QStringLiteral("DTM"), QStringLiteral("BG"), QStringLiteral("LINE"),
+                              QStringLiteral("QTY"), QStringLiteral("U+N"), QStringLiteral("UNS")}));
 }
 
 TEST_F(EdiFileTest, FindSegmentTestsTheCurrentSegmentFirst)

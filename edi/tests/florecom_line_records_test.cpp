@@ -252,27 +252,32 @@ TEST_F(FeOrderLineRecordsTest, ALinesNumbersAreWrittenRightAlignedInTheirFields)
         {"VBN-code bijna nul", 1, "-0.4", 1, "     1", "     0", "       1"},
         {"aantal te breed", 1, "123", 123456789, nullptr, nullptr, nullptr},
     };
+    // Twice: the second time the same numbers are written again from the
+    // texts kept of the first (a refused one is refused again).
     int order = 40;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TFlcmMsgHdr header;
-        header.OrderKey = LineKey(QByteArray::number(++order).constData(), "1").left(43);
-        TFlcmMsgLin line;
-        line.LineNumber = c.lineInMessage;
-        line.ItemNumber = QString::fromLatin1(c.vbnCode);
-        line.Quantity = c.quantity;
-        TStrList record;
-        if (!c.field4) {
-            EXPECT_ANY_THROW(StoreFeOrderLine(nullptr, header, line, TIntList(), record, QString(), QString()));
-            continue;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(round);
+            TFlcmMsgHdr header;
+            header.OrderKey = LineKey(QByteArray::number(++order).constData(), "1").left(43);
+            TFlcmMsgLin line;
+            line.LineNumber = c.lineInMessage;
+            line.ItemNumber = QString::fromLatin1(c.vbnCode);
+            line.Quantity = c.quantity;
+            TStrList record;
+            if (!c.field4) {
+                EXPECT_ANY_THROW(StoreFeOrderLine(nullptr, header, line, TIntList(), record, QString(), QString()));
+                continue;
+            }
+            ASSERT_TRUE(StoreFeOrderLine(nullptr, header, line, TIntList(), record, QString(), QString()));
+            EXPECT_EQ(record.Get(2), u"   1"_s) << "the order's first line";
+            EXPECT_EQ(record.Get(4), QString::fromLatin1(c.field4));
+            EXPECT_EQ(record.Get(6), QString::fromLatin1(c.field6));
+            EXPECT_EQ(record.Get(9), QString::fromLatin1(c.field9));
+            EXPECT_EQ(record.Get(18), QString(8, QLatin1Char(' '))) << "no count per package";
+            EXPECT_EQ(record.Get(24), u"   "_s) << "no characteristics";
         }
-        ASSERT_TRUE(StoreFeOrderLine(nullptr, header, line, TIntList(), record, QString(), QString()));
-        EXPECT_EQ(record.Get(2), u"   1"_s) << "the order's first line";
-        EXPECT_EQ(record.Get(4), QString::fromLatin1(c.field4));
-        EXPECT_EQ(record.Get(6), QString::fromLatin1(c.field6));
-        EXPECT_EQ(record.Get(9), QString::fromLatin1(c.field9));
-        EXPECT_EQ(record.Get(18), QString(8, QLatin1Char(' '))) << "no count per package";
-        EXPECT_EQ(record.Get(24), u"   "_s) << "no characteristics";
     }
 }
 

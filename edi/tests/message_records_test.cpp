@@ -20,6 +20,31 @@ TEST(MessageRecordsTest, ItemsGrowsTheListAndClearEmptiesIt)
     EXPECT_EQ(list.Count(), 0);
 }
 
+// Filled again after a Clear, a list's items are empty as new ones are,
+// whatever the items there before held.
+TEST(MessageRecordsTest, ItemsAfterAClearAreEmpty)
+{
+    TVeilNadGegList parties;
+    parties.Items(1).PartyId = QStringLiteral("8712345000008");
+    parties.Items(1).Contacts.Items(2).Phone = QStringLiteral("0297-123456");
+    parties.Items(1).AddressLines.Add(QStringLiteral("Dorpsstraat 1"));
+    parties.Clear();
+    EXPECT_EQ(parties.Count(), 0);
+    EXPECT_ANY_THROW(parties.At(0));
+    EXPECT_EQ(parties.FindOrAdd(QStringLiteral("BY")), 0);
+    EXPECT_EQ(parties.Add(), 1);
+    const TVeilNadGeg &second = parties.At(1);
+    EXPECT_TRUE(second.PartyId.isEmpty());
+    EXPECT_TRUE(second.Qualifier.isEmpty());
+    EXPECT_EQ(second.Contacts.Count(), 0);
+    EXPECT_EQ(second.AddressLines.Count(), 0);
+    EXPECT_EQ(parties.Count(), 2);
+    EXPECT_ANY_THROW(parties.At(2));
+    EXPECT_EQ(parties.IndexOf(QStringLiteral("BY")), 0);
+    EXPECT_TRUE(parties.Items(2).PartyId.isEmpty()) << "beyond the items of before too";
+    EXPECT_EQ(parties.Count(), 3);
+}
+
 TEST(MessageRecordsTest, LookupsTakeTheFirstMatch)
 {
     TVeilPrdKnmList characteristics;

@@ -68,6 +68,40 @@ TEST_F(DbfTableTest, TheSelectedIndexNumberFollowsTheNameNotTheEngine) {
     EXPECT_EQ(table->KeyMap(), (TKeyFields{2, 2, 3}));
 }
 
+TEST_F(DbfTableTest, SelectingTheSelectedIndexAgainKeepsTheRecordAndTheEdit) {
+    FillProducts({{"C", "X", "000003", "drie"}, {"A", "X", "000001", "een"}, {"B", "X", "000002", "twee"}});
+    auto table = OpenTable(QStringLiteral("PROD"));
+    EXPECT_EQ(table->SetIndexNr(1), 0);
+    const TKeyFields map = table->KeyMap();
+    table->First();
+    table->Next();
+    EXPECT_EQ(CurrentCode(*table), QStringLiteral("000002"));
+    EXPECT_EQ(table->SetIndexNr(1), 1);
+    EXPECT_EQ(CurrentCode(*table), QStringLiteral("000002"));
+    EXPECT_EQ(table->KeyMap(), map);
+    table->Next();
+    EXPECT_EQ(CurrentCode(*table), QStringLiteral("000003"));
+    // During an edit: the edit stays and posts.
+    table->First();
+    table->Edit();
+    table->SetFieldText(4, QStringLiteral("anders"));
+    EXPECT_EQ(table->SetIndexNr(1), 1);
+    EXPECT_EQ(table->State(), CursorState::Edit);
+    table->Post();
+    table->First();
+    EXPECT_EQ(table->GetFieldText(4), QStringLiteral("anders"));
+    // Chosen by name in other capitals, then by number: the same map, and
+    // the number after is the same again.
+    table->SetIndexName(table->IndexName().toLower());
+    EXPECT_EQ(table->SetIndexNr(1), 1);
+    EXPECT_EQ(table->KeyMap(), map);
+    EXPECT_EQ(table->SetIndexNr(1), 1);
+    EXPECT_EQ(table->SetIndexNr(0), 1);
+    EXPECT_EQ(table->KeyMap(), (TKeyFields{0}));
+    EXPECT_EQ(table->SetIndexNr(1), 0);
+    EXPECT_EQ(table->KeyMap(), map);
+}
+
 TEST_F(DbfTableTest, SearchesFallBackOnTheNearestRecord) {
     FillProducts({{"B", "X", "000003", "drie"},
                   {"A", "X", "000001", "een"},

@@ -378,6 +378,18 @@ TEST_F(FlorecomOrderIntakeTest, AVbnCodeLongerThanItsFieldRefusesTheLineInsteadO
     EXPECT_EQ(fine[6], u"123"_s);
 }
 
+TEST_F(FlorecomOrderIntakeTest, AVbnCodeIsStoredAsTheWholeNumberItReadsAs)
+{
+    RunPass(Message("LIN+1++00123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'<parties>"
+                    "LIN+2++122.6:VBN'PIA+1+A100:SA:57'QTY+21:5:003'<parties>"
+                    "LIN+3++0:VBN'PIA+1+A100:SA:57'QTY+21:5:003'<parties>"));
+    const auto lines = Records(u"FEORDR"_s);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].at(6), u"123"_s) << "without its leading zeros";
+    EXPECT_EQ(lines[1].at(6), u"123"_s) << "rounded";
+    EXPECT_EQ(lines[2].at(6), u"0"_s);
+}
+
 TEST_F(FlorecomOrderIntakeTest, OnlyAStoredOrderRaisesTheAlertAndARefusedMessageIsLoggedWithItsReason)
 {
     QFile busyLog(plonix::os::ProgramLogDirectory() + u"/EDI_VERW.LOG"_s);
