@@ -131,16 +131,11 @@ TStrList::TStrList(const QStringList &lines)
     Assign(lines);
 }
 
-QString TStrList::Get(int index) const
-{
-    CheckNotNegative(index);
-    return index < Count() ? EntryAt(index).text : QString();
-}
+constinit const QString TStrList::s_noText;
 
-void TStrList::Put(int index, const QString &text)
+void TStrList::ThrowNegative(int index)
 {
-    GrowTo(index);
-    EntryAt(index).text = text;
+    throw EListError(index);
 }
 
 int TStrList::Add(const QString &text)
@@ -366,7 +361,7 @@ bool TStrList::SaveToFile(const QString &fileName, bool windows1252) const
     return file.commit();
 }
 
-void TStrList::GrowTo(int index)
+void TStrList::GrowBeyond(int index)
 {
     CheckNotNegative(index);
     // A line that is there already costs no empty line to compare with.

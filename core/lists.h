@@ -127,10 +127,24 @@ public:
     bool IsEmpty() const { return m_entries.empty(); }
 
     // The empty text at or beyond Count.
-    QString Get(int index) const;
+    QString Get(int index) const { return At(index); }
     QString operator[](int index) const { return Get(index); }
+    // Get without a copy: the line's own text, or an empty text at or beyond
+    // Count (EListError for a negative index). Valid until the list changes.
+    const QString &At(int index) const
+    {
+        if (static_cast<std::size_t>(index) < m_entries.size())
+            return m_entries[static_cast<std::size_t>(index)].text;
+        if (index < 0)
+            ThrowNegative(index);
+        return s_noText;
+    }
     // Appends empty lines until the index exists.
-    void Put(int index, const QString &text);
+    void Put(int index, const QString &text)
+    {
+        GrowTo(index);
+        EntryAt(index).text = text;
+    }
 
     int Add(const QString &text);
     int AddObject(const QString &text, const QVariant &object);
@@ -186,7 +200,11 @@ protected:
         // insert, delete, exchange and sort keeps text and number together.
         double number = 0.0;
     };
-    void GrowTo(int index);
+    void GrowTo(int index)
+    {
+        if (static_cast<std::size_t>(index) >= m_entries.size())
+            GrowBeyond(index);
+    }
     // Gives a line to change: the keyed lookup is rebuilt at the next search.
     Entry &EntryAt(int index)
     {
@@ -199,6 +217,12 @@ protected:
     int AddEntry(Entry entry);
 
 private:
+    // GrowTo for an index not there yet (or a negative one).
+    void GrowBeyond(int index);
+    [[noreturn]] static void ThrowNegative(int index);
+    // What At answers beyond the end: constant, made before any code runs.
+    static const QString s_noText;
+
     std::vector<Entry> m_entries;
     // Changes of the texts; the lookup is valid while m_keysAt equals it.
     std::uint64_t m_changes = 0;

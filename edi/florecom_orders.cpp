@@ -577,7 +577,7 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     record.Put(22, FixedBlankZero(line.LayersPerOuterPackage, w(22)));
     record.Put(23, line.FreeText1);
     record.Put(24, FixedBlankZero(line.Characteristics.Count(), w(24)));
-    const qint64 packages = ComputeUnitQuantity(record.Get(10), line.Quantity, line.PiecesPerInnerPackage,
+    const qint64 packages = ComputeUnitQuantity(record.At(10), line.Quantity, line.PiecesPerInnerPackage,
                                                 line.PiecesPerOuterPackage, line.LayersPerOuterPackage);
     record.Put(29, Fixed(double(packages), w(29)));
     TCartLoading loading;
@@ -594,15 +594,15 @@ bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLi
     record.Put(27, registrationCode);
     record.Put(30, line.DocumentCode);
     for (int i = 0; i < 5; ++i)
-        record.Put(31 + i, line.OtherReferences.Get(i).left(30));
+        record.Put(31 + i, line.OtherReferences.At(i).left(30));
     record.Put(36, line.InnerPackageMarking);
     record.Put(37, PadSpacesLeft(line.InnerPackageMarkingType, w(37)));
     record.Put(38, line.OuterPackageMarking);
     record.Put(39, PadSpacesLeft(line.OuterPackageMarkingType, w(39)));
-    record.Put(41, line.Texts2.Get(0));
-    record.Put(42, line.Texts2.Get(1));
+    record.Put(41, line.Texts2.At(0));
+    record.Put(42, line.Texts2.At(1));
     record.Put(46, line.BuyerOrderNumber);
-    if (line.Contract && IsBlank(record.Get(11)))
+    if (line.Contract && IsBlank(record.At(11)))
         record.Put(47, QStringLiteral("J"));
     record.Put(48, QStringLiteral("N"));
     int copy = 49;
@@ -702,7 +702,7 @@ bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGe
             record.Put(9 + 4 * c, given ? contact->Fax : QString());
         }
         for (int t = 0; t < 5; ++t)
-            record.Put(14 + t, party.AddressLines.Get(t));
+            record.Put(14 + t, party.AddressLines.At(t));
         if (!(fresh ? SaveNew(records, record, kTwoFieldKey) : SaveByKey(records, record, kTwoFieldKey)))
             return false;
     }

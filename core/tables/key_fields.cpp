@@ -29,7 +29,7 @@ bool ListKeyValues(const TStrList &list, const TKeyFields &keyFields, std::span<
     const int n = std::min<int>(KeyPartCount(keyFields), int(keyValues.size()));
     bool any = false;
     for (int k = 1; k <= n; ++k) {
-        const QString value = list.Get(keyFields[std::size_t(k)]).toUpper();
+        const QString value = list.At(keyFields[std::size_t(k)]).toUpper();
         if (!IsBlank(value)) {
             any = true;
         }

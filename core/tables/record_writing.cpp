@@ -54,7 +54,7 @@ void SetFieldsFromListIfChanged(TDbfTb &table, const TStrList &list, int count) 
     // read counts.
     const QByteArray stored(engine.RecordBuffer(), length);
     for (int i = 1; i <= last; ++i) {
-        table.SetFieldText(i, list.Get(i));
+        table.SetFieldText(i, list.At(i));
     }
     if (stored == shown && std::memcmp(engine.RecordBuffer(), stored.constData(), std::size_t(length)) == 0) {
         table.Cancel();
@@ -70,7 +70,7 @@ void SetFieldsFromListIfChanged(TDbfTb &table, const TStrList &list, int count) 
 void TDbfTb::WriteListFields(const TStrList &list, int count, bool forFreeRecord) {
     const int last = std::min(count, FieldCount());
     for (int i = 1; i <= last; ++i) {
-        const QString text = list.Get(i);
+        const QString &text = list.At(i);
         const Kind kind = FieldKind(i);
         if (forFreeRecord && (kind == Kind::Integer || kind == Kind::SmallInt)) {
             bool valid = false;
@@ -411,7 +411,7 @@ bool UpdateFieldsByKey(TDbfTb *table, int tableId, std::span<const QString> keyV
     for (std::size_t i = 0; i < fieldNumbers.size(); ++i) {
         const int f = fieldNumbers[i];
         if (f >= 1 && f <= t->FieldCount()) {
-            t->SetFieldText(f, values.Get(int(i)));
+            t->SetFieldText(f, values.At(int(i)));
         }
     }
     t->Post();
@@ -468,7 +468,7 @@ void WriteListToFreeOrNewRecord(TDbfTb &table, const TStrList &list, int count, 
     DbfTable &engine = table.Engine();
     const int last = std::min(count, table.FieldCount());
     for (int i = 1; i <= last; ++i) {
-        const QString text = list.Get(i);
+        const QString &text = list.At(i);
         const Kind kind = engine.Kind(i - 1);
         if (kind == Kind::String) {
             // What SetFieldText does with a character field.
@@ -492,7 +492,7 @@ void WriteListToFreeOrNewRecord(TDbfTb &table, const TStrList &list, int count, 
         for (int k = 1; k <= KeyPartCount(keyFields); ++k) {
             const int field = keyFields[std::size_t(k)];
             if (field >= 1 && field <= last && engine.Kind(field - 1) == Kind::String &&
-                !IsBlank(list.Get(field).left(table.FieldWidth(field))))
+                !IsBlank(list.At(field).left(table.FieldWidth(field))))
                 return true;
         }
         return false;

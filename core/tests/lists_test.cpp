@@ -107,6 +107,28 @@ TEST(TStrListTest, ReadsBeyondTheEndGiveEmptyTextAndWritesGrow)
     EXPECT_EQ(list.Get(0), u"b"_s);
 }
 
+// At answers as Get for every index, without a copy of the line.
+TEST(TStrListTest, AtAnswersAsGetForEveryIndex)
+{
+    TStrList list(QStringList{u"a"_s, u""_s, u"c "_s});
+    list.Put(5, u"f"_s);
+    for (int index : {0, 1, 2, 3, 4, 5, 6, 100}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(list.At(index), list.Get(index));
+    }
+    EXPECT_EQ(list.At(2), u"c "_s);
+    EXPECT_TRUE(list.At(6).isEmpty());
+    EXPECT_TRUE(list.At(6).isNull());
+    EXPECT_EQ(&list.At(0), &list.At(0));
+    EXPECT_THROW(list.At(-1), EListError);
+    EXPECT_THROW(list.At(-1000), EListError);
+    // A write through Put is seen by At and leaves the other lines alone.
+    list.Put(0, u"x"_s);
+    EXPECT_EQ(list.At(0), u"x"_s);
+    EXPECT_EQ(list.At(5), u"f"_s);
+    EXPECT_EQ(list.Count(), 6);
+}
+
 TEST(TStrListTest, SearchesIgnoreCaseAndNameValueLinesWork)
 {
     TStrList list;
