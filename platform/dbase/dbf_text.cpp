@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plonix::dbase {
 
 namespace {
@@ -53,9 +57,39 @@ void EncodeWindows1252Padded(const QString &text, char *out, int width)
 {
     const int n = int(std::min<qsizetype>(text.size(), width));
     const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
-    // Mostly plain ASCII: those characters are their own bytes, eight at a
-    // time while they last.
+    // Mostly plain ASCII: those characters are their own bytes, a block at a
+    // time while they last. A character of a block that is not ASCII sends
+    // the block, and all after it, through EncodeChar.
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 8));
+        const __m128i over = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
+    }
+    if (i + 8 <= n) {
+        // Eight characters here, and when fewer than eight are left, the
+        // last eight of the text if they are ASCII too (a byte written twice
+        // is the same byte).
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero)) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, a));
+            i += 8;
+            if (i < n && n - 8 <= i) {
+                const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + n - 8));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(last, high), zero)) == 0xFFFF) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n - 8), _mm_packus_epi16(last, last));
+                    i = n;
+                }
+            }
+        }
+    }
+#else
     for (; i + 8 <= n; i += 8) {
         char16_t any = 0;
         for (int k = 0; k < 8; ++k)
@@ -65,6 +99,7 @@ void EncodeWindows1252Padded(const QString &text, char *out, int width)
         for (int k = 0; k < 8; ++k)
             out[i + k] = char(in[i + k]);
     }
+#endif
     for (; i < n; ++i) {
         const char16_t c = in[i];
         out[i] = c < 0x80 ? char(c) : EncodeChar(c);
