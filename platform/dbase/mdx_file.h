@@ -495,6 +495,12 @@ private:
     mutable std::uint32_t m_firstFree = 0;
     mutable std::uint32_t m_counter = 0;
 
+    // What posting a record reuses from post to post (cleared, never freed):
+    // the keys of its old and new record, and the paths to an entry.
+    std::vector<char> m_updateKeys;
+    TreePath m_updatePath;
+    TreePath m_updateOtherPath;
+
     // The page cache: the cached pages found by their number in groups of
     // 64 numbers (a table of groups, made as pages of a group are read, so
     // a fresh handle's few pages cost a few small groups), and in their

@@ -684,12 +684,14 @@ void MdxFile::CollapseRoot(TagInfo &tag)
 void MdxFile::DoInsert(int tagIndex, const std::uint8_t *key, std::uint32_t recno)
 {
     TagInfo &tag = *m_tags[std::size_t(tagIndex)];
-    TreePath path;
-    // One allocation for the path of a tree of any usual height.
+    TreePath &path = m_updatePath;
+    path.clear();
+    // One allocation for the path of a tree of any usual height, once.
     path.reserve(8);
     if (tag.def.unique) {
         DescendLowerBound(tag, key, tag.keyLength, path);
-        TreePath at = path;
+        TreePath &at = m_updateOtherPath;
+        at.assign(path.begin(), path.end());
         if (Normalize(tag, at)) {
             const std::uint8_t *leaf = NodeFor(tag, at.back().page);
             if (Compare(tag, tag.KeyAt(leaf, at.back().index), key, tag.keyLength) == 0) {
@@ -700,7 +702,7 @@ void MdxFile::DoInsert(int tagIndex, const std::uint8_t *key, std::uint32_t recn
                 }
                 return;
             }
-            path = std::move(at);
+            path.swap(at);
         }
         InsertAt(tag, path, key, recno);
         return;
@@ -713,7 +715,9 @@ void MdxFile::DoInsert(int tagIndex, const std::uint8_t *key, std::uint32_t recn
 bool MdxFile::DoRemove(int tagIndex, const std::uint8_t *key, std::uint32_t recno)
 {
     TagInfo &tag = *m_tags[std::size_t(tagIndex)];
-    TreePath path;
+    TreePath &path = m_updatePath;
+    path.clear();
+    path.reserve(8);
     if (!FindEntry(tag, key, recno, path))
         return false;
     RemoveAt(tag, path);
@@ -750,11 +754,14 @@ void MdxFile::UpdateRecord(quint32 recno, const char *oldRecord, const char *new
         throw MdxError(MdxError::Code::kInvalidArgument, m_path, QStringLiteral("record number 0"));
     RequireValidExpressions();
     UpdateScope scope(this);
-    // The keys are built in buffers of the longest tag's length, made once.
+    // The keys are built in buffers of the longest tag's length, kept on
+    // the handle from post to post.
     int longest = 0;
     for (const auto &tag : m_tags)
         longest = std::max(longest, tag->keyLength);
-    std::vector<char> keys(std::size_t(longest) * 2);
+    std::vector<char> &keys = m_updateKeys;
+    if (keys.size() < std::size_t(longest) * 2)
+        keys.resize(std::size_t(longest) * 2);
     char *const oldKey = keys.data();
     char *const newKey = keys.data() + longest;
     for (const auto &tag : m_tags) {
