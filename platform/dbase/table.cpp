@@ -1793,7 +1793,12 @@ void DbfTable::SetString(int field, const QString &text)
 {
     const FieldInfo &info = Field(field);
     switch (info.type) {
-    case 'C': EncodeWindows1252Padded(text, EditField(field), info.length); return;
+    case 'C':
+        // EditField, with the field already looked up.
+        if (m_state == CursorState::Browse || m_mode == OpenMode::ReadOnly)
+            RequireEditing();
+        EncodeWindows1252Padded(text, m_edit.data() + info.offset, info.length);
+        return;
     case 'M':
     case 'B':
     case 'G': SetMemoText(field, text); return;
