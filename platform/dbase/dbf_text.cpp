@@ -1,6 +1,8 @@
 #include "platform/dbase/dbf_text.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -100,6 +102,18 @@ void EncodeWindows1252Padded(const QString &text, char *out, int width)
             out[i + k] = char(in[i + k]);
     }
 #endif
+    // Short texts and the ends of longer ones: four ASCII characters at a
+    // time (the first character in the low bits).
+    for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, in + i, sizeof four);
+        if ((four & 0xFF80FF80FF80FF80u) != 0)
+            break;
+        out[i] = char(four);
+        out[i + 1] = char(four >> 16);
+        out[i + 2] = char(four >> 32);
+        out[i + 3] = char(four >> 48);
+    }
     for (; i < n; ++i) {
         const char16_t c = in[i];
         out[i] = c < 0x80 ? char(c) : EncodeChar(c);
