@@ -618,7 +618,14 @@ constexpr double kExactSeeksBar = 1.0;
 // records), which costs the rest of the seek more than the one dependent
 // load saves. The bar is what a seek should cost at a hundred times the
 // records, twice the small table's, which some runs still miss (it was 3.7,
-// then 2.4-2.5).
+// then 2.4-2.5). Those figures came from passes that sought their keys in
+// the same order twice, so that the records kept and the pages cached lay
+// in memory in the order the timed pass came by; with an order of its own
+// each pass (as now) the figure is 2.5-3.4 (0.29-0.5 us against 0.94-1.3
+// us on a machine loaded 6-9): the summary of the node above the leaf and
+// the leaf still cost a miss to memory each, one after the other. The
+// kept record's entry and bytes are asked for as soon as the leaf gives
+// the record number, which takes some 5-10% off the seek at either size.
 constexpr double kSeekGrowthBar = 2.0;
 
 // `which` cut into kTurns parts of (nearly) equal size.
