@@ -508,14 +508,19 @@ std::vector<QByteArray> SeekKeys(const Data &data, const std::vector<int> &which
 // Microseconds per exact seek, caches warm: a handle keeps the index pages
 // and the records it read from their first read on, so one pass warms it
 // and the second is timed (a grower's table is read a few times, not four).
+// Each pass seeks the same keys in an order of its own (shuffled with a
+// fixed seed), as a grower's lookups come: nothing may profit from the
+// second pass repeating the first one's sequence.
 double SeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
     table->SelectIndex(QStringLiteral("NAAMPL"));
-    const std::vector<QByteArray> keys = SeekKeys(data, Pick(data.Size(), seeks, seed));
+    std::vector<QByteArray> keys = SeekKeys(data, Pick(data.Size(), seeks, seed));
+    std::mt19937 order(seed * 31 + 1);
     long found = 0;
     QElapsedTimer t;
     for (int pass = 0; pass < 2; ++pass) {
+        std::shuffle(keys.begin(), keys.end(), order);
         t.start();
         for (const QByteArray &key : keys) {
             if (table->SeekKeyExact(key))
@@ -529,19 +534,22 @@ double SeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
 }
 
 // The same for SQLite on one connection with our index cache's size: the
-// same keys, one pass, the second timed, both in one read transaction (a
-// statement of its own would pay SQLite's look for other writers, some
-// system calls, at every seek; our handle's look costs none).
+// same keys in the same shuffled orders, one pass, the second timed, both
+// in one read transaction (a statement of its own would pay SQLite's look
+// for other writers, some system calls, at every seek; our handle's look
+// costs none).
 double SqliteSeekCost(const QString &path, const Data &data, int seeks, uint32_t seed)
 {
     sqlite3 *db = SqliteConnect(path, true);
     Exec(db, "BEGIN");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
-    const std::vector<QByteArray> keys = SeekKeys(data, Pick(data.Size(), seeks, seed));
+    std::vector<QByteArray> keys = SeekKeys(data, Pick(data.Size(), seeks, seed));
+    std::mt19937 order(seed * 31 + 1);
     long found = 0;
     QElapsedTimer t;
     for (int pass = 0; pass < 2; ++pass) {
+        std::shuffle(keys.begin(), keys.end(), order);
         t.start();
         for (const QByteArray &key : keys) {
             sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
@@ -610,7 +618,14 @@ constexpr double kExactSeeksBar = 1.0;
 // records), which costs the rest of the seek more than the one dependent
 // load saves. The bar is what a seek should cost at a hundred times the
 // records, twice the small table's, which some runs still miss (it was 3.7,
-// then 2.4-2.5).
+// then 2.4-2.5). Those figures came from passes that sought their keys in
+// the same order twice, so that the records kept and the pages cached lay
+// in memory in the order the timed pass came by; with an order of its own
+// each pass (as now) the figure is 2.5-3.4 (0.29-0.5 us against 0.94-1.3
+// us on a machine loaded 6-9): the summary of the node above the leaf and
+// the leaf still cost a miss to memory each, one after the other. The
+// kept record's entry and bytes are asked for as soon as the leaf gives
+// the record number, which takes some 5-10% off the seek at either size.
 constexpr double kSeekGrowthBar = 2.0;
 
 // `which` cut into kTurns parts of (nearly) equal size.

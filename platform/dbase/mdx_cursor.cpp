@@ -62,6 +62,8 @@ bool MdxFile::Cursor::Settle(bool found, const std::uint8_t *leaf)
         m_key.resize(tag.keyLength);
     std::memcpy(m_key.data(), tag.KeyAt(leaf, i), std::size_t(tag.keyLength));
     m_recno = tag.PtrAt(leaf, i);
+    if (m_file->m_recordHint)
+        m_file->m_recordHint(m_file->m_recordHintContext, m_recno);
     m_state = State::kOnEntry;
     return true;
 }

@@ -224,6 +224,16 @@ public:
 
     void SetCacheCapacity(std::size_t bytes);
     Stats GetStats() const { return m_stats; }
+    // Called with the record number of every entry a cursor settles on, as
+    // soon as the leaf gives it: the table asks there for the memory in
+    // which it looks the record up next, so that it arrives while the rest
+    // of the step runs. It may only prefetch: it changes nothing.
+    using RecordHint = void (*)(void *context, std::uint32_t recno);
+    void SetRecordHint(RecordHint hint, void *context) const
+    {
+        m_recordHint = hint;
+        m_recordHintContext = context;
+    }
 
     // Positioning inside one tag, in the tag's order (descending tags from
     // the highest key). Entries with equal keys follow in record-number
@@ -355,6 +365,8 @@ private:
     static_assert(sizeof(ChildLink) == 8);
     using HintArray = std::vector<std::uint64_t, PagePoolAllocator<std::uint64_t>>;
     mutable std::uint64_t m_hintEpoch = 1;
+    mutable RecordHint m_recordHint = nullptr;
+    mutable void *m_recordHintContext = nullptr;
     static constexpr std::uint32_t kSeeksBeforeHints = 256;
     mutable std::uint32_t m_seeksBeforeHints = 0;  // counts up to past kSeeksBeforeHints
     // A page reached by a hint is used again as by NodeFor (kPageUsed), but

@@ -1032,7 +1032,7 @@ const char *DbfTable::KeptRecord(uint32_t recno)
             return nullptr;
     }
     const size_t mask = m_kept.index.size() - 1;
-    for (size_t i = size_t(uint32_t(recno * 0x9E3779B1u)) & mask;; i = (i + 1) & mask) {
+    for (size_t i = KeptHome(recno, mask);; i = (i + 1) & mask) {
         const KeptRecords::Entry &entry = m_kept.index[i];
         if (entry.generation != m_kept.generation)
             return nullptr;
@@ -1041,10 +1041,37 @@ const char *DbfTable::KeptRecord(uint32_t recno)
     }
 }
 
+void DbfTable::PrefetchKept(void *table, uint32_t recno)
+{
+    const DbfTable &self = *static_cast<const DbfTable *>(table);
+    const KeptRecords &kept = self.m_kept;
+    if (kept.used == 0)
+        return;
+    const size_t mask = kept.index.size() - 1;
+    for (size_t i = KeptHome(recno, mask);; i = (i + 1) & mask) {
+        const KeptRecords::Entry &entry = kept.index[i];
+        if (entry.generation != kept.generation)
+            return;
+        if (entry.recno == recno) {
+            const char *bytes = kept.bytes.data() + size_t(entry.slot) * size_t(self.m_recordLength);
+            for (size_t offset = 0; offset < size_t(self.m_recordLength); offset += 64)
+                __builtin_prefetch(bytes + offset);
+            __builtin_prefetch(bytes + self.m_recordLength - 1);
+            return;
+        }
+    }
+}
+
 void DbfTable::KeepRecord(uint32_t recno, const char *record)
 {
     if (m_salvage || m_cacheBytes < m_recordLength)
         return;
+    // From now on the entry a seek lands on asks at once for the kept
+    // record's place and bytes, while the step goes on: at a large table
+    // both lie outside the processor's caches, and the look and the copy
+    // that follow then find them there.
+    if (m_index && m_index->mdx)
+        m_index->mdx->SetRecordHint(&DbfTable::PrefetchKept, this);
     if (m_kept.used > 0 && m_kept.counter != m_changeCounter)
         DropKeptRecords();
     if (int64_t(m_kept.used) >= m_cacheBytes / m_recordLength)
@@ -1062,14 +1089,14 @@ void DbfTable::KeepRecord(uint32_t recno, const char *record)
         for (const KeptRecords::Entry &entry : old) {
             if (entry.generation != m_kept.generation)
                 continue;
-            size_t i = size_t(uint32_t(entry.recno * 0x9E3779B1u)) & mask;
+            size_t i = KeptHome(entry.recno, mask);
             while (m_kept.index[i].generation == m_kept.generation)
                 i = (i + 1) & mask;
             m_kept.index[i] = entry;
         }
     }
     const size_t mask = m_kept.index.size() - 1;
-    size_t i = size_t(uint32_t(recno * 0x9E3779B1u)) & mask;
+    size_t i = KeptHome(recno, mask);
     while (m_kept.index[i].generation == m_kept.generation && m_kept.index[i].recno != recno)
         i = (i + 1) & mask;
     KeptRecords::Entry &entry = m_kept.index[i];

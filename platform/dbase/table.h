@@ -511,6 +511,12 @@ private:
         uint32_t counter = 0;  // the change counter they belong to
     };
     KeptRecords m_kept;
+    // The entry of the kept records where a look for `recno` starts.
+    static size_t KeptHome(uint32_t recno, size_t mask) { return size_t(uint32_t(recno * 0x9E3779B1u)) & mask; }
+    // The index's record hint: looks the record up among those kept, as
+    // KeptRecord will a moment later, and asks for its bytes from memory,
+    // so that the entry and the bytes arrive while the seek's step ends.
+    static void PrefetchKept(void *table, uint32_t recno);
     const char *KeptRecord(uint32_t recno);
     void KeepRecord(uint32_t recno, const char *record);
     void DropKeptRecords();

@@ -168,6 +168,56 @@ TEST_F(MdxTagTest, SeeksFindExactNearestAndLeadingParts)
     EXPECT_EQ(c->RecNo(), 4u);
 }
 
+// The record hint hears the record number of every entry a cursor settles
+// on, whatever the step, as the cursor reports it, and nothing where a step
+// finds no entry; a second cursor of the file is heard as well.
+TEST_F(MdxTagTest, TheRecordHintHearsEveryEntryACursorSettlesOn)
+{
+    auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    for (quint32 r = 1; r <= 3000; ++r)
+        mdx->Insert(0, K(QByteArray::number(r * 37 % 3000).rightJustified(5, '0').constData()), r);
+    std::vector<std::uint32_t> heard;
+    mdx->SetRecordHint([](void *context, std::uint32_t recno) { static_cast<std::vector<std::uint32_t> *>(context)->push_back(recno); },
+                       &heard);
+    auto c = mdx->OpenCursor(0);
+    struct Step {
+        const char *name;
+        std::function<bool()> move;
+        bool found;
+    };
+    const Step steps[] = {
+        {"eerste", [&] { return c->First(); }, true},
+        {"volgende", [&] { return c->Next(); }, true},
+        {"laatste", [&] { return c->Last(); }, true},
+        {"vorige", [&] { return c->Prior(); }, true},
+        {"zoek 01500", [&] { return c->SeekGE("01500"); }, true},
+        {"zoek exact 02999", [&] { return c->SeekExact("02999"); }, true},
+        {"zoek entry", [&] { return c->SeekEntry(K("00037"), 1); }, true},
+        {"zoek voorbij het eind", [&] { return c->SeekGE("9"); }, false},
+        {"volgende na het eind", [&] { return c->Next(); }, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        heard.clear();
+        ASSERT_EQ(step.move(), step.found);
+        if (step.found) {
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.back(), c->RecNo());
+        } else {
+            EXPECT_TRUE(heard.empty());
+        }
+    }
+    auto second = mdx->OpenCursor(0);
+    heard.clear();
+    ASSERT_TRUE(second->SeekGE("00074"));
+    EXPECT_EQ(heard, std::vector<std::uint32_t>{second->RecNo()});
+    EXPECT_EQ(second->RecNo(), 2u);
+    mdx->SetRecordHint(nullptr, nullptr);
+    heard.clear();
+    ASSERT_TRUE(second->Next());
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(MdxTagTest, CursorSurvivesChangesUnderIt)
 {
     auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});

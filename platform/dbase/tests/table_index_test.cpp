@@ -12,7 +12,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <map>
+#include <random>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -603,6 +605,137 @@ TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
         // The records it did not change read as they were.
         ASSERT_TRUE(table->SeekExact(QStringLiteral("KWEKER143")));
         EXPECT_EQ(table->RawField(2), QByteArray("   143"));
+    }
+}
+
+// Seeks through the index that land on records kept as read: in an order of
+// their own each time (shuffled), past what the cache size lets it keep
+// (the next record starts them over), after another handle's change of a
+// record and after an own one (both drop them all; the records looked at
+// next are kept again), at lengths that are and are not a multiple of 8.
+// Each seek finds its own record whole, as it is in the file, and reads the
+// file exactly when no record kept since the last change serves it.
+TEST(TableIndex, SeeksOntoKeptRecordsFindThemWholeInAnyOrder)
+{
+    struct Case {
+        const char *name;
+        int recordLength;
+        bool exclusive;
+        int keepAtMost;  // records the cache size leaves room for; 0: the default size
+    };
+    const Case cases[] = {
+        {"lengte 3003, gedeeld", 3003, false, 0},
+        {"lengte 4096, exclusief", 4096, true, 0},
+        {"lengte 4091, ruimte voor 100, gedeeld", 4091, false, 100},
+        {"lengte 3003, ruimte voor 100, exclusief", 3003, true, 100},
+    };
+    constexpr int kLooked = 300;
+    constexpr int kSpacing = 8;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDirectory dir;
+        const QString path = dir.FilePath(QStringLiteral("GEZOCHT.DBF"));
+        TableDefinition def;
+        def.fields = {{QStringLiteral("NAAM"), 'C', 10, 0}, {QStringLiteral("NR"), 'C', 6, 0}};
+        for (int rest = c.recordLength - 17, f = 0; rest > 0; rest -= 250, ++f)
+            def.fields.push_back({QStringLiteral("VUL%1").arg(f), 'C', std::min(rest, 250), 0});
+        def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}};
+        DbfTable::Create(path, def);
+        const int last = int(def.fields.size()) - 1;
+        const int lastLength = def.fields.back().length;
+        const auto name = [](uint32_t recno) -> QByteArray { return "K" + QByteArray::number(recno).rightJustified(6, '0'); };
+        const auto tail = [&](uint32_t recno) -> QByteArray {
+            const QByteArray bytes = QByteArray("E") + QByteArray::number(recno);
+            return bytes + QByteArray(lastLength - bytes.size(), ' ');
+        };
+        {
+            auto fill = DbfTable::Open(path, OpenMode::Exclusive);
+            ASSERT_EQ(fill->RecordLength(), c.recordLength);
+            for (uint32_t r = 1; r <= kLooked * kSpacing + 2; ++r) {
+                fill->Append();
+                fill->SetRawField(0, name(r).leftJustified(10, ' '));
+                fill->SetRawField(1, QByteArray::number(r).rightJustified(6, ' '));
+                fill->SetRawField(last, tail(r));
+                fill->Post();
+            }
+            fill->Flush();
+        }
+        auto table = DbfTable::Open(path, c.exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+        if (c.keepAtMost > 0)
+            table->SetCacheSize(int64_t(c.keepAtMost) * c.recordLength);
+        table->SelectIndex(QStringLiteral("NAAM"));
+        int reads = 0;
+        SetReadHookForTesting([&](const QString &file, int64_t, int64_t length) {
+            if (file == path && length == c.recordLength)
+                ++reads;
+        });
+        std::map<uint32_t, QByteArray> changed;  // NR as changed since the fill
+        const auto recnoOf = [&](int i) { return uint32_t(3 + i * kSpacing); };
+        std::mt19937 rng(5);
+        // Seeks the records looked at from `from` up to `to`, in an order of
+        // their own unless `inOrder`, each checked whole; the reads of the
+        // file they took.
+        const auto look = [&](int from, int to, bool inOrder = false) {
+            std::vector<uint32_t> order;
+            for (int i = from; i < to; ++i)
+                order.push_back(recnoOf(i));
+            if (!inOrder)
+                std::shuffle(order.begin(), order.end(), rng);
+            reads = 0;
+            for (const uint32_t recno : order) {
+                const auto own = changed.find(recno);
+                const QByteArray nr = own != changed.end() ? own->second : QByteArray::number(recno).rightJustified(6, ' ');
+                if (!table->SeekKeyExact(name(recno)) || table->RecNo() != recno
+                    || table->RawField(0) != name(recno).leftJustified(10, ' ') || table->RawField(1) != nr
+                    || table->RawField(last) != tail(recno)) {
+                    ADD_FAILURE() << "seek of record " << recno << " gave " << table->RecNo() << ": "
+                                  << table->RawField(0).constData() << "|" << table->RawField(1).constData();
+                    return -1;
+                }
+            }
+            return reads;
+        };
+        const int kept = c.keepAtMost > 0 ? c.keepAtMost : kLooked;
+        // In order the first time, so that the last ones are those kept.
+        EXPECT_EQ(look(0, kLooked, true), kLooked);
+        EXPECT_EQ(look(kLooked - kept, kLooked), 0);
+        EXPECT_EQ(look(kLooked - kept, kLooked), 0);
+        if (c.keepAtMost > 0) {
+            EXPECT_EQ(look(0, 1), 1);  // past what is kept: they start over
+            EXPECT_EQ(look(kLooked - kept + 1, kLooked), kept - 1);
+            EXPECT_EQ(look(0, 1), 0);
+        }
+        const int after = std::min(kLooked / 2, kept);
+        // An own change drops them all; those looked at next are kept again.
+        ASSERT_TRUE(table->GoTo(recnoOf(kLooked - 2)));
+        table->Edit();
+        table->SetRawField(1, QByteArray("EIGEN "));
+        table->Post();
+        changed[recnoOf(kLooked - 2)] = QByteArray("EIGEN ");
+        EXPECT_EQ(look(kLooked - after, kLooked), after);
+        EXPECT_EQ(look(kLooked - after, kLooked), 0);
+        if (!c.exclusive) {
+            // Another handle's change: every record is read again, the
+            // changed one as that handle wrote it. Records read once so far
+            // and not kept since the own change, whose parts of the file
+            // the mapping does not serve.
+            const int from = 1;
+            const int to = from + kLooked / 3;
+            EXPECT_EQ(look(from, to), to - from);
+            EXPECT_EQ(look(from, to), 0);
+            auto other = DbfTable::Open(path, OpenMode::Shared);
+            ASSERT_TRUE(other->GoTo(recnoOf(from + 1)));
+            other->Edit();
+            other->SetRawField(1, QByteArray("ANDER "));
+            other->Post();
+            other->Flush();
+            changed[recnoOf(from + 1)] = QByteArray("ANDER ");
+            EXPECT_EQ(look(from, to), to - from);
+            EXPECT_EQ(look(from, to), 0);
+        }
+        SetReadHookForTesting(nullptr);
+        if (::testing::Test::HasFailure())
+            break;
     }
 }
 
