@@ -311,7 +311,11 @@ private:
     void WriteAt(std::int64_t offset, const void *buffer, std::size_t length);
     void WriteGathered(std::int64_t offset, std::vector<struct iovec> parts);
     Page &GetPage(std::uint32_t page) const;
-    const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
+    // The node's bytes, checked for the tag. `wholeBlock`: the caller goes on
+    // to search the node, so its block is asked for at once; false where it
+    // reads the count and an entry or two (a step along a path, a separator
+    // fixed, a node about to be written, which is copied from front to back).
+    const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page, bool wholeBlock = true) const;
     // The hints of a cached inner node: where its children were found, so
     // that a seek goes from node to node without a look-up in the page cache
     // (whose entries for a large index lie outside the processor's caches,
@@ -542,7 +546,7 @@ private:
     mutable Page *m_newest = nullptr;
     mutable Page *m_oldest = nullptr;
     // The group entry of a cached page: its bytes, else null.
-    const std::uint8_t *CachedBytes(std::uint32_t number, std::uint8_t *&state) const
+    const std::uint8_t *CachedBytes(std::uint32_t number, std::uint8_t *&state, bool prefetch = true) const
     {
         const std::size_t group = number >> kPageGroupShift;
         if (group >= m_pageGroups.size())
@@ -553,7 +557,8 @@ private:
         const std::size_t at = number & (PageGroup::kSize - 1);
         const std::uint8_t *bytes = g->entries[at].bytes;
         if (bytes) {
-            PrefetchBlock(bytes);
+            if (prefetch)
+                PrefetchBlock(bytes);
             state = &g->state[at];
         }
         return bytes;

@@ -236,11 +236,11 @@ void MdxFile::ForgetPage(std::uint32_t number) const
         m_pageGroups[group].reset();
 }
 
-const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) const
+const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number, bool wholeBlock) const
 {
     const std::uint8_t checked = std::uint8_t(tag.index + 1);
     std::uint8_t *state = nullptr;
-    if (const std::uint8_t *known = CachedBytes(number, state)) {
+    if (const std::uint8_t *known = CachedBytes(number, state, wholeBlock)) {
         // A page found: its group entry says all, the Page record is not read.
         ++m_stats.cacheHits;
         *state |= kPageUsed;
@@ -332,7 +332,7 @@ void MdxFile::SummarizeNode(const TagInfo &tag, const std::uint8_t *node, HintHe
 std::uint8_t *MdxFile::WritableNode(const TagInfo &tag, std::uint32_t number)
 {
     ++m_hintEpoch;
-    NodeFor(tag, number);
+    NodeFor(tag, number, false);
     // NodeFor leaves the page in the cache (it reads a missing one in and
     // evicts none): no second look-up.
     Page &page = *CachedPage(number);

@@ -259,11 +259,11 @@ void MdxFile::DescendFrom(const TagInfo &tag, TreePath &path, bool last) const
     for (;;) {
         if (int(path.size()) > kMaxDepth)
             Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
-        const std::uint8_t *node = NodeFor(tag, path.back().page);
+        const std::uint8_t *node = NodeFor(tag, path.back().page, false);
         if (IsLeaf(tag, node))
             return;
         const std::uint32_t child = tag.PtrAt(node, path.back().index);
-        const std::uint8_t *childNode = NodeFor(tag, child);
+        const std::uint8_t *childNode = NodeFor(tag, child, false);
         const int n = int(Get32(childNode));
         path.push_back({child, last ? n : 0});
     }
@@ -281,7 +281,7 @@ void MdxFile::DescendEdge(const TagInfo &tag, bool last, TreePath &path) const
 bool MdxFile::Normalize(const TagInfo &tag, TreePath &path, const std::uint8_t **known) const
 {
     for (int guard = 0;; ++guard) {
-        const std::uint8_t *leaf = known && *known ? *known : NodeFor(tag, path.back().page);
+        const std::uint8_t *leaf = known && *known ? *known : NodeFor(tag, path.back().page, false);
         if (path.back().index < int(Get32(leaf))) {
             if (known)
                 *known = leaf;
@@ -291,7 +291,7 @@ bool MdxFile::Normalize(const TagInfo &tag, TreePath &path, const std::uint8_t *
             *known = nullptr;
         int level = int(path.size()) - 2;
         while (level >= 0) {
-            const std::uint8_t *node = NodeFor(tag, path[std::size_t(level)].page);
+            const std::uint8_t *node = NodeFor(tag, path[std::size_t(level)].page, false);
             if (path[std::size_t(level)].index < int(Get32(node)))
                 break;
             --level;
@@ -440,7 +440,7 @@ bool MdxFile::LastEntryBelow(const TagInfo &tag, std::uint32_t page, const std::
     for (;; ++depth) {
         if (depth > kMaxDepth)
             Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
-        const std::uint8_t *node = NodeFor(tag, page);
+        const std::uint8_t *node = NodeFor(tag, page, false);
         const int n = int(Get32(node));
         if (IsLeaf(tag, node)) {
             // An empty page holds nothing sought: passed over.
@@ -462,7 +462,7 @@ void MdxFile::FixSeparators(TagInfo &tag, const TreePath &path, int level, const
     std::memcpy(key, lastKey, std::size_t(tag.keyLength));
     for (int l = level; l > 0; --l) {
         const PathStep &parent = path[std::size_t(l - 1)];
-        const std::uint8_t *node = NodeFor(tag, parent.page);
+        const std::uint8_t *node = NodeFor(tag, parent.page, false);
         if (parent.index < int(Get32(node))) {
             if (std::memcmp(tag.KeyAt(node, parent.index), key, std::size_t(tag.keyLength)) != 0) {
                 std::uint8_t *w = WritableNode(tag, parent.page);
