@@ -316,6 +316,9 @@ private:
     // reads the count and an entry or two (a step along a path, a separator
     // fixed, a node about to be written, which is copied from front to back).
     const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page, bool wholeBlock = true) const;
+    // NodeFor's way for a page not cached or not yet checked for the tag
+    // (`state` its state byte when cached, else null).
+    const std::uint8_t *LoadCheckedNode(const TagInfo &tag, std::uint32_t page, std::uint8_t *state) const;
     // The hints of a cached inner node: where its children were found, so
     // that a seek goes from node to node without a look-up in the page cache
     // (whose entries for a large index lie outside the processor's caches,
@@ -568,8 +571,11 @@ private:
     // arrive together.
     void PrefetchBlock(const std::uint8_t *bytes) const
     {
-        for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 64)
-            __builtin_prefetch(bytes + offset);
+        // Blocks are whole pages of 512 bytes: eight lines a page, unrolled.
+        for (std::size_t offset = 0; offset < std::size_t(m_blockBytes); offset += 512) {
+            for (std::size_t line = 0; line < 512; line += 64)
+                __builtin_prefetch(bytes + offset + line);
+        }
     }
     // The group entry of a cached page.
     PageGroup::Entry &CachedEntry(std::uint32_t number) const

@@ -238,15 +238,22 @@ void MdxFile::ForgetPage(std::uint32_t number) const
 
 const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number, bool wholeBlock) const
 {
-    const std::uint8_t checked = std::uint8_t(tag.index + 1);
     std::uint8_t *state = nullptr;
     if (const std::uint8_t *known = CachedBytes(number, state, wholeBlock)) {
         // A page found: its group entry says all, the Page record is not read.
         ++m_stats.cacheHits;
         *state |= kPageUsed;
-        if ((*state & kPageCheckedFor) == checked)
+        if ((*state & kPageCheckedFor) == std::uint8_t(tag.index + 1))
             return known;
-    } else {
+    }
+    return LoadCheckedNode(tag, number, state);
+}
+
+__attribute__((noinline)) const std::uint8_t *MdxFile::LoadCheckedNode(const TagInfo &tag, std::uint32_t number,
+                                                                       std::uint8_t *state) const
+{
+    const std::uint8_t checked = std::uint8_t(tag.index + 1);
+    if (!state) {
         GetPage(number);
         state = &PageState(number);
     }
