@@ -336,11 +336,25 @@ bool MdxFile::StepBack(const TagInfo &tag, TreePath &path) const
 
 bool MdxFile::FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno, TreePath &path) const
 {
+    // A stored key against the one sought, as Compare over the whole key;
+    // keys that compare as bytes (characters, short numbers and dates) by
+    // memcmp here, without the calls.
+    const bool bytewise = !(tag.keyType == 'N' && tag.keyLength >= kNumericKeyLength)
+                          && !(tag.keyType == 'D' && tag.keyLength >= kDateKeyLength);
+    const bool descending = tag.def.descending;
+    const std::size_t keyLength = std::size_t(tag.keyLength);
+    auto compareKey = [&](const std::uint8_t *stored) {
+        if (!bytewise)
+            return Compare(tag, stored, key, tag.keyLength);
+        const int c = std::memcmp(stored, key, keyLength);
+        return descending ? -c : c;
+    };
     auto leafLowerBound = [&](const std::uint8_t *leaf, int from) {
         int lo = from, hi = int(Get32(leaf));
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (CompareEntry(tag, tag.KeyAt(leaf, mid), tag.PtrAt(leaf, mid), key, recno) < 0)
+            const int c = compareKey(tag.KeyAt(leaf, mid));
+            if (c < 0 || (c == 0 && tag.PtrAt(leaf, mid) < recno))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -348,8 +362,7 @@ bool MdxFile::FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32
         return lo;
     };
     auto foundAt = [&](const std::uint8_t *leaf, int j) {
-        return j < int(Get32(leaf)) && tag.PtrAt(leaf, j) == recno
-               && Compare(tag, tag.KeyAt(leaf, j), key, tag.keyLength) == 0;
+        return j < int(Get32(leaf)) && tag.PtrAt(leaf, j) == recno && compareKey(tag.KeyAt(leaf, j)) == 0;
     };
 
     // First try: down to the last place the key can be, which is where new
@@ -373,7 +386,7 @@ bool MdxFile::FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32
         int lo = 0, hi = n;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (Compare(tag, tag.KeyAt(node, mid), key, tag.keyLength) <= 0)
+            if (compareKey(tag.KeyAt(node, mid)) <= 0)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -421,9 +434,8 @@ bool MdxFile::FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32
             return from;
         };
         const int first =
-            partition(0, n, [&](int i) { return Compare(tag, tag.KeyAt(node, i), key, tag.keyLength) < 0; });
-        const int past =
-            partition(first, n, [&](int i) { return Compare(tag, tag.KeyAt(node, i), key, tag.keyLength) <= 0; });
+            partition(0, n, [&](int i) { return compareKey(tag.KeyAt(node, i)) < 0; });
+        const int past = partition(first, n, [&](int i) { return compareKey(tag.KeyAt(node, i)) <= 0; });
         // Children first..past can hold the key; the first of them whose last
         // entry is not below the one sought holds it, or else child past.
         const int lo = partition(first, past, [&](int i) {
