@@ -180,6 +180,12 @@ struct MdxFile::TagInfo {
     std::uint32_t PtrAt(const std::uint8_t *node, int i) const { return Get32(Slot(node, i)); }
 };
 
+inline bool MdxFile::IsLeaf(const TagInfo &tag, const std::uint8_t *node) const
+{
+    const std::uint32_t n = std::min<std::uint32_t>(Get32(node), std::uint32_t(tag.maxKeys));
+    return Get32(tag.Slot(node, int(n))) == 0;
+}
+
 inline std::uint64_t MdxFile::HintsHead(const TagInfo &tag)
 {
     // Which tag made the hints, and how many children its nodes have.

@@ -74,12 +74,6 @@ int MdxFile::CompareEntry(const TagInfo &tag, const std::uint8_t *key, std::uint
     return recno < recno2 ? -1 : (recno > recno2 ? 1 : 0);
 }
 
-bool MdxFile::IsLeaf(const TagInfo &tag, const std::uint8_t *node) const
-{
-    const std::uint32_t n = std::min<std::uint32_t>(Get32(node), std::uint32_t(tag.maxKeys));
-    return Get32(tag.Slot(node, int(n))) == 0;
-}
-
 void MdxFile::CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *root) const
 {
     // A header that says the tag holds keys over a root that is an empty
