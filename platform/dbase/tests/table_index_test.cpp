@@ -73,6 +73,27 @@ void Fill(DbfTable &table)
     Add(table, QStringLiteral("de Vries"), QStringLiteral("Assen"), QStringLiteral("   7"));
 }
 
+// A case of the kept-record tests: records of `recordLength` bytes on a
+// shared or exclusive handle, with room for `keepAtMost` of them (0: the
+// default cache size).
+struct KeptRecordsCase {
+    const char *name;
+    int recordLength;
+    bool exclusive;
+    int keepAtMost;
+};
+
+// NAAM (10) and NR (6), then fields of at most 250 characters up to a record
+// of `recordLength` bytes (the deletion flag included).
+TableDefinition WideRecords(int recordLength)
+{
+    TableDefinition def;
+    def.fields = {{QStringLiteral("NAAM"), 'C', 10, 0}, {QStringLiteral("NR"), 'C', 6, 0}};
+    for (int rest = recordLength - 17, f = 0; rest > 0; rest -= 250, ++f)
+        def.fields.push_back({QStringLiteral("VUL%1").arg(f), 'C', std::min(rest, 250), 0});
+    return def;
+}
+
 }  // namespace
 
 TEST(TableIndex, WalksInKeyOrderAndSeeksExactNearestAndOnALeadingPart)
@@ -617,13 +638,7 @@ TEST(TableIndex, ARecordLookedUpAgainShowsEveryChangeSinceItWasRead)
 // file exactly when no record kept since the last change serves it.
 TEST(TableIndex, SeeksOntoKeptRecordsFindThemWholeInAnyOrder)
 {
-    struct Case {
-        const char *name;
-        int recordLength;
-        bool exclusive;
-        int keepAtMost;  // records the cache size leaves room for; 0: the default size
-    };
-    const Case cases[] = {
+    const KeptRecordsCase cases[] = {
         {"lengte 3003, gedeeld", 3003, false, 0},
         {"lengte 4096, exclusief", 4096, true, 0},
         {"lengte 4091, ruimte voor 100, gedeeld", 4091, false, 100},
@@ -631,14 +646,11 @@ TEST(TableIndex, SeeksOntoKeptRecordsFindThemWholeInAnyOrder)
     };
     constexpr int kLooked = 300;
     constexpr int kSpacing = 8;
-    for (const Case &c : cases) {
+    for (const KeptRecordsCase &c : cases) {
         SCOPED_TRACE(c.name);
         TempDataDirectory dir;
         const QString path = dir.FilePath(QStringLiteral("GEZOCHT.DBF"));
-        TableDefinition def;
-        def.fields = {{QStringLiteral("NAAM"), 'C', 10, 0}, {QStringLiteral("NR"), 'C', 6, 0}};
-        for (int rest = c.recordLength - 17, f = 0; rest > 0; rest -= 250, ++f)
-            def.fields.push_back({QStringLiteral("VUL%1").arg(f), 'C', std::min(rest, 250), 0});
+        TableDefinition def = WideRecords(c.recordLength);
         def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}};
         DbfTable::Create(path, def);
         const int last = int(def.fields.size()) - 1;
@@ -749,13 +761,7 @@ TEST(TableIndex, SeeksOntoKeptRecordsFindThemWholeInAnyOrder)
 // eighth looked at, so that the mapping serves none of them.
 TEST(TableIndex, RecordsKeptAsReadServeAgainThroughGrowthLimitAndDrop)
 {
-    struct Case {
-        const char *name;
-        int recordLength;
-        bool exclusive;
-        int keepAtMost;  // records the cache size leaves room for; 0: the default size
-    };
-    const Case cases[] = {
+    const KeptRecordsCase cases[] = {
         {"lengte 4091, exclusief", 4091, true, 0},
         {"lengte 4096, gedeeld", 4096, false, 0},
         {"lengte 3003, gedeeld", 3003, false, 0},
@@ -764,14 +770,11 @@ TEST(TableIndex, RecordsKeptAsReadServeAgainThroughGrowthLimitAndDrop)
     };
     constexpr int kLooked = 300;
     constexpr int kSpacing = 8;
-    for (const Case &c : cases) {
+    for (const KeptRecordsCase &c : cases) {
         SCOPED_TRACE(c.name);
         TempDataDirectory dir;
         const QString path = dir.FilePath(QStringLiteral("BEWAARD.DBF"));
-        TableDefinition def;
-        def.fields = {{QStringLiteral("NAAM"), 'C', 10, 0}, {QStringLiteral("NR"), 'C', 6, 0}};
-        for (int rest = c.recordLength - 17, f = 0; rest > 0; rest -= 250, ++f)
-            def.fields.push_back({QStringLiteral("VUL%1").arg(f), 'C', std::min(rest, 250), 0});
+        TableDefinition def = WideRecords(c.recordLength);
         DbfTable::Create(path, def);
         const int last = int(def.fields.size()) - 1;
         const int lastLength = def.fields.back().length;
