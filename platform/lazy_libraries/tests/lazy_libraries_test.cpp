@@ -1,4 +1,5 @@
 #include "platform/lazy_libraries/lazy_library.h"
+#include "platform/lazy_libraries/tests/jpeg_failure.h"
 #include "testing/data_directory.h"
 
 #include <cstdio>
@@ -167,19 +168,6 @@ TEST(LazyArchivesAndCrypto, LoadedAtTheFirstCallAndWorkingAsLinked)
 }
 
 namespace {
-
-struct TJpegFailure {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void JumpOut(j_common_ptr info)
-{
-    auto *failure = reinterpret_cast<TJpegFailure *>(info->err);
-    (*info->err->format_message)(info, failure->message);
-    std::longjmp(failure->jump, 1);
-}
 
 void Quiet(j_common_ptr) {}
 

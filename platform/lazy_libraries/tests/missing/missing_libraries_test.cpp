@@ -3,6 +3,8 @@
 // library reports failure, with the loader's reason where the library has a
 // place for a text.
 
+#include "platform/lazy_libraries/tests/jpeg_failure.h"
+
 #include <cstdio>
 
 #include <freexl.h>
@@ -14,23 +16,6 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-struct TJpegFailure {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void JumpOut(j_common_ptr info)
-{
-    auto *failure = reinterpret_cast<TJpegFailure *>(info->err);
-    (*info->err->format_message)(info, failure->message);
-    std::longjmp(failure->jump, 1);
-}
-
-}  // namespace
 
 TEST(MissingZint, NoSymbolIsMadeAndASymbolsCallsSayWhy)
 {
