@@ -425,9 +425,8 @@ bool DeleteFeOrder(TDbfTb *ordersTable, TDbfTb *linesTable, TDbfTb *characterist
     // Every line key begins with the order key in its full width, so one
     // prefix finds the records of all lines of the order.
     const QString key[1] = {orderKey};
-    const TKeyFields first{1, 1};
     for (TTableUse *table : {&characteristics, &requirements, &lineParties, &orderParties, &lines})
-        table->Table()->BlankRecordsWithKey(key, first);
+        table->Table()->BlankRecordsWithKey(key, kFirstFieldKey);
     orders->BlankRecordsWithKey(OrderKeyParts(*orders.Table(), orderKey), kOrderKey);
     return true;
 }
